@@ -1,0 +1,68 @@
+#include "AboutBox.h"
+
+#include "app/Fonts.h"
+#include "app/Icons.h"
+#include "app/Texts.h"
+#include "app/Twips.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+frmAbout::frmAbout(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(Texts::AboutCaption);
+    setWindowIcon(programIcon());
+    setFixedSize(twipsSize(5280, 6075));
+
+    Picture1 = new QLabel(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(twipsRect(0, 0, 5295, 3375));
+    Picture1->setPixmap(aboutPicture());
+    Picture1->setScaledContents(true);
+    Picture1->setFocusPolicy(Qt::TabFocus);
+
+    auto label = [this](const char *name, const QString &text, QRect geometry) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(geometry);
+        l->setAlignment(Qt::AlignCenter);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
+    Label1 = label("Label1", Texts::AboutMaker, twipsRect(120, 3600, 5055, 375));
+    Label1->setFont(msSansSerif(12, true));
+    Label2 = label("Label2", Texts::AboutAddress, twipsRect(120, 3960, 5055, 255));
+    Label3 = label("Label3", Texts::AboutPhone, twipsRect(120, 4200, 5055, 255));
+    Label5 = label("Label5", Texts::AboutWebPrefix + Texts::MakerWebAddress, twipsRect(120, 4440, 5055, 255));
+    Line1 = new QFrame(this);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Plain);
+    Line1->setGeometry(twips(240), twips(4800), twips(4920 - 240), 1);
+    Label6 = label("Label6", Texts::AboutVersion, twipsRect(120, 4920, 5055, 255));
+    Label4 = label("Label4", Texts::AboutCredits, twipsRect(120, 5160, 5055, 255));
+
+    cmdOK = new QPushButton(Texts::Ok, this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(twipsRect(2040, 5520, 1335, 495));
+    cmdOK->setAutoDefault(false);
+    cmdOK->setDefault(false);
+    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    QWidget::setTabOrder(Picture1, cmdOK);
+
+    Form_Load();
+}
+
+void frmAbout::Form_Load()
+{
+    move(twips(4000), twips(3500));
+}
+
+void frmAbout::cmdOK_Click()
+{
+    hide();
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include <QFont>
+
+// The fonts the windows name, with metric-compatible stand-ins where the
+// named face is not installed.
+QFont msSansSerif(double pointSize, bool bold = false);
+QFont arial(double pointSize);
+
+class QWidget;
+class QColor;
+// The text colour of an enabled control; a disabled one keeps the greyed look.
+void setTextColour(QWidget *widget, const QColor &colour);

@@ -1,0 +1,6 @@
+#pragma once
+#include <QIcon>
+#include <QPixmap>
+
+QIcon programIcon();
+QPixmap aboutPicture();

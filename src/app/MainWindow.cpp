@@ -1,0 +1,342 @@
+#include "MainWindow.h"
+
+#include "app/AboutBox.h"
+#include "app/Fonts.h"
+#include "app/Icons.h"
+#include "app/Prompts.h"
+#include "app/Texts.h"
+#include "app/Twips.h"
+#include "ports/QtSerialControl.h"
+#include "settings/SettingsWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <cmath>
+
+namespace {
+template <typename T> std::unique_ptr<T> orDefault(std::unique_ptr<T> given, std::unique_ptr<T> fallback)
+{
+    return given ? std::move(given) : std::move(fallback);
+}
+}  // namespace
+
+frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
+    : QMainWindow(parent)
+    , m_comm(orDefault<SerialControl>(std::move(platform.comm), std::make_unique<QtSerialControl>()))
+    , m_fileDialog(orDefault<FileDialog>(std::move(platform.fileDialog), std::make_unique<QtFileDialog>()))
+    , m_usbLibrary(orDefault(std::move(platform.usbLibrary), std::make_unique<d2xx::Library>()))
+    , m_clock(orDefault<Clock>(std::move(platform.clock), std::make_unique<MonotonicClock>()))
+    , MSComm1(*m_comm)
+    , CommonDialog1(*m_fileDialog)
+    , usb(*m_usbLibrary)
+    , m_prompts(orDefault<Prompts>(std::move(platform.prompts), std::make_unique<MessageBoxPrompts>(this)))
+    , m_endProgram(platform.endProgram ? std::move(platform.endProgram) : [] { QCoreApplication::exit(0); })
+    , m_timerScale(platform.timerScale)
+{
+    setObjectName(QStringLiteral("frmMicroPrj"));
+    setWindowTitle(Texts::MainCaption);
+    setWindowIcon(programIcon());
+    setFont(msSansSerif(8.25));  // the default for controls that name no font
+    createControls();
+    createMenus();
+    createTimers();
+    resize(twips(7320), twips(3435) + menuBar()->sizeHint().height());
+    Form_Load();
+}
+
+frmMicroPrj::~frmMicroPrj()
+{
+    delete m_settings.data();
+    delete m_about.data();
+}
+
+void frmMicroPrj::createControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("clientArea"));
+    setCentralWidget(client);
+    const QFont uiFont = msSansSerif(9.75);
+
+    txtUserArea = new QPlainTextEdit(client);
+    txtUserArea->setObjectName(QStringLiteral("txtUserArea"));
+    txtUserArea->setGeometry(twipsRect(120, 3240, 1845, 555));
+    txtUserArea->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtUserArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    StatusBar1 = new QStatusBar(client);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFont(uiFont);
+    StatusBar1->setAutoFillBackground(true);
+    m_statusPanel = new QLabel(Texts::MakerWebAddress, StatusBar1);
+    m_statusPanel->setObjectName(QStringLiteral("StatusBar1Panel1"));
+    m_statusPanel->setTextFormat(Qt::PlainText);
+    StatusBar1->addWidget(m_statusPanel, 1);
+    StatusBar1->setGeometry(twipsRect(0, 3060, 7320, 375));
+
+    Combo1 = new QComboBox(client);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setGeometry(twipsRect(1680, 720, 1005, 360));
+    Combo1->setFont(uiFont);
+
+    cmdExit = new QPushButton(Texts::Exit, client);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdExit->setGeometry(twipsRect(5640, 360, 1575, 615));
+    cmdExit->setFont(uiFont);
+
+    cmdSend = new QPushButton(Texts::Send, client);
+    cmdSend->setObjectName(QStringLiteral("cmdSend"));
+    cmdSend->setGeometry(twipsRect(3240, 360, 2055, 615));
+    cmdSend->setFont(uiFont);
+
+    cmdSelectFile = new QPushButton(Texts::SelectFileButton, client);
+    cmdSelectFile->setObjectName(QStringLiteral("cmdSelectFile"));
+    cmdSelectFile->setGeometry(twipsRect(120, 1320, 1095, 375));
+    cmdSelectFile->setFont(uiFont);
+
+    txtFilePath = new QLineEdit(client);
+    txtFilePath->setObjectName(QStringLiteral("txtFilePath"));
+    txtFilePath->setGeometry(twipsRect(1440, 1350, 5775, 300));
+
+    ProgressBar1 = new QProgressBar(client);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(twipsRect(120, 2520, 7125, 400));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    Label2 = new QLabel(Texts::SelectFirmwareHint, client);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(twipsRect(120, 2145, 6975, 375));
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setFont(msSansSerif(9.75, true));
+    setTextColour(Label2, Qt::black);
+    Label2->setTextFormat(Qt::PlainText);
+
+    Label3 = new QLabel(Texts::BannerIdle, client);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(twipsRect(120, 1800, 6975, 375));
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setFont(msSansSerif(9.75, true));
+    setTextColour(Label3, QColor(0, 0, 255));
+    Label3->setTextFormat(Qt::PlainText);
+
+    Frame1 = new QGroupBox(Texts::SelectPortsFrame, client);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(twipsRect(120, 120, 2775, 1095));
+
+    optSelectPorts[0] = new QRadioButton(Texts::UsbPortOption, Frame1);
+    optSelectPorts[0]->setGeometry(twipsRect(240, 240, 1455, 255));
+    // The second option stands on the window over the frame, outside it.
+    optSelectPorts[1] = new QRadioButton(Texts::SerialPortOption, client);
+    optSelectPorts[1]->setGeometry(twipsRect(360, 765, 1215, 255));
+    for (qint16 i = 0; i < 2; ++i) {
+        QRadioButton *option = optSelectPorts[i];
+        option->setObjectName(QStringLiteral("optSelectPorts_%1").arg(i));
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        connect(option, &QRadioButton::clicked, this, [this, i] { optSelectPorts_Click(i); });
+    }
+    Frame1->lower();
+    optSelectPorts[1]->raise();
+    Combo1->raise();
+    // The status bar is drawn over the message area where they overlap, so
+    // the status line stays readable.
+    StatusBar1->raise();
+
+    QWidget *order[] = {txtUserArea, StatusBar1, Combo1, cmdExit, cmdSend, cmdSelectFile, txtFilePath,
+                        ProgressBar1, Label2, Label3, Frame1, optSelectPorts[0], optSelectPorts[1]};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+
+    connect(cmdSend, &QPushButton::clicked, this, &frmMicroPrj::cmdSend_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmMicroPrj::cmdExit_Click);
+    connect(cmdSelectFile, &QPushButton::clicked, this, &frmMicroPrj::cmdSelectFile_Click);
+}
+
+void frmMicroPrj::createMenus()
+{
+    auto addItem = [this](QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut,
+                          void (frmMicroPrj::*handler)()) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        if (!shortcut.isEmpty())
+            action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    mnuFile = menuBar()->addMenu(Texts::MenuFile);
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuOpenFile = addItem(mnuFile, "mnuOpenFile", Texts::MenuSelectFile, QKeySequence(QStringLiteral("Ctrl+O")),
+                          &frmMicroPrj::mnuOpenFile_Click);
+    mnuSend = addItem(mnuFile, "mnuSend", Texts::MenuSend, QKeySequence(QStringLiteral("Ctrl+S")),
+                      &frmMicroPrj::mnuSend_Click);
+    mnuSep1 = mnuFile->addSeparator();
+    mnuSep1->setObjectName(QStringLiteral("mnuSep1"));
+    mnuExit = addItem(mnuFile, "mnuExit", Texts::MenuExit, QKeySequence(QStringLiteral("Ctrl+F4")),
+                      &frmMicroPrj::mnuExit_Click);
+
+    mnuSetting = menuBar()->addMenu(Texts::MenuSetting);
+    mnuSetting->setObjectName(QStringLiteral("mnuSetting"));
+    mnuScanCOMPorts = addItem(mnuSetting, "mnuScanCOMPorts", Texts::MenuScanPorts, {},
+                              &frmMicroPrj::mnuScanCOMPorts_Click);
+    mnuSerialPortSettings = addItem(mnuSetting, "mnuSerialPortSettings", Texts::MenuSerialSettings, {},
+                                    &frmMicroPrj::mnuSerialPortSettings_Click);
+
+    mnuHelp = menuBar()->addMenu(Texts::MenuHelp);
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuAbout = addItem(mnuHelp, "mnuAbout", Texts::MenuAbout, {}, &frmMicroPrj::mnuAbout_Click);
+}
+
+int frmMicroPrj::interval(int milliseconds) const
+{
+    return std::max(1, static_cast<int>(std::lround(milliseconds * m_timerScale)));
+}
+
+void frmMicroPrj::createTimers()
+{
+    struct
+    {
+        QTimer *timer;
+        const char *name;
+        int ms;
+        bool enabled;
+        void (frmMicroPrj::*tick)();
+    } timers[] = {
+        {&Timer1, "Timer1", 100, true, &frmMicroPrj::Timer1_Timer},
+        {&Timer2, "Timer2", 1000, false, &frmMicroPrj::Timer2_Timer},
+        {&Timer3, "Timer3", 300, true, &frmMicroPrj::Timer3_Timer},
+        {&Timer4, "Timer4", 300, false, &frmMicroPrj::Timer4_Timer},
+        {&Timer5, "Timer5", 1000, false, &frmMicroPrj::Timer5_Timer},
+    };
+    for (const auto &t : timers) {
+        t.timer->setObjectName(QLatin1String(t.name));
+        t.timer->setInterval(interval(t.ms));
+        t.timer->setTimerType(Qt::PreciseTimer);
+        connect(t.timer, &QTimer::timeout, this, t.tick);
+        if (t.enabled)
+            t.timer->start();
+    }
+}
+
+void frmMicroPrj::Form_Load()
+{
+    move(twips(3000), twips(3000));
+    txtUserArea->setFont(arial(10));
+    COM_number = 0;
+    Avai_COM = 0;
+    Timer1.start();
+    Label3->setEnabled(false);
+    optSelectPorts_Click(0);
+    frmSetting *settings = settingsWindow();
+    settings->selectOption(settings->optBaudrate, 4);
+    settings->selectOption(settings->optDatabits, 4);
+    settings->selectOption(settings->optParity, 0);
+    settings->selectOption(settings->optStopbits, 2);
+    settings->selectOption(settings->optHandshaking, 2);
+    cmdSend->setEnabled(false);
+}
+
+void frmMicroPrj::dockStatusBar()
+{
+    const QSize client = centralWidget()->size();
+    StatusBar1->setGeometry(0, client.height() - twips(375), client.width(), twips(375));
+}
+
+void frmMicroPrj::Form_Resize()
+{
+    // A minimized window has no client area.
+    const QSize client = isMinimized() ? QSize(0, 0) : centralWidget()->size();
+    const int height = toTwips(client.height()) - 500;
+    if (height < 0)
+        return;  // the size cannot be given: skip the rest quietly
+    txtUserArea->resize(txtUserArea->width(), twips(height));
+    const int width = toTwips(client.width()) - 250;
+    if (width < 0)
+        return;
+    txtUserArea->resize(twips(width), txtUserArea->height());
+}
+
+void frmMicroPrj::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    dockStatusBar();
+    Form_Resize();
+}
+
+void frmMicroPrj::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
+}
+
+void frmMicroPrj::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    Form_Unload();
+}
+
+void frmMicroPrj::Form_Unload()
+{
+    cmdExit_Click();
+}
+
+void frmMicroPrj::mnuExit_Click()
+{
+    cmdExit_Click();
+}
+
+void frmMicroPrj::mnuSend_Click()
+{
+    cmdSend_Click();
+}
+
+QString frmMicroPrj::statusLine() const
+{
+    return m_statusPanel->text();
+}
+
+void frmMicroPrj::setStatusLine(const QString &text)
+{
+    m_statusPanel->setText(text);
+}
+
+frmSetting *frmMicroPrj::settingsWindow()
+{
+    if (!m_settings)
+        m_settings = new frmSetting();
+    return m_settings;
+}
+
+frmAbout *frmMicroPrj::aboutBox()
+{
+    if (!m_about)
+        m_about = new frmAbout();
+    return m_about;
+}
+
+void frmMicroPrj::mnuSerialPortSettings_Click()
+{
+    frmSetting *window = settingsWindow();
+    window->show();
+    window->raise();
+}
+
+void frmMicroPrj::mnuAbout_Click()
+{
+    frmAbout *box = aboutBox();
+    box->show();
+    box->raise();
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The main window: every working control of the program, its menus and
+// timers, and the state of a transfer.
+
+#include "app/Platform.h"
+#include "transfer/DeclareDLL.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class frmAbout;
+class frmSetting;
+
+class frmMicroPrj : public QMainWindow
+{
+    Q_OBJECT
+
+    // Declared first: the references below point into them.
+    std::unique_ptr<SerialControl> m_comm;
+    std::unique_ptr<FileDialog> m_fileDialog;
+    std::unique_ptr<d2xx::Library> m_usbLibrary;
+    std::unique_ptr<Clock> m_clock;
+
+public:
+    explicit frmMicroPrj(Platform platform = {}, QWidget *parent = nullptr);
+    ~frmMicroPrj() override;
+
+    // Controls, in tab order.
+    QPlainTextEdit *txtUserArea = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QComboBox *Combo1 = nullptr;
+    QPushButton *cmdExit = nullptr;
+    QPushButton *cmdSend = nullptr;
+    QPushButton *cmdSelectFile = nullptr;
+    QLineEdit *txtFilePath = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    std::array<QRadioButton *, 2> optSelectPorts{};
+
+    QTimer Timer1;  // port scan
+    QTimer Timer2;  // banner blink while sending
+    QTimer Timer3;  // port configuration
+    QTimer Timer4;  // programming animation
+    QTimer Timer5;  // programming wait
+
+    QMenu *mnuFile = nullptr;
+    QAction *mnuOpenFile = nullptr;
+    QAction *mnuSend = nullptr;
+    QAction *mnuSep1 = nullptr;
+    QAction *mnuExit = nullptr;
+    QMenu *mnuSetting = nullptr;
+    QAction *mnuScanCOMPorts = nullptr;
+    QAction *mnuSerialPortSettings = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuAbout = nullptr;
+
+    // Platform pieces.
+    SerialControl &MSComm1;
+    FileDialog &CommonDialog1;
+    DeclareDLL usb;
+
+    // Members.
+    bool Status = false;
+    qint64 SentBytes = 0;
+    int Time = 0;
+    quint8 COM_number = 0;
+    quint8 Avai_COM = 0;
+    bool Alarm = false;
+    qint64 TotalBytes = 0;
+    bool SizeOK = false;
+    double StartTime = 0;
+    int Percent = 0;
+    QByteArray Chunk;
+    bool ProgramDone = false;
+    qint16 ProgramTicks = 0;
+
+    // The status line (the status bar's first panel).
+    QString statusLine() const;
+    // The single settings window and About box, created on first touch.
+    frmSetting *settingsWindow();
+    frmAbout *aboutBox();
+    bool settingsWindowExists() const { return !m_settings.isNull(); }
+    bool aboutBoxExists() const { return !m_about.isNull(); }
+    // A transfer (sending or programming wait) is under way.
+    bool transferRunning() const { return m_transferRunning; }
+
+public slots:
+    void Form_Load();
+    void Form_Resize();
+    void Form_Unload();
+    void cmdExit_Click();
+    void cmdSend_Click();
+    void cmdSelectFile_Click();
+    void mnuOpenFile_Click();
+    void mnuSend_Click();
+    void mnuExit_Click();
+    void mnuScanCOMPorts_Click();
+    void mnuSerialPortSettings_Click();
+    void mnuAbout_Click();
+    void optSelectPorts_Click(qint16 index);
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void Timer5_Timer();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void createTimers();
+    void setStatusLine(const QString &text);
+    void setComboText(const QString &text);
+    void dockStatusBar();
+    int interval(int milliseconds) const;
+
+    // Transfer steps (transfer/).
+    void startTransfer();
+    bool openTransport(bool &usbKind);
+    bool sendLoop(bool usbKind);
+    void programmingWaitAndReport();
+    void abortedEnding(const QString &progressText);
+    void usbErrorEnding(const QString &message, const QString &progressText);
+    void failedEnding(const QString &message, const QString &progressText);
+    bool yieldToEvents(bool usbKind);
+    double elapsed() const;
+
+    QLabel *m_statusPanel = nullptr;
+    std::unique_ptr<Prompts> m_prompts;
+    std::function<void()> m_endProgram;
+    double m_timerScale = 1.0;
+    QPointer<frmSetting> m_settings;
+    QPointer<frmAbout> m_about;
+    bool m_transferRunning = false;
+    bool m_programmingWait = false;
+    bool m_ended = false;
+};

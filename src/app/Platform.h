@@ -1,0 +1,25 @@
+#pragma once
+// What the main window takes from its surroundings. The program uses the
+// real pieces; tests hand in doubles.
+
+#include "firmware/FileDialog.h"
+#include "ports/SerialControl.h"
+#include "transfer/Clock.h"
+#include "transfer/D2xx.h"
+
+#include <functional>
+#include <memory>
+
+#include "app/Prompts.h"
+class QWidget;
+
+struct Platform
+{
+    std::unique_ptr<SerialControl> comm;        // default: the system's ports
+    std::unique_ptr<FileDialog> fileDialog;     // default: Qt's open-file dialog
+    std::unique_ptr<d2xx::Library> usbLibrary;  // default: the D2XX library by name
+    std::unique_ptr<Clock> clock;               // default: monotonic
+    std::unique_ptr<Prompts> prompts;           // default: message boxes on the window
+    std::function<void()> endProgram;           // default: leave the event loop
+    double timerScale = 1.0;                    // tests shorten the timers
+};

@@ -1,0 +1,41 @@
+#include "ChunkReader.h"
+
+bool ChunkReader::open(const QString &path)
+{
+    m_file.close();
+    m_file.setFileName(path);
+    m_error.clear();
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        m_error = m_file.errorString();
+        m_atEnd = true;
+        return false;
+    }
+    m_atEnd = m_file.atEnd();
+    return true;
+}
+
+bool ChunkReader::atEnd() const
+{
+    return m_atEnd;
+}
+
+bool ChunkReader::read(QByteArray &chunk)
+{
+    chunk.resize(ChunkSize);
+    const qint64 n = m_file.read(chunk.data(), ChunkSize);
+    if (n < 0) {
+        chunk.clear();
+        m_error = m_file.errorString();
+        m_atEnd = true;
+        return false;
+    }
+    chunk.resize(static_cast<int>(n));
+    m_atEnd = n == 0 || m_file.atEnd();
+    return true;
+}
+
+void ChunkReader::close()
+{
+    m_file.close();
+    m_atEnd = true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Reads the firmware file front to back, one chunk at a time.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+constexpr int ChunkSize = 200;
+
+class ChunkReader
+{
+public:
+    // Opens the file for reading; false with error() set when it cannot.
+    bool open(const QString &path);
+    bool atEnd() const;
+    // The next up to ChunkSize bytes; false with error() set on a read error.
+    bool read(QByteArray &chunk);
+    void close();
+    QString error() const { return m_error; }
+
+private:
+    QFile m_file;
+    QString m_error;
+    bool m_atEnd = true;
+};

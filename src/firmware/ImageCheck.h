@@ -1,0 +1,21 @@
+#pragma once
+// The firmware image check: a firmware image has exactly 262404 bytes.
+
+#include <QString>
+#include <QtGlobal>
+
+constexpr qint64 FirmwareImageSize = 262404;
+
+struct ImageCheckResult
+{
+    bool readable = false;   // false: `error` says why, nothing may be sent
+    qint64 length = 0;
+    QString error;           // names the file and the reason
+    bool sizeOk() const { return readable && length == FirmwareImageSize; }
+};
+
+// Reads the whole file once, in bounded pieces, to learn its length.
+ImageCheckResult checkImage(const QString &path);
+
+// The question asked about a file of another size.
+QString wrongSizeQuestion(const QString &path, qint64 length);

@@ -1,0 +1,49 @@
+// The port kind (USB or serial), the status line, and the port
+// configuration that Timer3 applies to the closed serial control.
+
+#include "app/MainWindow.h"
+#include "app/Texts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QRadioButton>
+
+void frmMicroPrj::optSelectPorts_Click(qint16 index)
+{
+    if (index == 0) {
+        optSelectPorts[0]->setChecked(true);
+        optSelectPorts[1]->setChecked(false);
+        Combo1->setEnabled(false);
+        mnuSerialPortSettings->setEnabled(false);
+        Timer3.stop();
+        setStatusLine(Texts::UsingUsb);
+    } else if (index == 1) {
+        optSelectPorts[0]->setChecked(false);
+        optSelectPorts[1]->setChecked(true);
+        Combo1->setEnabled(true);
+        mnuSerialPortSettings->setEnabled(false);
+        Timer3.start();
+        const QString port = Combo1->currentText();
+        setStatusLine(port.isEmpty() ? Texts::PleaseSelectPort
+                                     : Texts::UsingSerialPrefix + port + Texts::UsingSerialSuffix);
+    }
+}
+
+void frmMicroPrj::Timer3_Timer()
+{
+    if (MSComm1.portOpen())
+        return;
+    const QString port = Combo1->currentText();
+    if (port.isEmpty())
+        return;
+    // Only "COM1" to "COM9" name a port; any other text sets nothing.
+    const QChar digit = port.back();
+    if (digit < QLatin1Char('1') || digit > QLatin1Char('9'))
+        return;
+    try {
+        MSComm1.setCommPort(digit.digitValue());
+        MSComm1.setSettings(Texts::LineSettings);
+    } catch (const CommError &) {
+        // The port was opened in the meantime; the next tick tries again.
+    }
+}

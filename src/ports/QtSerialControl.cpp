@@ -1,0 +1,255 @@
+#include "QtSerialControl.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+#include <algorithm>
+
+QtSerialControl::QtSerialControl(QString deviceFolder)
+    : m_deviceFolder(std::move(deviceFolder))
+{
+    m_wake.setSingleShot(true);
+    parseSettings(m_settings, m_line);
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::NoError || !m_port.isOpen() || !m_failure.isEmpty())
+            return;
+        m_failure = QStringLiteral("%1 failed: %2").arg(portName(m_commPort), m_port.errorString());
+    });
+}
+
+QtSerialControl::~QtSerialControl()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+QString QtSerialControl::systemPortName(int port) const
+{
+#ifdef Q_OS_WIN
+    return portName(port);
+#else
+    const QString link = QDir(m_deviceFolder).filePath(QStringLiteral("com%1").arg(port));
+    if (QFileInfo::exists(link) || QFileInfo(link).isSymLink())
+        return link;
+    return QDir(m_deviceFolder).filePath(QStringLiteral("ttyS%1").arg(port - 1));
+#endif
+}
+
+void QtSerialControl::requireClosed(const char *what) const
+{
+    if (m_port.isOpen())
+        throw CommError(QStringLiteral("Cannot set %1 while %2 is open.")
+                            .arg(QLatin1String(what), portName(m_commPort))
+                            .toStdString());
+}
+
+void QtSerialControl::setCommPort(int port)
+{
+    requireClosed("the port number");
+    if (port < 1 || port > 16)
+        throw CommError(QStringLiteral("There is no port number %1.").arg(port).toStdString());
+    m_commPort = port;
+}
+
+bool QtSerialControl::parseSettings(const QString &text, LineSettings &out)
+{
+    const QStringList f = text.split(QLatin1Char(','));
+    if (f.size() != 4)
+        return false;
+    bool ok = false;
+    LineSettings s;
+    s.baud = f[0].trimmed().toInt(&ok);
+    if (!ok || s.baud <= 0)
+        return false;
+    const QString parity = f[1].trimmed().toLower();
+    if (parity == QLatin1String("n"))
+        s.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("e"))
+        s.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("o"))
+        s.parity = QSerialPort::OddParity;
+    else if (parity == QLatin1String("m"))
+        s.parity = QSerialPort::MarkParity;
+    else if (parity == QLatin1String("s"))
+        s.parity = QSerialPort::SpaceParity;
+    else
+        return false;
+    const int data = f[2].trimmed().toInt(&ok);
+    if (!ok || data < 5 || data > 8)
+        return false;
+    s.dataBits = static_cast<QSerialPort::DataBits>(data);
+    const QString stop = f[3].trimmed();
+    if (stop == QLatin1String("1"))
+        s.stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("1.5"))
+        s.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == QLatin1String("2"))
+        s.stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+    out = s;
+    return true;
+}
+
+void QtSerialControl::setSettings(const QString &settings)
+{
+    requireClosed("the line settings");
+    LineSettings parsed;
+    if (!parseSettings(settings, parsed))
+        throw CommError(QStringLiteral("Invalid line settings \"%1\".").arg(settings).toStdString());
+    m_settings = settings;
+    m_line = parsed;
+}
+
+QString QtSerialControl::describeOpenError() const
+{
+    const QString device = systemPortName(m_commPort);
+    QString reason;
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        reason = QStringLiteral("the port does not exist");
+        break;
+    case QSerialPort::PermissionError: {
+#ifdef Q_OS_UNIX
+        const QByteArray path = QFile::encodeName(device);
+        if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+            QString group = QStringLiteral("dialout");
+            struct stat st {};
+            if (::stat(path.constData(), &st) == 0) {
+                if (const struct group *g = ::getgrgid(st.st_gid))
+                    group = QString::fromLocal8Bit(g->gr_name);
+            }
+            reason = QStringLiteral("permission denied. Your user needs to be in the group that owns "
+                                    "the device, \"%1\" (usually dialout); log in again after adding it")
+                         .arg(group);
+            break;
+        }
+#endif
+        reason = QStringLiteral("the port is in use by another program (%1)").arg(m_port.errorString());
+        break;
+    }
+    default:
+        reason = m_port.errorString();
+        break;
+    }
+#ifdef Q_OS_WIN
+    return QStringLiteral("Cannot open %1: %2.").arg(portName(m_commPort), reason);
+#else
+    return QStringLiteral("Cannot open %1 (%2): %3.").arg(portName(m_commPort), device, reason);
+#endif
+}
+
+void QtSerialControl::setPortOpen(bool open)
+{
+    if (!open) {
+        m_wake.stop();
+        if (m_port.isOpen())
+            m_port.close();
+        m_failure.clear();
+        return;
+    }
+    if (m_port.isOpen())
+        throw CommError(QStringLiteral("%1 is already open.").arg(portName(m_commPort)).toStdString());
+    m_failure.clear();
+    m_port.setPortName(systemPortName(m_commPort));
+    m_port.setReadBufferSize(InputBufferSize);
+    if (!m_port.open(QIODevice::ReadWrite))
+        throw CommError(describeOpenError().toStdString());
+    m_port.clearError();
+    const bool applied = m_port.setBaudRate(m_line.baud) && m_port.setParity(m_line.parity)
+        && m_port.setDataBits(m_line.dataBits) && m_port.setStopBits(m_line.stopBits)
+        && m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!applied) {
+        const QString why = m_port.errorString();
+        m_port.close();
+        throw CommError(QStringLiteral("Cannot set up %1 for %2: %3.")
+                            .arg(portName(m_commPort), m_settings, why)
+                            .toStdString());
+    }
+    m_failure.clear();
+}
+
+void QtSerialControl::output(const QByteArray &bytes)
+{
+    if (!m_port.isOpen()) {
+        if (m_failure.isEmpty())
+            m_failure = QStringLiteral("%1 is not open.").arg(portName(m_commPort));
+        return;
+    }
+    if (m_port.write(bytes) != bytes.size() && m_failure.isEmpty())
+        m_failure = QStringLiteral("%1 failed: %2").arg(portName(m_commPort), m_port.errorString());
+}
+
+int QtSerialControl::systemQueueBytes() const
+{
+#ifdef Q_OS_UNIX
+    int queued = 0;
+    if (m_port.isOpen() && ::ioctl(static_cast<int>(m_port.handle()), TIOCOUTQ, &queued) == 0)
+        return std::max(queued, 0);
+#endif
+    return 0;
+}
+
+int QtSerialControl::lineMilliseconds(int bytes) const
+{
+    // start bit + data bits + parity + stop bits
+    const int bitsPerByte = 1 + static_cast<int>(m_line.dataBits)
+        + (m_line.parity == QSerialPort::NoParity ? 0 : 1)
+        + (m_line.stopBits == QSerialPort::OneStop ? 1 : 2);
+    return static_cast<int>((static_cast<qint64>(bytes) * bitsPerByte * 1000 + m_line.baud - 1) / m_line.baud);
+}
+
+bool QtSerialControl::serveUntil(int queueTarget)
+{
+    for (;;) {
+        if (!m_failure.isEmpty() || !m_port.isOpen())
+            return false;
+        if (m_port.bytesToWrite() == 0) {
+            const int queued = systemQueueBytes();
+            if (queued <= queueTarget)
+                return true;
+            // Only the system's queue is too full: wake up when the line has
+            // had time to take the excess.
+            if (!m_wake.isActive())
+                m_wake.start(std::max(1, lineMilliseconds(queued - queueTarget)));
+        }
+        // Otherwise Qt's own buffer still holds bytes; its progress is an event.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+bool QtSerialControl::waitForRoom(int nextBytes)
+{
+    return serveUntil(std::max(0, OutputBufferSize - nextBytes));
+}
+
+bool QtSerialControl::drainAndClose()
+{
+    const bool drained = serveUntil(0);
+    if (drained) {
+        // What the system queue no longer counts may still sit in the UART.
+#ifdef Q_OS_UNIX
+        ::tcdrain(static_cast<int>(m_port.handle()));
+#elif defined(Q_OS_WIN)
+        ::FlushFileBuffers(reinterpret_cast<HANDLE>(m_port.handle()));
+#endif
+    }
+    m_wake.stop();
+    if (m_port.isOpen())
+        m_port.close();
+    return drained;
+}

@@ -1,0 +1,97 @@
+#include "D2xx.h"
+
+#include <QStringList>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace d2xx {
+
+QString defaultLibraryName()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("ftd2xx.dll");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("libftd2xx.dylib");
+#else
+    return QStringLiteral("libftd2xx.so");
+#endif
+}
+
+Library::Library(QString fileName)
+    : m_fileName(std::move(fileName))
+{
+}
+
+Library::~Library()
+{
+    // The library stays loaded until the process ends: a driver library may
+    // keep threads of its own that must not lose their code.
+}
+
+namespace {
+void *openLibrary(const QString &name, QString &error)
+{
+#ifdef Q_OS_WIN
+    HMODULE module = ::LoadLibraryExW(reinterpret_cast<const wchar_t *>(name.utf16()), nullptr,
+                                      LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    if (!module)
+        error = QStringLiteral("Windows error %1").arg(::GetLastError());
+    return reinterpret_cast<void *>(module);
+#else
+    void *handle = ::dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        error = QString::fromLocal8Bit(::dlerror());
+    return handle;
+#endif
+}
+
+void *symbol(void *library, const char *name)
+{
+#ifdef Q_OS_WIN
+    return reinterpret_cast<void *>(::GetProcAddress(reinterpret_cast<HMODULE>(library), name));
+#else
+    return ::dlsym(library, name);
+#endif
+}
+
+template <typename F> bool bind(void *library, const char *name, F &target, QStringList &missing)
+{
+    target = reinterpret_cast<F>(symbol(library, name));
+    if (!target)
+        missing << QLatin1String(name);
+    return target != nullptr;
+}
+}  // namespace
+
+const Functions *Library::functions()
+{
+    if (!m_tried) {
+        m_tried = true;
+        m_handle = openLibrary(m_fileName, m_error);
+        if (m_handle) {
+            QStringList missing;
+            Functions f;
+            bind(m_handle, "FT_Open", f.FT_Open, missing);
+            bind(m_handle, "FT_ResetDevice", f.FT_ResetDevice, missing);
+            bind(m_handle, "FT_Purge", f.FT_Purge, missing);
+            bind(m_handle, "FT_SetTimeouts", f.FT_SetTimeouts, missing);
+            bind(m_handle, "FT_GetQueueStatus", f.FT_GetQueueStatus, missing);
+            bind(m_handle, "FT_GetStatus", f.FT_GetStatus, missing);
+            bind(m_handle, "FT_Write", f.FT_Write, missing);
+            bind(m_handle, "FT_Close", f.FT_Close, missing);
+            if (missing.isEmpty()) {
+                m_functions = f;
+                m_complete = true;
+            } else {
+                m_error = QStringLiteral("it lacks %1").arg(missing.join(QStringLiteral(", ")));
+            }
+        }
+    }
+    return m_complete ? &m_functions : nullptr;
+}
+
+}  // namespace d2xx

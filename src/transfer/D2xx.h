@@ -1,0 +1,69 @@
+#pragma once
+// The eight functions of the FTDI D2XX driver library that the program
+// uses, declared from the library's public documentation and bound by name
+// at the first call.
+
+#include <QString>
+#include <cstdint>
+
+namespace d2xx {
+
+using FT_STATUS = std::uint32_t;
+using FT_HANDLE = void *;
+using DWORD = std::uint32_t;
+using ULONG = std::uint32_t;
+
+constexpr FT_STATUS FT_OK = 0;
+// Returned by every call when the library is missing or incomplete; the
+// library itself never returns it.
+constexpr FT_STATUS FT_LIBRARY_MISSING = 0xFFFFFFFFu;
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define D2XX_CALL __stdcall
+#else
+#define D2XX_CALL
+#endif
+
+struct Functions
+{
+    FT_STATUS(D2XX_CALL *FT_Open)(int deviceNumber, FT_HANDLE *handle) = nullptr;
+    FT_STATUS(D2XX_CALL *FT_ResetDevice)(FT_HANDLE handle) = nullptr;
+    FT_STATUS(D2XX_CALL *FT_Purge)(FT_HANDLE handle, ULONG mask) = nullptr;
+    FT_STATUS(D2XX_CALL *FT_SetTimeouts)(FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout) = nullptr;
+    FT_STATUS(D2XX_CALL *FT_GetQueueStatus)(FT_HANDLE handle, DWORD *rxBytes) = nullptr;
+    FT_STATUS(D2XX_CALL *FT_GetStatus)(FT_HANDLE handle, DWORD *rxBytes, DWORD *txBytes, DWORD *eventDWord) = nullptr;
+    FT_STATUS(D2XX_CALL *FT_Write)(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, DWORD *bytesWritten) = nullptr;
+    FT_STATUS(D2XX_CALL *FT_Close)(FT_HANDLE handle) = nullptr;
+};
+
+// The library's file name on this system: libftd2xx.so, libftd2xx.dylib or
+// ftd2xx.dll.
+QString defaultLibraryName();
+
+// Binds the library by its plain name through the system's library search
+// (LD_LIBRARY_PATH and the system folders; on Windows never the current
+// folder) the first time functions() is asked for.
+class Library
+{
+public:
+    explicit Library(QString fileName = defaultLibraryName());
+    ~Library();
+    Library(const Library &) = delete;
+    Library &operator=(const Library &) = delete;
+
+    // The bound functions, or nullptr when the library cannot be loaded or
+    // lacks one of them; errorString() then says which and why.
+    const Functions *functions();
+    QString fileName() const { return m_fileName; }
+    QString errorString() const { return m_error; }
+
+private:
+    QString m_fileName;
+    void *m_handle = nullptr;
+    bool m_tried = false;
+    bool m_complete = false;
+    Functions m_functions;
+    QString m_error;
+};
+
+}  // namespace d2xx

@@ -1,0 +1,51 @@
+#include "Formats.h"
+
+#include <algorithm>
+#include <cmath>
+
+QString signedNumber(qint64 n)
+{
+    return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
+}
+
+QString oneDecimal(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+qint64 roundHalfEven(double value)
+{
+    // The default floating-point rounding mode rounds halves to even.
+    return static_cast<qint64>(std::nearbyint(value));
+}
+
+int percentSent(qint64 sentBytes, qint64 totalBytes)
+{
+    if (totalBytes <= 0)
+        return 0;
+    const qint64 p = roundHalfEven(static_cast<double>(sentBytes) / static_cast<double>(totalBytes) * 100.0);
+    return static_cast<int>(std::clamp<qint64>(p, 0, 100));
+}
+
+QString progressLine(int percent, qint64 totalBytes, double elapsedSeconds)
+{
+    return signedNumber(percent) + QStringLiteral("% of ") + signedNumber(totalBytes)
+        + QStringLiteral(" bytes in ") + oneDecimal(elapsedSeconds) + QStringLiteral(" seconds");
+}
+
+FinishTime finishTime(double elapsedSeconds)
+{
+    FinishTime t;
+    t.value = roundHalfEven(elapsedSeconds);
+    if (t.value > 100) {
+        t.value = roundHalfEven(static_cast<double>(t.value) / 60.0);
+        t.minutes = true;
+    }
+    return t;
+}
+
+QString finishReport(FinishTime time)
+{
+    return QStringLiteral("Finished in ") + oneDecimal(static_cast<double>(time.value))
+        + (time.minutes ? QStringLiteral(" minutes!") : QStringLiteral(" seconds!"));
+}

@@ -1,0 +1,346 @@
+// The Send/Stop and Exit commands: the whole course of a transfer.
+
+#include "app/Fonts.h"
+#include "app/MainWindow.h"
+#include "app/Prompts.h"
+#include "app/Texts.h"
+#include "firmware/ChunkReader.h"
+#include "firmware/FileProcess.h"
+#include "firmware/ImageCheck.h"
+#include "transfer/Animation.h"
+#include "transfer/Formats.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+using FileProcess::FilePath;
+
+namespace {
+// Clears a flag when the scope ends, however it ends.
+struct FlagGuard
+{
+    bool &flag;
+    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
+    ~FlagGuard() { flag = false; }
+};
+
+QString stoppedAt(qint64 sent, qint64 total)
+{
+    return QStringLiteral("The transfer stopped after %1 of %2 bytes: the machine does not have the whole "
+                          "firmware. Check the connection and send the file again.")
+        .arg(sent)
+        .arg(total);
+}
+}  // namespace
+
+void frmMicroPrj::cmdSend_Click()
+{
+    if (m_ended)
+        return;
+    if (optSelectPorts[1]->isChecked() && Combo1->currentText().isEmpty()) {
+        m_prompts->critical(Texts::AppTitle, Texts::SelectPortFirst);
+        return;
+    }
+    if (cmdSend->text() == Texts::Stop) {
+        Status = false;
+        cmdSend->setText(Texts::Send);
+        Timer3.start();
+        return;
+    }
+    // A press while a transfer is still closing its port or waiting for the
+    // machine to program its flash is ignored.
+    if (m_transferRunning)
+        return;
+    FlagGuard running(m_transferRunning);
+    startTransfer();
+}
+
+double frmMicroPrj::elapsed() const
+{
+    return m_clock->seconds() - StartTime;
+}
+
+void frmMicroPrj::startTransfer()
+{
+    Status = true;
+    if (txtFilePath->text().isEmpty()) {
+        cmdSelectFile_Click();
+        if (txtFilePath->text().isEmpty())
+            return;
+    } else {
+        txtFilePath->setText(FilePath);
+    }
+
+    const ImageCheckResult check = checkImage(FilePath);
+    if (!check.readable) {
+        m_prompts->critical(Texts::AppTitle, check.error);
+        return;
+    }
+    SizeOK = check.sizeOk();
+    if (!SizeOK && !m_prompts->askYesNo(Texts::SizeErrorTitle, wrongSizeQuestion(FilePath, check.length))) {
+        Label2->setText(Texts::FileIncorrect);
+        return;
+    }
+
+    TotalBytes = check.length;
+    SentBytes = 0;
+    StartTime = m_clock->seconds();
+    Percent = percentSent(SentBytes, TotalBytes);
+    Label2->setText(Texts::SendingPrefix + progressLine(Percent, TotalBytes, elapsed()));
+    ProgressBar1->setValue(Percent);
+    optSelectPorts[0]->setEnabled(false);
+    optSelectPorts[1]->setEnabled(false);
+
+    bool usbKind = false;
+    if (!openTransport(usbKind))
+        return;
+    cmdSend->setText(Texts::Stop);
+    Timer2.start();
+    Timer3.stop();
+    Timer4.stop();
+
+    if (!sendLoop(usbKind))
+        return;
+
+    if (Status)
+        programmingWaitAndReport();
+    else
+        abortedEnding(Texts::AbortedByUser);
+    Status = false;
+}
+
+bool frmMicroPrj::openTransport(bool &usbKind)
+{
+    if (optSelectPorts[0]->isChecked()) {
+        usbKind = true;
+        QString why;
+        if (!usb.driverAvailable(&why)) {
+            usbErrorEnding(why, QStringLiteral("USB driver library missing! Nothing was sent."));
+            return false;
+        }
+        usb.OpenUSBDevice();
+        return true;
+    }
+    usbKind = false;
+    // The port chosen now, even if Timer3 has not ticked since it was picked.
+    Timer3_Timer();
+    try {
+        MSComm1.setPortOpen(true);
+    } catch (const CommError &error) {
+        failedEnding(QString::fromStdString(error.what()),
+                     SerialControl::portName(MSComm1.commPort()) + QStringLiteral(" could not be opened! Nothing was sent."));
+        return false;
+    }
+    return true;
+}
+
+bool frmMicroPrj::yieldToEvents(bool usbKind)
+{
+    QCoreApplication::processEvents();
+    if (m_ended)
+        return false;
+    // Serial: go on serving events until the line has room for the next
+    // chunk, so no byte waits long in a buffer and none is ever dropped.
+    return usbKind || MSComm1.waitForRoom(ChunkSize);
+}
+
+bool frmMicroPrj::sendLoop(bool usbKind)
+{
+    auto closeNow = [&] {
+        if (usbKind)
+            usb.closeDevice();
+        else
+            MSComm1.setPortOpen(false);
+    };
+    auto serialFailed = [&] {
+        const QString why = MSComm1.failure().isEmpty() ? QStringLiteral("the port was closed") : MSComm1.failure();
+        closeNow();
+        failedEnding(why + QStringLiteral(".\n") + stoppedAt(SentBytes, TotalBytes),
+                     QStringLiteral("Transfer failed after %1 of %2 bytes!").arg(SentBytes).arg(TotalBytes));
+    };
+
+    ChunkReader reader;
+    if (!reader.open(FilePath)) {
+        closeNow();
+        failedEnding(QStringLiteral("The firmware file \"%1\" cannot be read: %2.").arg(FilePath, reader.error()),
+                     QStringLiteral("Nothing was sent: the firmware file cannot be read."));
+        return false;
+    }
+    while (!reader.atEnd() && Status) {
+        if (!yieldToEvents(usbKind)) {
+            if (!m_ended)
+                serialFailed();
+            return false;
+        }
+        if (!reader.read(Chunk)) {
+            closeNow();
+            failedEnding(QStringLiteral("The firmware file \"%1\" cannot be read: %2.\n").arg(FilePath, reader.error())
+                             + stoppedAt(SentBytes, TotalBytes),
+                         QStringLiteral("Transfer failed after %1 of %2 bytes!").arg(SentBytes).arg(TotalBytes));
+            return false;
+        }
+        if (Chunk.isEmpty())
+            break;  // the file became shorter since the check
+        SentBytes += Chunk.size();
+        txtUserArea->setPlainText(signedNumber(SentBytes));
+        if (usbKind) {
+            const DeclareDLL::WriteResult result = usb.pollAndWrite(Chunk);
+            if (result != DeclareDLL::WriteResult::Written) {
+                QString message = Texts::UsbError;
+                if (result == DeclareDLL::WriteResult::ReceiveQueueFlooded)
+                    message += QStringLiteral("\nThe machine kept sending data that nothing reads.");
+                usbErrorEnding(message, Texts::UsbError);
+                return false;
+            }
+        } else {
+            MSComm1.output(Chunk);
+            if (!MSComm1.failure().isEmpty()) {
+                serialFailed();
+                return false;
+            }
+        }
+        Percent = percentSent(SentBytes, TotalBytes);
+        Label2->setText(progressLine(Percent, TotalBytes, elapsed()));
+        ProgressBar1->setValue(Percent);
+    }
+    reader.close();
+
+    if (usbKind) {
+        usb.closeDevice();
+    } else if (!MSComm1.drainAndClose()) {
+        if (!m_ended)
+            serialFailed();
+        return false;
+    }
+    optSelectPorts[0]->setEnabled(true);
+    optSelectPorts[1]->setEnabled(true);
+    cmdSend->setText(Texts::Send);
+
+    if (Status && SentBytes != TotalBytes) {
+        failedEnding(QStringLiteral("The firmware file \"%1\" changed while it was sent: %2 bytes were sent, "
+                                    "the check found %3. Send the file again.")
+                         .arg(FilePath)
+                         .arg(SentBytes)
+                         .arg(TotalBytes),
+                     QStringLiteral("The firmware file changed while it was sent!"));
+        return false;
+    }
+    return true;
+}
+
+void frmMicroPrj::programmingWaitAndReport()
+{
+    setTextColour(Label3, QColor(0, 0, 255));
+    Label3->setEnabled(true);
+    Label3->setText(Texts::DoNotTurnOff);
+    Timer2.stop();
+    if (SizeOK) {
+        ProgramDone = false;
+        Timer4.start();
+        Timer5.start();
+    } else {
+        ProgramDone = true;
+    }
+    {
+        FlagGuard waiting(m_programmingWait);
+        while (!ProgramDone) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (m_ended)
+                return;
+        }
+    }
+    Timer4.stop();
+    const FinishTime time = finishTime(elapsed());
+    Time = static_cast<int>(time.value);
+    Label2->setText(finishReport(time));
+    Percent = 0;
+    ProgressBar1->setValue(Percent);
+    Timer2.stop();
+    Timer3.start();
+    Label3->setText(Texts::BannerFinished);
+    Label3->setEnabled(false);
+    ProgressBar1->setValue(Percent);
+}
+
+void frmMicroPrj::abortedEnding(const QString &progressText)
+{
+    Label2->setText(progressText);
+    Percent = 0;
+    ProgressBar1->setValue(Percent);
+    Timer2.stop();
+    Timer3.start();
+    Label3->setText(Texts::BannerAborted);
+    Label3->setEnabled(false);
+}
+
+void frmMicroPrj::failedEnding(const QString &message, const QString &progressText)
+{
+    m_prompts->critical(Texts::AppTitle, message);
+    Status = false;
+    optSelectPorts[0]->setEnabled(true);
+    optSelectPorts[1]->setEnabled(true);
+    cmdSend->setText(Texts::Send);
+    abortedEnding(progressText);
+}
+
+void frmMicroPrj::usbErrorEnding(const QString &message, const QString &progressText)
+{
+    m_prompts->critical(Texts::AppTitle, message);
+    Status = false;
+    cmdSend->setText(Texts::Send);
+    Label2->setText(progressText);
+    optSelectPorts[0]->setEnabled(true);
+    optSelectPorts[1]->setEnabled(true);
+    Percent = 0;
+    ProgressBar1->setValue(Percent);
+    Timer2.stop();
+    Label3->setText(Texts::BannerFinished);
+    Label3->setEnabled(false);
+}
+
+void frmMicroPrj::cmdExit_Click()
+{
+    if (m_ended)
+        return;
+    if (MSComm1.portOpen())
+        MSComm1.setPortOpen(false);
+    usb.closeDevice();
+    m_ended = true;
+    for (QTimer *timer : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5})
+        timer->stop();
+    m_endProgram();
+}
+
+void frmMicroPrj::Timer2_Timer()
+{
+    Label3->setEnabled(true);
+    if (Alarm) {
+        Alarm = false;
+        Label3->setText(Texts::BannerSending);
+    } else {
+        Alarm = true;
+        Label3->setText(Texts::DoNotTurnOff);
+    }
+}
+
+void frmMicroPrj::Timer4_Timer()
+{
+    Label2->setEnabled(true);
+    Label2->setText(nextProgrammingText(Label2->text()));
+}
+
+void frmMicroPrj::Timer5_Timer()
+{
+    ++ProgramTicks;
+    if (ProgramTicks > 20) {
+        ProgramTicks = 0;
+        ProgramDone = true;
+        Timer5.stop();
+    }
+}

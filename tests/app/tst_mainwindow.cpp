@@ -1,0 +1,377 @@
+// The main window: start-up state, layout, menus and shortcuts, sizing,
+// shutdown, and the About box.
+
+#include "TestSupport.h"
+#include "app/AboutBox.h"
+#include "app/Texts.h"
+#include "app/Twips.h"
+#include "settings/SettingsWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUp_showsTheIdleState();
+    void startUp_timersHaveTheirIntervals();
+    void controls_standWhereTheyBelong_data();
+    void controls_standWhereTheyBelong();
+    void controls_followTheTabOrder();
+    void controls_useTheirFontsAndColours();
+    void window_opensAt3000TwipsWithItsClientArea();
+    void menus_haveCaptionsShortcutsAndNames_data();
+    void menus_haveCaptionsShortcutsAndNames();
+    void menus_runTheirHandlers();
+    void shortcuts_reachTheirCommands();
+    void exit_endsTheProgramFromEveryPath_data();
+    void exit_endsTheProgramFromEveryPath();
+    void messageArea_followsTheWindowSize();
+    void messageArea_skipsTheRestWhenASizeCannotBeGiven();
+    void aboutBox_livesAsOneModelessWindow();
+};
+
+void MainWindowTest::startUp_showsTheIdleState()
+{
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quivex - Flash Firmware"));
+    QVERIFY(w.optSelectPorts[0]->isChecked());
+    QVERIFY(!w.optSelectPorts[1]->isChecked());
+    QVERIFY(!w.Combo1->isEnabled());
+    QCOMPARE(w.Combo1->count(), 0);
+    QVERIFY(!w.cmdSend->isEnabled());
+    QCOMPARE(w.cmdSend->text(), QStringLiteral("&Send"));
+    QCOMPARE(w.Label3->text(), QStringLiteral("Flash Fimware"));
+    QVERIFY(!w.Label3->isEnabled());
+    QCOMPARE(w.Label2->text(), QStringLiteral("Select a file and send now!"));
+    QCOMPARE(w.statusLine(), QStringLiteral("Using USB Port"));
+    QVERIFY(!w.mnuSerialPortSettings->isEnabled());
+    QVERIFY(w.txtUserArea->toPlainText().isEmpty());
+    QVERIFY(w.txtFilePath->text().isEmpty());
+    QCOMPARE(w.ProgressBar1->value(), 0);
+    QCOMPARE(w.ProgressBar1->minimum(), 0);
+    QCOMPARE(w.ProgressBar1->maximum(), 100);
+    QVERIFY(w.Timer1.isActive());
+    for (QTimer *timer : {&w.Timer2, &w.Timer3, &w.Timer4, &w.Timer5})
+        QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
+    QVERIFY(!w.Status && !w.Alarm && !w.ProgramDone && !w.SizeOK);
+    QCOMPARE(w.COM_number, quint8(0));
+    QCOMPARE(w.Avai_COM, quint8(0));
+    QCOMPARE(w.SentBytes, 0);
+    QCOMPARE(w.ProgramTicks, qint16(0));
+
+    // The settings window exists from start-up, hidden, with its defaults.
+    QVERIFY(w.settingsWindowExists());
+    frmSetting *settings = w.settingsWindow();
+    QVERIFY(!settings->isVisible());
+    QCOMPARE(frmSetting::selectedIndex(settings->optBaudrate), 4);
+    QCOMPARE(frmSetting::selectedIndex(settings->optDatabits), 4);
+    QCOMPARE(frmSetting::selectedIndex(settings->optParity), 0);
+    QCOMPARE(frmSetting::selectedIndex(settings->optStopbits), 2);
+    QCOMPARE(frmSetting::selectedIndex(settings->optHandshaking), 2);
+    QVERIFY(!w.aboutBoxExists());
+}
+
+void MainWindowTest::startUp_timersHaveTheirIntervals()
+{
+    WindowOptions options;
+    options.timerScale = 1.0;
+    auto t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    QCOMPARE(w.Timer1.interval(), 100);
+    QCOMPARE(w.Timer2.interval(), 1000);
+    QCOMPARE(w.Timer3.interval(), 300);
+    QCOMPARE(w.Timer4.interval(), 300);
+    QCOMPARE(w.Timer5.interval(), 1000);
+}
+
+void MainWindowTest::controls_standWhereTheyBelong_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twipsGeometry");
+    QTest::newRow("txtUserArea left/top") << "txtUserArea" << QRect(120, 3240, 0, 0);
+    QTest::newRow("Combo1") << "Combo1" << QRect(1680, 720, 1005, 360);
+    QTest::newRow("cmdExit") << "cmdExit" << QRect(5640, 360, 1575, 615);
+    QTest::newRow("cmdSend") << "cmdSend" << QRect(3240, 360, 2055, 615);
+    QTest::newRow("cmdSelectFile") << "cmdSelectFile" << QRect(120, 1320, 1095, 375);
+    QTest::newRow("txtFilePath") << "txtFilePath" << QRect(1440, 1350, 5775, 300);
+    QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(120, 2520, 7125, 400);
+    QTest::newRow("Label2") << "Label2" << QRect(120, 2145, 6975, 375);
+    QTest::newRow("Label3") << "Label3" << QRect(120, 1800, 6975, 375);
+    QTest::newRow("Frame1") << "Frame1" << QRect(120, 120, 2775, 1095);
+    QTest::newRow("optSelectPorts 0 (in the frame)") << "optSelectPorts_0" << QRect(240, 240, 1455, 255);
+    QTest::newRow("optSelectPorts 1") << "optSelectPorts_1" << QRect(360, 765, 1215, 255);
+    QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, 3060, 7320, 375);
+}
+
+void MainWindowTest::controls_standWhereTheyBelong()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twipsGeometry);
+    auto t = makeWindow();
+    t->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t->window.get()));
+    auto *widget = t->window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    const QRect expected = twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(), twipsGeometry.height());
+    QCOMPARE(widget->pos(), expected.topLeft());
+    if (twipsGeometry.width() > 0)
+        QCOMPARE(widget->size(), expected.size());
+    // The second port option and the port list stand on the window, not in the frame.
+    if (name == QLatin1String("optSelectPorts_1") || name == QLatin1String("Combo1"))
+        QCOMPARE(widget->parentWidget(), t->window->centralWidget());
+}
+
+void MainWindowTest::controls_followTheTabOrder()
+{
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    const QList<QWidget *> expected = {w.txtUserArea, w.StatusBar1, w.Combo1, w.cmdExit, w.cmdSend,
+                                       w.cmdSelectFile, w.txtFilePath, w.ProgressBar1, w.Label2, w.Label3,
+                                       w.Frame1, w.optSelectPorts[0], w.optSelectPorts[1]};
+    QList<QWidget *> seen;
+    QWidget *next = w.txtUserArea;
+    for (int i = 0; i < 200 && seen.size() < expected.size(); ++i) {
+        if (expected.contains(next) && !seen.contains(next))
+            seen << next;
+        next = next->nextInFocusChain();
+    }
+    QCOMPARE(seen, expected);
+}
+
+void MainWindowTest::controls_useTheirFontsAndColours()
+{
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    QVERIFY(w.txtUserArea->font().families().contains(QStringLiteral("Arial")));
+    QCOMPARE(w.txtUserArea->font().pointSizeF(), 10.0);
+    for (QWidget *widget : QList<QWidget *>{w.StatusBar1, w.Combo1, w.cmdExit, w.cmdSend, w.cmdSelectFile,
+                                            w.Label2, w.Label3}) {
+        QVERIFY2(widget->font().families().contains(QStringLiteral("MS Sans Serif")), qPrintable(widget->objectName()));
+        QCOMPARE(widget->font().pointSizeF(), 9.75);
+    }
+    QVERIFY(w.Label2->font().bold());
+    QVERIFY(w.Label3->font().bold());
+    QVERIFY(w.Label2->alignment() & Qt::AlignHCenter);
+    QCOMPARE(w.Label2->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(w.Label3->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 0, 255));
+    // A stand-in face that exists is what is drawn.
+    QVERIFY(!QFontInfo(w.cmdSend->font()).family().isEmpty());
+    QVERIFY(!w.windowIcon().isNull());
+}
+
+void MainWindowTest::window_opensAt3000TwipsWithItsClientArea()
+{
+    auto t = makeWindow();
+    t->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t->window.get()));
+    QCOMPARE(t->window->pos(), QPoint(200, 200));
+    QCOMPARE(t->window->centralWidget()->size(), twipsSize(7320, 3435));
+}
+
+void MainWindowTest::menus_haveCaptionsShortcutsAndNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("mnuOpenFile") << "mnuOpenFile" << "&Select file" << "Ctrl+O" << "&File";
+    QTest::newRow("mnuSend") << "mnuSend" << "&Send" << "Ctrl+S" << "&File";
+    QTest::newRow("mnuExit") << "mnuExit" << "E&xit" << "Ctrl+F4" << "&File";
+    QTest::newRow("mnuScanCOMPorts") << "mnuScanCOMPorts" << "&Scan new COM Ports" << "" << "&Setting";
+    QTest::newRow("mnuSerialPortSettings") << "mnuSerialPortSettings" << "&Serial Port Settings" << "" << "&Setting";
+    QTest::newRow("mnuAbout") << "mnuAbout" << "&About" << "" << "&Help";
+}
+
+void MainWindowTest::menus_haveCaptionsShortcutsAndNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(QString, menu);
+    auto t = makeWindow();
+    auto *action = t->window->findChild<QAction *>(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+    bool inMenu = false;
+    for (QAction *top : t->window->menuBar()->actions())
+        if (top->text() == menu && top->menu()->actions().contains(action))
+            inMenu = true;
+    QVERIFY(inMenu);
+}
+
+void MainWindowTest::menus_runTheirHandlers()
+{
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    QVERIFY(finishScan(w));
+
+    w.mnuOpenFile->trigger();
+    QCOMPARE(t->dialog->initDirsSeen.size(), 1);
+    w.cmdSelectFile->click();
+    QCOMPARE(t->dialog->initDirsSeen.size(), 2);
+
+    // Send from the menu acts as the button: with the serial kind and no port
+    // it refuses with the same message.
+    w.optSelectPorts[1]->click();
+    w.mnuSend->trigger();
+    QCOMPARE(t->prompts->criticalTexts(), QStringList{QStringLiteral("Please select a COM Port first!")});
+    QCOMPARE(t->prompts->shown.constFirst().title, QStringLiteral("QVX - Flash Firmware"));
+
+    w.mnuScanCOMPorts->trigger();
+    QVERIFY(w.Timer1.isActive());
+    QVERIFY(!w.cmdSend->isEnabled());
+
+    w.mnuAbout->trigger();
+    QVERIFY(w.aboutBoxExists());
+    QVERIFY(w.aboutBox()->isVisible());
+
+    // The settings command shows its window when it is run.
+    w.mnuSerialPortSettings_Click();
+    QVERIFY(w.settingsWindow()->isVisible());
+    QCOMPARE(t->endProgramCalls, 0);
+}
+
+void MainWindowTest::shortcuts_reachTheirCommands()
+{
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(finishScan(w));
+    w.optSelectPorts[1]->click();
+
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(t->dialog->initDirsSeen.size(), 1);
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(t->prompts->criticalTexts().size(), 1);
+    QCOMPARE(t->endProgramCalls, 0);
+    QTest::keyClick(&w, Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(t->endProgramCalls, 1);
+}
+
+void MainWindowTest::exit_endsTheProgramFromEveryPath_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::newRow("Exit button") << 0;
+    QTest::newRow("Exit menu item") << 1;
+    QTest::newRow("window close command") << 2;
+}
+
+void MainWindowTest::exit_endsTheProgramFromEveryPath()
+{
+    QFETCH(int, path);
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (path == 0)
+        w.cmdExit->click();
+    else if (path == 1)
+        w.mnuExit->trigger();
+    else
+        w.close();
+    QCOMPARE(t->endProgramCalls, 1);
+    // Nothing runs after the end: the scan stops.
+    QVERIFY(!w.Timer1.isActive());
+}
+
+void MainWindowTest::messageArea_followsTheWindowSize()
+{
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.txtUserArea->size(), twipsSize(7070, 2935));
+    QCOMPARE(w.txtUserArea->pos(), twipsPoint(120, 3240));
+    w.resize(w.width() + 60, w.height() + 30);
+    QTRY_COMPARE(w.txtUserArea->size(), QSize(twips(7070) + 60, twips(2935) + 30));
+    // The status bar stays docked along the bottom edge.
+    QCOMPARE(w.StatusBar1->geometry().bottom(), w.centralWidget()->height() - 1);
+    QCOMPARE(w.StatusBar1->width(), w.centralWidget()->width());
+}
+
+void MainWindowTest::messageArea_skipsTheRestWhenASizeCannotBeGiven()
+{
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize before = w.txtUserArea->size();
+
+    // Too low for the height: neither height nor width changes.
+    w.resize(w.width() + 90, w.menuBar()->height() + twips(300));
+    QTRY_COMPARE(w.centralWidget()->height(), twips(300));
+    QCOMPARE(w.txtUserArea->size(), before);
+
+    // Minimized: no error, nothing changes.
+    w.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.txtUserArea->size(), before);
+}
+
+void MainWindowTest::aboutBox_livesAsOneModelessWindow()
+{
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    w.show();
+    w.mnuAbout->trigger();
+    frmAbout *box = w.aboutBox();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QCOMPARE(box->windowTitle(), QStringLiteral("QVX Rirozidoriviv"));
+    QCOMPARE(box->pos(), twipsPoint(4000, 3500));
+    QCOMPARE(box->size(), twipsSize(5280, 6075));
+    QVERIFY(!box->isModal());
+    QVERIFY(!box->parentWidget());
+    QCOMPARE(box->Label1->text(), QStringLiteral("QUIVEX"));
+    QVERIFY(box->Label1->font().bold());
+    QCOMPARE(box->Label1->font().pointSizeF(), 12.0);
+    QCOMPARE(box->Label6->text(), QStringLiteral("RirozIdoriviv - version 1.01"));
+    QVERIFY(box->Label5->text().startsWith(QStringLiteral("Website: ")));
+    QVERIFY(!box->Picture1->pixmap().isNull());
+    QCOMPARE(box->cmdOK->text(), QStringLiteral("&OK"));
+    QVERIFY(!box->cmdOK->isDefault() && !box->cmdOK->autoDefault());
+
+    // The main window stays usable while the box is open.
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(w.cmdSelectFile->isEnabled());
+    w.cmdSelectFile->click();
+    QCOMPARE(t->dialog->initDirsSeen.size(), 1);
+
+    // Moved, hidden by OK, shown again: where it was left, the same box.
+    box->move(box->pos() + QPoint(40, 25));
+    const QPoint moved = box->pos();
+    box->cmdOK->click();
+    QVERIFY(!box->isVisible());
+    w.mnuAbout->trigger();
+    QCOMPARE(w.aboutBox(), box);
+    QCOMPARE(box->pos(), moved);
+    // Shown while open: unchanged.
+    w.mnuAbout->trigger();
+    QCOMPARE(box->pos(), moved);
+
+    // Closed from the title bar: discarded, and the next one starts over.
+    box->close();
+    QTRY_VERIFY(!w.aboutBoxExists());
+    w.mnuAbout->trigger();
+    QCOMPARE(w.aboutBox()->pos(), twipsPoint(4000, 3500));
+    QCOMPARE(t->endProgramCalls, 0);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

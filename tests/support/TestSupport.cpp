@@ -1,0 +1,185 @@
+#include "TestSupport.h"
+
+#include "ports/QtSerialControl.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+void ScriptedFileDialog::ShowOpen(QWidget *)
+{
+    initDirsSeen << m_initDir;
+    presetsSeen << m_fileName;
+    if (whileOpen)
+        whileOpen();
+    if (answers.isEmpty())
+        return;
+    const std::optional<QString> answer = answers.dequeue();
+    if (answer)
+        m_fileName = *answer;
+}
+
+void RecordingPrompts::critical(const QString &title, const QString &text)
+{
+    shown.append({title, text, false});
+    if (onCritical)
+        onCritical();
+}
+
+bool RecordingPrompts::askYesNo(const QString &title, const QString &text)
+{
+    shown.append({title, text, true});
+    return answers.isEmpty() ? true : answers.dequeue();
+}
+
+QStringList RecordingPrompts::criticalTexts() const
+{
+    QStringList texts;
+    for (const Shown &s : shown)
+        if (!s.question)
+            texts << s.text;
+    return texts;
+}
+
+PtyPeer::PtyPeer()
+{
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_master < 0)
+        return;
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+        ::close(m_master);
+        m_master = -1;
+        return;
+    }
+    m_slavePath = QString::fromLocal8Bit(::ptsname(m_master));
+    termios t{};
+    ::tcgetattr(m_master, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(m_master, TCSANOW, &t);
+    m_notifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { drain(); });
+}
+
+PtyPeer::~PtyPeer()
+{
+    hangUp();
+}
+
+void PtyPeer::drain()
+{
+    if (m_master < 0)
+        return;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        received.append(buffer, static_cast<int>(n));
+    }
+}
+
+void PtyPeer::setReading(bool on)
+{
+    if (m_notifier)
+        m_notifier->setEnabled(on);
+}
+
+void PtyPeer::hangUp()
+{
+    m_notifier.reset();
+    if (m_master >= 0) {
+        ::close(m_master);
+        m_master = -1;
+    }
+}
+
+DeviceFolder::DeviceFolder() = default;
+
+PtyPeer &DeviceFolder::addPort(int n)
+{
+    auto peer = std::make_unique<PtyPeer>();
+    QFile::link(peer->slavePath(), QDir(path()).filePath(QStringLiteral("com%1").arg(n)));
+    PtyPeer &ref = *peer;
+    m_peers[n] = std::move(peer);
+    return ref;
+}
+
+PtyPeer *DeviceFolder::peer(int n)
+{
+    auto it = m_peers.find(n);
+    return it == m_peers.end() ? nullptr : it->second.get();
+}
+
+QByteArray imageBytes(qint64 size)
+{
+    QByteArray bytes(static_cast<int>(size), Qt::Uninitialized);
+    // Position-dependent bytes, so a lost, doubled or swapped chunk shows.
+    quint32 x = 2463534242u;
+    for (qint64 i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[static_cast<int>(i)] = static_cast<char>(x ^ static_cast<quint32>(i / 200));
+    }
+    return bytes;
+}
+
+QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(imageBytes(size));
+    return path;
+}
+
+std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
+{
+    static QTemporaryDir emptyDevices;
+    auto t = std::make_unique<TestWindow>();
+    Platform p;
+    p.comm = std::make_unique<QtSerialControl>(options.deviceFolder.isEmpty() ? emptyDevices.path()
+                                                                              : options.deviceFolder);
+    auto dialog = std::make_unique<ScriptedFileDialog>();
+    t->dialog = dialog.get();
+    p.fileDialog = std::move(dialog);
+    auto prompts = std::make_unique<RecordingPrompts>();
+    t->prompts = prompts.get();
+    p.prompts = std::move(prompts);
+    p.usbLibrary = std::make_unique<d2xx::Library>(options.usbLibrary);
+    if (options.manualClock) {
+        auto clock = std::make_unique<ManualClock>();
+        t->clock = clock.get();
+        p.clock = std::move(clock);
+    }
+    p.timerScale = options.timerScale;
+    TestWindow *raw = t.get();
+    p.endProgram = [raw] { ++raw->endProgramCalls; };
+    t->window = std::make_unique<frmMicroPrj>(std::move(p));
+    return t;
+}
+
+bool serveUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+bool finishScan(frmMicroPrj &window)
+{
+    return serveUntil([&] { return !window.Timer1.isActive(); });
+}

@@ -1,0 +1,121 @@
+#pragma once
+// Doubles and helpers shared by the tests.
+
+#include "app/MainWindow.h"
+#include "app/Prompts.h"
+#include "firmware/FileDialog.h"
+#include "transfer/Clock.h"
+
+#include <QByteArray>
+#include <QQueue>
+#include <QSocketNotifier>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// An open-file dialog that plays back the operator's answers: a path to
+// pick, or std::nullopt to cancel.
+class ScriptedFileDialog : public FileDialog
+{
+public:
+    QQueue<std::optional<QString>> answers;
+    QStringList initDirsSeen;
+    QStringList presetsSeen;
+    std::function<void()> whileOpen;  // runs while the dialog is "open"
+    void ShowOpen(QWidget *) override;
+};
+
+// Records every message box; answers questions from a queue (Yes when empty).
+class RecordingPrompts : public Prompts
+{
+public:
+    struct Shown
+    {
+        QString title;
+        QString text;
+        bool question;
+    };
+    QList<Shown> shown;
+    QQueue<bool> answers;
+    std::function<void()> onCritical;
+    void critical(const QString &title, const QString &text) override;
+    bool askYesNo(const QString &title, const QString &text) override;
+    QStringList criticalTexts() const;
+};
+
+class ManualClock : public Clock
+{
+public:
+    double now = 1000.0;
+    double seconds() override { return now; }
+};
+
+// The far end of a pseudo-terminal, as the machine on a serial line sees it:
+// it collects what arrives, served by the event loop.
+class PtyPeer
+{
+public:
+    PtyPeer();
+    ~PtyPeer();
+    bool ok() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+    QByteArray received;
+    // Stop taking bytes (the line stalls) or take them again.
+    void setReading(bool on);
+    // Reads what is waiting now.
+    void drain();
+    // Closes the master side: the line is hung up.
+    void hangUp();
+
+private:
+    int m_master = -1;
+    QString m_slavePath;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+// A folder that stands in for /dev: comN links to pseudo-terminals.
+class DeviceFolder
+{
+public:
+    DeviceFolder();
+    QString path() const { return m_dir.path(); }
+    // Makes COMn a pseudo-terminal and returns its far end.
+    PtyPeer &addPort(int n);
+    PtyPeer *peer(int n);
+
+private:
+    QTemporaryDir m_dir;
+    std::map<int, std::unique_ptr<PtyPeer>> m_peers;
+};
+
+// A file of `size` bytes whose content shows any loss or reordering.
+QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name = QStringLiteral("image.bin"));
+QByteArray imageBytes(qint64 size);
+
+struct WindowOptions
+{
+    QString deviceFolder;               // empty: a folder without ports
+    QString usbLibrary = QStringLiteral("libftd2xx-not-installed.so");
+    double timerScale = 0.01;
+    bool manualClock = false;
+};
+
+// A main window on doubles. The handles stay owned by the window.
+struct TestWindow
+{
+    std::unique_ptr<frmMicroPrj> window;
+    ScriptedFileDialog *dialog = nullptr;
+    RecordingPrompts *prompts = nullptr;
+    ManualClock *clock = nullptr;  // only with manualClock
+    int endProgramCalls = 0;
+    frmMicroPrj *operator->() const { return window.get(); }
+};
+std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options = {});
+
+// Serves events until `done` holds or `timeoutMs` passes.
+bool serveUntil(const std::function<bool()> &done, int timeoutMs = 20000);
+// Lets the first port scan finish.
+bool finishScan(frmMicroPrj &window);
