@@ -5,7 +5,9 @@ bool ChunkReader::open(const QString &path)
     m_file.close();
     m_file.setFileName(path);
     m_error.clear();
-    if (!m_file.open(QIODevice::ReadOnly)) {
+    // Unbuffered: each chunk is read from the file as it is now, not from a
+    // copy read ahead earlier.
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_error = m_file.errorString();
         m_atEnd = true;
         return false;

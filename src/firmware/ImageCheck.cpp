@@ -24,7 +24,7 @@ ImageCheckResult checkImage(const QString &path)
         return result;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         result.error = cannotRead(path, file.errorString());
         return result;
     }

@@ -146,8 +146,10 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
     static QTemporaryDir emptyDevices;
     auto t = std::make_unique<TestWindow>();
     Platform p;
-    p.comm = std::make_unique<QtSerialControl>(options.deviceFolder.isEmpty() ? emptyDevices.path()
-                                                                              : options.deviceFolder);
+    auto comm = std::make_unique<RecordingSerialControl>(std::make_unique<QtSerialControl>(
+        options.deviceFolder.isEmpty() ? emptyDevices.path() : options.deviceFolder));
+    t->comm = comm.get();
+    p.comm = std::move(comm);
     auto dialog = std::make_unique<ScriptedFileDialog>();
     t->dialog = dialog.get();
     p.fileDialog = std::move(dialog);

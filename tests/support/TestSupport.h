@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "ports/SerialControl.h"
 #include "firmware/FileDialog.h"
 #include "transfer/Clock.h"
 
@@ -44,6 +45,41 @@ public:
     void critical(const QString &title, const QString &text) override;
     bool askYesNo(const QString &title, const QString &text) override;
     QStringList criticalTexts() const;
+};
+
+// The real serial control, with every hand-over recorded; `onOutput` runs
+// after each one with the number of hand-overs so far.
+class RecordingSerialControl : public SerialControl
+{
+public:
+    explicit RecordingSerialControl(std::unique_ptr<SerialControl> inner) : m_inner(std::move(inner)) {}
+    QList<int> outputSizes;
+    int opens = 0;
+    std::function<void(int)> onOutput;
+
+    void setCommPort(int port) override { m_inner->setCommPort(port); }
+    int commPort() const override { return m_inner->commPort(); }
+    void setSettings(const QString &s) override { m_inner->setSettings(s); }
+    QString settings() const override { return m_inner->settings(); }
+    void setPortOpen(bool open) override
+    {
+        m_inner->setPortOpen(open);
+        opens += open ? 1 : 0;
+    }
+    bool portOpen() const override { return m_inner->portOpen(); }
+    void output(const QByteArray &bytes) override
+    {
+        m_inner->output(bytes);
+        outputSizes << bytes.size();
+        if (onOutput)
+            onOutput(outputSizes.size());
+    }
+    bool waitForRoom(int next) override { return m_inner->waitForRoom(next); }
+    bool drainAndClose() override { return m_inner->drainAndClose(); }
+    QString failure() const override { return m_inner->failure(); }
+
+private:
+    std::unique_ptr<SerialControl> m_inner;
 };
 
 class ManualClock : public Clock
@@ -108,6 +144,7 @@ struct TestWindow
 {
     std::unique_ptr<frmMicroPrj> window;
     ScriptedFileDialog *dialog = nullptr;
+    RecordingSerialControl *comm = nullptr;
     RecordingPrompts *prompts = nullptr;
     ManualClock *clock = nullptr;  // only with manualClock
     int endProgramCalls = 0;

@@ -1,0 +1,470 @@
+// A whole transfer over a serial port, on pseudo-terminals: what reaches
+// the far end, what the window shows, and how each ending leaves it.
+
+#include "TestSupport.h"
+#include "app/Texts.h"
+#include "firmware/FileProcess.h"
+#include "ports/QtSerialControl.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+struct Rig
+{
+    QTemporaryDir files;
+    DeviceFolder devices;
+    PtyPeer *peer = nullptr;
+    std::unique_ptr<TestWindow> t;
+    QString image;
+
+    explicit Rig(qint64 imageSize = 262404, bool manualClock = false)
+    {
+        peer = &devices.addPort(3);
+        WindowOptions options;
+        options.deviceFolder = devices.path();
+        options.manualClock = manualClock;
+        t = makeWindow(options);
+        image = makeImageFile(files, imageSize);
+    }
+    frmMicroPrj &w() { return *t->window; }
+    bool ready()
+    {
+        if (!finishScan(w()) || w().Combo1->currentText() != QLatin1String("COM3"))
+            return false;
+        w().optSelectPorts[1]->click();
+        FileProcess::FilePath = image;
+        w().txtFilePath->setText(image);
+        t->comm->opens = 0;  // the scan's probes do not count
+        return true;
+    }
+    QByteArray received()
+    {
+        peer->drain();
+        return peer->received;
+    }
+    // Runs `action` during the transfer's next yield after hand-over `n`.
+    void atOutput(int n, std::function<void()> action)
+    {
+        t->comm->onOutput = [n, action](int count) {
+            if (count == n)
+                QTimer::singleShot(0, action);
+        };
+    }
+};
+
+void verifyIdleAfterStop(frmMicroPrj &w, const QString &progress)
+{
+    QCOMPARE(w.Label2->text(), progress);
+    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QVERIFY(w.optSelectPorts[0]->isEnabled() && w.optSelectPorts[1]->isEnabled());
+    QCOMPARE(w.ProgressBar1->value(), 0);
+    QCOMPARE(w.Percent, 0);
+    QVERIFY(!w.Timer2.isActive());
+    QVERIFY(w.Timer3.isActive());
+    QVERIFY(!w.Timer4.isActive() && !w.Timer5.isActive());
+    QCOMPARE(w.Label3->text(), QStringLiteral("Flash Firmware"));
+    QVERIFY(!w.Label3->isEnabled());
+    QVERIFY(!w.MSComm1.portOpen());
+    QVERIFY(!w.Status);
+    QVERIFY(!w.transferRunning());
+}
+}  // namespace
+
+class SerialTransferTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { FileProcess::FilePath.clear(); }
+    void fullImage_arrivesWholeInOrderThenFinishes();
+    void stop_deliversExactlyOneMoreChunk_data();
+    void stop_deliversExactlyOneMoreChunk();
+    void wrongSize_yesSendsAllWithoutProgrammingWait();
+    void wrongSize_noSendsNothing();
+    void finishReport_measuresSendingAndWait_data();
+    void finishReport_measuresSendingAndWait();
+    void port_thatCannotOpen_isReportedAndNothingSent_data();
+    void port_thatCannotOpen_isReportedAndNothingSent();
+    void port_hungUpDuringTransfer_endsWithoutFinishReport();
+    void file_truncatedDuringTransfer_isNotReportedAsDone();
+    void exit_duringTransfer_closesThePortAndStopsWriting();
+    void send_duringProgrammingWait_isIgnored();
+    void send_withSerialKindAndNoPort_refusesWhateverTheCaption();
+    void send_withEmptyFieldAndCancelledDialog_returnsSilently();
+    void banner_alternatesAndKeepsItsPlaceAcrossTransfers();
+    void programmingWait_countsTwentyOneTicks();
+};
+
+void SerialTransferTest::fullImage_arrivesWholeInOrderThenFinishes()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    QStringList lines;
+    QList<int> bars;
+    connect(w.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
+        bars << v;
+        lines << w.Label2->text();
+    });
+    QString lastBeforeWait;
+    QString userAreaBeforeWait;
+    QStringList animation;
+    QString firstLine;
+    rig.t->comm->onOutput = [&](int count) {
+        if (count == 1)
+            firstLine = w.Label2->text();
+        QCOMPARE(w.cmdSend->text(), Texts::Stop);
+        QVERIFY(!w.optSelectPorts[0]->isEnabled() && !w.optSelectPorts[1]->isEnabled());
+        QVERIFY(w.Timer2.isActive() && !w.Timer3.isActive());
+        QCOMPARE(w.txtUserArea->toPlainText(), QStringLiteral(" %1").arg(w.SentBytes));
+    };
+    connect(&w.Timer5, &QTimer::timeout, this, [&] {
+        if (lastBeforeWait.isEmpty()) {
+            lastBeforeWait = lines.last();
+            userAreaBeforeWait = w.txtUserArea->toPlainText();
+        }
+        QCOMPARE(w.Label3->text(), Texts::DoNotTurnOff);
+        QCOMPARE(w.Label3->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(w.Label3->isEnabled());
+        QCOMPARE(w.cmdSend->text(), Texts::Send);
+        QVERIFY(!w.MSComm1.portOpen());
+        animation << w.Label2->text();
+    });
+
+    w.cmdSend_Click();
+
+    QCOMPARE(rig.received(), imageBytes(262404));
+    QCOMPARE(rig.t->comm->outputSizes.size(), 1313);
+    QCOMPARE(rig.t->comm->outputSizes.count(200), 1312);
+    QCOMPARE(rig.t->comm->outputSizes.last(), 4);
+    QCOMPARE(rig.t->comm->opens, 1);
+    QVERIFY2(firstLine.startsWith(QStringLiteral("Sending... -  0% of  262404 bytes in ")), qPrintable(firstLine));
+    QVERIFY(lines.first().startsWith(QStringLiteral(" 1% of  262404 bytes in ")));
+    QCOMPARE(bars.mid(0, 3), (QList<int>{1, 2, 3}));
+    QCOMPARE(bars.value(99), 100);
+    QVERIFY2(lastBeforeWait.startsWith(QStringLiteral(" 100% of  262404 bytes in ")), qPrintable(lastBeforeWait));
+    QCOMPARE(userAreaBeforeWait, QStringLiteral(" 262404"));
+    QVERIFY(animation.size() >= 20);
+    QVERIFY(animation.contains(QStringLiteral("Flash memory is programming! Please wait...   ")));
+    QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
+    QVERIFY(w.Label2->text().endsWith(QStringLiteral(" seconds!")));
+    QCOMPARE(w.Label3->text(), QStringLiteral("Rirozidoriviv"));
+    QVERIFY(!w.Label3->isEnabled());
+    QCOMPARE(w.ProgressBar1->value(), 0);
+    QVERIFY(w.Timer3.isActive() && !w.Timer2.isActive() && !w.Timer4.isActive() && !w.Timer5.isActive());
+    QVERIFY(w.optSelectPorts[0]->isEnabled() && w.optSelectPorts[1]->isEnabled());
+    QVERIFY(!w.Status && w.ProgramDone);
+    QCOMPARE(w.ProgramTicks, qint16(0));
+    QVERIFY(rig.t->prompts->shown.isEmpty());
+    QVERIFY(!w.MSComm1.portOpen());
+}
+
+void SerialTransferTest::stop_deliversExactlyOneMoreChunk_data()
+{
+    QTest::addColumn<int>("pressAfter");
+    QTest::addColumn<bool>("fromMenu");
+    QTest::newRow("after the first chunk, button") << 1 << false;
+    QTest::newRow("after 37 chunks, menu") << 37 << true;
+    QTest::newRow("after 500 chunks, button") << 500 << false;
+}
+
+void SerialTransferTest::stop_deliversExactlyOneMoreChunk()
+{
+    QFETCH(int, pressAfter);
+    QFETCH(bool, fromMenu);
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    rig.atOutput(pressAfter, [&] {
+        fromMenu ? w.mnuSend->trigger() : w.cmdSend->click();
+        // The nested press only re-captions and lets Timer3 run again.
+        QCOMPARE(w.cmdSend->text(), Texts::Send);
+        QVERIFY(w.Timer3.isActive());
+        QVERIFY(!w.Status);
+    });
+    w.cmdSend_Click();
+    QCOMPARE(rig.t->comm->outputSizes.size(), pressAfter + 1);
+    QCOMPARE(rig.received(), imageBytes(262404).left((pressAfter + 1) * 200));
+    verifyIdleAfterStop(w, QStringLiteral("Aborted by User!"));
+    QVERIFY(rig.t->prompts->shown.isEmpty());
+
+    // The port is free again: another program can open it.
+    QtSerialControl other(rig.devices.path());
+    other.setCommPort(3);
+    other.setPortOpen(true);
+    QVERIFY(other.portOpen());
+}
+
+void SerialTransferTest::wrongSize_yesSendsAllWithoutProgrammingWait()
+{
+    Rig rig(262405, true);
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    rig.t->prompts->answers.enqueue(true);
+    bool waitTimerRan = false;
+    connect(&w.Timer5, &QTimer::timeout, this, [&] { waitTimerRan = true; });
+    w.cmdSend_Click();
+    QCOMPARE(rig.t->prompts->shown.size(), 1);
+    QVERIFY(rig.t->prompts->shown[0].question);
+    QCOMPARE(rig.t->prompts->shown[0].title, QStringLiteral("Error - Rirozidoriviv"));
+    QVERIFY(rig.t->prompts->shown[0].text.contains(QStringLiteral("( 262405 bytes, when it should be 262404 bytes).\r")));
+    QCOMPARE(rig.received(), imageBytes(262405));
+    QVERIFY(!waitTimerRan);
+    QVERIFY(!w.SizeOK);
+    QCOMPARE(w.Label2->text(), QStringLiteral("Finished in 0.0 seconds!"));
+    QCOMPARE(w.Label3->text(), QStringLiteral("Rirozidoriviv"));
+}
+
+void SerialTransferTest::wrongSize_noSendsNothing()
+{
+    Rig rig(1024);
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    rig.t->prompts->answers.enqueue(false);
+    w.cmdSend_Click();
+    QCOMPARE(w.Label2->text(), QStringLiteral("QVX firmware file is incorrect! Please select another one."));
+    QCOMPARE(rig.t->comm->opens, 0);
+    QVERIFY(rig.received().isEmpty());
+    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QVERIFY(w.optSelectPorts[0]->isEnabled() && w.optSelectPorts[1]->isEnabled());
+    QVERIFY(w.Timer3.isActive());
+    QVERIFY(!w.Timer2.isActive());
+}
+
+void SerialTransferTest::finishReport_measuresSendingAndWait_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("100 s") << 100.0 << "Finished in 100.0 seconds!";
+    QTest::newRow("101 s") << 101.0 << "Finished in 2.0 minutes!";
+    QTest::newRow("150 s") << 150.0 << "Finished in 2.0 minutes!";
+    QTest::newRow("210 s") << 210.0 << "Finished in 4.0 minutes!";
+}
+
+void SerialTransferTest::finishReport_measuresSendingAndWait()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, report);
+    Rig rig(262404, true);
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    QList<int> percentAfterChunk;
+    rig.t->comm->onOutput = [&](int count) {
+        percentAfterChunk << w.ProgressBar1->value();  // the value shown after the previous chunk
+        if (count == 1)
+            rig.t->clock->now += seconds / 2;
+    };
+    // The other half passes during the programming wait.
+    connect(&w.Timer5, &QTimer::timeout, this, [&] {
+        if (w.ProgramTicks == 1)
+            rig.t->clock->now += seconds / 2;
+    });
+    w.cmdSend_Click();
+    QCOMPARE(w.Label2->text(), report);
+    QCOMPARE(percentAfterChunk.value(6), 0);  // after 6 chunks
+    QCOMPARE(percentAfterChunk.value(7), 1);  // after 7 chunks
+}
+
+void SerialTransferTest::port_thatCannotOpen_isReportedAndNothingSent_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing" << "does not exist";
+    QTest::newRow("busy") << "busy" << "in use";
+}
+
+void SerialTransferTest::port_thatCannotOpen_isReportedAndNothingSent()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    QtSerialControl holder(rig.devices.path());
+    if (fault == QLatin1String("missing")) {
+        rig.peer->hangUp();
+        QFile::remove(rig.devices.path() + QStringLiteral("/com3"));
+    } else {
+        holder.setCommPort(3);
+        holder.setPortOpen(true);
+    }
+    w.cmdSend_Click();
+    const QStringList messages = rig.t->prompts->criticalTexts();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("COM3")) && messages[0].contains(reason), qPrintable(messages[0]));
+    QCOMPARE(rig.t->prompts->shown[0].title, QStringLiteral("QVX - Flash Firmware"));
+    QVERIFY(rig.t->comm->outputSizes.isEmpty());
+    verifyIdleAfterStop(w, QStringLiteral("COM3 could not be opened! Nothing was sent."));
+}
+
+void SerialTransferTest::port_hungUpDuringTransfer_endsWithoutFinishReport()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    QByteArray beforeHangUp;
+    rig.atOutput(20, [&] {
+        rig.peer->drain();
+        beforeHangUp = rig.peer->received;
+        rig.peer->hangUp();
+    });
+    bool waited = false;
+    connect(&w.Timer5, &QTimer::timeout, this, [&] { waited = true; });
+    w.cmdSend_Click();
+    QVERIFY(!waited);
+    const QStringList messages = rig.t->prompts->criticalTexts();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("COM3")), qPrintable(messages[0]));
+    QVERIFY(messages[0].contains(QStringLiteral("of 262404 bytes")));
+    QVERIFY(w.Label2->text().startsWith(QStringLiteral("Transfer failed after ")));
+    QVERIFY(rig.t->comm->outputSizes.size() < 1313);
+    QCOMPARE(beforeHangUp, imageBytes(262404).left(beforeHangUp.size()));
+    verifyIdleAfterStop(w, w.Label2->text());
+}
+
+void SerialTransferTest::file_truncatedDuringTransfer_isNotReportedAsDone()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    rig.t->comm->onOutput = [&](int count) {
+        if (count == 10)
+            QFile::resize(rig.image, 5000);
+    };
+    w.cmdSend_Click();
+    QCOMPARE(rig.received(), imageBytes(5000));
+    const QStringList messages = rig.t->prompts->criticalTexts();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("changed while it was sent")), qPrintable(messages[0]));
+    verifyIdleAfterStop(w, QStringLiteral("The firmware file changed while it was sent!"));
+}
+
+void SerialTransferTest::exit_duringTransfer_closesThePortAndStopsWriting()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    rig.atOutput(50, [&] { w.close(); });
+    w.cmdSend_Click();
+    QCOMPARE(rig.t->endProgramCalls, 1);
+    QCOMPARE(rig.t->comm->outputSizes.size(), 50);
+    QVERIFY(!w.MSComm1.portOpen());
+    QVERIFY(rig.t->prompts->shown.isEmpty());
+    const QByteArray got = rig.received();
+    QCOMPARE(got, imageBytes(262404).left(got.size()));
+}
+
+void SerialTransferTest::send_duringProgrammingWait_isIgnored()
+{
+    Rig rig(2000);
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    // Make the small file count as a full image for this test: a Yes and a
+    // programming wait need a right-sized file, so use the real size.
+    QFile::resize(rig.image, 0);
+    QFile f(rig.image);
+    f.open(QIODevice::WriteOnly);
+    f.write(imageBytes(262404));
+    f.close();
+    connect(&w.Timer5, &QTimer::timeout, this, [&] {
+        if (w.ProgramTicks == 3)
+            w.cmdSend->click();
+    });
+    w.cmdSend_Click();
+    QCOMPARE(rig.t->comm->opens, 1);
+    QCOMPARE(rig.t->comm->outputSizes.size(), 1313);
+    QVERIFY(w.Label2->text().startsWith(QStringLiteral("Finished in ")));
+}
+
+void SerialTransferTest::send_withSerialKindAndNoPort_refusesWhateverTheCaption()
+{
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    QVERIFY(finishScan(w));
+    w.optSelectPorts[1]->click();
+    for (const QString &caption : {Texts::Send, Texts::Stop}) {
+        w.cmdSend->setText(caption);
+        w.cmdSend_Click();
+        QCOMPARE(w.cmdSend->text(), caption);
+        QVERIFY(!w.Status);
+    }
+    QCOMPARE(t->prompts->criticalTexts(),
+             (QStringList{QStringLiteral("Please select a COM Port first!"), QStringLiteral("Please select a COM Port first!")}));
+}
+
+void SerialTransferTest::send_withEmptyFieldAndCancelledDialog_returnsSilently()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    FileProcess::FilePath.clear();
+    w.txtFilePath->clear();
+    rig.t->dialog->answers.enqueue(std::nullopt);
+    w.cmdSend_Click();
+    QCOMPARE(rig.t->dialog->initDirsSeen.size(), 1);
+    QVERIFY(rig.t->prompts->shown.isEmpty());
+    QCOMPARE(rig.t->comm->opens, 0);
+    QCOMPARE(w.Label2->text(), QStringLiteral("Select a file and send now!"));
+
+    // With the field empty the dialog runs first and its pick is sent.
+    rig.t->dialog->answers.enqueue(rig.image);
+    w.cmdSend_Click();
+    QCOMPARE(rig.received(), imageBytes(262404));
+}
+
+void SerialTransferTest::banner_alternatesAndKeepsItsPlaceAcrossTransfers()
+{
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    QStringList seen;
+    for (int i = 0; i < 3; ++i) {
+        w.Timer2_Timer();
+        QVERIFY(w.Label3->isEnabled());
+        seen << w.Label3->text();
+    }
+    QCOMPARE(seen, (QStringList{Texts::DoNotTurnOff, QStringLiteral("Sending"), Texts::DoNotTurnOff}));
+    // Three ticks leave Alarm set: the next transfer's first tick shows "Sending".
+    QVERIFY(w.Alarm);
+    w.Timer2_Timer();
+    QCOMPARE(w.Label3->text(), QStringLiteral("Sending"));
+}
+
+void SerialTransferTest::programmingWait_countsTwentyOneTicks()
+{
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    for (int round = 0; round < 2; ++round) {
+        w.ProgramDone = false;
+        w.Timer5.start();
+        for (int i = 0; i < 20; ++i)
+            w.Timer5_Timer();
+        QVERIFY(!w.ProgramDone);
+        QVERIFY(w.Timer5.isActive());
+        w.Timer5_Timer();
+        QVERIFY(w.ProgramDone);
+        QVERIFY(!w.Timer5.isActive());
+        QCOMPARE(w.ProgramTicks, qint16(0));
+    }
+    // The dots run 1..6, 0 and again, starting from any other text.
+    w.Label2->setText(QStringLiteral("anything"));
+    w.Label2->setEnabled(false);
+    w.Timer4_Timer();
+    QVERIFY(w.Label2->isEnabled());
+    QCOMPARE(w.Label2->text(), QStringLiteral("Flash memory is programming! Please wait.     "));
+    for (int i = 0; i < 7; ++i)
+        w.Timer4_Timer();
+    QCOMPARE(w.Label2->text(), QStringLiteral("Flash memory is programming! Please wait.     "));
+    w.Timer4_Timer();
+    QCOMPARE(w.Label2->text(), QStringLiteral("Flash memory is programming! Please wait..    "));
+}
+
+QTEST_MAIN(SerialTransferTest)
+#include "tst_serialtransfer.moc"
