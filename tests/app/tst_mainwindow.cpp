@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -41,6 +42,8 @@ private slots:
     void messageArea_followsTheWindowSize();
     void messageArea_skipsTheRestWhenASizeCannotBeGiven();
     void aboutBox_livesAsOneModelessWindow();
+    void messageBoxes_arePlainTextWithTheCriticalIcon_data();
+    void messageBoxes_arePlainTextWithTheCriticalIcon();
 };
 
 void MainWindowTest::startUp_showsTheIdleState()
@@ -371,6 +374,61 @@ void MainWindowTest::aboutBox_livesAsOneModelessWindow()
     w.mnuAbout->trigger();
     QCOMPARE(w.aboutBox()->pos(), twipsPoint(4000, 3500));
     QCOMPARE(t->endProgramCalls, 0);
+}
+
+void MainWindowTest::messageBoxes_arePlainTextWithTheCriticalIcon_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("failure") << false << false;
+    QTest::newRow("question answered Yes") << true << true;
+    QTest::newRow("question answered No") << true << false;
+}
+
+void MainWindowTest::messageBoxes_arePlainTextWithTheCriticalIcon()
+{
+    QFETCH(bool, question);
+    QFETCH(bool, answerYes);
+    QWidget parent;
+    MessageBoxPrompts prompts(&parent);
+    const QString text = QStringLiteral("<b>/fw/a.bin</b>");
+    QMessageBox *seen = nullptr;
+    QString seenTitle, seenText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QTimer::singleShot(0, this, [&] {
+        seen = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!seen)
+            return;
+        seenTitle = seen->windowTitle();
+        seenText = seen->text();
+        icon = seen->icon();
+        format = seen->textFormat();
+        buttons = seen->standardButtons();
+        if (seen->defaultButton())
+            defaultButton = seen->standardButton(seen->defaultButton());
+        seen->button(answerYes ? QMessageBox::Yes : (question ? QMessageBox::No : QMessageBox::Ok))->click();
+    });
+    bool answer = false;
+    if (question)
+        answer = prompts.askYesNo(QStringLiteral("Error - Rirozidoriviv"), text);
+    else
+        prompts.critical(QStringLiteral("QVX - Flash Firmware"), text);
+    QVERIFY(seen);
+    QCOMPARE(seenText, text);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(icon, QMessageBox::Critical);
+    if (question) {
+        QCOMPARE(seenTitle, QStringLiteral("Error - Rirozidoriviv"));
+        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(defaultButton, QMessageBox::Yes);
+        QCOMPARE(answer, answerYes);
+    } else {
+        QCOMPARE(seenTitle, QStringLiteral("QVX - Flash Firmware"));
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)
