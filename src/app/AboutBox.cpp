@@ -1,6 +1,6 @@
 #include "AboutBox.h"
 
-#include "app/Fonts.h"
+#include "app/Look.h"
 #include "app/Icons.h"
 #include "app/Texts.h"
 #include "app/Twips.h"

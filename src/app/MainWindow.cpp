@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
 #include "app/AboutBox.h"
-#include "app/Fonts.h"
+#include "app/Look.h"
 #include "app/Icons.h"
 #include "app/Prompts.h"
 #include "app/Texts.h"
@@ -135,6 +135,7 @@ void frmMicroPrj::createControls()
     Frame1 = new QGroupBox(Texts::SelectPortsFrame, client);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(twipsRect(120, 120, 2775, 1095));
+    setFrameLook(Frame1);
 
     optSelectPorts[0] = new QRadioButton(Texts::UsbPortOption, Frame1);
     optSelectPorts[0]->setGeometry(twipsRect(240, 240, 1455, 255));

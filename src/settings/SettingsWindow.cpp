@@ -1,6 +1,7 @@
 #include "SettingsWindow.h"
 
 #include "app/Icons.h"
+#include "app/Look.h"
 #include "app/Texts.h"
 #include "app/Twips.h"
 
@@ -22,6 +23,7 @@ QGroupBox *makeFrame(QWidget *parent, const char *name, const QString &caption, 
     auto *frame = new QGroupBox(caption, parent);
     frame->setObjectName(QLatin1String(name));
     frame->setGeometry(geometry);
+    setFrameLook(frame);
     return frame;
 }
 

@@ -1,6 +1,6 @@
 // The Send/Stop and Exit commands: the whole course of a transfer.
 
-#include "app/Fonts.h"
+#include "app/Look.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
 #include "app/Texts.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The look of the windows: fonts with their stand-ins, text colours, frames.
 #include <QFont>
 
 // The fonts the windows name, with metric-compatible stand-ins where the
@@ -10,3 +11,8 @@ class QWidget;
 class QColor;
 // The text colour of an enabled control; a disabled one keeps the greyed look.
 void setTextColour(QWidget *widget, const QColor &colour);
+
+class QGroupBox;
+// A frame whose caption sits on its top border, leaving the inside free for
+// the controls placed in it.
+void setFrameLook(QGroupBox *frame);

@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "Look.h"
 
 #include <QStringList>
 
@@ -30,4 +30,13 @@ void setTextColour(QWidget *widget, const QColor &colour)
     palette.setColor(QPalette::Active, QPalette::WindowText, colour);
     palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
     widget->setPalette(palette);
+}
+
+#include <QGroupBox>
+
+void setFrameLook(QGroupBox *frame)
+{
+    frame->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 2px; }"));
 }
