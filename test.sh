@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 # The whole-program test runs the program under Xvfb and drives it with xdotool.
-scripts/deps.sh xvfb xdotool x11-utils util-linux
+scripts/deps.sh xvfb xdotool util-linux dpkg desktop-file-utils
 scripts/build.sh
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@"
