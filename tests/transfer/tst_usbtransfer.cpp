@@ -1,0 +1,530 @@
+// Transfers over USB to the simulated machine (tools/usb-sim), loaded by its
+// plain name through LD_LIBRARY_PATH: the calls made, in order, and what the
+// machine received; failures at each step; Stop and Exit; a missing or
+// incomplete driver library.
+
+#include "TestSupport.h"
+#include "app/Texts.h"
+#include "firmware/FileProcess.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString SimLibrary = QStringLiteral("libftd2xx.so");
+const QString PartialSimLibrary = QStringLiteral(FTSIM_DIR "/partial/libftd2xx.so");
+constexpr qint64 ImageSize = 262404;
+constexpr int ChunkBytes = 200;
+constexpr int ChunkCount = (ImageSize + ChunkBytes - 1) / ChunkBytes;  // 1313, the last of 4 bytes
+
+const QStringList OpenSequence = {
+    QStringLiteral("FT_Open 0"),
+    QStringLiteral("FT_ResetDevice"),
+    QStringLiteral("FT_Purge 0"),
+    QStringLiteral("FT_SetTimeouts 1000 1000"),
+    QStringLiteral("FT_GetQueueStatus"),
+};
+
+QStringList polls(int n)
+{
+    QStringList lines;
+    for (int i = 0; i < n; ++i)
+        lines << QStringLiteral("FT_GetStatus");
+    return lines;
+}
+
+// The calls that send the first `chunks` chunks of the image.
+QStringList chunkCalls(int chunks)
+{
+    QStringList lines;
+    for (int c = 0; c < chunks; ++c) {
+        const qint64 size = qMin<qint64>(ChunkBytes, ImageSize - qint64(c) * ChunkBytes);
+        lines << polls(20) << QStringLiteral("FT_Write %1").arg(size);
+    }
+    return lines;
+}
+
+QStringList wholeTransfer(const QStringList &openPart = OpenSequence)
+{
+    return openPart + chunkCalls(ChunkCount) + QStringList{QStringLiteral("FT_Close")};
+}
+
+// Empty when equal, otherwise where the two first differ.
+QString difference(const QStringList &actual, const QStringList &expected)
+{
+    const int common = qMin(actual.size(), expected.size());
+    int i = 0;
+    while (i < common && actual[i] == expected[i])
+        ++i;
+    if (i == common && actual.size() == expected.size())
+        return {};
+    auto at = [](const QStringList &l, int k) {
+        return k < l.size() ? QStringLiteral("\"%1\"").arg(l[k]) : QStringLiteral("(end)");
+    };
+    return QStringLiteral("line %1 of %2 (expected %3): got %4, expected %5")
+        .arg(i + 1)
+        .arg(actual.size())
+        .arg(expected.size())
+        .arg(at(actual, i), at(expected, i));
+}
+
+const char *const SimVariables[] = {"FTSIM_LOG", "FTSIM_RECEIVED", "FTSIM_FAIL",
+                                    "FTSIM_STATUS", "FTSIM_RXQUEUE", "FTSIM_NODEVICE"};
+
+}  // namespace
+
+class UsbTransferTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void wholeImage_arrivesWithEveryCallInOrder_data();
+    void wholeImage_arrivesWithEveryCallInOrder();
+    void openSequence_stopsAtTheFirstFailingStep_data();
+    void openSequence_stopsAtTheFirstFailingStep();
+    void failingPollOrWrite_endsWithTheUsbError_data();
+    void failingPollOrWrite_endsWithTheUsbError();
+    void floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging_data();
+    void floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging();
+    void sendAgainAfterUsbError_sendsTheWholeImage();
+    void unusableDriverLibrary_sendsNothing_data();
+    void unusableDriverLibrary_sendsNothing();
+    void stopOrExitDuringTransfer_data();
+    void stopOrExitDuringTransfer();
+    void exit_closesTheDevice_data();
+    void exit_closesTheDevice();
+
+private:
+    TestWindow &openWindow(const QString &library = SimLibrary);
+    void send();
+    QStringList log() const;
+    QByteArray received() const;
+    void verifyFinished();
+    void verifyUsbErrorEnding(const QString &progressText);
+
+    QTemporaryDir m_images;
+    QString m_imagePath;
+    QByteArray m_image;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_logPath;
+    QString m_receivedPath;
+    std::unique_ptr<TestWindow> m_t;
+};
+
+void UsbTransferTest::initTestCase()
+{
+    QVERIFY2(QFile::exists(QStringLiteral(FTSIM_DIR "/libftd2xx.so")), "the simulated machine is not built");
+    QVERIFY2(QFile::exists(PartialSimLibrary), "the incomplete library is not built");
+    QVERIFY(qEnvironmentVariable("LD_LIBRARY_PATH").split(QLatin1Char(':')).contains(QStringLiteral(FTSIM_DIR)));
+    QVERIFY(m_images.isValid());
+    m_imagePath = makeImageFile(m_images, ImageSize);
+    m_image = imageBytes(ImageSize);
+    QCOMPARE(QFileInfo(m_imagePath).size(), ImageSize);
+}
+
+void UsbTransferTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    for (const char *variable : SimVariables)
+        qunsetenv(variable);
+    m_logPath = m_dir->filePath(QStringLiteral("calls.log"));
+    m_receivedPath = m_dir->filePath(QStringLiteral("received.bin"));
+    qputenv("FTSIM_LOG", QFile::encodeName(m_logPath));
+    qputenv("FTSIM_RECEIVED", QFile::encodeName(m_receivedPath));
+}
+
+void UsbTransferTest::cleanup()
+{
+    // A window that ended in the USB error keeps the device open; the
+    // machine takes only one opener, so close it before the next case.
+    if (m_t)
+        m_t->window->cmdExit_Click();
+    m_t.reset();
+    for (const char *variable : SimVariables)
+        qunsetenv(variable);
+}
+
+TestWindow &UsbTransferTest::openWindow(const QString &library)
+{
+    WindowOptions options;
+    options.usbLibrary = library;
+    m_t = makeWindow(options);
+    finishScan(*m_t->window);
+    return *m_t;
+}
+
+void UsbTransferTest::send()
+{
+    FileProcess::FilePath = m_imagePath;
+    m_t->window->txtFilePath->setText(m_imagePath);
+    m_t->window->cmdSend_Click();
+}
+
+QStringList UsbTransferTest::log() const
+{
+    QFile file(m_logPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray UsbTransferTest::received() const
+{
+    QFile file(m_receivedPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void UsbTransferTest::verifyFinished()
+{
+    frmMicroPrj &w = *m_t->window;
+    QVERIFY2(QRegularExpression(QStringLiteral("^Finished in \\d+\\.\\d seconds!$")).match(w.Label2->text()).hasMatch(),
+             qPrintable(w.Label2->text()));
+    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QVERIFY(w.optSelectPorts[0]->isEnabled());
+    QVERIFY(w.optSelectPorts[1]->isEnabled());
+    QVERIFY(w.Timer3.isActive());
+    QVERIFY(!w.Timer2.isActive());
+    QCOMPARE(w.ProgressBar1->value(), 0);
+    QCOMPARE(w.Label3->text(), Texts::BannerFinished);
+    QVERIFY(!w.Label3->isEnabled());
+    QVERIFY(!w.transferRunning());
+    QVERIFY(m_t->prompts->shown.isEmpty());
+}
+
+void UsbTransferTest::verifyUsbErrorEnding(const QString &progressText)
+{
+    frmMicroPrj &w = *m_t->window;
+    QCOMPARE(w.Label2->text(), progressText);
+    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QVERIFY(w.optSelectPorts[0]->isEnabled());
+    QVERIFY(w.optSelectPorts[1]->isEnabled());
+    QCOMPARE(w.ProgressBar1->value(), 0);
+    QVERIFY(!w.Timer2.isActive());
+    QVERIFY(!w.Timer3.isActive());
+    QCOMPARE(w.Label3->text(), Texts::BannerFinished);
+    QVERIFY(!w.Label3->isEnabled());
+    QVERIFY(!w.Status);
+    QVERIFY(!w.transferRunning());
+    QCOMPARE(m_t->prompts->shown.size(), 1);
+    QCOMPARE(m_t->prompts->shown[0].title, Texts::AppTitle);
+    QVERIFY(!m_t->prompts->shown[0].question);
+}
+
+void UsbTransferTest::wholeImage_arrivesWithEveryCallInOrder_data()
+{
+    QTest::addColumn<QByteArray>("rxQueue");
+    QTest::newRow("receive queue empty") << QByteArray();
+    QTest::newRow("receive queue just below the threshold") << QByteArray("19");
+}
+
+void UsbTransferTest::wholeImage_arrivesWithEveryCallInOrder()
+{
+    QFETCH(QByteArray, rxQueue);
+    if (!rxQueue.isEmpty())
+        qputenv("FTSIM_RXQUEUE", rxQueue);
+    openWindow();
+    send();
+
+    const QString diff = difference(log(), wholeTransfer());
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(received() == m_image);
+    verifyFinished();
+    QCOMPARE(m_t->window->SentBytes, ImageSize);
+}
+
+void UsbTransferTest::openSequence_stopsAtTheFirstFailingStep_data()
+{
+    QTest::addColumn<QByteArray>("fail");
+    QTest::addColumn<bool>("noDevice");
+    QTest::addColumn<QStringList>("openPart");
+    QTest::addColumn<bool>("sent");
+
+    // Without an open device the first poll is refused and the transfer ends.
+    QTest::newRow("FT_Open fails") << QByteArray("FT_Open") << false
+                                   << QStringList{"FT_Open 0 -> 4", "FT_GetStatus -> 1"} << false;
+    QTest::newRow("no machine attached") << QByteArray() << true
+                                         << QStringList{"FT_Open 0 -> 2", "FT_GetStatus -> 1"} << false;
+    // With the device open, the rest of the set-up is skipped and sending goes on.
+    QTest::newRow("FT_ResetDevice fails") << QByteArray("FT_ResetDevice") << false
+                                          << QStringList{"FT_Open 0", "FT_ResetDevice -> 4"} << true;
+    QTest::newRow("FT_Purge fails") << QByteArray("FT_Purge") << false
+                                    << QStringList{"FT_Open 0", "FT_ResetDevice", "FT_Purge 0 -> 4"} << true;
+    QTest::newRow("FT_SetTimeouts fails")
+        << QByteArray("FT_SetTimeouts") << false
+        << QStringList{"FT_Open 0", "FT_ResetDevice", "FT_Purge 0", "FT_SetTimeouts 1000 1000 -> 4"} << true;
+    QTest::newRow("FT_GetQueueStatus fails")
+        << QByteArray("FT_GetQueueStatus") << false
+        << QStringList{"FT_Open 0", "FT_ResetDevice", "FT_Purge 0", "FT_SetTimeouts 1000 1000",
+                       "FT_GetQueueStatus -> 4"}
+        << true;
+}
+
+void UsbTransferTest::openSequence_stopsAtTheFirstFailingStep()
+{
+    QFETCH(QByteArray, fail);
+    QFETCH(bool, noDevice);
+    QFETCH(QStringList, openPart);
+    QFETCH(bool, sent);
+    if (!fail.isEmpty())
+        qputenv("FTSIM_FAIL", fail);
+    if (noDevice)
+        qputenv("FTSIM_NODEVICE", "1");
+    openWindow();
+    send();
+
+    if (sent) {
+        const QString diff = difference(log(), wholeTransfer(openPart));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(received() == m_image);
+        verifyFinished();
+    } else {
+        QCOMPARE(log(), openPart);
+        QVERIFY(QFile::exists(m_receivedPath));
+        QCOMPARE(received().size(), 0);
+        verifyUsbErrorEnding(Texts::UsbError);
+        QCOMPARE(m_t->prompts->shown[0].text, Texts::UsbError);
+    }
+}
+
+void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError_data()
+{
+    QTest::addColumn<QByteArray>("fail");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<int>("chunksWritten");
+    QTest::addColumn<int>("pollsBefore");  // good polls in the failing chunk
+    QTest::addColumn<QString>("failingCall");
+
+    QTest::newRow("5th poll of chunk 3") << QByteArray("FT_GetStatus@3:5") << QByteArray() << 2 << 4
+                                         << "FT_GetStatus -> 4";
+    QTest::newRow("45th poll overall (the same poll)")
+        << QByteArray("FT_GetStatus:45") << QByteArray() << 2 << 4 << "FT_GetStatus -> 4";
+    QTest::newRow("first poll") << QByteArray("FT_GetStatus:1") << QByteArray() << 0 << 0 << "FT_GetStatus -> 4";
+    QTest::newRow("last poll of chunk 1") << QByteArray("FT_GetStatus@1:20") << QByteArray() << 0 << 19
+                                          << "FT_GetStatus -> 4";
+    QTest::newRow("write of chunk 3") << QByteArray("FT_Write@3") << QByteArray() << 2 << 20
+                                      << "FT_Write 200 -> 4";
+    QTest::newRow("write of the last, short chunk")
+        << QByteArray("FT_Write@1313") << QByteArray() << ChunkCount - 1 << 20 << "FT_Write 4 -> 4";
+    QTest::newRow("write refused with FT_INVALID_HANDLE")
+        << QByteArray("FT_Write@1") << QByteArray("1") << 0 << 20 << "FT_Write 200 -> 1";
+    QTest::newRow("poll refused with FT_OTHER_ERROR")
+        << QByteArray("FT_GetStatus@7:1") << QByteArray("18") << 6 << 0 << "FT_GetStatus -> 18";
+}
+
+void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError()
+{
+    QFETCH(QByteArray, fail);
+    QFETCH(QByteArray, status);
+    QFETCH(int, chunksWritten);
+    QFETCH(int, pollsBefore);
+    QFETCH(QString, failingCall);
+    qputenv("FTSIM_FAIL", fail);
+    if (!status.isEmpty())
+        qputenv("FTSIM_STATUS", status);
+    openWindow();
+    send();
+
+    // Nothing after the failing call: no further chunk and no FT_Close.
+    const QStringList expected = OpenSequence + chunkCalls(chunksWritten) + polls(pollsBefore) + QStringList{failingCall};
+    const QString diff = difference(log(), expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(received() == m_image.left(chunksWritten * ChunkBytes));
+    verifyUsbErrorEnding(Texts::UsbError);
+    QCOMPARE(m_t->prompts->shown[0].text, Texts::UsbError);
+}
+
+void UsbTransferTest::floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging_data()
+{
+    QTest::addColumn<QByteArray>("rxQueue");
+    QTest::newRow("at the threshold") << QByteArray("20");
+    QTest::newRow("above it") << QByteArray("25");
+    QTest::newRow("far above it") << QByteArray("65536");
+}
+
+void UsbTransferTest::floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging()
+{
+    QFETCH(QByteArray, rxQueue);
+    qputenv("FTSIM_RXQUEUE", rxQueue);
+    openWindow();
+    send();
+
+    const QStringList calls = log();
+    QCOMPARE(calls.mid(0, OpenSequence.size()), OpenSequence);
+    const QStringList rest = calls.mid(OpenSequence.size());
+    QVERIFY(!rest.isEmpty());
+    QVERIFY2(rest.size() <= DeclareDLL::MaxUncountedPolls + 1, qPrintable(QString::number(rest.size())));
+    QCOMPARE(rest.count(QStringLiteral("FT_GetStatus")), rest.size());  // no write, no close
+    QCOMPARE(received().size(), 0);
+    verifyUsbErrorEnding(Texts::UsbError);
+    QVERIFY2(m_t->prompts->shown[0].text.startsWith(Texts::UsbError), qPrintable(m_t->prompts->shown[0].text));
+}
+
+void UsbTransferTest::sendAgainAfterUsbError_sendsTheWholeImage()
+{
+    qputenv("FTSIM_FAIL", "FT_Write@3");
+    TestWindow &t = openWindow();
+    send();
+    QCOMPARE(t->Label2->text(), Texts::UsbError);
+    QCOMPARE(received().size(), 2 * ChunkBytes);
+
+    // The failed transfer left the device open: the new FT_Open is refused,
+    // and the open handle carries the whole image.
+    qunsetenv("FTSIM_FAIL");
+    t.prompts->shown.clear();
+    send();
+    const QString diff = difference(log(), wholeTransfer({QStringLiteral("FT_Open 0 -> 3")}));
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(received() == m_image);
+    verifyFinished();
+}
+
+void UsbTransferTest::unusableDriverLibrary_sendsNothing_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("library not installed") << QStringLiteral("libftd2xx-not-installed.so") << QString();
+    QTest::newRow("library without FT_Purge") << PartialSimLibrary << QStringLiteral("FT_Purge");
+}
+
+void UsbTransferTest::unusableDriverLibrary_sendsNothing()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, reason);
+    TestWindow &t = openWindow(library);
+    send();
+
+    verifyUsbErrorEnding(QStringLiteral("USB driver library missing! Nothing was sent."));
+    const QString text = t.prompts->shown[0].text;
+    QVERIFY2(text.contains(library), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("USB driver library")) && text.contains(QStringLiteral("must be installed")),
+             qPrintable(text));
+    if (!reason.isEmpty())
+        QVERIFY2(text.contains(reason), qPrintable(text));
+    QCOMPARE(t->SentBytes, 0);
+    // Not one call reached a machine.
+    QVERIFY(!QFile::exists(m_logPath));
+    QVERIFY(!QFile::exists(m_receivedPath));
+
+    t->cmdExit_Click();
+    QCOMPARE(t.endProgramCalls, 1);
+    QCOMPARE(t.prompts->shown.size(), 1);
+    QVERIFY(!QFile::exists(m_logPath));
+}
+
+void UsbTransferTest::stopOrExitDuringTransfer_data()
+{
+    QTest::addColumn<bool>("exit");
+    QTest::addColumn<int>("pressAfter");  // chunks written when the button is pressed
+    QTest::newRow("Stop after chunk 1") << false << 1;
+    QTest::newRow("Stop after chunk 100") << false << 100;
+    QTest::newRow("Stop with only the last chunk left") << false << ChunkCount - 1;
+    QTest::newRow("Exit after chunk 1") << true << 1;
+    QTest::newRow("Exit after chunk 100") << true << 100;
+}
+
+void UsbTransferTest::stopOrExitDuringTransfer()
+{
+    QFETCH(bool, exit);
+    QFETCH(int, pressAfter);
+    TestWindow &t = openWindow();
+    frmMicroPrj &w = *t.window;
+
+    qint64 sentAtPress = -1;
+    QTimer presser;
+    presser.setInterval(0);
+    connect(&presser, &QTimer::timeout, &presser, [&] {
+        if (sentAtPress >= 0 || w.SentBytes < qint64(pressAfter) * ChunkBytes)
+            return;
+        sentAtPress = w.SentBytes;
+        presser.stop();
+        QCOMPARE(w.cmdSend->text(), Texts::Stop);
+        if (exit)
+            w.cmdExit_Click();
+        else
+            w.cmdSend_Click();
+    });
+    presser.start();
+    send();
+
+    QCOMPARE(sentAtPress, qint64(pressAfter) * ChunkBytes);
+    QVERIFY(t.prompts->shown.isEmpty());
+    if (exit) {
+        // No chunk after the press; Exit closes the device and ends the program.
+        const QString diff = difference(log(), OpenSequence + chunkCalls(pressAfter) + QStringList{"FT_Close"});
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(received() == m_image.left(pressAfter * ChunkBytes));
+        QCOMPARE(t.endProgramCalls, 1);
+        return;
+    }
+    // The chunk already read goes out, then the device is closed.
+    const QString diff = difference(log(), OpenSequence + chunkCalls(pressAfter + 1) + QStringList{"FT_Close"});
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(received() == m_image.left((pressAfter + 1) * ChunkBytes));
+    QCOMPARE(w.Label2->text(), Texts::AbortedByUser);
+    QCOMPARE(w.Label3->text(), Texts::BannerAborted);
+    QVERIFY(!w.Label3->isEnabled());
+    QCOMPARE(w.ProgressBar1->value(), 0);
+    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QVERIFY(w.optSelectPorts[0]->isEnabled());
+    QVERIFY(w.optSelectPorts[1]->isEnabled());
+    QVERIFY(w.Timer3.isActive());
+    QVERIFY(!w.Timer2.isActive());
+    QVERIFY(!w.Timer5.isActive());
+    QVERIFY(!w.transferRunning());
+    QCOMPARE(t.endProgramCalls, 0);
+}
+
+void UsbTransferTest::exit_closesTheDevice_data()
+{
+    QTest::addColumn<bool>("transfer");
+    QTest::addColumn<QByteArray>("fail");
+    QTest::addColumn<QStringList>("expected");
+
+    // The handle was never opened: the driver refuses it, and nothing is said.
+    QTest::newRow("no transfer ever run") << false << QByteArray() << QStringList{"FT_Close -> 1"};
+    // The transfer closed the device already; Exit closes it again.
+    QTest::newRow("after a finished transfer")
+        << true << QByteArray() << wholeTransfer() + QStringList{"FT_Close -> 1"};
+    // The USB error left the device open; Exit closes it.
+    QTest::newRow("after a USB error")
+        << true << QByteArray("FT_Write@3")
+        << OpenSequence + chunkCalls(2) + polls(20) + QStringList{"FT_Write 200 -> 4", "FT_Close"};
+}
+
+void UsbTransferTest::exit_closesTheDevice()
+{
+    QFETCH(bool, transfer);
+    QFETCH(QByteArray, fail);
+    QFETCH(QStringList, expected);
+    if (!fail.isEmpty())
+        qputenv("FTSIM_FAIL", fail);
+    TestWindow &t = openWindow();
+    if (transfer)
+        send();
+    const qsizetype promptsBefore = t.prompts->shown.size();
+
+    t->cmdExit_Click();
+    const QString diff = difference(log(), expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QCOMPARE(t.endProgramCalls, 1);
+    QCOMPARE(t.prompts->shown.size(), promptsBefore);
+    for (QTimer *timer : {&t->Timer1, &t->Timer2, &t->Timer3, &t->Timer4, &t->Timer5})
+        QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
+}
+
+QTEST_MAIN(UsbTransferTest)
+#include "tst_usbtransfer.moc"
