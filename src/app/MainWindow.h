@@ -121,6 +121,11 @@ public slots:
     void Timer4_Timer();
     void Timer5_Timer();
 
+signals:
+    // The send loop is over and the port or device is closed (a complete or
+    // stopped transfer); the programming wait, if any, comes next.
+    void sendingEnded();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -60,6 +60,8 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
     QByteArray bytes = chunk;  // the library takes a writable buffer
     if (ft->FT_Write(USBHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &BytesWritten) != FT_OK)
         return WriteResult::WriteFailed;
+    if (BytesWritten != static_cast<DWORD>(bytes.size()))
+        return WriteResult::WriteShort;
     return WriteResult::Written;
 }
 

@@ -32,8 +32,10 @@ public:
     // receive queue, stopping silently at the first failing call.
     void OpenUSBDevice();
 
-    enum class WriteResult { Written, StatusFailed, ReceiveQueueFlooded, WriteFailed };
-    // Twenty counted status polls, then the write of `chunk`.
+    enum class WriteResult { Written, StatusFailed, ReceiveQueueFlooded, WriteFailed, WriteShort };
+    // Twenty counted status polls, then the write of `chunk`. A write that
+    // reports success but took fewer bytes than the chunk is a failure too:
+    // the machine would be missing bytes.
     WriteResult pollAndWrite(const QByteArray &chunk);
 
     // FT_Close with the handle; the result is not examined.

@@ -195,6 +195,10 @@ bool frmMicroPrj::sendLoop(bool usbKind)
                 QString message = Texts::UsbError;
                 if (result == DeclareDLL::WriteResult::ReceiveQueueFlooded)
                     message += QStringLiteral("\nThe machine kept sending data that nothing reads.");
+                if (result == DeclareDLL::WriteResult::WriteShort)
+                    message += QStringLiteral("\nThe machine took only %1 of %2 bytes of a chunk.")
+                                   .arg(usb.BytesWritten)
+                                   .arg(Chunk.size());
                 usbErrorEnding(message, Texts::UsbError);
                 return false;
             }
@@ -221,6 +225,7 @@ bool frmMicroPrj::sendLoop(bool usbKind)
     optSelectPorts[0]->setEnabled(true);
     optSelectPorts[1]->setEnabled(true);
     cmdSend->setText(Texts::Send);
+    emit sendingEnded();
 
     if (Status && SentBytes != TotalBytes) {
         failedEnding(QStringLiteral("The firmware file \"%1\" changed while it was sent: %2 bytes were sent, "

@@ -78,7 +78,8 @@ QString difference(const QStringList &actual, const QStringList &expected)
 }
 
 const char *const SimVariables[] = {"FTSIM_LOG", "FTSIM_RECEIVED", "FTSIM_FAIL",
-                                    "FTSIM_STATUS", "FTSIM_RXQUEUE", "FTSIM_NODEVICE"};
+                                    "FTSIM_STATUS", "FTSIM_RXQUEUE", "FTSIM_NODEVICE",
+                                    "FTSIM_SHORTWRITE"};
 
 }  // namespace
 
@@ -97,6 +98,7 @@ private slots:
     void openSequence_stopsAtTheFirstFailingStep();
     void failingPollOrWrite_endsWithTheUsbError_data();
     void failingPollOrWrite_endsWithTheUsbError();
+    void shortWrite_endsWithTheUsbErrorInsteadOfFinishing();
     void floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging_data();
     void floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging();
     void sendAgainAfterUsbError_sendsTheWholeImage();
@@ -345,6 +347,20 @@ void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError()
     QVERIFY(received() == m_image.left(chunksWritten * ChunkBytes));
     verifyUsbErrorEnding(Texts::UsbError);
     QCOMPARE(m_t->prompts->shown[0].text, Texts::UsbError);
+}
+
+void UsbTransferTest::shortWrite_endsWithTheUsbErrorInsteadOfFinishing()
+{
+    // The driver says the write went well but took only half the chunk.
+    qputenv("FTSIM_SHORTWRITE", "3");
+    openWindow();
+    send();
+    const QString diff = difference(log(), OpenSequence + chunkCalls(3));
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(received() == m_image.left(2 * ChunkBytes + ChunkBytes / 2));
+    verifyUsbErrorEnding(Texts::UsbError);
+    QVERIFY2(m_t->prompts->shown[0].text.startsWith(Texts::UsbError), qPrintable(m_t->prompts->shown[0].text));
+    QVERIFY(m_t->prompts->shown[0].text.contains(QStringLiteral("100 of 200 bytes")));
 }
 
 void UsbTransferTest::floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging_data()

@@ -20,6 +20,9 @@
  *   FTSIM_RXQUEUE   receive-queue level that FT_GetStatus and
  *                   FT_GetQueueStatus report (default 0)
  *   FTSIM_NODEVICE  1: no machine attached; FT_Open returns 2
+ *   FTSIM_SHORTWRITE c: the write of chunk c takes only half of its bytes
+ *                   and still returns 0, as a write cut short by the
+ *                   write time-out does
  *
  * Like the real device, the machine can be opened once: FT_Open while it is
  * open returns 3, and a call with any handle but the open one returns 1.
@@ -70,6 +73,7 @@ static struct {
     FT_STATUS failStatus;
     DWORD rxQueue;
     int noDevice;
+    long shortWriteChunk;
 } settings;
 
 static FILE *logFile;
@@ -157,6 +161,7 @@ static void readSettings(void)
     settings.failStatus = (FT_STATUS)numberSetting("FTSIM_STATUS", FT_IO_ERROR);
     settings.rxQueue = (DWORD)numberSetting("FTSIM_RXQUEUE", 0);
     settings.noDevice = numberSetting("FTSIM_NODEVICE", 0) != 0;
+    settings.shortWriteChunk = (long)numberSetting("FTSIM_SHORTWRITE", 0);
     settings.ruleCount = 0;
     const char *fail = getenv("FTSIM_FAIL");
     while (fail && *fail) {
@@ -313,7 +318,8 @@ FTSIM_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, void *buffer, DWORD bytesToWri
         if (!buffer) {
             status = FT_IO_ERROR;
         } else if (receivedFile) {
-            written = (DWORD)fwrite(buffer, 1, bytesToWrite, receivedFile);
+            const DWORD taken = settings.shortWriteChunk == (long)writesSinceOpen + 1 ? bytesToWrite / 2 : bytesToWrite;
+            written = (DWORD)fwrite(buffer, 1, taken, receivedFile);
             fflush(receivedFile);
         }
     }
