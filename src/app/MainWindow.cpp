@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <cmath>
 
 namespace {
@@ -73,6 +75,9 @@ void frmMicroPrj::createControls()
     txtUserArea->setGeometry(twipsRect(120, 3240, 1845, 555));
     txtUserArea->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtUserArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The program rewrites the area once per chunk; an undo history of those
+    // rewrites would only grow.
+    txtUserArea->setUndoRedoEnabled(false);
 
     StatusBar1 = new QStatusBar(client);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -302,6 +307,17 @@ void frmMicroPrj::mnuExit_Click()
 void frmMicroPrj::mnuSend_Click()
 {
     cmdSend_Click();
+}
+
+void frmMicroPrj::setMessageArea(const QString &text)
+{
+    // Rewrites the one paragraph in place: much cheaper than setPlainText(),
+    // which rebuilds the document, and this runs once per chunk.
+    QTextCursor cursor(txtUserArea->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
 }
 
 QString frmMicroPrj::statusLine() const

@@ -91,6 +91,8 @@ public:
     bool ProgramDone = false;
     qint16 ProgramTicks = 0;
 
+    // Replaces the message area's text.
+    void setMessageArea(const QString &text);
     // The status line (the status bar's first panel).
     QString statusLine() const;
     // The single settings window and About box, created on first touch.

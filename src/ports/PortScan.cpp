@@ -28,7 +28,7 @@ void frmMicroPrj::Timer1_Timer()
             Timer1.stop();
             setComboText(Combo1->count() > 0 ? Combo1->itemText(0) : QString());
             cmdSend->setEnabled(true);
-            txtUserArea->setPlainText(Texts::PortCountPrefix + signedNumber(Avai_COM));
+            setMessageArea(Texts::PortCountPrefix + signedNumber(Avai_COM));
         }
     } catch (const std::exception &) {
     }

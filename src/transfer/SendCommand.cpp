@@ -188,7 +188,7 @@ bool frmMicroPrj::sendLoop(bool usbKind)
         if (Chunk.isEmpty())
             break;  // the file became shorter since the check
         SentBytes += Chunk.size();
-        txtUserArea->setPlainText(signedNumber(SentBytes));
+        setMessageArea(signedNumber(SentBytes));
         if (usbKind) {
             const DeclareDLL::WriteResult result = usb.pollAndWrite(Chunk);
             if (result != DeclareDLL::WriteResult::Written) {

@@ -1,0 +1,480 @@
+// flash-bench: drives the real main window offscreen, with the real serial
+// control on pseudo-terminals and the simulated USB machine, and prints one
+// table of figures with their goals.
+//
+//   flash-bench [--fast] [--only=N]
+//
+// --fast lets the line-pace reader take bytes ten times faster than a
+// 19200 baud 8N2 line, for a quick run; --only=N measures one figure.
+
+#include "app/MainWindow.h"
+#include "firmware/FileProcess.h"
+#include "ports/QtSerialControl.h"
+#include "transfer/D2xx.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QWindow>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr qint64 ImageSize = 262404;
+constexpr double LineBytesPerSecond = 19200.0 / 11.0;  // 8N2: 11 bits a byte
+constexpr double LineSeconds = ImageSize / LineBytesPerSecond;
+
+double monotonicSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// CPU seconds of the calling thread: the window's work all runs on it.
+double threadCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+        + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+QByteArray makeImage()
+{
+    QByteArray bytes(static_cast<int>(ImageSize), Qt::Uninitialized);
+    quint32 x = 88172645u;
+    for (int i = 0; i < bytes.size(); ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = static_cast<char>(x);
+    }
+    return bytes;
+}
+
+// The machine's end of a serial line: a pseudo-terminal master read by a
+// thread of its own, at once or at a given pace.
+class LineReader
+{
+public:
+    explicit LineReader(double bytesPerSecond) : m_rate(bytesPerSecond)
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ::grantpt(m_master);
+        ::unlockpt(m_master);
+        m_slave = QString::fromLocal8Bit(::ptsname(m_master));
+        termios t{};
+        ::tcgetattr(m_master, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(m_master, TCSANOW, &t);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~LineReader()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_master);
+    }
+    QString slavePath() const { return m_slave; }
+    qint64 received() const { return m_count.load(); }
+    double lastByteAt() const { return m_last.load(); }
+    double firstByteAt() const { return m_first.load(); }
+    QByteArray data() const { return QByteArray(m_data.data(), static_cast<int>(m_count.load())); }
+    bool waitFor(qint64 bytes, double timeoutSeconds) const
+    {
+        const double end = monotonicSeconds() + timeoutSeconds;
+        while (received() < bytes && monotonicSeconds() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return received() >= bytes;
+    }
+
+private:
+    void run()
+    {
+        m_data.resize(static_cast<size_t>(ImageSize) * 2);
+        char buffer[65536];
+        while (!m_stop) {
+            pollfd p{m_master, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
+            size_t allowed = sizeof buffer;
+            if (m_rate > 0 && m_first > 0) {
+                const double due = (monotonicSeconds() - m_first) * m_rate - static_cast<double>(m_count);
+                if (due < 1) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    continue;
+                }
+                allowed = std::min(allowed, static_cast<size_t>(due));
+            } else if (m_rate > 0) {
+                allowed = 1;  // the clock of the line starts with its first byte
+            }
+            const ssize_t n = ::read(m_master, buffer, allowed);
+            if (n <= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            const double now = monotonicSeconds();
+            if (m_first == 0)
+                m_first = now;
+            const size_t at = static_cast<size_t>(m_count.load());
+            if (at + static_cast<size_t>(n) <= m_data.size())
+                std::copy(buffer, buffer + n, m_data.begin() + static_cast<long>(at));
+            m_count += n;
+            m_last = now;
+        }
+    }
+
+    double m_rate;
+    int m_master = -1;
+    QString m_slave;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_count{0};
+    std::atomic<double> m_first{0};
+    std::atomic<double> m_last{0};
+    std::vector<char> m_data;
+};
+
+class SilentPrompts : public Prompts
+{
+public:
+    QStringList shown;
+    void critical(const QString &, const QString &text) override { shown << text; }
+    bool askYesNo(const QString &, const QString &text) override
+    {
+        shown << text;
+        return true;
+    }
+};
+
+struct Row
+{
+    QString what;
+    QString value;
+    QString goal;
+    QString verdict;
+};
+
+QString ms(double seconds) { return QString::number(seconds * 1000.0, 'f', 1) + QStringLiteral(" ms"); }
+QString us(double seconds) { return QString::number(seconds * 1e6, 'f', 1) + QStringLiteral(" µs"); }
+QString pct(double share) { return QString::number(share * 100.0, 'f', 3) + QStringLiteral(" %"); }
+QString yes(bool ok) { return ok ? QStringLiteral("met") : QStringLiteral("NOT met"); }
+
+struct WindowRun
+{
+    double sendPressedAt = 0;
+    double sendToLoopEnd = 0;   // Send pressed .. send loop over, port closed
+    double loopCpu = 0;
+    double waitWall = 0;        // programming wait
+    double waitCpu = 0;
+    QStringList messages;
+    QString finalLine;
+};
+
+// One transfer through the real window. With `realWait` false the
+// programming wait is cut short once the send loop is over.
+WindowRun runWindow(Platform platform, bool serial, const QString &image, bool realWait)
+{
+    auto prompts = std::make_unique<SilentPrompts>();
+    SilentPrompts *promptsSeen = prompts.get();
+    platform.prompts = std::move(prompts);
+    platform.endProgram = [] {};
+    frmMicroPrj w(std::move(platform));
+    w.show();
+    while (w.Timer1.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (serial)
+        w.optSelectPorts[1]->click();
+    FileProcess::FilePath = image;
+    w.txtFilePath->setText(image);
+
+    WindowRun run;
+    double t0 = 0, cpu0 = 0, tLoop = 0, cpuLoop = 0;
+    QObject::connect(&w, &frmMicroPrj::sendingEnded, &w, [&] {
+        tLoop = monotonicSeconds();
+        cpuLoop = threadCpuSeconds();
+        if (!realWait) {
+            QTimer::singleShot(0, &w, [&w] {
+                w.Timer5.stop();
+                w.ProgramTicks = 0;
+                w.ProgramDone = true;
+            });
+        }
+    });
+    t0 = monotonicSeconds();
+    cpu0 = threadCpuSeconds();
+    run.sendPressedAt = t0;
+    w.cmdSend_Click();
+    const double tEnd = monotonicSeconds();
+    const double cpuEnd = threadCpuSeconds();
+    run.sendToLoopEnd = tLoop - t0;
+    run.loopCpu = cpuLoop - cpu0;
+    run.waitWall = tEnd - tLoop;
+    run.waitCpu = cpuEnd - cpuLoop;
+    run.messages = promptsSeen->shown;
+    run.finalLine = w.Label2->text();
+    return run;
+}
+
+Platform serialPlatform(const QString &deviceFolder)
+{
+    Platform p;
+    p.comm = std::make_unique<QtSerialControl>(deviceFolder);
+    return p;
+}
+
+// The same file written in 200-byte writes to a pseudo-terminal by a plain loop.
+double plainSerialLoop(const QString &slave, const QString &image)
+{
+    const double t0 = monotonicSeconds();
+    const int fd = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::cfsetspeed(&t, B19200);
+    t.c_cflag |= CSTOPB;
+    ::tcsetattr(fd, TCSANOW, &t);
+    QFile file(image);
+    file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    char chunk[200];
+    for (;;) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(fd, chunk + done, static_cast<size_t>(n - done));
+            if (w > 0)
+                done += w;
+        }
+    }
+    ::tcdrain(fd);
+    ::close(fd);
+    return monotonicSeconds() - t0;
+}
+
+// The calls the window makes for a whole image, made by a plain loop.
+double plainUsbLoop(const QString &library, const QString &image, int &calls)
+{
+    d2xx::Library lib(library);
+    const d2xx::Functions *ft = lib.functions();
+    if (!ft)
+        return -1;
+    const double t0 = monotonicSeconds();
+    d2xx::FT_HANDLE h = nullptr;
+    d2xx::DWORD rx = 0, tx = 0, ev = 0, written = 0;
+    calls = 0;
+    ft->FT_Open(0, &h);
+    ft->FT_ResetDevice(h);
+    ft->FT_Purge(h, 0);
+    ft->FT_SetTimeouts(h, 1000, 1000);
+    ft->FT_GetQueueStatus(h, &rx);
+    calls += 5;
+    QFile file(image);
+    file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    char chunk[200];
+    for (;;) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        for (int i = 0; i < 20; ++i)
+            ft->FT_GetStatus(h, &rx, &tx, &ev);
+        ft->FT_Write(h, chunk, static_cast<d2xx::DWORD>(n), &written);
+        calls += 21;
+    }
+    ft->FT_Close(h);
+    ++calls;
+    return monotonicSeconds() - t0;
+}
+
+int startupProbe(int argc, char **argv, double spawnedAt)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir devices;
+    Platform p;
+    p.comm = std::make_unique<QtSerialControl>(devices.path());
+    p.endProgram = [] {};
+    frmMicroPrj w(std::move(p));
+    w.show();
+    while (!w.windowHandle() || !w.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double shown = monotonicSeconds();
+    while (w.Timer1.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double scanned = monotonicSeconds();
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("%.6f %.6f %ld\n", shown - spawnedAt, scanned - spawnedAt, u.ru_maxrss);
+    return 0;
+}
+
+void printTable(const QList<Row> &rows, bool fast)
+{
+    QTextStream out(stdout);
+    out << "flash-bench " << (fast ? "(--fast: line pace x10)" : "") << "\n";
+    int w0 = 0, w1 = 0, w2 = 0;
+    for (const Row &r : rows) {
+        w0 = std::max(w0, static_cast<int>(r.what.size()));
+        w1 = std::max(w1, static_cast<int>(r.value.size()));
+        w2 = std::max(w2, static_cast<int>(r.goal.size()));
+    }
+    auto line = [&](const QString &a, const QString &b, const QString &c, const QString &d) {
+        out << "| " << a.leftJustified(w0) << " | " << b.leftJustified(w1) << " | " << c.leftJustified(w2) << " | "
+            << d << " |\n";
+    };
+    line(QStringLiteral("figure"), QStringLiteral("measured"), QStringLiteral("goal"), QStringLiteral("verdict"));
+    out << "|" << QString(w0 + 2, QLatin1Char('-')) << "|" << QString(w1 + 2, QLatin1Char('-')) << "|"
+        << QString(w2 + 2, QLatin1Char('-')) << "|---------|\n";
+    for (const Row &r : rows)
+        line(r.what, r.value, r.goal, r.verdict);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && QByteArray(argv[1]) == "--startup-probe") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return startupProbe(argc, argv, QByteArray(argv[2]).toDouble());
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool fast = app.arguments().contains(QStringLiteral("--fast"));
+    // --only=N runs one figure (1, 2 (with 3), 4 or 5), for a closer look.
+    int only = 0;
+    for (const QString &a : app.arguments())
+        if (a.startsWith(QLatin1String("--only=")))
+            only = a.mid(7).toInt();
+    auto wanted = [only](int figure) { return only == 0 || only == figure; };
+    const double pace = LineBytesPerSecond * (fast ? 10.0 : 1.0);
+    const double paceSeconds = ImageSize / pace;
+    QList<Row> rows;
+
+    QTemporaryDir work;
+    const QString image = work.filePath(QStringLiteral("image.bin"));
+    {
+        QFile f(image);
+        f.open(QIODevice::WriteOnly);
+        f.write(makeImage());
+    }
+    const QByteArray expected = makeImage();
+
+    // 1. Serial send overhead, reader takes everything at once.
+    if (wanted(1)) {
+        QTemporaryDir devices;
+        LineReader reader(0);
+        QFile::link(reader.slavePath(), devices.filePath(QStringLiteral("com3")));
+        const WindowRun run = runWindow(serialPlatform(devices.path()), true, image, false);
+        reader.waitFor(ImageSize, 10);
+        const bool whole = reader.data() == expected;
+        LineReader plainReader(0);
+        const double plain = plainSerialLoop(plainReader.slavePath(), image);
+        plainReader.waitFor(ImageSize, 10);
+        const double share = run.sendToLoopEnd / LineSeconds;
+        rows << Row{QStringLiteral("1. serial: Send to end of send loop (window)"), ms(run.sendToLoopEnd),
+                    QString(), whole ? QStringLiteral("image whole") : QStringLiteral("IMAGE DAMAGED")};
+        rows << Row{QStringLiteral("1. serial: plain 200-byte write loop"), ms(plain), QString(), QString()};
+        rows << Row{QStringLiteral("1. serial: window / plain"), QString::number(run.sendToLoopEnd / plain, 'f', 2) + "x",
+                    QString(), QString()};
+        rows << Row{QStringLiteral("1. serial: time per chunk (1313)"), us(run.sendToLoopEnd / 1313.0), QString(), QString()};
+        rows << Row{QStringLiteral("1. serial: share of the 150.34 s line time"), pct(share), QStringLiteral("< 0.2 %"),
+                    yes(share < 0.002 && whole)};
+    }
+
+    // 2 and 3. Serial at line pace, then the real 21 s programming wait.
+    if (wanted(2)) {
+        QTemporaryDir devices;
+        LineReader reader(pace);
+        QFile::link(reader.slavePath(), devices.filePath(QStringLiteral("com3")));
+        const WindowRun run = runWindow(serialPlatform(devices.path()), true, image, true);
+        reader.waitFor(ImageSize, paceSeconds + 60);
+        const bool whole = reader.data() == expected;
+        const double transfer = reader.lastByteAt() - run.sendPressedAt;
+        const double over = transfer / paceSeconds - 1.0;
+        rows << Row{QStringLiteral("2. serial at line pace: Send to last byte received"),
+                    QString::number(transfer, 'f', 2) + " s", QString::number(paceSeconds, 'f', 2) + " s line time",
+                    QString()};
+        rows << Row{QStringLiteral("2. serial at line pace: over the line time"), pct(over), QStringLiteral("< 0.5 %"),
+                    yes(over < 0.005 && whole)};
+        rows << Row{QStringLiteral("2. serial at line pace: image received"), whole ? "whole" : "DAMAGED",
+                    QStringLiteral("whole"), yes(whole)};
+        const double loopShare = run.loopCpu / run.sendToLoopEnd;
+        const double waitShare = run.waitCpu / run.waitWall;
+        rows << Row{QStringLiteral("3. CPU during the line-pace send loop"),
+                    QStringLiteral("%1 s of %2 s = %3").arg(run.loopCpu, 0, 'f', 3).arg(run.sendToLoopEnd, 0, 'f', 1).arg(pct(loopShare)),
+                    QStringLiteral("< 3 % of a core"), yes(loopShare < 0.03)};
+        rows << Row{QStringLiteral("3. CPU during the programming wait"),
+                    QStringLiteral("%1 s of %2 s = %3").arg(run.waitCpu, 0, 'f', 3).arg(run.waitWall, 0, 'f', 1).arg(pct(waitShare)),
+                    QStringLiteral("< 1 % of a core"), yes(waitShare < 0.01)};
+    }
+
+    // 4. USB to the simulated machine.
+    if (wanted(4)) {
+        const QString sim = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../usb-sim/libftd2xx.so"));
+        qputenv("FTSIM_LOG", work.filePath(QStringLiteral("calls.log")).toLocal8Bit());
+        qputenv("FTSIM_RECEIVED", work.filePath(QStringLiteral("received.bin")).toLocal8Bit());
+        Platform p;
+        QTemporaryDir noPorts;
+        p.comm = std::make_unique<QtSerialControl>(noPorts.path());
+        p.usbLibrary = std::make_unique<d2xx::Library>(QFileInfo(sim).canonicalFilePath());
+        const WindowRun run = runWindow(std::move(p), false, image, false);
+        QFile log(work.filePath(QStringLiteral("calls.log")));
+        log.open(QIODevice::ReadOnly);
+        const int windowCalls = static_cast<int>(log.readAll().count('\n'));
+        QFile received(work.filePath(QStringLiteral("received.bin")));
+        received.open(QIODevice::ReadOnly);
+        const bool whole = received.readAll() == expected;
+        int plainCalls = 0;
+        const double plain = plainUsbLoop(QFileInfo(sim).canonicalFilePath(), image, plainCalls);
+        const double added = run.sendToLoopEnd - plain;
+        rows << Row{QStringLiteral("4. USB: Send to end of send loop (window)"),
+                    QStringLiteral("%1, %2 calls").arg(ms(run.sendToLoopEnd)).arg(windowCalls), QString(),
+                    whole ? QStringLiteral("image whole") : QStringLiteral("IMAGE DAMAGED")};
+        rows << Row{QStringLiteral("4. USB: plain loop, same calls"), QStringLiteral("%1, %2 calls").arg(ms(plain)).arg(plainCalls),
+                    QString(), QString()};
+        rows << Row{QStringLiteral("4. USB: added by the window"), ms(added), QStringLiteral("< 50 ms"),
+                    yes(added < 0.050 && whole && plain > 0)};
+    }
+
+    // 5. Start-up, in a process of its own.
+    if (wanted(5)) {
+        QProcess probe;
+        const double spawned = monotonicSeconds();
+        probe.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--startup-probe"), QString::number(spawned, 'f', 6)});
+        probe.waitForFinished(30000);
+        const QStringList f = QString::fromLocal8Bit(probe.readAllStandardOutput()).split(QLatin1Char(' '));
+        const double shown = f.value(0).toDouble();
+        const double scanned = f.value(1).toDouble();
+        const double rssMb = f.value(2).toDouble() / 1024.0;
+        rows << Row{QStringLiteral("5. start-up: process start to window shown"), ms(shown), QStringLiteral("< 300 ms"),
+                    yes(shown > 0 && shown < 0.3)};
+        rows << Row{QStringLiteral("5. start-up: process start to first scan finished"), ms(scanned),
+                    QStringLiteral("(10 ticks of 100 ms)"), QString()};
+        rows << Row{QStringLiteral("5. start-up: peak resident memory"), QString::number(rssMb, 'f', 1) + " MB",
+                    QStringLiteral("< 60 MB"), yes(rssMb > 0 && rssMb < 60)};
+    }
+
+    printTable(rows, fast);
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The eight D2XX functions the program uses, carried out by libftdi 1.x
+// (through libusb) instead of the vendor's driver library. Used when
+// libftd2xx cannot be loaded: libftdi reaches the same FTDI chips and
+// detaches the kernel's ftdi_sio driver by itself.
+//
+// libftdi1.so.2 is loaded by name with dlopen at the first call; the program
+// does not link it. The program opens at most one device at a time, so there
+// is a single device context.
+
+#include "D2xx.h"
+
+#include <QString>
+
+namespace d2xx {
+
+// D2XX status values the backend returns (FT_OK is 0).
+constexpr FT_STATUS FT_INVALID_HANDLE = 1;
+constexpr FT_STATUS FT_DEVICE_NOT_FOUND = 2;
+constexpr FT_STATUS FT_DEVICE_NOT_OPENED = 3;
+constexpr FT_STATUS FT_IO_ERROR = 4;
+constexpr FT_STATUS FT_INSUFFICIENT_RESOURCES = 5;
+constexpr FT_STATUS FT_INVALID_PARAMETER = 6;
+
+// FT_Purge mask bits.
+constexpr ULONG FT_PURGE_RX = 1;
+constexpr ULONG FT_PURGE_TX = 2;
+
+// The file name the backend loads: libftdi1.so.2 (libftdi1.2.dylib on macOS).
+QString libftdiLibraryName();
+
+// The table of the eight functions over libftdi, or nullptr when libftdi
+// cannot be loaded or lacks a function it needs; `*error` (if given) then
+// says which library and why. The library is loaded once; later calls give
+// the same answer.
+const Functions *libftdiFunctions(QString *error = nullptr);
+
+// A readable text of the last failure of any of the eight functions, naming
+// the cause where it is known (no device, no permission on the device node
+// and the udev rule that grants it, the device held by another program);
+// empty while nothing has failed.
+QString libftdiLastError();
+
+}  // namespace d2xx
