@@ -24,6 +24,7 @@
 #include <QTextStream>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -428,30 +429,42 @@ int main(int argc, char **argv)
                     QStringLiteral("< 1 % of a core"), yes(waitShare < 0.01)};
     }
 
-    // 4. USB to the simulated machine.
+    // 4. USB to the simulated machine; a short run, so the median of five.
     if (wanted(4)) {
-        const QString sim = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../usb-sim/libftd2xx.so"));
+        const QString sim = QFileInfo(QDir(QCoreApplication::applicationDirPath())
+                                          .filePath(QStringLiteral("../usb-sim/libftd2xx.so")))
+                                .canonicalFilePath();
         qputenv("FTSIM_LOG", work.filePath(QStringLiteral("calls.log")).toLocal8Bit());
         qputenv("FTSIM_RECEIVED", work.filePath(QStringLiteral("received.bin")).toLocal8Bit());
-        Platform p;
-        QTemporaryDir noPorts;
-        p.comm = std::make_unique<QtSerialControl>(noPorts.path());
-        p.usbLibrary = std::make_unique<d2xx::Library>(QFileInfo(sim).canonicalFilePath());
-        const WindowRun run = runWindow(std::move(p), false, image, false);
-        QFile log(work.filePath(QStringLiteral("calls.log")));
-        log.open(QIODevice::ReadOnly);
-        const int windowCalls = static_cast<int>(log.readAll().count('\n'));
-        QFile received(work.filePath(QStringLiteral("received.bin")));
-        received.open(QIODevice::ReadOnly);
-        const bool whole = received.readAll() == expected;
-        int plainCalls = 0;
-        const double plain = plainUsbLoop(QFileInfo(sim).canonicalFilePath(), image, plainCalls);
-        const double added = run.sendToLoopEnd - plain;
-        rows << Row{QStringLiteral("4. USB: Send to end of send loop (window)"),
-                    QStringLiteral("%1, %2 calls").arg(ms(run.sendToLoopEnd)).arg(windowCalls), QString(),
+        auto median = [](QList<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        QList<double> windowTimes, plainTimes;
+        int windowCalls = 0, plainCalls = 0;
+        bool whole = true;
+        for (int i = 0; i < 5; ++i) {
+            Platform p;
+            QTemporaryDir noPorts;
+            p.comm = std::make_unique<QtSerialControl>(noPorts.path());
+            p.usbLibrary = std::make_unique<d2xx::Library>(sim);
+            windowTimes << runWindow(std::move(p), false, image, false).sendToLoopEnd;
+            QFile log(work.filePath(QStringLiteral("calls.log")));
+            log.open(QIODevice::ReadOnly);
+            windowCalls = static_cast<int>(log.readAll().count('\n'));
+            QFile received(work.filePath(QStringLiteral("received.bin")));
+            received.open(QIODevice::ReadOnly);
+            whole = whole && received.readAll() == expected;
+            plainTimes << plainUsbLoop(sim, image, plainCalls);
+        }
+        const double window = median(windowTimes);
+        const double plain = median(plainTimes);
+        const double added = window - plain;
+        rows << Row{QStringLiteral("4. USB: Send to end of send loop (window, median of 5)"),
+                    QStringLiteral("%1, %2 calls").arg(ms(window)).arg(windowCalls), QString(),
                     whole ? QStringLiteral("image whole") : QStringLiteral("IMAGE DAMAGED")};
-        rows << Row{QStringLiteral("4. USB: plain loop, same calls"), QStringLiteral("%1, %2 calls").arg(ms(plain)).arg(plainCalls),
-                    QString(), QString()};
+        rows << Row{QStringLiteral("4. USB: plain loop, same calls (median of 5)"),
+                    QStringLiteral("%1, %2 calls").arg(ms(plain)).arg(plainCalls), QString(), QString()};
         rows << Row{QStringLiteral("4. USB: added by the window"), ms(added), QStringLiteral("< 50 ms"),
                     yes(added < 0.050 && whole && plain > 0)};
     }
