@@ -165,10 +165,13 @@ bool frmMicroPrj::sendLoop(bool usbKind)
                      QStringLiteral("Transfer failed after %1 of %2 bytes!").arg(SentBytes).arg(TotalBytes));
     };
 
+    // The file checked a moment ago; a file chosen during the transfer does
+    // not change what is being sent.
+    const QString path = FilePath;
     ChunkReader reader;
-    if (!reader.open(FilePath)) {
+    if (!reader.open(path)) {
         closeNow();
-        failedEnding(QStringLiteral("The firmware file \"%1\" cannot be read: %2.").arg(FilePath, reader.error()),
+        failedEnding(QStringLiteral("The firmware file \"%1\" cannot be read: %2.").arg(path, reader.error()),
                      QStringLiteral("Nothing was sent: the firmware file cannot be read."));
         return false;
     }
@@ -180,7 +183,7 @@ bool frmMicroPrj::sendLoop(bool usbKind)
         }
         if (!reader.read(Chunk)) {
             closeNow();
-            failedEnding(QStringLiteral("The firmware file \"%1\" cannot be read: %2.\n").arg(FilePath, reader.error())
+            failedEnding(QStringLiteral("The firmware file \"%1\" cannot be read: %2.\n").arg(path, reader.error())
                              + stoppedAt(SentBytes, TotalBytes),
                          QStringLiteral("Transfer failed after %1 of %2 bytes!").arg(SentBytes).arg(TotalBytes));
             return false;
@@ -230,7 +233,7 @@ bool frmMicroPrj::sendLoop(bool usbKind)
     if (Status && SentBytes != TotalBytes) {
         failedEnding(QStringLiteral("The firmware file \"%1\" changed while it was sent: %2 bytes were sent, "
                                     "the check found %3. Send the file again.")
-                         .arg(FilePath)
+                         .arg(path)
                          .arg(SentBytes)
                          .arg(TotalBytes),
                      QStringLiteral("The firmware file changed while it was sent!"));
