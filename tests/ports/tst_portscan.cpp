@@ -17,6 +17,19 @@
 #include <QTest>
 
 namespace {
+// A window whose first scan has run over COM ports `ports` of `devices`.
+std::unique_ptr<TestWindow> scannedWindow(DeviceFolder &devices, const QList<int> &ports)
+{
+    for (int n : ports)
+        devices.addPort(n);
+    WindowOptions options;
+    options.deviceFolder = devices.path();
+    auto t = makeWindow(options);
+    if (!finishScan(*t->window))
+        return nullptr;
+    return t;
+}
+
 QStringList entries(const QComboBox *combo)
 {
     QStringList list;
@@ -117,13 +130,9 @@ void PortScanTest::scan_probesOnePortPerTickAndHoldsSendBack()
 void PortScanTest::rescan_blanksEntriesInsteadOfRemovingThem()
 {
     DeviceFolder devices;
-    for (int n : {1, 2, 4})
-        devices.addPort(n);
-    WindowOptions options;
-    options.deviceFolder = devices.path();
-    auto t = makeWindow(options);
+    auto t = scannedWindow(devices, {1, 2, 4});
+    QVERIFY(t);
     frmMicroPrj &w = *t->window;
-    QVERIFY(finishScan(w));
     QCOMPARE(entries(w.Combo1), (QStringList{"COM1", "COM2", "COM4"}));
 
     QFile::remove(devices.path() + QStringLiteral("/com1"));
@@ -212,13 +221,9 @@ void PortScanTest::portChoice_writesTheStatusLine()
     QFETCH(bool, comboEnabled);
     QFETCH(bool, timer3);
     DeviceFolder devices;
-    for (int n : ports)
-        devices.addPort(n);
-    WindowOptions options;
-    options.deviceFolder = devices.path();
-    auto t = makeWindow(options);
+    auto t = scannedWindow(devices, ports);
+    QVERIFY(t);
     frmMicroPrj &w = *t->window;
-    QVERIFY(finishScan(w));
     w.optSelectPorts_Click(static_cast<qint16>(choice));
     QCOMPARE(w.statusLine(), status);
     QCOMPARE(w.Combo1->isEnabled(), comboEnabled);
@@ -233,13 +238,9 @@ void PortScanTest::portChoice_writesTheStatusLine()
 void PortScanTest::timer3_appliesThePickedPortToTheClosedControl()
 {
     DeviceFolder devices;
-    devices.addPort(3);
-    devices.addPort(5);
-    WindowOptions options;
-    options.deviceFolder = devices.path();
-    auto t = makeWindow(options);
+    auto t = scannedWindow(devices, {3, 5});
+    QVERIFY(t);
     frmMicroPrj &w = *t->window;
-    QVERIFY(finishScan(w));
     w.Combo1->setCurrentIndex(w.Combo1->findText(QStringLiteral("COM3")));
     w.optSelectPorts[1]->click();
     QTRY_COMPARE(w.MSComm1.commPort(), 3);
@@ -262,12 +263,9 @@ void PortScanTest::timer3_appliesThePickedPortToTheClosedControl()
 void PortScanTest::usbChoice_keepsTheChosenPort()
 {
     DeviceFolder devices;
-    devices.addPort(3);
-    WindowOptions options;
-    options.deviceFolder = devices.path();
-    auto t = makeWindow(options);
+    auto t = scannedWindow(devices, {3});
+    QVERIFY(t);
     frmMicroPrj &w = *t->window;
-    QVERIFY(finishScan(w));
     w.optSelectPorts[1]->click();
     w.optSelectPorts[0]->click();
     QVERIFY(!w.Combo1->isEnabled());
