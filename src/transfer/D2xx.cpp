@@ -1,5 +1,7 @@
 #include "D2xx.h"
 
+#include "FtdiBackend.h"
+
 #include <QStringList>
 
 #ifdef Q_OS_WIN
@@ -21,8 +23,9 @@ QString defaultLibraryName()
 #endif
 }
 
-Library::Library(QString fileName)
+Library::Library(QString fileName, Fallback fallback)
     : m_fileName(std::move(fileName))
+    , m_fallback(fallback)
 {
 }
 
@@ -88,6 +91,16 @@ const Functions *Library::functions()
                 m_complete = true;
             } else {
                 m_error = QStringLiteral("it lacks %1").arg(missing.join(QStringLiteral(", ")));
+            }
+        } else if (m_fallback == Fallback::Libftdi) {
+            // No vendor library: the same functions over libftdi, if it is installed.
+            QString ftdiError;
+            if (const Functions *f = libftdiFunctions(&ftdiError)) {
+                m_functions = *f;
+                m_complete = true;
+                m_usesLibftdi = true;
+            } else {
+                m_error += QStringLiteral("; %1").arg(ftdiError);
             }
         }
     }

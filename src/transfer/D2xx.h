@@ -42,11 +42,14 @@ QString defaultLibraryName();
 
 // Binds the library by its plain name through the system's library search
 // (LD_LIBRARY_PATH and the system folders; on Windows never the current
-// folder) the first time functions() is asked for.
+// folder) the first time functions() is asked for. When it cannot be loaded
+// and the fallback is allowed, the same functions are carried out over
+// libftdi instead (see FtdiBackend.h).
 class Library
 {
 public:
-    explicit Library(QString fileName = defaultLibraryName());
+    enum class Fallback { Libftdi, None };
+    explicit Library(QString fileName = defaultLibraryName(), Fallback fallback = Fallback::Libftdi);
     ~Library();
     Library(const Library &) = delete;
     Library &operator=(const Library &) = delete;
@@ -55,10 +58,14 @@ public:
     // lacks one of them; errorString() then says which and why.
     const Functions *functions();
     QString fileName() const { return m_fileName; }
+    // True when the functions are libftdi's stand-ins.
+    bool usesLibftdi() const { return m_usesLibftdi; }
     QString errorString() const { return m_error; }
 
 private:
     QString m_fileName;
+    Fallback m_fallback;
+    bool m_usesLibftdi = false;
     void *m_handle = nullptr;
     bool m_tried = false;
     bool m_complete = false;

@@ -1,5 +1,7 @@
 #include "DeclareDLL.h"
 
+#include "FtdiBackend.h"
+
 #include <QElapsedTimer>
 
 using namespace d2xx;
@@ -15,7 +17,8 @@ bool DeclareDLL::driverAvailable(QString *why)
         return true;
     if (why) {
         *why = QStringLiteral("The USB driver library %1 cannot be used (%2). The machine's USB driver "
-                              "library (FTDI D2XX) must be installed to send over USB.")
+                              "library (FTDI D2XX) must be installed to send over USB, or on Linux libftdi "
+                              "(Debian package libftdi1-2).")
                    .arg(m_library.fileName(), m_library.errorString());
     }
     return false;
@@ -63,6 +66,11 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
     if (BytesWritten != static_cast<DWORD>(bytes.size()))
         return WriteResult::WriteShort;
     return WriteResult::Written;
+}
+
+QString DeclareDLL::lastDriverError() const
+{
+    return m_library.usesLibftdi() ? libftdiLastError() : QString();
 }
 
 void DeclareDLL::closeDevice()

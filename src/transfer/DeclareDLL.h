@@ -38,6 +38,10 @@ public:
     // the machine would be missing bytes.
     WriteResult pollAndWrite(const QByteArray &chunk);
 
+    // What the driver said about its last failure, where it says more than a
+    // status number (the libftdi stand-in does); empty otherwise.
+    QString lastDriverError() const;
+
     // FT_Close with the handle; the result is not examined.
     void closeDevice();
 

@@ -44,7 +44,8 @@ struct FtdiContextHead
     int usbWriteTimeout;     // usb_write_timeout, milliseconds
 };
 
-// struct ftdi_device_list, as ftdi_usb_find_all() hands it out.
+// struct ftdi_device_list, as ftdi_usb_find_all() hands it out. Freeing a
+// list does not close a device opened from it.
 struct FtdiDeviceList
 {
     FtdiDeviceList *next;
@@ -75,7 +76,8 @@ struct FtdiApi
 };
 
 constexpr int FtdiVendor = 0x0403;
-// ftdi_usb_find_all() with vendor and product 0 looks for 0403 with these.
+// FT232R/FT245R, FT2232, FT4232H, FT232H, FT-X: the usual product ids.
+constexpr int FtdiProducts[] = {0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
 const char *const ProductList = "6001, 6010, 6011, 6014 or 6015";
 
 constexpr int LibusbErrorTimeout = -7;
@@ -161,6 +163,14 @@ QString theDevice(const QString &node)
     return node.isEmpty() ? QStringLiteral("the USB device") : QStringLiteral("the USB device %1").arg(node);
 }
 
+// The same, to begin a sentence.
+QString TheDevice(const QString &node)
+{
+    QString text = theDevice(node);
+    text[0] = text[0].toUpper();
+    return text;
+}
+
 // The text for a device that libusb could not open, or could not take over
 // from the kernel's driver, for lack of permission.
 QString permissionText(const QString &node, const QString &libftdiReason)
@@ -177,7 +187,10 @@ QString permissionText(const QString &node, const QString &libftdiReason)
 #endif
     QString text = QStringLiteral("Permission denied on %1 (libftdi: %2). Give the user access with the udev rule\n"
                                   "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"0403\", TAG+=\"uaccess\"\n"
-                                  "in a file under /etc/udev/rules.d/, then unplug the machine and plug it in again")
+                                  "(the program's package installs it as "
+                                  "/usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file "
+                                  "under /etc/udev/rules.d/), then run \"sudo udevadm control --reload && sudo "
+                                  "udevadm trigger\" or plug the machine in again")
                        .arg(theDevice(node), libftdiReason);
     if (!group.isEmpty())
         text += QStringLiteral(", or make the user a member of the group \"%1\", which owns the device, and log in again")
@@ -202,16 +215,16 @@ QString openFailureText(int result, const QString &node, const QString &reason)
     case -4:  // libusb_open() failed
         if (accessDenied(node))
             return permissionText(node, reason);
-        return QStringLiteral("%1 could not be opened (libftdi: %2).").arg(theDevice(node), reason);
+        return QStringLiteral("%1 could not be opened (libftdi: %2).").arg(TheDevice(node), reason);
     case -8:  // inappropriate permissions (the kernel's driver could not be detached)
         return permissionText(node, reason);
     case -3:  // set configuration failed
     case -5:  // claim failed
         return QStringLiteral("%1 is in use by another program (libftdi: %2). Close the program that holds it "
                               "and try again.")
-            .arg(theDevice(node), reason);
+            .arg(TheDevice(node), reason);
     default:
-        return QStringLiteral("%1 could not be opened (libftdi error %2: %3).").arg(theDevice(node)).arg(result).arg(reason);
+        return QStringLiteral("%1 could not be opened (libftdi error %2: %3).").arg(TheDevice(node)).arg(result).arg(reason);
     }
 }
 
@@ -228,15 +241,23 @@ FT_STATUS refreshReceived()
         return FT_OK;
     d.readSinceReset = true;
     d.lastRead = now;
+    // ftdi_read_data() returns once the chip has nothing more or the buffer
+    // given is full; in the second case there may be more.
     unsigned char buffer[ReadChunkBytes];
-    const int n = g_api.readData(d.context, buffer, std::min(room, ReadChunkBytes));
-    if (n == LibusbErrorTimeout)
-        return FT_OK;  // the chip sent nothing, not even its status bytes
-    if (n < 0) {
-        return fail(FT_IO_ERROR, QStringLiteral("Reading from %1 failed: %2 (%3).")
-                                     .arg(theDevice(d.node), libftdiText(d.context), libusbText(n)));
+    for (int left = room; left > 0;) {
+        const int asked = std::min(left, ReadChunkBytes);
+        const int n = g_api.readData(d.context, buffer, asked);
+        if (n == LibusbErrorTimeout)
+            return FT_OK;  // the chip sent nothing, not even its status bytes
+        if (n < 0) {
+            return fail(FT_IO_ERROR, QStringLiteral("Reading from %1 failed: %2 (%3).")
+                                         .arg(theDevice(d.node), libftdiText(d.context), libusbText(n)));
+        }
+        d.received.insert(d.received.end(), buffer, buffer + n);
+        if (n < asked)
+            break;
+        left -= n;
     }
-    d.received.insert(d.received.end(), buffer, buffer + n);
     return FT_OK;
 }
 
@@ -249,25 +270,39 @@ FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
         return fail(FT_INVALID_PARAMETER, QStringLiteral("FT_Open was called without a place for the handle "
                                                          "or with a negative device number."));
     if (g_device.context)
-        return fail(FT_DEVICE_NOT_OPENED, QStringLiteral("%1 is open already.").arg(theDevice(g_device.node)));
+        return fail(FT_DEVICE_NOT_OPENED, QStringLiteral("%1 is open already.").arg(TheDevice(g_device.node)));
 
     void *context = g_api.newContext();
     if (!context)
         return fail(FT_INSUFFICIENT_RESOURCES, QStringLiteral("libftdi could not set up USB access (ftdi_new failed)."));
 
-    FtdiDeviceList *list = nullptr;
-    const int found = g_api.findAll(context, &list, 0, 0);
-    if (found < 0) {
-        const QString reason = libftdiText(context);
-        g_api.freeContext(context);
-        return fail(FT_DEVICE_NOT_FOUND,
-                    QStringLiteral("The USB devices could not be listed (libftdi error %1: %2).").arg(found).arg(reason));
-    }
-    if (found <= deviceNumber) {
-        if (list)
+    // Every FTDI chip of the usual kinds, in bus order kind by kind.
+    std::vector<FtdiDeviceList *> lists;
+    std::vector<void *> devices;
+    auto freeLists = [&] {
+        for (FtdiDeviceList *list : lists)
             g_api.freeList(&list);
+        lists.clear();
+    };
+    for (int product : FtdiProducts) {
+        FtdiDeviceList *list = nullptr;
+        const int found = g_api.findAll(context, &list, FtdiVendor, product);
+        if (found < 0) {
+            const QString reason = libftdiText(context);
+            freeLists();
+            g_api.freeContext(context);
+            return fail(FT_DEVICE_NOT_FOUND, QStringLiteral("The USB devices could not be listed (libftdi error %1: %2).")
+                                                 .arg(found)
+                                                 .arg(reason));
+        }
+        lists.push_back(list);
+        for (FtdiDeviceList *entry = list; entry; entry = entry->next)
+            devices.push_back(entry->device);
+    }
+    if (devices.size() <= std::size_t(deviceNumber)) {
+        freeLists();
         g_api.freeContext(context);
-        if (found == 0) {
+        if (devices.empty()) {
             return fail(FT_DEVICE_NOT_FOUND,
                         QStringLiteral("No FTDI USB device was found (vendor %1, product %2). Check that the "
                                        "machine is switched on and its USB cable is plugged in.")
@@ -276,15 +311,13 @@ FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
         }
         return fail(FT_DEVICE_NOT_FOUND, QStringLiteral("Only %1 FTDI USB device(s) were found; there is no device "
                                                         "number %2.")
-                                             .arg(found)
+                                             .arg(devices.size())
                                              .arg(deviceNumber));
     }
-    FtdiDeviceList *entry = list;
-    for (int i = 0; i < deviceNumber; ++i)
-        entry = entry->next;
-    const QString node = deviceNode(entry->device);
-    const int opened = g_api.openDevice(context, entry->device);
-    g_api.freeList(&list);
+    void *device = devices[std::size_t(deviceNumber)];
+    const QString node = deviceNode(device);
+    const int opened = g_api.openDevice(context, device);
+    freeLists();
     if (opened != 0) {
         const QString reason = libftdiText(context);
         g_api.freeContext(context);

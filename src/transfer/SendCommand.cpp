@@ -198,6 +198,8 @@ bool frmMicroPrj::sendLoop(bool usbKind)
                 QString message = Texts::UsbError;
                 if (result == DeclareDLL::WriteResult::ReceiveQueueFlooded)
                     message += QStringLiteral("\nThe machine kept sending data that nothing reads.");
+                if (!usb.lastDriverError().isEmpty())
+                    message += QLatin1Char('\n') + usb.lastDriverError();
                 if (result == DeclareDLL::WriteResult::WriteShort)
                     message += QStringLiteral("\nThe machine took only %1 of %2 bytes of a chunk.")
                                    .arg(usb.BytesWritten)

@@ -156,7 +156,8 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
     auto prompts = std::make_unique<RecordingPrompts>();
     t->prompts = prompts.get();
     p.prompts = std::move(prompts);
-    p.usbLibrary = std::make_unique<d2xx::Library>(options.usbLibrary);
+    p.usbLibrary = std::make_unique<d2xx::Library>(
+        options.usbLibrary, options.libftdiFallback ? d2xx::Library::Fallback::Libftdi : d2xx::Library::Fallback::None);
     if (options.manualClock) {
         auto clock = std::make_unique<ManualClock>();
         t->clock = clock.get();

@@ -135,6 +135,7 @@ struct WindowOptions
 {
     QString deviceFolder;               // empty: a folder without ports
     QString usbLibrary = QStringLiteral("libftd2xx-not-installed.so");
+    bool libftdiFallback = false;       // the program's own default is on
     double timerScale = 0.01;
     bool manualClock = false;
 };
