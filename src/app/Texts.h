@@ -2,6 +2,7 @@
 // Every text the program shows, in one place.
 
 #include <QString>
+#include <QtGlobal>
 
 namespace Texts {
 
@@ -49,6 +50,52 @@ inline const QString BannerSending = QStringLiteral("Sending");
 inline const QString BannerAborted = QStringLiteral("Flash Firmware");
 inline const QString BannerFinished = QStringLiteral("Rirozidoriviv");
 inline const QString ProgrammingText = QStringLiteral("Flash memory is programming! Please wait");
+
+// Failures of a transfer: the message box, then the progress line.
+inline QString fileCannotBeRead(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The firmware file \"%1\" cannot be read: %2.").arg(path, reason);
+}
+inline QString transferStoppedAt(qint64 sent, qint64 total)
+{
+    return QStringLiteral("The transfer stopped after %1 of %2 bytes: the machine does not have the whole "
+                          "firmware. Check the connection and send the file again.")
+        .arg(sent)
+        .arg(total);
+}
+inline QString transferFailedAt(qint64 sent, qint64 total)
+{
+    return QStringLiteral("Transfer failed after %1 of %2 bytes!").arg(sent).arg(total);
+}
+inline QString fileChanged(const QString &path, qint64 sent, qint64 checked)
+{
+    return QStringLiteral("The firmware file \"%1\" changed while it was sent: %2 bytes were sent, the check "
+                          "found %3. Send the file again.")
+        .arg(path)
+        .arg(sent)
+        .arg(checked);
+}
+inline const QString FileChangedLine = QStringLiteral("The firmware file changed while it was sent!");
+inline const QString NothingSentFileUnreadable = QStringLiteral("Nothing was sent: the firmware file cannot be read.");
+inline const QString PortClosed = QStringLiteral("the port was closed");
+inline QString portNotOpened(const QString &port)
+{
+    return port + QStringLiteral(" could not be opened! Nothing was sent.");
+}
+inline QString usbLibraryUnusable(const QString &file, const QString &reason)
+{
+    return QStringLiteral("The USB driver library %1 cannot be used (%2). The machine's USB driver library "
+                          "(FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package "
+                          "libftdi1-2).")
+        .arg(file, reason);
+}
+inline const QString UsbLibraryMissingLine = QStringLiteral("USB driver library missing! Nothing was sent.");
+inline const QString UsbFlooded = QStringLiteral("The machine kept sending data that nothing reads.");
+inline QString usbShortWrite(qint64 taken, qint64 chunk)
+{
+    return QStringLiteral("The machine took only %1 of %2 bytes of a chunk.").arg(taken).arg(chunk);
+}
+inline const QString NoFileSelected = QStringLiteral("No firmware file is selected.");
 
 // Image check
 inline const QString SizeErrorTitle = QStringLiteral("Error - Rirozidoriviv");

@@ -1,31 +1,25 @@
 #include "ImageCheck.h"
 
+#include "app/Texts.h"
 #include "transfer/Formats.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-QString cannotRead(const QString &path, const QString &reason)
-{
-    return QStringLiteral("The firmware file \"%1\" cannot be read: %2.").arg(path, reason);
-}
-}  // namespace
-
 ImageCheckResult checkImage(const QString &path)
 {
     ImageCheckResult result;
     if (path.isEmpty()) {
-        result.error = QStringLiteral("No firmware file is selected.");
+        result.error = Texts::NoFileSelected;
         return result;
     }
     if (QFileInfo(path).isDir()) {
-        result.error = cannotRead(path, QStringLiteral("it is a folder, not a file"));
+        result.error = Texts::fileCannotBeRead(path, QStringLiteral("it is a folder, not a file"));
         return result;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        result.error = cannotRead(path, file.errorString());
+        result.error = Texts::fileCannotBeRead(path, file.errorString());
         return result;
     }
     // The length is what the file really yields, read to its end: a size
@@ -35,7 +29,7 @@ ImageCheckResult checkImage(const QString &path)
     for (;;) {
         const qint64 n = file.read(buffer, sizeof buffer);
         if (n < 0) {
-            result.error = cannotRead(path, file.errorString());
+            result.error = Texts::fileCannotBeRead(path, file.errorString());
             return result;
         }
         if (n == 0)
@@ -43,7 +37,7 @@ ImageCheckResult checkImage(const QString &path)
         length += n;
     }
     if (length == 0) {
-        result.error = cannotRead(path, QStringLiteral("the file is empty"));
+        result.error = Texts::fileCannotBeRead(path, QStringLiteral("the file is empty"));
         return result;
     }
     result.readable = true;

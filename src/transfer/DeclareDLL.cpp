@@ -1,6 +1,7 @@
 #include "DeclareDLL.h"
 
 #include "FtdiBackend.h"
+#include "app/Texts.h"
 
 #include <QElapsedTimer>
 
@@ -16,10 +17,7 @@ bool DeclareDLL::driverAvailable(QString *why)
     if (m_library.functions())
         return true;
     if (why) {
-        *why = QStringLiteral("The USB driver library %1 cannot be used (%2). The machine's USB driver "
-                              "library (FTDI D2XX) must be installed to send over USB, or on Linux libftdi "
-                              "(Debian package libftdi1-2).")
-                   .arg(m_library.fileName(), m_library.errorString());
+        *why = Texts::usbLibraryUnusable(m_library.fileName(), m_library.errorString());
     }
     return false;
 }

@@ -30,13 +30,6 @@ struct FlagGuard
     ~FlagGuard() { flag = false; }
 };
 
-QString stoppedAt(qint64 sent, qint64 total)
-{
-    return QStringLiteral("The transfer stopped after %1 of %2 bytes: the machine does not have the whole "
-                          "firmware. Check the connection and send the file again.")
-        .arg(sent)
-        .arg(total);
-}
 }  // namespace
 
 void frmMicroPrj::cmdSend_Click()
@@ -121,7 +114,7 @@ bool frmMicroPrj::openTransport(bool &usbKind)
         usbKind = true;
         QString why;
         if (!usb.driverAvailable(&why)) {
-            usbErrorEnding(why, QStringLiteral("USB driver library missing! Nothing was sent."));
+            usbErrorEnding(why, Texts::UsbLibraryMissingLine);
             return false;
         }
         usb.OpenUSBDevice();
@@ -133,8 +126,7 @@ bool frmMicroPrj::openTransport(bool &usbKind)
     try {
         MSComm1.setPortOpen(true);
     } catch (const CommError &error) {
-        failedEnding(QString::fromStdString(error.what()),
-                     SerialControl::portName(MSComm1.commPort()) + QStringLiteral(" could not be opened! Nothing was sent."));
+        failedEnding(QString::fromStdString(error.what()), Texts::portNotOpened(SerialControl::portName(MSComm1.commPort())));
         return false;
     }
     return true;
@@ -159,10 +151,10 @@ bool frmMicroPrj::sendLoop(bool usbKind)
             MSComm1.setPortOpen(false);
     };
     auto serialFailed = [&] {
-        const QString why = MSComm1.failure().isEmpty() ? QStringLiteral("the port was closed") : MSComm1.failure();
+        const QString why = MSComm1.failure().isEmpty() ? Texts::PortClosed : MSComm1.failure();
         closeNow();
-        failedEnding(why + QStringLiteral(".\n") + stoppedAt(SentBytes, TotalBytes),
-                     QStringLiteral("Transfer failed after %1 of %2 bytes!").arg(SentBytes).arg(TotalBytes));
+        failedEnding(why + QStringLiteral(".\n") + Texts::transferStoppedAt(SentBytes, TotalBytes),
+                     Texts::transferFailedAt(SentBytes, TotalBytes));
     };
 
     // The file checked a moment ago; a file chosen during the transfer does
@@ -171,8 +163,7 @@ bool frmMicroPrj::sendLoop(bool usbKind)
     ChunkReader reader;
     if (!reader.open(path)) {
         closeNow();
-        failedEnding(QStringLiteral("The firmware file \"%1\" cannot be read: %2.").arg(path, reader.error()),
-                     QStringLiteral("Nothing was sent: the firmware file cannot be read."));
+        failedEnding(Texts::fileCannotBeRead(path, reader.error()), Texts::NothingSentFileUnreadable);
         return false;
     }
     while (!reader.atEnd() && Status) {
@@ -183,9 +174,9 @@ bool frmMicroPrj::sendLoop(bool usbKind)
         }
         if (!reader.read(Chunk)) {
             closeNow();
-            failedEnding(QStringLiteral("The firmware file \"%1\" cannot be read: %2.\n").arg(path, reader.error())
-                             + stoppedAt(SentBytes, TotalBytes),
-                         QStringLiteral("Transfer failed after %1 of %2 bytes!").arg(SentBytes).arg(TotalBytes));
+            failedEnding(Texts::fileCannotBeRead(path, reader.error()) + QLatin1Char('\n')
+                             + Texts::transferStoppedAt(SentBytes, TotalBytes),
+                         Texts::transferFailedAt(SentBytes, TotalBytes));
             return false;
         }
         if (Chunk.isEmpty())
@@ -197,13 +188,11 @@ bool frmMicroPrj::sendLoop(bool usbKind)
             if (result != DeclareDLL::WriteResult::Written) {
                 QString message = Texts::UsbError;
                 if (result == DeclareDLL::WriteResult::ReceiveQueueFlooded)
-                    message += QStringLiteral("\nThe machine kept sending data that nothing reads.");
+                    message += QLatin1Char('\n') + Texts::UsbFlooded;
                 if (!usb.lastDriverError().isEmpty())
                     message += QLatin1Char('\n') + usb.lastDriverError();
                 if (result == DeclareDLL::WriteResult::WriteShort)
-                    message += QStringLiteral("\nThe machine took only %1 of %2 bytes of a chunk.")
-                                   .arg(usb.BytesWritten)
-                                   .arg(Chunk.size());
+                    message += QLatin1Char('\n') + Texts::usbShortWrite(usb.BytesWritten, Chunk.size());
                 usbErrorEnding(message, Texts::UsbError);
                 return false;
             }
@@ -233,12 +222,7 @@ bool frmMicroPrj::sendLoop(bool usbKind)
     emit sendingEnded();
 
     if (Status && SentBytes != TotalBytes) {
-        failedEnding(QStringLiteral("The firmware file \"%1\" changed while it was sent: %2 bytes were sent, "
-                                    "the check found %3. Send the file again.")
-                         .arg(path)
-                         .arg(SentBytes)
-                         .arg(TotalBytes),
-                     QStringLiteral("The firmware file changed while it was sent!"));
+        failedEnding(Texts::fileChanged(path, SentBytes, TotalBytes), Texts::FileChangedLine);
         return false;
     }
     return true;
