@@ -50,26 +50,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/flash-screenshot.XXXXXX") || fail "cannot make
 xvfb_pid=
 program_pid=
 
-running() {
-  local state
-  kill -0 "$1" 2>/dev/null || return 1
-  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ "$state" != Z ]
-}
-
-# TERM, then KILL if it lingers; "group" signals the whole process group.
-stop() {
-  local pid=$1 target=$1
-  [ -n "$pid" ] || return 0
-  [ "${2:-}" = group ] && target=-$pid
-  kill -TERM -- "$target" 2>/dev/null
-  for _ in $(seq 20); do
-    running "$pid" || break
-    sleep 0.1
-  done
-  kill -KILL -- "$target" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
+. "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/x-session.sh"
 
 cleanup() {
   stop "$program_pid" group
@@ -79,22 +60,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'fail "interrupted"' INT TERM HUP
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
-  3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  running "$xvfb_pid" || break
-  sleep 0.1
-done
-display=$(tr -dc 0-9 <"$work/display")
-[ -n "$display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=:$display
+start_xvfb || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
 
-mkdir -m 700 "$work/runtime"
-setsid env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
-  "$program" >"$work/program.log" 2>&1 &
-program_pid=$!
+start_program "$program"
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1)
 [ -n "$window" ] || { cat "$work/program.log" >&2; fail "the window \"$caption\" did not appear"; }

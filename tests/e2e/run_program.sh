@@ -66,20 +66,7 @@ xvfb_pid=
 program_pid=
 search_pid=
 
-# Ends a process we started: TERM, then KILL if it lingers.  With "group",
-# the whole process group that the process leads gets the signals.
-stop() {
-  local pid=$1 target=$1
-  [ -n "$pid" ] || return 0
-  [ "${2:-}" = group ] && target=-$pid
-  kill -TERM -- "$target" 2>/dev/null
-  for _ in $(seq 20); do
-    running "$pid" || break
-    sleep 0.1
-  done
-  kill -KILL -- "$target" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
+. "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/../../scripts/x-session.sh"
 
 cleanup() {
   stop "$search_pid"
@@ -89,14 +76,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'fail "interrupted; cleaning up"' INT TERM HUP
-
-# True while the process exists and is not a zombie.
-running() {
-  local state
-  kill -0 "$1" 2>/dev/null || return 1
-  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ "$state" != Z ]
-}
 
 show_logs() {
   local f
@@ -108,29 +87,10 @@ show_logs() {
   done
 }
 
-# Xvfb picks a free display number itself and writes it to fd 3 once it is
-# ready for clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
-  3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  running "$xvfb_pid" || break
-  sleep 0.1
-done
-display=$(tr -dc 0-9 <"$work/display")
-[ -n "$display" ] || { show_logs; fail "Xvfb did not start"; }
-export DISPLAY=:$display
+start_xvfb || { show_logs; fail "Xvfb did not start"; }
 echo "Xvfb is on display $DISPLAY"
 
-# The program runs in a session of its own, so that cleaning up can end it
-# together with anything it may have started.  (A background job of a
-# script is never a process group leader, so setsid does not fork and the
-# pid below is the program's own.)
-mkdir -m 700 "$work/runtime"
-setsid env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
-  "$program" >"$work/program.log" 2>&1 &
-program_pid=$!
+start_program "$program"
 echo "started $program (pid $program_pid)"
 
 # Wait for the main window; give up early if the program dies first.
