@@ -17,6 +17,7 @@ frmAbout::frmAbout(QWidget *parent)
     setWindowTitle(Texts::AboutCaption);
     setWindowIcon(programIcon());
     setFixedSize(twipsSize(5280, 6075));
+    setFont(msSansSerif(8.25));  // the default for controls that name no font
 
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));

@@ -14,5 +14,6 @@ void setTextColour(QWidget *widget, const QColor &colour);
 
 class QGroupBox;
 // A frame whose caption sits on its top border, leaving the inside free for
-// the controls placed in it.
+// the controls placed in it. Being styled, the frame does not pass its
+// window's font on to the controls in it: give them the font themselves.
 void setFrameLook(QGroupBox *frame);

@@ -144,6 +144,7 @@ void frmMicroPrj::createControls()
 
     optSelectPorts[0] = new QRadioButton(Texts::UsbPortOption, Frame1);
     optSelectPorts[0]->setGeometry(twipsRect(240, 240, 1455, 255));
+    optSelectPorts[0]->setFont(font());  // see setFrameLook()
     // The second option stands on the window over the frame, outside it.
     optSelectPorts[1] = new QRadioButton(Texts::SerialPortOption, client);
     optSelectPorts[1]->setGeometry(twipsRect(360, 765, 1215, 255));

@@ -37,6 +37,7 @@ frmSetting::OptionGroup makeGroup(QGroupBox *frame, const char *name, const Opti
         option->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i));
         option->setGeometry(twipsRect(specs[i].left, specs[i].top, specs[i].width, height));
         option->setAutoExclusive(false);
+        option->setFont(window->font());  // see setFrameLook()
         const auto index = static_cast<qint16>(i);
         QObject::connect(option, &QRadioButton::clicked, window, [window, handler, index] { (window->*handler)(index); });
         group.append(option);
@@ -63,6 +64,7 @@ frmSetting::frmSetting(QWidget *parent)
     setWindowTitle(Texts::SettingsCaption);
     setWindowIcon(programIcon());
     setFixedSize(twipsSize(5040, 6495));
+    setFont(msSansSerif(8.25));  // the default for controls that name no font
 
     Frame1 = makeFrame(this, "Frame1", QStringLiteral("&Baudrate"), twipsRect(120, 120, 4815, 1455));
     Frame2 = makeFrame(this, "Frame2", QStringLiteral("&Databits"), twipsRect(120, 1680, 1575, 2175));

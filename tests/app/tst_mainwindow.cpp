@@ -166,6 +166,8 @@ void MainWindowTest::controls_useTheirFontsAndColours()
         QVERIFY2(widget->font().families().contains(QStringLiteral("MS Sans Serif")), qPrintable(widget->objectName()));
         QCOMPARE(widget->font().pointSizeF(), 9.75);
     }
+    // The option in the frame looks like the one outside it.
+    QCOMPARE(w.optSelectPorts[0]->font(), w.optSelectPorts[1]->font());
     QVERIFY(w.Label2->font().bold());
     QVERIFY(w.Label3->font().bold());
     QVERIFY(w.Label2->alignment() & Qt::AlignHCenter);

@@ -62,6 +62,9 @@ void SettingsWindowTest::layout_matchesTheWindowTable()
     QCOMPARE(w->optHandshaking[2]->geometry(), twipsRect(120, 1080, 3375, 255));
     QCOMPARE(w->optDatabits[4]->geometry(), twipsRect(120, 1800, 1335, 255));
     QCOMPARE(w->cmdOK->geometry(), twipsRect(1800, 5760, 1455, 615));
+    // The options in the frames take the window's font, like the buttons.
+    QCOMPARE(w->optBaudrate[4]->font(), w->cmdOK->font());
+    QCOMPARE(w->optHandshaking[2]->font(), w->cmdOK->font());
     for (QPushButton *b : {w->cmdOK, w->cmdCancel, w->cmdLoaddefault})
         QVERIFY(!b->isDefault() && !b->autoDefault());
 
