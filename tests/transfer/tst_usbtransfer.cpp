@@ -108,6 +108,7 @@ private slots:
     void stopOrExitDuringTransfer();
     void exit_closesTheDevice_data();
     void exit_closesTheDevice();
+    void vendorLibrary_comesBeforeTheLibftdiStandIn();
 
 private:
     TestWindow &openWindow(const QString &library = SimLibrary);
@@ -540,6 +541,19 @@ void UsbTransferTest::exit_closesTheDevice()
     QCOMPARE(t.prompts->shown.size(), promptsBefore);
     for (QTimer *timer : {&t->Timer1, &t->Timer2, &t->Timer3, &t->Timer4, &t->Timer5})
         QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
+}
+
+void UsbTransferTest::vendorLibrary_comesBeforeTheLibftdiStandIn()
+{
+    // With the stand-in allowed, as in the program, the D2XX library that
+    // loads is the one used: the calls reach the simulated machine.
+    d2xx::Library library(QStringLiteral("libftd2xx.so"), d2xx::Library::Fallback::Libftdi);
+    QVERIFY(library.functions());
+    QVERIFY(!library.usesLibftdi());
+    d2xx::FT_HANDLE handle = nullptr;
+    QCOMPARE(library.functions()->FT_Open(0, &handle), d2xx::FT_OK);
+    QCOMPARE(library.functions()->FT_Close(handle), d2xx::FT_OK);
+    QCOMPARE(log(), (QStringList{QStringLiteral("FT_Open 0"), QStringLiteral("FT_Close")}));
 }
 
 QTEST_MAIN(UsbTransferTest)
