@@ -209,6 +209,9 @@ bool frmMicroPrj::sendLoop(bool usbKind)
     }
     reader.close();
 
+    // A Stop pressed while the port is still putting the last bytes on the
+    // line comes too late to stop anything: the whole file is on its way.
+    const bool handedOverWhole = Status;
     if (usbKind) {
         usb.closeDevice();
     } else if (!MSComm1.drainAndClose()) {
@@ -216,6 +219,7 @@ bool frmMicroPrj::sendLoop(bool usbKind)
             serialFailed();
         return false;
     }
+    Status = handedOverWhole;
     optSelectPorts[0]->setEnabled(true);
     optSelectPorts[1]->setEnabled(true);
     cmdSend->setText(Texts::Send);

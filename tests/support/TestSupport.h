@@ -56,6 +56,7 @@ public:
     QList<int> outputSizes;
     int opens = 0;
     std::function<void(int)> onOutput;
+    std::function<void()> onDrain;  // runs as the port starts putting out its last bytes
 
     void setCommPort(int port) override { m_inner->setCommPort(port); }
     int commPort() const override { return m_inner->commPort(); }
@@ -75,7 +76,12 @@ public:
             onOutput(outputSizes.size());
     }
     bool waitForRoom(int next) override { return m_inner->waitForRoom(next); }
-    bool drainAndClose() override { return m_inner->drainAndClose(); }
+    bool drainAndClose() override
+    {
+        if (onDrain)
+            onDrain();
+        return m_inner->drainAndClose();
+    }
     QString failure() const override { return m_inner->failure(); }
 
 private:

@@ -87,6 +87,7 @@ private slots:
     void fullImage_arrivesWholeInOrderThenFinishes();
     void stop_deliversExactlyOneMoreChunk_data();
     void stop_deliversExactlyOneMoreChunk();
+    void stop_whileTheLastBytesGoOut_comesTooLateToStop();
     void wrongSize_yesSendsAllWithoutProgrammingWait();
     void wrongSize_noSendsNothing();
     void finishReport_measuresSendingAndWait_data();
@@ -201,6 +202,18 @@ void SerialTransferTest::stop_deliversExactlyOneMoreChunk()
     other.setCommPort(3);
     other.setPortOpen(true);
     QVERIFY(other.portOpen());
+}
+
+void SerialTransferTest::stop_whileTheLastBytesGoOut_comesTooLateToStop()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    rig.t->comm->onDrain = [&] { w.cmdSend->click(); };
+    w.cmdSend_Click();
+    QCOMPARE(rig.received(), imageBytes(262404));
+    QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
+    QCOMPARE(w.Label3->text(), QStringLiteral("Rirozidoriviv"));
 }
 
 void SerialTransferTest::wrongSize_yesSendsAllWithoutProgrammingWait()
