@@ -8,6 +8,7 @@
 // 19200 baud 8N2 line, for a quick run; --only=N measures one figure.
 
 #include "app/MainWindow.h"
+#include "firmware/ChunkReader.h"
 #include "firmware/FileProcess.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/D2xx.h"
@@ -243,6 +244,17 @@ Platform serialPlatform(const QString &deviceFolder)
     return p;
 }
 
+// Reads the file front to back in the program's chunks, with its reader.
+template <typename Use> void forEachChunk(const QString &image, Use use)
+{
+    ChunkReader reader;
+    reader.open(image);
+    QByteArray chunk;
+    while (!reader.atEnd() && reader.read(chunk) && !chunk.isEmpty())
+        use(chunk);
+    reader.close();
+}
+
 // The same file written in 200-byte writes to a pseudo-terminal by a plain loop.
 double plainSerialLoop(const QString &slave, const QString &image)
 {
@@ -254,20 +266,14 @@ double plainSerialLoop(const QString &slave, const QString &image)
     ::cfsetspeed(&t, B19200);
     t.c_cflag |= CSTOPB;
     ::tcsetattr(fd, TCSANOW, &t);
-    QFile file(image);
-    file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    char chunk[200];
-    for (;;) {
-        const qint64 n = file.read(chunk, sizeof chunk);
-        if (n <= 0)
-            break;
+    forEachChunk(image, [fd](const QByteArray &chunk) {
         qint64 done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(fd, chunk + done, static_cast<size_t>(n - done));
+        while (done < chunk.size()) {
+            const ssize_t w = ::write(fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
             if (w > 0)
                 done += w;
         }
-    }
+    });
     ::tcdrain(fd);
     ::close(fd);
     return monotonicSeconds() - t0;
@@ -290,18 +296,12 @@ double plainUsbLoop(const QString &library, const QString &image, int &calls)
     ft->FT_SetTimeouts(h, 1000, 1000);
     ft->FT_GetQueueStatus(h, &rx);
     calls += 5;
-    QFile file(image);
-    file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    char chunk[200];
-    for (;;) {
-        const qint64 n = file.read(chunk, sizeof chunk);
-        if (n <= 0)
-            break;
+    forEachChunk(image, [&](QByteArray chunk) {
         for (int i = 0; i < 20; ++i)
             ft->FT_GetStatus(h, &rx, &tx, &ev);
-        ft->FT_Write(h, chunk, static_cast<d2xx::DWORD>(n), &written);
+        ft->FT_Write(h, chunk.data(), static_cast<d2xx::DWORD>(chunk.size()), &written);
         calls += 21;
-    }
+    });
     ft->FT_Close(h);
     ++calls;
     return monotonicSeconds() - t0;
