@@ -171,6 +171,16 @@ QString TheDevice(const QString &node)
     return text;
 }
 
+// An I/O failure of the open device: "<what> <the device> failed (libftdi
+// error N: reason)."
+FT_STATUS deviceFailure(const QString &what, int result)
+{
+    return fail(FT_IO_ERROR, QStringLiteral("%1 %2 failed (libftdi error %3: %4).")
+                                 .arg(what, theDevice(g_device.node))
+                                 .arg(result)
+                                 .arg(libftdiText(g_device.context)));
+}
+
 // The text for a device that libusb could not open, or could not take over
 // from the kernel's driver, for lack of permission.
 QString permissionText(const QString &node, const QString &libftdiReason)
@@ -338,10 +348,7 @@ FT_STATUS D2XX_CALL ftResetDevice(FT_HANDLE handle)
     forgetReceived();
     const int result = g_api.reset(g_device.context);
     if (result != 0) {
-        return fail(FT_IO_ERROR, QStringLiteral("Resetting %1 failed (libftdi error %2: %3).")
-                                     .arg(theDevice(g_device.node))
-                                     .arg(result)
-                                     .arg(libftdiText(g_device.context)));
+        return deviceFailure(QStringLiteral("Resetting"), result);
     }
     return FT_OK;
 }
@@ -355,19 +362,13 @@ FT_STATUS D2XX_CALL ftPurge(FT_HANDLE handle, ULONG mask)
         forgetReceived();
         const int result = g_api.flushReceive(g_device.context);
         if (result != 0) {
-            return fail(FT_IO_ERROR, QStringLiteral("Emptying the receive buffer of %1 failed (libftdi error %2: %3).")
-                                         .arg(theDevice(g_device.node))
-                                         .arg(result)
-                                         .arg(libftdiText(g_device.context)));
+            return deviceFailure(QStringLiteral("Emptying the receive buffer of"), result);
         }
     }
     if (mask & FT_PURGE_TX) {
         const int result = g_api.flushTransmit(g_device.context);
         if (result != 0) {
-            return fail(FT_IO_ERROR, QStringLiteral("Emptying the transmit buffer of %1 failed (libftdi error %2: %3).")
-                                         .arg(theDevice(g_device.node))
-                                         .arg(result)
-                                         .arg(libftdiText(g_device.context)));
+            return deviceFailure(QStringLiteral("Emptying the transmit buffer of"), result);
         }
     }
     return FT_OK;
@@ -428,11 +429,7 @@ FT_STATUS D2XX_CALL ftWrite(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, 
     const int size = static_cast<int>(bytesToWrite);
     const int written = g_api.writeData(g_device.context, static_cast<const unsigned char *>(buffer), size);
     if (written < 0) {
-        return fail(FT_IO_ERROR, QStringLiteral("Writing %1 bytes to %2 failed (libftdi error %3: %4).")
-                                     .arg(size)
-                                     .arg(theDevice(g_device.node))
-                                     .arg(written)
-                                     .arg(libftdiText(g_device.context)));
+        return deviceFailure(QStringLiteral("Writing %1 bytes to").arg(size), written);
     }
     if (bytesWritten)
         *bytesWritten = static_cast<DWORD>(written);
