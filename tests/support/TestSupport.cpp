@@ -186,3 +186,8 @@ bool finishScan(frmMicroPrj &window)
 {
     return serveUntil([&] { return !window.Timer1.isActive(); });
 }
+
+bool finishTransfer(frmMicroPrj &window, int timeoutMs)
+{
+    return serveUntil([&] { return !window.transferRunning(); }, timeoutMs);
+}

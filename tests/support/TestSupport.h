@@ -163,3 +163,7 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options = {});
 bool serveUntil(const std::function<bool()> &done, int timeoutMs = 20000);
 // Lets the first port scan finish.
 bool finishScan(frmMicroPrj &window);
+// Serves events until the window's transfer (sending, draining and the
+// programming wait) is over. Call it after every press of Send that starts
+// a transfer.
+bool finishTransfer(frmMicroPrj &window, int timeoutMs = 60000);
