@@ -8,6 +8,7 @@
 // 19200 baud 8N2 line, for a quick run; --only=N measures one figure.
 
 #include "app/MainWindow.h"
+#include "transfer/TransferEngine.h"
 #include "firmware/ChunkReader.h"
 #include "firmware/FileProcess.h"
 #include "ports/QtSerialControl.h"
@@ -219,6 +220,7 @@ WindowRun runWindow(Platform platform, bool serial, const QString &image, bool r
                 w.Timer5.stop();
                 w.ProgramTicks = 0;
                 w.ProgramDone = true;
+                w.engine().programmingDone();
             });
         }
     });
@@ -226,6 +228,8 @@ WindowRun runWindow(Platform platform, bool serial, const QString &image, bool r
     cpu0 = threadCpuSeconds();
     run.sendPressedAt = t0;
     w.cmdSend_Click();
+    while (w.transferRunning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double tEnd = monotonicSeconds();
     const double cpuEnd = threadCpuSeconds();
     run.sendToLoopEnd = tLoop - t0;

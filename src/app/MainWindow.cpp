@@ -8,6 +8,7 @@
 #include "app/Twips.h"
 #include "ports/QtSerialControl.h"
 #include "settings/SettingsWindow.h"
+#include "transfer/TransferEngine.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -45,7 +46,9 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_prompts(orDefault<Prompts>(std::move(platform.prompts), std::make_unique<MessageBoxPrompts>(this)))
     , m_endProgram(platform.endProgram ? std::move(platform.endProgram) : [] { QCoreApplication::exit(0); })
     , m_timerScale(platform.timerScale)
+    , m_engine(std::make_unique<TransferEngine>(*m_comm, usb, *m_clock))
 {
+    connectEngine();
     setObjectName(QStringLiteral("frmMicroPrj"));
     setWindowTitle(Texts::MainCaption);
     setWindowIcon(programIcon());
@@ -167,7 +170,7 @@ void frmMicroPrj::createControls()
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
-    connect(cmdSend, &QPushButton::clicked, this, &frmMicroPrj::cmdSend_Click);
+    connect(cmdSend, &QPushButton::clicked, this, &frmMicroPrj::sendButtonClicked);
     connect(cmdExit, &QPushButton::clicked, this, &frmMicroPrj::cmdExit_Click);
     connect(cmdSelectFile, &QPushButton::clicked, this, &frmMicroPrj::cmdSelectFile_Click);
 }

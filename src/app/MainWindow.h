@@ -4,6 +4,7 @@
 
 #include "app/Platform.h"
 #include "transfer/DeclareDLL.h"
+#include "transfer/Formats.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -25,6 +26,7 @@ class QRadioButton;
 class QStatusBar;
 class frmAbout;
 class frmSetting;
+class TransferEngine;
 
 class frmMicroPrj : public QMainWindow
 {
@@ -100,8 +102,10 @@ public:
     frmAbout *aboutBox();
     bool settingsWindowExists() const { return !m_settings.isNull(); }
     bool aboutBoxExists() const { return !m_about.isNull(); }
-    // A transfer (sending or programming wait) is under way.
-    bool transferRunning() const { return m_transferRunning; }
+    // A transfer (being started, sending, or the programming wait) is under way.
+    bool transferRunning() const;
+    // The course of the transfers this window starts.
+    TransferEngine &engine() { return *m_engine; }
 
 public slots:
     void Form_Load();
@@ -142,16 +146,17 @@ private:
     void dockStatusBar();
     int interval(int milliseconds) const;
 
-    // Transfer steps (transfer/).
+    // Transfer steps (SendCommand.cpp).
+    void connectEngine();
+    void sendButtonClicked();
     void startTransfer();
-    bool openTransport(bool &usbKind);
-    bool sendLoop(bool usbKind);
-    void programmingWaitAndReport();
+    void programmingStarted(bool waiting);
+    void finishReport(FinishTime time);
     void abortedEnding(const QString &progressText);
     void usbErrorEnding(const QString &message, const QString &progressText);
     void failedEnding(const QString &message, const QString &progressText);
-    bool yieldToEvents(bool usbKind);
-    double elapsed() const;
+    // The file dialog; false when the operator cancelled it.
+    bool chooseFile();
 
     QLabel *m_statusPanel = nullptr;
     std::unique_ptr<Prompts> m_prompts;
@@ -159,7 +164,8 @@ private:
     double m_timerScale = 1.0;
     QPointer<frmSetting> m_settings;
     QPointer<frmAbout> m_about;
-    bool m_transferRunning = false;
-    bool m_programmingWait = false;
+    std::unique_ptr<TransferEngine> m_engine;
+    bool m_starting = false;
+    double m_sendClickedAt = -1;  // clock reading of the click that started the transfer
     bool m_ended = false;
 };

@@ -77,6 +77,13 @@ inline QString fileChanged(const QString &path, qint64 sent, qint64 checked)
 }
 inline const QString FileChangedLine = QStringLiteral("The firmware file changed while it was sent!");
 inline const QString NothingSentFileUnreadable = QStringLiteral("Nothing was sent: the firmware file cannot be read.");
+inline QString lineTakesNothing(const QString &port, qint64 waiting, double seconds)
+{
+    return QStringLiteral("%1 took no data for %2 seconds while %3 bytes waited: the port, or the adapter or "
+                          "cable behind it, does not pass data on.")
+        .arg(port, QString::number(seconds, 'f', 1))
+        .arg(waiting);
+}
 inline const QString PortClosed = QStringLiteral("the port was closed");
 inline QString portNotOpened(const QString &port)
 {

@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-void QtFileDialog::ShowOpen(QWidget *parent)
+bool QtFileDialog::ShowOpen(QWidget *parent)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -15,7 +15,7 @@ void QtFileDialog::ShowOpen(QWidget *parent)
     if (!m_fileName.isEmpty())
         dialog.selectFile(m_fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
+        return false;
     const QString chosen = dialog.selectedFiles().constFirst();
     if (chosen.size() > MaxFileSize) {
         QMessageBox box(QMessageBox::Critical, Texts::AppTitle,
@@ -25,7 +25,8 @@ void QtFileDialog::ShowOpen(QWidget *parent)
                         QMessageBox::Ok, parent);
         box.setTextFormat(Qt::PlainText);
         box.exec();
-        return;
+        return false;
     }
     m_fileName = chosen;
+    return true;
 }

@@ -16,9 +16,9 @@ public:
     void setInitDir(const QString &dir) { m_initDir = dir; }
     QString initDir() const { return m_initDir; }
     QString fileName() const { return m_fileName; }
-    // Shows the dialog and returns when the operator closes it. A cancel
-    // leaves fileName() as it was.
-    virtual void ShowOpen(QWidget *parent) = 0;
+    // Shows the dialog and returns when the operator closes it: true when a
+    // file was chosen. A cancel leaves fileName() as it was.
+    virtual bool ShowOpen(QWidget *parent) = 0;
 
 protected:
     QString m_initDir;
@@ -30,5 +30,5 @@ protected:
 class QtFileDialog : public FileDialog
 {
 public:
-    void ShowOpen(QWidget *parent) override;
+    bool ShowOpen(QWidget *parent) override;
 };

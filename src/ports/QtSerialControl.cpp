@@ -1,12 +1,12 @@
 #include "QtSerialControl.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstring>
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,13 +22,14 @@
 QtSerialControl::QtSerialControl(QString deviceFolder)
     : m_deviceFolder(std::move(deviceFolder))
 {
-    m_wake.setSingleShot(true);
     parseSettings(m_settings, m_line);
     QObject::connect(&m_port, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::NoError || !m_port.isOpen() || !m_failure.isEmpty())
             return;
         m_failure = QStringLiteral("%1 failed: %2").arg(portName(m_commPort), m_port.errorString());
+        notifyActivity();
     });
+    QObject::connect(&m_port, &QSerialPort::bytesWritten, [this] { notifyActivity(); });
 }
 
 QtSerialControl::~QtSerialControl()
@@ -156,7 +157,6 @@ QString QtSerialControl::describeOpenError() const
 void QtSerialControl::setPortOpen(bool open)
 {
     if (!open) {
-        m_wake.stop();
         if (m_port.isOpen())
             m_port.close();
         m_failure.clear();
@@ -213,43 +213,66 @@ int QtSerialControl::lineMilliseconds(int bytes) const
     return static_cast<int>((static_cast<qint64>(bytes) * bitsPerByte * 1000 + m_line.baud - 1) / m_line.baud);
 }
 
-bool QtSerialControl::serveUntil(int queueTarget)
+qint64 QtSerialControl::bytesWaiting() const
 {
-    for (;;) {
-        if (!m_failure.isEmpty() || !m_port.isOpen())
-            return false;
-        if (m_port.bytesToWrite() == 0) {
-            const int queued = systemQueueBytes();
-            if (queued <= queueTarget)
-                return true;
-            // Only the system's queue is too full: wake up when the line has
-            // had time to take the excess.
-            if (!m_wake.isActive())
-                m_wake.start(std::max(1, lineMilliseconds(queued - queueTarget)));
-        }
-        // Otherwise Qt's own buffer still holds bytes; its progress is an event.
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    if (!m_port.isOpen())
+        return 0;
+    return m_port.bytesToWrite() + systemQueueBytes();
 }
 
-bool QtSerialControl::waitForRoom(int nextBytes)
+bool QtSerialControl::hasRoomFor(int nextBytes) const
 {
-    return serveUntil(std::max(0, OutputBufferSize - nextBytes));
+    return m_port.isOpen() && m_port.bytesToWrite() == 0
+        && systemQueueBytes() + nextBytes <= OutputBufferSize;
 }
 
-bool QtSerialControl::drainAndClose()
+void QtSerialControl::setActivityHandler(std::function<void()> handler)
 {
-    const bool drained = serveUntil(0);
-    if (drained) {
-        // What the system queue no longer counts may still sit in the UART.
-#ifdef Q_OS_UNIX
-        ::tcdrain(static_cast<int>(m_port.handle()));
-#elif defined(Q_OS_WIN)
-        ::FlushFileBuffers(reinterpret_cast<HANDLE>(m_port.handle()));
-#endif
-    }
-    m_wake.stop();
+    m_activity = std::move(handler);
+}
+
+void QtSerialControl::notifyActivity()
+{
+    if (m_activity)
+        m_activity();
+}
+
+void QtSerialControl::discardOutput()
+{
+    // Closing a terminal with output still queued blocks until it drains,
+    // which on a stalled line may be never.
     if (m_port.isOpen())
-        m_port.close();
-    return drained;
+        m_port.clear(QSerialPort::Output);
+}
+
+bool QtSerialControl::drainLine()
+{
+    if (!m_port.isOpen()) {
+        if (m_failure.isEmpty())
+            m_failure = QStringLiteral("%1 is not open.").arg(portName(m_commPort));
+        return false;
+    }
+    // What the system queue no longer counts may still sit in the UART.
+#ifdef Q_OS_UNIX
+    int drained;
+    do
+        drained = ::tcdrain(static_cast<int>(m_port.handle()));
+    while (drained != 0 && errno == EINTR);
+    if (drained != 0) {
+        const int error = errno;
+        if (m_failure.isEmpty())
+            m_failure = QStringLiteral("%1 could not put out its last bytes: %2")
+                            .arg(portName(m_commPort), QString::fromLocal8Bit(::strerror(error)));
+        return false;
+    }
+#elif defined(Q_OS_WIN)
+    if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(m_port.handle()))) {
+        if (m_failure.isEmpty())
+            m_failure = QStringLiteral("%1 could not put out its last bytes (error %2)")
+                            .arg(portName(m_commPort))
+                            .arg(::GetLastError());
+        return false;
+    }
+#endif
+    return m_failure.isEmpty();
 }

@@ -2,7 +2,6 @@
 #include "SerialControl.h"
 
 #include <QSerialPort>
-#include <QTimer>
 
 // The serial control on Qt SerialPort.
 //
@@ -11,9 +10,10 @@
 // <folder>/ttyS{n-1}; the folder is /dev unless a test points it elsewhere.
 //
 // Qt SerialPort keeps written bytes in its own buffer and its close() waits
-// neither for them nor for the system's output queue. So output() is paired
-// with waitForRoom(), which lets at most OutputBufferSize bytes wait on the
-// line, and the end of a transfer goes through drainAndClose().
+// neither for them nor for the system's output queue. So a transfer hands
+// over the next chunk only when hasRoomFor() it (at most OutputBufferSize
+// bytes wait for the line), and before closing it waits until bytesWaiting()
+// is 0 and drainLine() has let the last byte go.
 class QtSerialControl : public SerialControl
 {
 public:
@@ -30,8 +30,12 @@ public:
     void setPortOpen(bool open) override;
     bool portOpen() const override { return m_port.isOpen(); }
     void output(const QByteArray &bytes) override;
-    bool waitForRoom(int nextBytes) override;
-    bool drainAndClose() override;
+    qint64 bytesWaiting() const override;
+    bool hasRoomFor(int nextBytes) const override;
+    int lineMilliseconds(int bytes) const override;
+    void setActivityHandler(std::function<void()> handler) override;
+    bool drainLine() override;
+    void discardOutput() override;
     QString failure() const override { return m_failure; }
 
     // The system name that COMn stands for.
@@ -49,11 +53,7 @@ private:
     void requireClosed(const char *what) const;
     // Bytes the system still holds for the line; 0 where it cannot tell.
     int systemQueueBytes() const;
-    // Serves events until Qt's buffer is empty and the system holds at most
-    // `queueTarget` bytes; false when the port fails or is closed first.
-    bool serveUntil(int queueTarget);
-    // Milliseconds the line needs for `bytes` at the current settings.
-    int lineMilliseconds(int bytes) const;
+    void notifyActivity();
     QString describeOpenError() const;
 
     QString m_deviceFolder;
@@ -62,5 +62,5 @@ private:
     LineSettings m_line;
     QSerialPort m_port;
     QString m_failure;
-    QTimer m_wake;
+    std::function<void()> m_activity;
 };

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 // Raised by the control when an operation cannot be carried out; what()
@@ -29,20 +30,30 @@ public:
 
     // Opening takes the port for exclusive use and fails when it is missing,
     // busy or not permitted; it fails too when the port is already open.
-    // Closing while open lets go of the port at once, dropping what is not
-    // yet on the line (see drainAndClose()).
+    // A transfer closes only after bytesWaiting() is 0 and drainLine(), or
+    // after discardOutput().
     virtual void setPortOpen(bool open) = 0;
     virtual bool portOpen() const = 0;
 
-    // Queues bytes for the line, unchanged and in order.
+    // Queues bytes for the line, unchanged and in order. Never waits.
     virtual void output(const QByteArray &bytes) = 0;
 
-    // Serves events until the port can take `nextBytes` more without running
-    // far ahead of the line. False when the port failed or was closed.
-    virtual bool waitForRoom(int nextBytes) = 0;
-    // Serves events until every queued byte is on the line, then closes the
-    // port. False when the port failed before that.
-    virtual bool drainAndClose() = 0;
+    // Bytes handed over that the program or the system still holds.
+    virtual qint64 bytesWaiting() const = 0;
+    // True when `nextBytes` more can be handed over without running far
+    // ahead of the line.
+    virtual bool hasRoomFor(int nextBytes) const = 0;
+    // Milliseconds the line needs for `bytes` at the applied settings.
+    virtual int lineMilliseconds(int bytes) const = 0;
+    // Runs `handler` from the event loop whenever bytes moved on towards the
+    // line or the port failed; whoever waits for the line looks again then.
+    virtual void setActivityHandler(std::function<void()> handler) = 0;
+    // Once bytesWaiting() is 0: waits the moment until the last byte has
+    // left the port itself. False, with failure() set, when that fails.
+    virtual bool drainLine() = 0;
+    // Drops what is not yet on the line, before a close that must not wait
+    // for it (Stop on a stalled line, a failure, Exit).
+    virtual void discardOutput() = 0;
     // Why the open port failed; empty while it works.
     virtual QString failure() const = 0;
 

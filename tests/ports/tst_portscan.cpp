@@ -187,6 +187,7 @@ void PortScanTest::rescan_duringSerialTransfer_leavesItIntact()
         }
     };
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     peer.drain();
     QCOMPARE(peer.received, imageBytes(262404));
     QVERIFY(sendHeldBackDuringScan);

@@ -14,17 +14,18 @@
 #include <termios.h>
 #include <unistd.h>
 
-void ScriptedFileDialog::ShowOpen(QWidget *)
+bool ScriptedFileDialog::ShowOpen(QWidget *)
 {
     initDirsSeen << m_initDir;
     presetsSeen << m_fileName;
     if (whileOpen)
         whileOpen();
     if (answers.isEmpty())
-        return;
+        return false;
     const std::optional<QString> answer = answers.dequeue();
     if (answer)
         m_fileName = *answer;
+    return answer.has_value();
 }
 
 void RecordingPrompts::critical(const QString &title, const QString &text)

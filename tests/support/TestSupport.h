@@ -26,7 +26,7 @@ public:
     QStringList initDirsSeen;
     QStringList presetsSeen;
     std::function<void()> whileOpen;  // runs while the dialog is "open"
-    void ShowOpen(QWidget *) override;
+    bool ShowOpen(QWidget *) override;
 };
 
 // Records every message box; answers questions from a queue (Yes when empty).
@@ -56,7 +56,6 @@ public:
     QList<int> outputSizes;
     int opens = 0;
     std::function<void(int)> onOutput;
-    std::function<void()> onDrain;  // runs as the port starts putting out its last bytes
 
     void setCommPort(int port) override { m_inner->setCommPort(port); }
     int commPort() const override { return m_inner->commPort(); }
@@ -75,13 +74,12 @@ public:
         if (onOutput)
             onOutput(outputSizes.size());
     }
-    bool waitForRoom(int next) override { return m_inner->waitForRoom(next); }
-    bool drainAndClose() override
-    {
-        if (onDrain)
-            onDrain();
-        return m_inner->drainAndClose();
-    }
+    qint64 bytesWaiting() const override { return m_inner->bytesWaiting(); }
+    bool hasRoomFor(int next) const override { return m_inner->hasRoomFor(next); }
+    int lineMilliseconds(int bytes) const override { return m_inner->lineMilliseconds(bytes); }
+    void setActivityHandler(std::function<void()> handler) override { m_inner->setActivityHandler(std::move(handler)); }
+    bool drainLine() override { return m_inner->drainLine(); }
+    void discardOutput() override { m_inner->discardOutput(); }
     QString failure() const override { return m_inner->failure(); }
 
 private:

@@ -974,6 +974,7 @@ void FtdiBackendTest::window_sendsThroughTheBackend()
     FileProcess::FilePath = imagePath;
     w.txtFilePath->setText(imagePath);
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
 
     if (failingChunk == 0) {
         QVERIFY(m_bus->chip.receivedBytes() == imageBytes(ImageSize));

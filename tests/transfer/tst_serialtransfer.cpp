@@ -5,6 +5,7 @@
 #include "app/Texts.h"
 #include "firmware/FileProcess.h"
 #include "ports/QtSerialControl.h"
+#include "transfer/TransferEngine.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -98,7 +99,8 @@ private slots:
     void file_truncatedDuringTransfer_isNotReportedAsDone();
     void exit_duringTransfer_closesThePortAndStopsWriting();
     void send_duringProgrammingWait_isIgnored();
-    void send_withSerialKindAndNoPort_refusesWhateverTheCaption();
+    void send_withSerialKindAndNoPort_refuses();
+    void stop_afterARescanBlankedThePortList_stillStops();
     void send_withEmptyFieldAndCancelledDialog_returnsSilently();
     void banner_alternatesAndKeepsItsPlaceAcrossTransfers();
     void programmingWait_countsTwentyOneTicks();
@@ -141,6 +143,8 @@ void SerialTransferTest::fullImage_arrivesWholeInOrderThenFinishes()
     });
 
     w.cmdSend_Click();
+
+    QVERIFY(finishTransfer(w));
 
     QCOMPARE(rig.received(), imageBytes(262404));
     QCOMPARE(rig.t->comm->outputSizes.size(), 1313);
@@ -192,6 +196,7 @@ void SerialTransferTest::stop_deliversExactlyOneMoreChunk()
         QVERIFY(!w.Status);
     });
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     QCOMPARE(rig.t->comm->outputSizes.size(), pressAfter + 1);
     QCOMPARE(rig.received(), imageBytes(262404).left((pressAfter + 1) * 200));
     verifyIdleAfterStop(w, QStringLiteral("Aborted by User!"));
@@ -209,8 +214,9 @@ void SerialTransferTest::stop_whileTheLastBytesGoOut_comesTooLateToStop()
     Rig rig;
     QVERIFY(rig.ready());
     frmMicroPrj &w = rig.w();
-    rig.t->comm->onDrain = [&] { w.cmdSend->click(); };
+    connect(&w.engine(), &TransferEngine::loopEnded, this, [&] { w.cmdSend->click(); });
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     QCOMPARE(rig.received(), imageBytes(262404));
     QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
     QCOMPARE(w.Label3->text(), QStringLiteral("Rirozidoriviv"));
@@ -225,6 +231,7 @@ void SerialTransferTest::wrongSize_yesSendsAllWithoutProgrammingWait()
     bool waitTimerRan = false;
     connect(&w.Timer5, &QTimer::timeout, this, [&] { waitTimerRan = true; });
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     QCOMPARE(rig.t->prompts->shown.size(), 1);
     QVERIFY(rig.t->prompts->shown[0].question);
     QCOMPARE(rig.t->prompts->shown[0].title, QStringLiteral("Error - Rirozidoriviv"));
@@ -243,6 +250,7 @@ void SerialTransferTest::wrongSize_noSendsNothing()
     frmMicroPrj &w = rig.w();
     rig.t->prompts->answers.enqueue(false);
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     QCOMPARE(w.Label2->text(), QStringLiteral("QVX firmware file is incorrect! Please select another one."));
     QCOMPARE(rig.t->comm->opens, 0);
     QVERIFY(rig.received().isEmpty());
@@ -281,6 +289,7 @@ void SerialTransferTest::finishReport_measuresSendingAndWait()
             rig.t->clock->now += seconds / 2;
     });
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     QCOMPARE(w.Label2->text(), report);
     QCOMPARE(percentAfterChunk.value(6), 0);  // after 6 chunks
     QCOMPARE(percentAfterChunk.value(7), 1);  // after 7 chunks
@@ -310,6 +319,7 @@ void SerialTransferTest::port_thatCannotOpen_isReportedAndNothingSent()
         holder.setPortOpen(true);
     }
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     const QStringList messages = rig.t->prompts->criticalTexts();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].contains(QStringLiteral("COM3")) && messages[0].contains(reason), qPrintable(messages[0]));
@@ -332,6 +342,7 @@ void SerialTransferTest::port_hungUpDuringTransfer_endsWithoutFinishReport()
     bool waited = false;
     connect(&w.Timer5, &QTimer::timeout, this, [&] { waited = true; });
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     QVERIFY(!waited);
     const QStringList messages = rig.t->prompts->criticalTexts();
     QCOMPARE(messages.size(), 1);
@@ -353,6 +364,8 @@ void SerialTransferTest::file_truncatedDuringTransfer_isNotReportedAsDone()
             QFile::resize(rig.image, 5000);
     };
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    QCOMPARE(rig.received().size(), 5000);
     QCOMPARE(rig.received(), imageBytes(5000));
     const QStringList messages = rig.t->prompts->criticalTexts();
     QCOMPARE(messages.size(), 1);
@@ -367,6 +380,7 @@ void SerialTransferTest::exit_duringTransfer_closesThePortAndStopsWriting()
     frmMicroPrj &w = rig.w();
     rig.atOutput(50, [&] { w.close(); });
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     QCOMPARE(rig.t->endProgramCalls, 1);
     QCOMPARE(rig.t->comm->outputSizes.size(), 50);
     QVERIFY(!w.MSComm1.portOpen());
@@ -392,25 +406,41 @@ void SerialTransferTest::send_duringProgrammingWait_isIgnored()
             w.cmdSend->click();
     });
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     QCOMPARE(rig.t->comm->opens, 1);
     QCOMPARE(rig.t->comm->outputSizes.size(), 1313);
     QVERIFY(w.Label2->text().startsWith(QStringLiteral("Finished in ")));
 }
 
-void SerialTransferTest::send_withSerialKindAndNoPort_refusesWhateverTheCaption()
+void SerialTransferTest::send_withSerialKindAndNoPort_refuses()
 {
     auto t = makeWindow();
     frmMicroPrj &w = *t->window;
     QVERIFY(finishScan(w));
     w.optSelectPorts[1]->click();
-    for (const QString &caption : {Texts::Send, Texts::Stop}) {
-        w.cmdSend->setText(caption);
-        w.cmdSend_Click();
-        QCOMPARE(w.cmdSend->text(), caption);
-        QVERIFY(!w.Status);
-    }
-    QCOMPARE(t->prompts->criticalTexts(),
-             (QStringList{QStringLiteral("Please select a COM Port first!"), QStringLiteral("Please select a COM Port first!")}));
+    w.cmdSend_Click();
+    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QVERIFY(!w.Status);
+    QVERIFY(!w.transferRunning());
+    QCOMPARE(t->prompts->criticalTexts(), QStringList{QStringLiteral("Please select a COM Port first!")});
+}
+
+void SerialTransferTest::stop_afterARescanBlankedThePortList_stillStops()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    rig.atOutput(5, [&] {
+        w.mnuScanCOMPorts->trigger();
+        QVERIFY(w.Combo1->currentText().isEmpty());
+        w.mnuSend->trigger();
+    });
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    QCOMPARE(rig.t->comm->outputSizes.size(), 6);
+    QCOMPARE(rig.received(), imageBytes(262404).left(6 * 200));
+    QVERIFY(rig.t->prompts->shown.isEmpty());
+    verifyIdleAfterStop(w, QStringLiteral("Aborted by User!"));
 }
 
 void SerialTransferTest::send_withEmptyFieldAndCancelledDialog_returnsSilently()
@@ -422,6 +452,7 @@ void SerialTransferTest::send_withEmptyFieldAndCancelledDialog_returnsSilently()
     w.txtFilePath->clear();
     rig.t->dialog->answers.enqueue(std::nullopt);
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     QCOMPARE(rig.t->dialog->initDirsSeen.size(), 1);
     QVERIFY(rig.t->prompts->shown.isEmpty());
     QCOMPARE(rig.t->comm->opens, 0);
@@ -430,6 +461,7 @@ void SerialTransferTest::send_withEmptyFieldAndCancelledDialog_returnsSilently()
     // With the field empty the dialog runs first and its pick is sent.
     rig.t->dialog->answers.enqueue(rig.image);
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
     QCOMPARE(rig.received(), imageBytes(262404));
 }
 

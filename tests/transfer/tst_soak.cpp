@@ -162,6 +162,7 @@ void SoakTest::thirtyTransfers_deliverWhatTheyPromiseAndLeaveNothingBehind()
             });
         });
         w.cmdSend_Click();
+        QVERIFY(finishTransfer(w));
         disconnect(hook);
 
         QByteArray got;

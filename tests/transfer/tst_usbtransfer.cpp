@@ -175,6 +175,7 @@ void UsbTransferTest::send()
     FileProcess::FilePath = m_imagePath;
     m_t->window->txtFilePath->setText(m_imagePath);
     m_t->window->cmdSend_Click();
+    QVERIFY(finishTransfer(*m_t->window));
 }
 
 QStringList UsbTransferTest::log() const
@@ -448,6 +449,8 @@ void UsbTransferTest::stopOrExitDuringTransfer_data()
     QTest::addColumn<int>("pressAfter");  // chunks written when the button is pressed
     QTest::newRow("Stop after chunk 1") << false << 1;
     QTest::newRow("Stop after chunk 100") << false << 100;
+    // The chunk that follows a Stop is the last one: the whole image reaches
+    // the machine, so the transfer is complete.
     QTest::newRow("Stop with only the last chunk left") << false << ChunkCount - 1;
     QTest::newRow("Exit after chunk 1") << true << 1;
     QTest::newRow("Exit after chunk 100") << true << 100;
@@ -474,6 +477,9 @@ void UsbTransferTest::stopOrExitDuringTransfer()
         else
             w.cmdSend_Click();
     });
+    bool sawProgrammingBanner = false;
+    connect(&w.Timer5, &QTimer::timeout, &presser,
+            [&] { sawProgrammingBanner = w.Label3->text() == Texts::DoNotTurnOff; });
     presser.start();
     send();
 
@@ -491,6 +497,12 @@ void UsbTransferTest::stopOrExitDuringTransfer()
     const QString diff = difference(log(), OpenSequence + chunkCalls(pressAfter + 1) + QStringList{"FT_Close"});
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(received() == m_image.left((pressAfter + 1) * ChunkBytes));
+    if (pressAfter + 1 == ChunkCount) {
+        QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
+        QCOMPARE(w.Label3->text(), Texts::BannerFinished);
+        QVERIFY(sawProgrammingBanner);
+        return;
+    }
     QCOMPARE(w.Label2->text(), Texts::AbortedByUser);
     QCOMPARE(w.Label3->text(), Texts::BannerAborted);
     QVERIFY(!w.Label3->isEnabled());

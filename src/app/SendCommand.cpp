@@ -1,0 +1,276 @@
+// The Send/Stop and Exit commands. The course of a transfer is the engine's;
+// these handlers check what the operator chose, start and stop the engine
+// and show what it reports.
+
+#include "app/Look.h"
+#include "app/MainWindow.h"
+#include "app/Prompts.h"
+#include "app/Texts.h"
+#include "firmware/FileProcess.h"
+#include "firmware/ImageCheck.h"
+#include "transfer/Animation.h"
+#include "transfer/Formats.h"
+#include "transfer/TransferEngine.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleHints>
+
+using FileProcess::FilePath;
+
+namespace {
+// Clears a flag when the scope ends, however it ends.
+struct FlagGuard
+{
+    bool &flag;
+    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
+    ~FlagGuard() { flag = false; }
+};
+}  // namespace
+
+void frmMicroPrj::connectEngine()
+{
+    m_engine->setTimeScale(m_timerScale);
+    // The window counts the programming wait with Timer5.
+    m_engine->setOwnerCountsProgrammingWait(true);
+    TransferEngine *e = m_engine.get();
+    connect(e, &TransferEngine::started, this, [this](qint64 total, double elapsed) {
+        TotalBytes = total;
+        SentBytes = 0;
+        StartTime = m_engine->startTime();
+        Percent = percentSent(SentBytes, TotalBytes);
+        Label2->setText(Texts::SendingPrefix + progressLine(Percent, TotalBytes, elapsed));
+        ProgressBar1->setValue(Percent);
+        optSelectPorts[0]->setEnabled(false);
+        optSelectPorts[1]->setEnabled(false);
+    });
+    connect(e, &TransferEngine::opened, this, [this] {
+        cmdSend->setText(Texts::Stop);
+        Timer2.start();
+        Timer3.stop();
+        Timer4.stop();
+    });
+    connect(e, &TransferEngine::chunkTaken, this, [this](const QByteArray &chunk, qint64 taken) {
+        Chunk = chunk;
+        SentBytes = taken;
+        setMessageArea(signedNumber(SentBytes));
+    });
+    connect(e, &TransferEngine::progress, this, [this](qint64 taken, qint64 total, double elapsed) {
+        Percent = percentSent(taken, total);
+        Label2->setText(progressLine(Percent, total, elapsed));
+        ProgressBar1->setValue(Percent);
+    });
+    connect(e, &TransferEngine::sendingEnded, this, [this](bool reachedEnd) {
+        Status = reachedEnd;
+        optSelectPorts[0]->setEnabled(true);
+        optSelectPorts[1]->setEnabled(true);
+        cmdSend->setText(Texts::Send);
+        emit sendingEnded();
+    });
+    connect(e, &TransferEngine::programmingStarted, this, &frmMicroPrj::programmingStarted);
+    connect(e, &TransferEngine::finished, this, &frmMicroPrj::finishReport);
+    connect(e, &TransferEngine::stopped, this, [this] {
+        Status = false;
+        abortedEnding(Texts::AbortedByUser);
+    });
+    connect(e, &TransferEngine::failed, this, [this](const TransferFailure &failure) {
+        if (failure.usb())
+            usbErrorEnding(failure.message, failure.statusLine);
+        else
+            failedEnding(failure.message, failure.statusLine);
+    });
+}
+
+void frmMicroPrj::sendButtonClicked()
+{
+    // The second click of a double click on Send is not a Stop.
+    const double doubleClickSeconds = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
+    if (cmdSend->text() == Texts::Stop && m_sendClickedAt >= 0
+        && m_clock->seconds() - m_sendClickedAt < doubleClickSeconds)
+        return;
+    m_sendClickedAt = cmdSend->text() == Texts::Send ? m_clock->seconds() : -1;
+    cmdSend_Click();
+}
+
+void frmMicroPrj::cmdSend_Click()
+{
+    if (m_ended)
+        return;
+    // A Stop always stops, whatever the port list shows by now.
+    if (cmdSend->text() == Texts::Stop) {
+        Status = false;
+        cmdSend->setText(Texts::Send);
+        Timer3.start();
+        m_engine->stop();
+        return;
+    }
+    if (optSelectPorts[1]->isChecked() && Combo1->currentText().isEmpty()) {
+        m_prompts->critical(Texts::AppTitle, Texts::SelectPortFirst);
+        return;
+    }
+    // A press while a transfer is still closing its port or waiting for the
+    // machine to program its flash, or while it is being started, is ignored.
+    if (transferRunning())
+        return;
+    FlagGuard starting(m_starting);
+    startTransfer();
+}
+
+bool frmMicroPrj::transferRunning() const
+{
+    return m_starting || m_engine->running();
+}
+
+void frmMicroPrj::startTransfer()
+{
+    Status = true;
+    if (txtFilePath->text().isEmpty()) {
+        // A cancelled dialog sends nothing, not even a file chosen before.
+        if (!chooseFile() || txtFilePath->text().isEmpty())
+            return;
+    } else {
+        txtFilePath->setText(FilePath);
+    }
+
+    const ImageCheckResult check = checkImage(FilePath);
+    if (!check.readable) {
+        m_prompts->critical(Texts::AppTitle, check.error);
+        return;
+    }
+    SizeOK = check.sizeOk();
+    if (!SizeOK && !m_prompts->askYesNo(Texts::SizeErrorTitle, wrongSizeQuestion(FilePath, check.length))) {
+        Label2->setText(Texts::FileIncorrect);
+        return;
+    }
+
+    TransferJob job;
+    job.path = FilePath;
+    job.totalBytes = check.length;
+    job.sizeOk = SizeOK;
+    if (optSelectPorts[0]->isChecked()) {
+        job.port = TransferJob::Port::Usb;
+    } else {
+        job.port = TransferJob::Port::Serial;
+        // The port chosen now, even if Timer3 has not ticked since it was picked.
+        Timer3_Timer();
+    }
+    m_engine->start(job);
+}
+
+void frmMicroPrj::programmingStarted(bool waiting)
+{
+    setTextColour(Label3, QColor(0, 0, 255));
+    Label3->setEnabled(true);
+    Label3->setText(Texts::DoNotTurnOff);
+    Timer2.stop();
+    if (waiting) {
+        ProgramDone = false;
+        Timer4.start();
+        Timer5.start();
+    } else {
+        ProgramDone = true;
+    }
+}
+
+void frmMicroPrj::finishReport(FinishTime time)
+{
+    Timer4.stop();
+    Time = static_cast<int>(time.value);
+    Label2->setText(::finishReport(time));
+    Percent = 0;
+    ProgressBar1->setValue(Percent);
+    Timer2.stop();
+    Timer3.start();
+    Label3->setText(Texts::BannerFinished);
+    Label3->setEnabled(false);
+    ProgressBar1->setValue(Percent);
+    Status = false;
+}
+
+void frmMicroPrj::abortedEnding(const QString &progressText)
+{
+    Label2->setText(progressText);
+    Percent = 0;
+    ProgressBar1->setValue(Percent);
+    Timer2.stop();
+    Timer3.start();
+    Label3->setText(Texts::BannerAborted);
+    Label3->setEnabled(false);
+}
+
+void frmMicroPrj::failedEnding(const QString &message, const QString &progressText)
+{
+    Status = false;
+    optSelectPorts[0]->setEnabled(true);
+    optSelectPorts[1]->setEnabled(true);
+    cmdSend->setText(Texts::Send);
+    abortedEnding(progressText);
+    m_prompts->critical(Texts::AppTitle, message);
+}
+
+void frmMicroPrj::usbErrorEnding(const QString &message, const QString &progressText)
+{
+    Status = false;
+    cmdSend->setText(Texts::Send);
+    Label2->setText(progressText);
+    optSelectPorts[0]->setEnabled(true);
+    optSelectPorts[1]->setEnabled(true);
+    Percent = 0;
+    ProgressBar1->setValue(Percent);
+    Timer2.stop();
+    Label3->setText(Texts::BannerFinished);
+    Label3->setEnabled(false);
+    m_prompts->critical(Texts::AppTitle, message);
+}
+
+void frmMicroPrj::cmdExit_Click()
+{
+    if (m_ended)
+        return;
+    m_engine->abandon();
+    if (MSComm1.portOpen()) {
+        MSComm1.discardOutput();
+        MSComm1.setPortOpen(false);
+    }
+    usb.closeDevice();
+    m_ended = true;
+    for (QTimer *timer : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5})
+        timer->stop();
+    m_endProgram();
+}
+
+void frmMicroPrj::Timer2_Timer()
+{
+    Label3->setEnabled(true);
+    if (Alarm) {
+        Alarm = false;
+        Label3->setText(Texts::BannerSending);
+    } else {
+        Alarm = true;
+        Label3->setText(Texts::DoNotTurnOff);
+    }
+}
+
+void frmMicroPrj::Timer4_Timer()
+{
+    Label2->setEnabled(true);
+    Label2->setText(nextProgrammingText(Label2->text()));
+}
+
+void frmMicroPrj::Timer5_Timer()
+{
+    ++ProgramTicks;
+    if (ProgramTicks > 20) {
+        ProgramTicks = 0;
+        ProgramDone = true;
+        Timer5.stop();
+        // The wait ends once this tick has been fully served.
+        QMetaObject::invokeMethod(m_engine.get(), &TransferEngine::programmingDone, Qt::QueuedConnection);
+    }
+}

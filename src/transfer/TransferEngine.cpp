@@ -1,0 +1,373 @@
+#include "TransferEngine.h"
+
+#include "app/Texts.h"
+#include "ports/SerialControl.h"
+#include "transfer/Clock.h"
+#include "transfer/DeclareDLL.h"
+
+#include <algorithm>
+
+TransferEngine::TransferEngine(SerialControl &serial, DeclareDLL &usb, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_serial(serial)
+    , m_usb(usb)
+    , m_clock(clock)
+{
+    m_step.setSingleShot(true);
+    m_step.setInterval(0);
+    connect(&m_step, &QTimer::timeout, this, [this] {
+        if (this->usb()) {
+            sendNextChunk();
+        } else {
+            m_state = State::WaitingForRoom;
+            checkSerialLine();
+        }
+    });
+    m_lineCheck.setSingleShot(true);
+    connect(&m_lineCheck, &QTimer::timeout, this, &TransferEngine::checkSerialLine);
+    connect(&m_programming, &QTimer::timeout, this, &TransferEngine::programmingTimerTick);
+}
+
+TransferEngine::~TransferEngine()
+{
+    m_serial.setActivityHandler({});
+}
+
+double TransferEngine::elapsed() const
+{
+    return m_clock.seconds() - m_startTime;
+}
+
+int TransferEngine::scaled(int ms) const
+{
+    return std::max(1, static_cast<int>(ms * m_timeScale));
+}
+
+bool TransferEngine::start(const TransferJob &job)
+{
+    if (running())
+        return false;
+    reset();
+    m_job = job;
+    m_startTime = m_clock.seconds();
+    emit started(m_job.totalBytes, elapsed());
+
+    if (usb()) {
+        QString why;
+        if (!m_usb.driverAvailable(&why)) {
+            fail(TransferFailure::Kind::UsbDriverMissing, why, Texts::UsbLibraryMissingLine, 0);
+            return false;
+        }
+        m_usb.OpenUSBDevice();
+    } else {
+        try {
+            m_serial.setPortOpen(true);
+        } catch (const CommError &error) {
+            fail(TransferFailure::Kind::PortNotOpened, QString::fromStdString(error.what()),
+                 Texts::portNotOpened(SerialControl::portName(m_serial.commPort())), 0);
+            return false;
+        }
+        m_serial.setActivityHandler([this] { serialActivity(); });
+    }
+    m_transportOpen = true;
+    m_state = State::Pausing;
+    emit opened();
+
+    if (!m_reader.open(m_job.path)) {
+        closeTransport();
+        fail(TransferFailure::Kind::FileUnreadable, Texts::fileCannotBeRead(m_job.path, m_reader.error()),
+             Texts::NothingSentFileUnreadable, 0);
+        return false;
+    }
+    if (m_reader.atEnd())
+        endOfLoop();
+    else
+        pauseThenSend();
+    return running();
+}
+
+void TransferEngine::pauseThenSend()
+{
+    // Everything that waits in the event loop (a Stop, the timers, repaints)
+    // runs before the next chunk.
+    m_state = State::Pausing;
+    m_step.start();
+}
+
+void TransferEngine::sendNextChunk()
+{
+    m_state = State::Pausing;
+    if (!m_reader.read(m_chunk)) {
+        const qint64 delivered = usb() ? m_handedOver : serialDelivered();
+        const QString why = m_reader.error();
+        closeTransport();
+        fail(TransferFailure::Kind::FileUnreadable,
+             Texts::fileCannotBeRead(m_job.path, why) + QLatin1Char('\n')
+                 + Texts::transferStoppedAt(delivered, m_job.totalBytes),
+             Texts::transferFailedAt(delivered, m_job.totalBytes), delivered);
+        return;
+    }
+    if (m_chunk.isEmpty()) {  // the file became shorter since the check
+        endOfLoop();
+        return;
+    }
+    m_taken += m_chunk.size();
+    emit chunkTaken(m_chunk, m_taken);
+
+    if (usb()) {
+        const DeclareDLL::WriteResult result = m_usb.pollAndWrite(m_chunk);
+        if (result != DeclareDLL::WriteResult::Written) {
+            QString message = Texts::UsbError;
+            if (result == DeclareDLL::WriteResult::ReceiveQueueFlooded)
+                message += QLatin1Char('\n') + Texts::UsbFlooded;
+            if (!m_usb.lastDriverError().isEmpty())
+                message += QLatin1Char('\n') + m_usb.lastDriverError();
+            qint64 delivered = m_handedOver;
+            if (result == DeclareDLL::WriteResult::WriteShort) {
+                message += QLatin1Char('\n') + Texts::usbShortWrite(m_usb.BytesWritten, m_chunk.size());
+                delivered += m_usb.BytesWritten;
+            }
+            m_transportOpen = false;  // the device stays open until Exit
+            fail(TransferFailure::Kind::UsbError, message, Texts::UsbError, delivered);
+            return;
+        }
+    } else {
+        m_serial.output(m_chunk);
+        if (!m_serial.failure().isEmpty()) {
+            serialFailed();
+            return;
+        }
+        m_lastWaiting = m_serial.bytesWaiting();
+        m_sinceLineMoved.start();
+    }
+    m_handedOver += m_chunk.size();
+    emit progress(m_taken, m_job.totalBytes, elapsed());
+
+    if (m_reader.atEnd() || m_stopRequested)
+        endOfLoop();
+    else
+        pauseThenSend();
+}
+
+void TransferEngine::serialActivity()
+{
+    if (m_state == State::WaitingForRoom || m_state == State::Draining)
+        checkSerialLine();
+}
+
+bool TransferEngine::lineStalled(int limitMs) const
+{
+    return m_sinceLineMoved.isValid() && m_sinceLineMoved.elapsed() >= limitMs;
+}
+
+void TransferEngine::checkSerialLine()
+{
+    if (m_state != State::WaitingForRoom && m_state != State::Draining)
+        return;
+    if (!m_serial.failure().isEmpty() || !m_serial.portOpen()) {
+        serialFailed();
+        return;
+    }
+    const qint64 waiting = m_serial.bytesWaiting();
+    if (waiting < m_lastWaiting || !m_sinceLineMoved.isValid())
+        m_sinceLineMoved.start();
+    m_lastWaiting = waiting;
+
+    if (m_state == State::WaitingForRoom && m_serial.hasRoomFor(ChunkSize)) {
+        m_lineCheck.stop();
+        sendNextChunk();
+        return;
+    }
+    if (m_state == State::Draining && waiting == 0) {
+        m_lineCheck.stop();
+        if (!m_serial.drainLine()) {
+            serialFailed();
+            return;
+        }
+        closeTransport();
+        finishSending(m_reachedEnd);
+        return;
+    }
+
+    const int limit = m_stopRequested ? m_stoppedStallLimitMs : m_stallLimitMs;
+    if (lineStalled(limit)) {
+        m_lineCheck.stop();
+        if (m_stopRequested) {
+            stopAtOnce();
+        } else {
+            const qint64 delivered = serialDelivered();
+            const QString port = SerialControl::portName(m_serial.commPort());
+            closeTransport();
+            fail(TransferFailure::Kind::LineStalled,
+                 Texts::lineTakesNothing(port, waiting, limit / 1000.0) + QLatin1Char('\n')
+                     + Texts::transferStoppedAt(delivered, m_job.totalBytes),
+                 Texts::transferFailedAt(delivered, m_job.totalBytes), delivered);
+        }
+        return;
+    }
+    // Look again when the line should have taken what stands in the way, or
+    // when the line would count as stalled; the port's own notifications
+    // usually come first.
+    const qint64 ahead = m_state == State::Draining ? waiting : ChunkSize;
+    const int lineMs = m_serial.lineMilliseconds(static_cast<int>(std::clamp<qint64>(ahead, 1, 1 << 20)));
+    const int untilStalled = std::max<qint64>(1, limit - m_sinceLineMoved.elapsed());
+    m_lineCheck.start(std::clamp(lineMs, 1, untilStalled));
+}
+
+void TransferEngine::endOfLoop()
+{
+    // Whatever Stop said: once the whole file is handed over, it is on its
+    // way to the machine, which will program it.
+    m_reachedEnd = m_reader.atEnd();
+    m_reader.close();
+    if (usb()) {
+        closeTransport();
+        finishSending(m_reachedEnd);
+        return;
+    }
+    m_state = State::Draining;
+    emit loopEnded(m_reachedEnd);
+    checkSerialLine();
+}
+
+void TransferEngine::finishSending(bool reachedEnd)
+{
+    emit sendingEnded(reachedEnd);
+    if (!reachedEnd) {
+        m_state = State::Idle;
+        emit stopped(m_handedOver);
+    } else if (m_taken != m_job.totalBytes) {
+        fail(TransferFailure::Kind::FileChanged, Texts::fileChanged(m_job.path, m_taken, m_job.totalBytes),
+             Texts::FileChangedLine, m_handedOver);
+    } else {
+        startProgramming();
+    }
+}
+
+void TransferEngine::startProgramming()
+{
+    m_state = State::Programming;
+    emit programmingStarted(m_job.sizeOk);
+    if (!m_job.sizeOk) {
+        finish();
+        return;
+    }
+    m_programmingTicks = 0;
+    if (!m_ownerCountsWait)
+        m_programming.start(scaled(1000));
+}
+
+void TransferEngine::programmingTimerTick()
+{
+    ++m_programmingTicks;
+    emit programmingTick(m_programmingTicks, ProgrammingSeconds);
+    if (m_programmingTicks >= ProgrammingSeconds)
+        finish();
+}
+
+void TransferEngine::programmingDone()
+{
+    if (m_state == State::Programming)
+        finish();
+}
+
+void TransferEngine::finish()
+{
+    m_programming.stop();
+    m_state = State::Idle;
+    const double seconds = elapsed();
+    emit finished(finishTime(seconds), seconds);
+}
+
+void TransferEngine::stop()
+{
+    if (!sending())
+        return;
+    m_stopRequested = true;
+    // A line that has stopped taking bytes is not waited for any longer.
+    if (m_state == State::WaitingForRoom || m_state == State::Draining)
+        checkSerialLine();
+}
+
+void TransferEngine::stopAtOnce()
+{
+    const qint64 delivered = serialDelivered();
+    m_reader.close();
+    closeTransport();
+    emit sendingEnded(false);
+    m_state = State::Idle;
+    emit stopped(delivered);
+}
+
+void TransferEngine::serialFailed()
+{
+    const QString why = m_serial.failure().isEmpty() ? Texts::PortClosed : m_serial.failure();
+    const qint64 delivered = serialDelivered();
+    closeTransport();
+    fail(TransferFailure::Kind::PortFailed,
+         why + QStringLiteral(".\n") + Texts::transferStoppedAt(delivered, m_job.totalBytes),
+         Texts::transferFailedAt(delivered, m_job.totalBytes), delivered);
+}
+
+qint64 TransferEngine::serialDelivered() const
+{
+    return std::max<qint64>(0, m_handedOver - (m_transportOpen ? m_serial.bytesWaiting() : 0));
+}
+
+void TransferEngine::fail(TransferFailure::Kind kind, const QString &message, const QString &statusLine,
+                          qint64 delivered)
+{
+    m_reader.close();
+    m_step.stop();
+    m_lineCheck.stop();
+    m_programming.stop();
+    m_state = State::Idle;
+    TransferFailure failure;
+    failure.kind = kind;
+    failure.message = message;
+    failure.statusLine = statusLine;
+    failure.delivered = delivered;
+    emit failed(failure);
+}
+
+void TransferEngine::closeTransport()
+{
+    if (!m_transportOpen)
+        return;
+    m_transportOpen = false;
+    if (usb()) {
+        m_usb.closeDevice();
+        return;
+    }
+    m_serial.setActivityHandler({});
+    // After a complete drain nothing is left to drop; otherwise what still
+    // waits is given up rather than waited for.
+    if (m_serial.bytesWaiting() > 0 || !m_serial.failure().isEmpty())
+        m_serial.discardOutput();
+    m_serial.setPortOpen(false);
+}
+
+void TransferEngine::abandon()
+{
+    m_reader.close();
+    if (!usb())
+        m_serial.setActivityHandler({});
+    m_transportOpen = false;
+    m_step.stop();
+    m_lineCheck.stop();
+    m_programming.stop();
+    m_state = State::Idle;
+}
+
+void TransferEngine::reset()
+{
+    m_taken = 0;
+    m_handedOver = 0;
+    m_stopRequested = false;
+    m_transportOpen = false;
+    m_reachedEnd = false;
+    m_programmingTicks = 0;
+    m_lastWaiting = 0;
+    m_sinceLineMoved.invalidate();
+    m_chunk.clear();
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The whole course of one transfer, without any window: open the port or the
+// USB device, hand the image over chunk by chunk, wait until the line has
+// taken every byte, close, then wait while the machine programs its flash.
+//
+// The engine is driven by the event loop (zero-time steps between chunks,
+// port notifications and timers) and never runs an event loop of its own:
+// whatever its owner does meanwhile (a modal dialog, a message box) does not
+// pause it, and it never runs anything of its owner in the middle of a step.
+// It reports what happens through its signals; the window and the
+// command-line program turn those into texts.
+
+#include "firmware/ChunkReader.h"
+#include "transfer/Formats.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class Clock;
+class DeclareDLL;
+class SerialControl;
+
+struct TransferJob
+{
+    enum class Port { Usb, Serial };
+    Port port = Port::Usb;
+    QString path;           // the checked image
+    qint64 totalBytes = 0;  // its length at the check
+    bool sizeOk = false;    // the image has the firmware size: the machine programs it
+};
+
+struct TransferFailure
+{
+    enum class Kind {
+        PortNotOpened,   // nothing was sent
+        UsbDriverMissing,
+        UsbError,        // a poll or a write of the USB device failed
+        PortFailed,      // the serial port failed during the transfer
+        LineStalled,     // the serial line took nothing for too long
+        FileUnreadable,
+        FileChanged,
+    };
+    Kind kind = Kind::PortFailed;
+    QString message;     // the whole story, for a message box or standard error
+    QString statusLine;  // the short form for the progress line
+    qint64 delivered = 0;  // bytes that left the program, as far as it can tell
+    bool usb() const { return kind == Kind::UsbDriverMissing || kind == Kind::UsbError; }
+};
+
+class TransferEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ProgrammingSeconds = 21;
+    // A serial line that takes no byte for this long while bytes wait has
+    // failed; at 19200 baud the whole output buffer leaves in 0.3 s.
+    static constexpr int StallLimitMs = 5000;
+    // After Stop, a line that takes nothing for this long is not waited for.
+    static constexpr int StoppedStallLimitMs = 500;
+
+    TransferEngine(SerialControl &serial, DeclareDLL &usb, Clock &clock, QObject *parent = nullptr);
+    ~TransferEngine() override;
+
+    // Tests shorten the programming wait.
+    void setTimeScale(double scale) { m_timeScale = scale; }
+    // Tests shorten the time after which a serial line counts as stalled.
+    void setStallLimits(int runningMs, int stoppedMs)
+    {
+        m_stallLimitMs = runningMs;
+        m_stoppedStallLimitMs = stoppedMs;
+    }
+    // The owner counts the programming wait itself and calls
+    // programmingDone() when it is over; otherwise the engine counts
+    // ProgrammingSeconds one-second ticks.
+    void setOwnerCountsProgrammingWait(bool on) { m_ownerCountsWait = on; }
+
+    // Starts a transfer: reads the clock, reports started(), opens the port
+    // or device and, when that worked, reports opened() and goes on from the
+    // event loop. False when the transfer ended at once (failed() has been
+    // reported) or one is already running.
+    bool start(const TransferJob &job);
+
+    // Stop: the chunk that follows the current pause is still handed over,
+    // then the transfer ends. A whole image already handed over is not
+    // stopped. A line that takes nothing is not waited for.
+    void stop();
+    // Ends everything at once without a report and without touching the
+    // port or the device; the owner closes them (the program ends).
+    void abandon();
+    // The owner's count of the programming wait is over.
+    void programmingDone();
+
+    bool running() const { return m_state != State::Idle; }
+    bool sending() const { return m_state == State::Pausing || m_state == State::WaitingForRoom
+                                  || m_state == State::Draining; }
+    bool stopRequested() const { return m_stopRequested; }
+    double startTime() const { return m_startTime; }
+    double elapsed() const;
+    qint64 takenBytes() const { return m_taken; }
+    qint64 totalBytes() const { return m_job.totalBytes; }
+
+signals:
+    // The clock runs; nothing is open yet.
+    void started(qint64 totalBytes, double elapsed);
+    // The port or device is open; chunks follow.
+    void opened();
+    // A chunk was read from the file; `takenBytes` counts it already.
+    void chunkTaken(const QByteArray &chunk, qint64 takenBytes);
+    // A chunk was handed over.
+    void progress(qint64 takenBytes, qint64 totalBytes, double elapsed);
+    // The last chunk is handed over (`reachedEnd`) or Stop ended the loop;
+    // a serial port still puts out what it holds.
+    void loopEnded(bool reachedEnd);
+    // The loop is over and the port or device is closed. `reachedEnd`: the
+    // whole file was handed over and has left the program.
+    void sendingEnded(bool reachedEnd);
+    // The machine programs its flash; `waiting` is false for an image of
+    // another size, which the machine does not program (finished follows).
+    void programmingStarted(bool waiting);
+    void programmingTick(int secondsDone, int secondsInAll);
+    void finished(FinishTime time, double elapsed);
+    void stopped(qint64 delivered);
+    void failed(const TransferFailure &failure);
+
+private:
+    enum class State { Idle, Pausing, WaitingForRoom, Draining, Programming };
+
+    bool usb() const { return m_job.port == TransferJob::Port::Usb; }
+    void pauseThenSend();
+    void sendNextChunk();
+    void serialActivity();
+    void checkSerialLine();
+    bool lineStalled(int limitMs) const;
+    void endOfLoop();
+    void finishSending(bool reachedEnd);
+    void startProgramming();
+    void programmingTimerTick();
+    void finish();
+    void stopAtOnce();
+    void serialFailed();
+    void fail(TransferFailure::Kind kind, const QString &message, const QString &statusLine, qint64 delivered);
+    void closeTransport();
+    void reset();
+    qint64 serialDelivered() const;
+    int scaled(int ms) const;
+
+    SerialControl &m_serial;
+    DeclareDLL &m_usb;
+    Clock &m_clock;
+    double m_timeScale = 1.0;
+    int m_stallLimitMs = StallLimitMs;
+    int m_stoppedStallLimitMs = StoppedStallLimitMs;
+    bool m_ownerCountsWait = false;
+
+    TransferJob m_job;
+    State m_state = State::Idle;
+    ChunkReader m_reader;
+    QByteArray m_chunk;
+    double m_startTime = 0;
+    qint64 m_taken = 0;       // read from the file
+    qint64 m_handedOver = 0;  // given to the port or device
+    bool m_stopRequested = false;
+    bool m_transportOpen = false;
+    bool m_reachedEnd = false;
+    int m_programmingTicks = 0;
+
+    QTimer m_step;         // zero-time pause between chunks
+    QTimer m_lineCheck;    // looks at the serial line again
+    QTimer m_programming;  // one-second ticks of the programming wait
+    QElapsedTimer m_sinceLineMoved;
+    qint64 m_lastWaiting = 0;
+};
