@@ -12,12 +12,13 @@ void frmMicroPrj::mnuOpenFile_Click()
 
 bool frmMicroPrj::chooseFile()
 {
+    // A file chosen while a transfer runs is for the next Send: the field
+    // keeps naming the file that was sent, beside its report.
+    const bool forNextSend = transferRunning() && !m_starting;
     CommonDialog1.setInitDir(FileProcess::GetAppPath());
     const bool chosen = CommonDialog1.ShowOpen(this);
     FileProcess::FilePath = CommonDialog1.fileName();
-    // While a transfer runs the field keeps naming the file being sent; the
-    // new choice is the file of the next Send.
-    if (!transferRunning() || m_starting)
+    if (!forNextSend)
         txtFilePath->setText(FileProcess::FilePath);
     return chosen;
 }

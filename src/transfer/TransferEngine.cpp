@@ -127,7 +127,9 @@ void TransferEngine::sendNextChunk()
                 message += QLatin1Char('\n') + Texts::usbShortWrite(m_usb.BytesWritten, m_chunk.size());
                 delivered += m_usb.BytesWritten;
             }
-            m_transportOpen = false;  // the device stays open until Exit
+            // Closed, so that the next transfer opens the device afresh (it
+            // may have been unplugged and plugged in again).
+            closeTransport();
             fail(TransferFailure::Kind::UsbError, message, Texts::UsbError, delivered);
             return;
         }

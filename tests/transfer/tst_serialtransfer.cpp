@@ -102,6 +102,9 @@ private slots:
     void send_withSerialKindAndNoPort_refuses();
     void stop_afterARescanBlankedThePortList_stillStops();
     void send_withEmptyFieldAndCancelledDialog_returnsSilently();
+    void send_cancelledAfterAnEarlierPick_sendsNothing();
+    void doubleClickOnSend_doesNotStop();
+    void fileChosenDuringTransfer_isForTheNextSend();
     void banner_alternatesAndKeepsItsPlaceAcrossTransfers();
     void programmingWait_countsTwentyOneTicks();
 };
@@ -463,6 +466,78 @@ void SerialTransferTest::send_withEmptyFieldAndCancelledDialog_returnsSilently()
     w.cmdSend_Click();
     QVERIFY(finishTransfer(w));
     QCOMPARE(rig.received(), imageBytes(262404));
+}
+
+void SerialTransferTest::send_cancelledAfterAnEarlierPick_sendsNothing()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    rig.t->dialog->answers.enqueue(rig.image);
+    w.mnuOpenFile->trigger();
+    QCOMPARE(w.txtFilePath->text(), rig.image);
+    // The operator clears the field, presses Send and cancels the dialog.
+    w.txtFilePath->clear();
+    rig.t->dialog->answers.enqueue(std::nullopt);
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    QCOMPARE(rig.t->dialog->initDirsSeen.size(), 2);
+    QCOMPARE(rig.t->comm->opens, 0);
+    QVERIFY(rig.received().isEmpty());
+    QVERIFY(rig.t->prompts->shown.isEmpty());
+    QCOMPARE(w.Label2->text(), QStringLiteral("Select a file and send now!"));
+}
+
+void SerialTransferTest::doubleClickOnSend_doesNotStop()
+{
+    Rig rig(262404, true);
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    // The second click of the double click comes at once; a click a second
+    // later is a real Stop.
+    rig.t->comm->onOutput = [&](int count) {
+        if (count == 3)
+            QTimer::singleShot(0, &w, [&] { QTest::mouseClick(w.cmdSend, Qt::LeftButton); });
+        if (count == 6)
+            QTimer::singleShot(0, &w, [&] {
+                rig.t->clock->now += 1.0;
+                QTest::mouseClick(w.cmdSend, Qt::LeftButton);
+            });
+    };
+    QTest::mouseClick(w.cmdSend, Qt::LeftButton);
+    QVERIFY(finishTransfer(w));
+    QCOMPARE(rig.t->comm->outputSizes.size(), 7);
+    verifyIdleAfterStop(w, QStringLiteral("Aborted by User!"));
+}
+
+void SerialTransferTest::fileChosenDuringTransfer_isForTheNextSend()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    const QString other = makeImageFile(rig.files, 262404, QStringLiteral("other.bin"));
+    // The file dialog is modal: it holds the operator until the transfer
+    // has ended underneath it.
+    bool endedWhileOpen = false;
+    rig.t->dialog->whileOpen = [&] {
+        endedWhileOpen = serveUntil([&] { return !w.transferRunning(); });
+    };
+    rig.t->dialog->answers.enqueue(other);
+    rig.atOutput(10, [&] { w.mnuOpenFile->trigger(); });
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    QVERIFY(endedWhileOpen);
+    QCOMPARE(rig.received(), imageBytes(262404));
+    QVERIFY(w.Label2->text().startsWith(QStringLiteral("Finished in ")));
+    QCOMPARE(w.txtFilePath->text(), rig.image);
+    QCOMPARE(FileProcess::FilePath, other);
+
+    // The next Send sends the new choice and shows its name.
+    rig.peer->received.clear();
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    QCOMPARE(w.txtFilePath->text(), other);
+    QCOMPARE(rig.t->comm->opens, 2);
 }
 
 void SerialTransferTest::banner_alternatesAndKeepsItsPlaceAcrossTransfers()

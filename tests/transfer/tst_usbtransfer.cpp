@@ -296,7 +296,8 @@ void UsbTransferTest::openSequence_stopsAtTheFirstFailingStep()
         QVERIFY(received() == m_image);
         verifyFinished();
     } else {
-        QCOMPARE(log(), openPart);
+        // The error ending closes what the open sequence may have opened.
+        QCOMPARE(log(), openPart + QStringList{QStringLiteral("FT_Close")});
         QVERIFY(QFile::exists(m_receivedPath));
         QCOMPARE(received().size(), 0);
         verifyUsbErrorEnding(Texts::UsbError);
@@ -342,8 +343,9 @@ void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError()
     openWindow();
     send();
 
-    // Nothing after the failing call: no further chunk and no FT_Close.
-    const QStringList expected = OpenSequence + chunkCalls(chunksWritten) + polls(pollsBefore) + QStringList{failingCall};
+    // Nothing after the failing call but the close: no further chunk.
+    const QStringList expected = OpenSequence + chunkCalls(chunksWritten) + polls(pollsBefore)
+        + QStringList{failingCall, QStringLiteral("FT_Close")};
     const QString diff = difference(log(), expected);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(received() == m_image.left(chunksWritten * ChunkBytes));
@@ -357,7 +359,7 @@ void UsbTransferTest::shortWrite_endsWithTheUsbErrorInsteadOfFinishing()
     qputenv("FTSIM_SHORTWRITE", "3");
     openWindow();
     send();
-    const QString diff = difference(log(), OpenSequence + chunkCalls(3));
+    const QString diff = difference(log(), OpenSequence + chunkCalls(3) + QStringList{QStringLiteral("FT_Close")});
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(received() == m_image.left(2 * ChunkBytes + ChunkBytes / 2));
     verifyUsbErrorEnding(Texts::UsbError);
@@ -382,10 +384,11 @@ void UsbTransferTest::floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging()
 
     const QStringList calls = log();
     QCOMPARE(calls.mid(0, OpenSequence.size()), OpenSequence);
-    const QStringList rest = calls.mid(OpenSequence.size());
+    QCOMPARE(calls.last(), QStringLiteral("FT_Close"));
+    const QStringList rest = calls.mid(OpenSequence.size(), calls.size() - OpenSequence.size() - 1);
     QVERIFY(!rest.isEmpty());
     QVERIFY2(rest.size() <= DeclareDLL::MaxUncountedPolls + 1, qPrintable(QString::number(rest.size())));
-    QCOMPARE(rest.count(QStringLiteral("FT_GetStatus")), rest.size());  // no write, no close
+    QCOMPARE(rest.count(QStringLiteral("FT_GetStatus")), rest.size());  // no write
     QCOMPARE(received().size(), 0);
     verifyUsbErrorEnding(Texts::UsbError);
     QVERIFY2(m_t->prompts->shown[0].text.startsWith(Texts::UsbError), qPrintable(m_t->prompts->shown[0].text));
@@ -399,12 +402,13 @@ void UsbTransferTest::sendAgainAfterUsbError_sendsTheWholeImage()
     QCOMPARE(t->Label2->text(), Texts::UsbError);
     QCOMPARE(received().size(), 2 * ChunkBytes);
 
-    // The failed transfer left the device open: the new FT_Open is refused,
-    // and the open handle carries the whole image.
+    // The failed transfer closed the device: the next one opens it afresh
+    // (the machine may have been unplugged and plugged in again).
     qunsetenv("FTSIM_FAIL");
+    QFile::remove(m_logPath);
     t.prompts->shown.clear();
     send();
-    const QString diff = difference(log(), wholeTransfer({QStringLiteral("FT_Open 0 -> 3")}));
+    const QString diff = difference(log(), wholeTransfer());
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(received() == m_image);
     verifyFinished();

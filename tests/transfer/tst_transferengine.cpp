@@ -1,0 +1,285 @@
+// The transfer engine on its own, without a window: a serial port on a
+// pseudo-terminal and the simulated USB machine (tools/usb-sim, loaded by
+// its plain name through LD_LIBRARY_PATH).
+
+#include "TestSupport.h"
+#include "ports/QtSerialControl.h"
+#include "transfer/DeclareDLL.h"
+#include "transfer/TransferEngine.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+constexpr qint64 ImageSize = 262404;
+constexpr int ChunkCount = 1313;  // 1312 of 200 bytes and one of 4
+
+// An engine with everything it drives, and a record of what it reported.
+struct Bench
+{
+    QTemporaryDir files;
+    QTemporaryDir simFolder;
+    DeviceFolder devices;
+    PtyPeer *peer = nullptr;
+    QtSerialControl serial;
+    d2xx::Library library;
+    DeclareDLL usb;
+    MonotonicClock clock;
+    TransferEngine engine;
+    QString image;
+    QStringList events;
+    std::optional<TransferFailure> failure;
+    qint64 stoppedWith = -1;
+    int progressReports = 0;
+
+    explicit Bench(qint64 imageSize = ImageSize)
+        : peer(&devices.addPort(3))
+        , serial(devices.path())
+        , library(QStringLiteral("libftd2xx.so"), d2xx::Library::Fallback::None)
+        , usb(library)
+        , engine(serial, usb, clock)
+    {
+        image = makeImageFile(files, imageSize);
+        qputenv("FTSIM_LOG", QFile::encodeName(simFolder.filePath(QStringLiteral("calls.log"))));
+        qputenv("FTSIM_RECEIVED", QFile::encodeName(simFolder.filePath(QStringLiteral("received.bin"))));
+        serial.setCommPort(3);
+        serial.setSettings(QStringLiteral("19200,n,8,2"));
+        engine.setTimeScale(0.001);
+        QObject::connect(&engine, &TransferEngine::started, [this] { events << QStringLiteral("started"); });
+        QObject::connect(&engine, &TransferEngine::opened, [this] { events << QStringLiteral("opened"); });
+        QObject::connect(&engine, &TransferEngine::progress, [this] { ++progressReports; });
+        QObject::connect(&engine, &TransferEngine::loopEnded,
+                         [this](bool end) { events << QStringLiteral("loopEnded %1").arg(end); });
+        QObject::connect(&engine, &TransferEngine::sendingEnded,
+                         [this](bool end) { events << QStringLiteral("sendingEnded %1").arg(end); });
+        QObject::connect(&engine, &TransferEngine::programmingStarted,
+                         [this](bool wait) { events << QStringLiteral("programming %1").arg(wait); });
+        QObject::connect(&engine, &TransferEngine::finished, [this] { events << QStringLiteral("finished"); });
+        QObject::connect(&engine, &TransferEngine::stopped, [this](qint64 delivered) {
+            events << QStringLiteral("stopped");
+            stoppedWith = delivered;
+        });
+        QObject::connect(&engine, &TransferEngine::failed, [this](const TransferFailure &f) {
+            events << QStringLiteral("failed");
+            failure = f;
+        });
+    }
+    ~Bench()
+    {
+        qunsetenv("FTSIM_LOG");
+        qunsetenv("FTSIM_RECEIVED");
+        qunsetenv("FTSIM_FAIL");
+    }
+    TransferJob job(TransferJob::Port port) const
+    {
+        TransferJob j;
+        j.port = port;
+        j.path = image;
+        j.totalBytes = QFileInfo(image).size();
+        j.sizeOk = j.totalBytes == ImageSize;
+        return j;
+    }
+    bool run(TransferJob::Port port)
+    {
+        if (!engine.start(job(port)) && !engine.running())
+            return true;  // ended at once
+        return serveUntil([this] { return !engine.running(); });
+    }
+    QByteArray received(TransferJob::Port port)
+    {
+        if (port == TransferJob::Port::Serial) {
+            peer->drain();
+            return peer->received;
+        }
+        QFile f(simFolder.filePath(QStringLiteral("received.bin")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Runs `action` in the pause after hand-over `n`.
+    void afterChunk(int n, std::function<void()> action)
+    {
+        QObject::connect(&engine, &TransferEngine::progress, &engine, [this, n, action](qint64 taken) {
+            if (taken == qMin<qint64>(qint64(n) * 200, ImageSize) && !handled.contains(n)) {
+                handled << n;
+                QTimer::singleShot(0, &engine, action);
+            }
+        });
+    }
+    QList<int> handled;
+};
+
+void verifyPortIsFree(const QString &devices)
+{
+    QtSerialControl other(devices);
+    other.setCommPort(3);
+    other.setPortOpen(true);
+    QVERIFY(other.portOpen());
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(TransferJob::Port)
+
+class TransferEngineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wholeImage_arrivesByteForByteThenTheMachineProgramsIt_data();
+    void wholeImage_arrivesByteForByteThenTheMachineProgramsIt();
+    void stop_deliversExactlyOneMoreChunk_data();
+    void stop_deliversExactlyOneMoreChunk();
+    void stalledLine_failsAndSaysSo();
+    void stop_onAStalledLine_endsAtOnceWithWhatWasDelivered();
+    void failedUsbWrite_countsOnlyTheChunksHandedOver();
+    void usbError_closesTheDeviceSoTheNextTransferOpensItAfresh();
+};
+
+void TransferEngineTest::wholeImage_arrivesByteForByteThenTheMachineProgramsIt_data()
+{
+    QTest::addColumn<TransferJob::Port>("port");
+    QTest::newRow("serial") << TransferJob::Port::Serial;
+    QTest::newRow("usb") << TransferJob::Port::Usb;
+}
+
+void TransferEngineTest::wholeImage_arrivesByteForByteThenTheMachineProgramsIt()
+{
+    QFETCH(TransferJob::Port, port);
+    Bench b;
+    QList<int> ticks;
+    connect(&b.engine, &TransferEngine::programmingTick, this, [&](int done, int all) {
+        QCOMPARE(all, 21);
+        ticks << done;
+    });
+    QVERIFY(b.run(port));
+    QCOMPARE(b.received(port), imageBytes(ImageSize));
+    QCOMPARE(b.progressReports, ChunkCount);
+    QStringList expected{"started", "opened"};
+    if (port == TransferJob::Port::Serial)
+        expected << "loopEnded 1";
+    expected << "sendingEnded 1" << "programming 1" << "finished";
+    QCOMPARE(b.events, expected);
+    QCOMPARE(ticks.size(), 21);
+    QCOMPARE(ticks.last(), 21);
+    QCOMPARE(b.engine.takenBytes(), ImageSize);
+    if (port == TransferJob::Port::Serial)
+        verifyPortIsFree(b.devices.path());
+}
+
+void TransferEngineTest::stop_deliversExactlyOneMoreChunk_data()
+{
+    QTest::addColumn<TransferJob::Port>("port");
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<bool>("complete");
+    for (auto [name, port] : {std::pair{"serial", TransferJob::Port::Serial}, {"usb", TransferJob::Port::Usb}}) {
+        QTest::addRow("%s, after chunk 1", name) << port << 1 << false;
+        QTest::addRow("%s, after chunk 700", name) << port << 700 << false;
+        // The chunk after the Stop is the last one: the machine has the whole
+        // image, so it programs it.
+        QTest::addRow("%s, before the last chunk", name) << port << ChunkCount - 1 << true;
+    }
+}
+
+void TransferEngineTest::stop_deliversExactlyOneMoreChunk()
+{
+    QFETCH(TransferJob::Port, port);
+    QFETCH(int, stopAfter);
+    QFETCH(bool, complete);
+    Bench b;
+    b.afterChunk(stopAfter, [&] { b.engine.stop(); });
+    QVERIFY(b.run(port));
+    QCOMPARE(b.received(port), imageBytes(ImageSize).left(qint64(stopAfter + 1) * 200));
+    QVERIFY(!b.failure);
+    if (complete) {
+        QCOMPARE(b.events.last(), QStringLiteral("finished"));
+        QVERIFY(b.events.contains(QStringLiteral("programming 1")));
+    } else {
+        QCOMPARE(b.events.last(), QStringLiteral("stopped"));
+        QCOMPARE(b.stoppedWith, qint64(stopAfter + 1) * 200);
+        QVERIFY(b.events.contains(QStringLiteral("sendingEnded 0")));
+    }
+}
+
+void TransferEngineTest::stalledLine_failsAndSaysSo()
+{
+    Bench b;
+    b.engine.setStallLimits(300, 50);
+    b.peer->setReading(false);  // the far end takes nothing any more
+    QVERIFY(b.run(TransferJob::Port::Serial));
+    QVERIFY(b.failure);
+    QCOMPARE(b.failure->kind, TransferFailure::Kind::LineStalled);
+    QVERIFY2(b.failure->message.contains(QStringLiteral("COM3 took no data for 0.3 seconds")),
+             qPrintable(b.failure->message));
+    QVERIFY2(b.failure->message.contains(QStringLiteral(" of 262404 bytes")), qPrintable(b.failure->message));
+    QVERIFY(b.failure->delivered < b.engine.takenBytes());
+    QVERIFY(!b.events.contains(QStringLiteral("finished")));
+    verifyPortIsFree(b.devices.path());
+    // What arrived is an unbroken start of the image.
+    b.peer->setReading(true);
+    const QByteArray got = b.received(TransferJob::Port::Serial);
+    QCOMPARE(got, imageBytes(ImageSize).left(got.size()));
+}
+
+void TransferEngineTest::stop_onAStalledLine_endsAtOnceWithWhatWasDelivered()
+{
+    Bench b;
+    // The running limit is far away: only the Stop may end this transfer.
+    b.engine.setStallLimits(600000, 50);
+    b.peer->setReading(false);
+    QVERIFY(b.engine.start(b.job(TransferJob::Port::Serial)));
+    // Wait until the line is full and the engine waits for room.
+    qint64 lastTaken = -1;
+    QVERIFY(serveUntil([&] {
+        const bool still = b.engine.takenBytes() == lastTaken && lastTaken > 0;
+        lastTaken = b.engine.takenBytes();
+        QTest::qWait(100);
+        return still;
+    }));
+    b.engine.stop();
+    QVERIFY(serveUntil([&] { return !b.engine.running(); }, 5000));
+    QCOMPARE(b.events.last(), QStringLiteral("stopped"));
+    QVERIFY(b.stoppedWith > 0 && b.stoppedWith <= b.engine.takenBytes());
+    verifyPortIsFree(b.devices.path());
+    b.peer->setReading(true);
+    const QByteArray got = b.received(TransferJob::Port::Serial);
+    QVERIFY(got.size() <= b.stoppedWith);
+    QCOMPARE(got, imageBytes(ImageSize).left(got.size()));
+}
+
+void TransferEngineTest::failedUsbWrite_countsOnlyTheChunksHandedOver()
+{
+    Bench b;
+    qputenv("FTSIM_FAIL", "FT_Write@300");
+    QVERIFY(b.run(TransferJob::Port::Usb));
+    QVERIFY(b.failure);
+    QCOMPARE(b.failure->kind, TransferFailure::Kind::UsbError);
+    QCOMPARE(b.failure->delivered, qint64(299 * 200));
+    QCOMPARE(b.engine.takenBytes(), qint64(300 * 200));  // read, but it never reached the machine
+    QCOMPARE(b.received(TransferJob::Port::Usb), imageBytes(299 * 200));
+}
+
+void TransferEngineTest::usbError_closesTheDeviceSoTheNextTransferOpensItAfresh()
+{
+    Bench b;
+    qputenv("FTSIM_FAIL", "FT_GetStatus@3:5");
+    QVERIFY(b.run(TransferJob::Port::Usb));
+    QVERIFY(b.failure);
+    qunsetenv("FTSIM_FAIL");
+    b.events.clear();
+    b.failure.reset();
+    QVERIFY(b.run(TransferJob::Port::Usb));
+    QVERIFY(!b.failure);
+    QCOMPARE(b.events.last(), QStringLiteral("finished"));
+    // The second transfer ran the whole open sequence on a fresh handle
+    // instead of finding the device still held by the first one.
+    QFile log(b.simFolder.filePath(QStringLiteral("calls.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList calls = QString::fromLatin1(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!calls.isEmpty());
+    QCOMPARE(calls.first(), QStringLiteral("FT_Open 0"));
+    QVERIFY(!calls.contains(QStringLiteral("FT_Open 0 -> 3")));  // refused: the device was still open
+    QCOMPARE(calls.last(), QStringLiteral("FT_Close"));
+    QCOMPARE(b.received(TransferJob::Port::Usb), imageBytes(ImageSize));
+}
+
+QTEST_MAIN(TransferEngineTest)
+#include "tst_transferengine.moc"
