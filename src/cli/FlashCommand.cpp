@@ -1,0 +1,318 @@
+#include "FlashCommand.h"
+
+#include "app/Texts.h"
+#include "firmware/ImageCheck.h"
+#include "ports/QtSerialControl.h"
+#include "transfer/Clock.h"
+#include "transfer/D2xx.h"
+#include "transfer/DeclareDLL.h"
+#include "transfer/Formats.h"
+#include "transfer/TransferEngine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace Cli {
+
+namespace {
+constexpr int BarWidth = 30;
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Usage: flash-firmware-cli [--port usb|COM1..COM9] [--yes] [--device-dir DIR] FILE\n"
+        "       flash-firmware-cli --list-ports [--device-dir DIR]\n"
+        "\n"
+        "Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,\n"
+        "over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits\n"
+        "21 seconds while the machine programs its flash. Do not turn the machine off\n"
+        "until the program says \"Finished\".\n"
+        "\n"
+        "Options:\n"
+        "  --port usb|COMn     where the machine is attached (default: usb)\n"
+        "  --yes               send a file of another size without asking\n"
+        "  --list-ports        list the COM ports that can be opened and the USB device\n"
+        "  --device-dir DIR    look for serial devices in DIR instead of /dev (also the\n"
+        "                      environment variable FLASH_FIRMWARE_DEVICE_DIR); COMn is\n"
+        "                      DIR/comN when that exists, else DIR/ttyS{n-1}\n"
+        "  -h, --help          show this help\n"
+        "  -v, --version       show the version\n"
+        "\n"
+        "Ctrl+C stops a transfer: the chunk under way is finished, the port is released\n"
+        "and the number of bytes that went out is said.\n"
+        "\n"
+        "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable, or\n"
+        "of another size without --yes), 4 port, USB device or driver library could not\n"
+        "be opened, 5 failure during the transfer, 6 stopped.\n");
+}
+}  // namespace
+
+bool parseArguments(const QStringList &arguments, Options &options, int &exitStatus)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption list(QStringLiteral("list-ports"), QString());
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("port"));
+    const QCommandLineOption yes(QStringLiteral("yes"), QString());
+    const QCommandLineOption devices(QStringLiteral("device-dir"), QString(), QStringLiteral("dir"));
+    parser.addOptions({help, version, list, port, yes, devices});
+
+    auto usage = [&](const QString &why) {
+        std::fprintf(stderr, "flash-firmware-cli: %s\nTry 'flash-firmware-cli --help'.\n", qPrintable(why));
+        exitStatus = UsageError;
+        return false;
+    };
+    if (!parser.parse(arguments))
+        return usage(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(helpText()), stdout);
+        exitStatus = Finished;
+        return false;
+    }
+    if (parser.isSet(version)) {
+        std::printf("flash-firmware-cli %s\n", qPrintable(QCoreApplication::applicationVersion()));
+        exitStatus = Finished;
+        return false;
+    }
+    options.listPorts = parser.isSet(list);
+    options.yes = parser.isSet(yes);
+    options.deviceFolder = parser.isSet(devices) ? parser.value(devices)
+                                                 : qEnvironmentVariable("FLASH_FIRMWARE_DEVICE_DIR");
+    if (options.deviceFolder.isEmpty())
+        options.deviceFolder = QStringLiteral("/dev");
+    if (parser.isSet(port)) {
+        const QString given = parser.value(port).trimmed();
+        static const QRegularExpression com(QStringLiteral("^COM[1-9]$"), QRegularExpression::CaseInsensitiveOption);
+        if (given.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0)
+            options.port = QStringLiteral("usb");
+        else if (com.match(given).hasMatch())
+            options.port = given.toUpper();
+        else
+            return usage(QStringLiteral("--port takes usb or COM1 to COM9, not \"%1\"").arg(given));
+    }
+    const QStringList files = parser.positionalArguments();
+    if (options.listPorts) {
+        if (!files.isEmpty())
+            return usage(QStringLiteral("--list-ports takes no file"));
+        return true;
+    }
+    if (files.size() != 1)
+        return usage(files.isEmpty() ? QStringLiteral("no firmware file given")
+                                     : QStringLiteral("one firmware file at a time"));
+    options.file = files.constFirst();
+    return true;
+}
+
+FlashCommand::FlashCommand(Options options, std::FILE *out, std::FILE *err)
+    : m_options(std::move(options))
+    , m_out(out)
+    , m_err(err)
+    , m_terminal(::isatty(::fileno(out)) == 1)
+{
+}
+
+FlashCommand::~FlashCommand() = default;
+
+void FlashCommand::print(std::FILE *to, const QString &text)
+{
+    if (to == m_err)
+        endLine();
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fflush(to);
+}
+
+void FlashCommand::endLine()
+{
+    if (m_lineOpen) {
+        std::fputc('\n', m_out);
+        std::fflush(m_out);
+        m_lineOpen = false;
+    }
+}
+
+int FlashCommand::listPorts()
+{
+    for (int n = 1; n <= 9; ++n) {
+        QtSerialControl control(m_options.deviceFolder);
+        control.setCommPort(n);
+        const QString device = control.systemPortName(n);
+        try {
+            control.setPortOpen(true);
+            control.setPortOpen(false);
+            print(m_out, QStringLiteral("%1  %2\n").arg(SerialControl::portName(n), device));
+        } catch (const CommError &error) {
+            // Absent ports are left out; one that is there but cannot be
+            // opened is named with the reason.
+            if (QFileInfo::exists(device))
+                print(m_out, QStringLiteral("%1  %2  (%3)\n")
+                                 .arg(SerialControl::portName(n), device, QString::fromStdString(error.what())));
+        }
+    }
+    d2xx::Library library;
+    const d2xx::Functions *ft = library.functions();
+    if (!ft) {
+        print(m_out, QStringLiteral("USB  no driver library: %1\n").arg(library.errorString()));
+        return Finished;
+    }
+    d2xx::FT_HANDLE handle = nullptr;
+    const d2xx::FT_STATUS status = ft->FT_Open(DeclareDLL::DeviceIndex, &handle);
+    const QString through = library.usesLibftdi() ? QStringLiteral("libftdi") : library.fileName();
+    if (status == d2xx::FT_OK) {
+        ft->FT_Close(handle);
+        print(m_out, QStringLiteral("USB  device 0 (through %1)\n").arg(through));
+    } else {
+        print(m_out, QStringLiteral("USB  no device could be opened (through %1, status %2)\n").arg(through).arg(status));
+    }
+    return Finished;
+}
+
+bool FlashCommand::start(int &exitStatus)
+{
+    const ImageCheckResult check = checkImage(m_options.file);
+    if (!check.readable) {
+        print(m_err, check.error + QLatin1Char('\n'));
+        exitStatus = FileRefused;
+        return false;
+    }
+    if (!check.sizeOk() && !m_options.yes) {
+        QString question = wrongSizeQuestion(m_options.file, check.length);
+        question.replace(QChar(13), QLatin1Char('\n'));
+        print(m_err, question + QStringLiteral("\nNothing was sent. Give --yes to send it anyway.\n"));
+        exitStatus = FileRefused;
+        return false;
+    }
+
+    m_serial = std::make_unique<QtSerialControl>(m_options.deviceFolder);
+    m_library = std::make_unique<d2xx::Library>();
+    m_usb = std::make_unique<DeclareDLL>(*m_library);
+    m_clock = std::make_unique<MonotonicClock>();
+    m_engine = std::make_unique<TransferEngine>(*m_serial, *m_usb, *m_clock);
+
+    TransferJob job;
+    job.path = m_options.file;
+    job.totalBytes = check.length;
+    job.sizeOk = check.sizeOk();
+    if (m_options.port == QLatin1String("usb")) {
+        job.port = TransferJob::Port::Usb;
+    } else {
+        job.port = TransferJob::Port::Serial;
+        m_serial->setCommPort(m_options.port.mid(3).toInt());
+        m_serial->setSettings(Texts::LineSettings);
+    }
+
+    connect(m_engine.get(), &TransferEngine::opened, this, [this] {
+        m_opened = true;
+        print(m_out, QStringLiteral("Sending %1 (%2 bytes) to %3\n")
+                         .arg(m_options.file)
+                         .arg(m_engine->totalBytes())
+                         .arg(m_options.port == QLatin1String("usb") ? QStringLiteral("the USB device")
+                                                                     : m_options.port));
+    });
+    connect(m_engine.get(), &TransferEngine::progress, this, &FlashCommand::showProgress);
+    connect(m_engine.get(), &TransferEngine::programmingStarted, this, [this](bool waiting) {
+        endLine();
+        if (waiting)
+            print(m_out, Texts::DoNotTurnOff + QStringLiteral(" The machine is programming its flash.\n"));
+    });
+    connect(m_engine.get(), &TransferEngine::programmingTick, this, &FlashCommand::showProgramming);
+    connect(m_engine.get(), &TransferEngine::finished, this, [this](FinishTime time) {
+        endLine();
+        print(m_out, finishReport(time) + QLatin1Char('\n'));
+        emit done(Finished);
+    });
+    connect(m_engine.get(), &TransferEngine::stopped, this, [this](qint64 delivered) {
+        print(m_err, QStringLiteral("%1 %2 of %3 bytes went out; the machine does not have the whole firmware.\n")
+                         .arg(Texts::AbortedByUser)
+                         .arg(delivered)
+                         .arg(m_engine->totalBytes()));
+        emit done(Stopped);
+    });
+    connect(m_engine.get(), &TransferEngine::failed, this, &FlashCommand::failed);
+
+    int status = Finished;
+    QMetaObject::Connection early = connect(this, &FlashCommand::done, this, [&status](int s) { status = s; });
+    const bool running = m_engine->start(job);
+    disconnect(early);
+    if (!running) {
+        exitStatus = status;
+        return false;
+    }
+    return true;
+}
+
+void FlashCommand::failed(const TransferFailure &failure)
+{
+    print(m_err, failure.message + QLatin1Char('\n'));
+    const bool nothingOpened = failure.kind == TransferFailure::Kind::PortNotOpened
+        || failure.kind == TransferFailure::Kind::UsbDriverMissing;
+    emit done(nothingOpened ? NotOpened : TransferFailed);
+}
+
+void FlashCommand::showProgress(qint64 taken, qint64 total, double elapsed)
+{
+    const int percent = percentSent(taken, total);
+    if (!m_terminal) {
+        // Piped: a line at every tenth of the image.
+        const int tenth = taken == total ? 11 : percent / 10;
+        if (tenth == m_lastShown)
+            return;
+        m_lastShown = tenth;
+        print(m_out, QStringLiteral("%1% %2 of %3 bytes in %4 seconds\n")
+                         .arg(percent)
+                         .arg(taken)
+                         .arg(total)
+                         .arg(oneDecimal(elapsed)));
+        return;
+    }
+    // A terminal: one line redrawn in place, at most once per percent.
+    if (percent == m_lastShown && taken != total)
+        return;
+    m_lastShown = percent;
+    const int filled = percent * BarWidth / 100;
+    const double left = taken > 0 ? elapsed * static_cast<double>(total - taken) / static_cast<double>(taken) : 0;
+    const QString bar = QString(filled, QLatin1Char('#')) + QString(BarWidth - filled, QLatin1Char('.'));
+    std::fprintf(m_out, "\r[%s] %3d%% %lld of %lld bytes, %s s, %s s left ", qPrintable(bar), percent,
+                 static_cast<long long>(taken), static_cast<long long>(total), qPrintable(oneDecimal(elapsed)),
+                 qPrintable(oneDecimal(left)));
+    std::fflush(m_out);
+    m_lineOpen = true;
+}
+
+void FlashCommand::showProgramming(int secondsDone, int secondsInAll)
+{
+    const int left = secondsInAll - secondsDone;
+    if (m_terminal) {
+        std::fprintf(m_out, "\rProgramming: %2d s left ", left);
+        std::fflush(m_out);
+        m_lineOpen = true;
+    } else if (left > 0 && (left % 5 == 0 || left <= 3)) {
+        print(m_out, QStringLiteral("Programming: %1 s left\n").arg(left));
+    }
+}
+
+void FlashCommand::interrupt()
+{
+    if (!m_engine || !m_engine->running())
+        return;
+    if (m_engine->sending()) {
+        if (!m_engine->stopRequested())
+            print(m_err, QStringLiteral("Stopping after the chunk under way...\n"));
+        m_engine->stop();
+        return;
+    }
+    // The machine has the whole image and is programming its flash: the
+    // wait ends, the warning stays.
+    m_engine->abandon();
+    print(m_err, QStringLiteral("%1 The machine has the whole firmware and is programming its flash; wait "
+                                "half a minute before turning it off.\n")
+                     .arg(Texts::AbortedByUser));
+    emit done(Stopped);
+}
+
+}  // namespace Cli

@@ -1,0 +1,198 @@
+// The command-line flasher as a process: whole images over a
+// pseudo-terminal and over the simulated USB machine, the exit status of
+// each kind of ending, Ctrl+C in the middle of a transfer, --list-ports.
+
+#include "TestSupport.h"
+#include "ports/QtSerialControl.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+constexpr qint64 ImageSize = 262404;
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class CliTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void wholeImage_overASerialPort();
+    void wholeImage_overUsb();
+    void exitStatus_tellsTheEnding_data();
+    void exitStatus_tellsTheEnding();
+    void interrupt_stopsReleasesThePortAndSaysWhatWentOut();
+    void listPorts_namesEachPortWithItsDevice();
+
+private:
+    QProcess *start(const QStringList &arguments, bool usbSim = false);
+    Run finish(QProcess *process, int timeoutMs = 60000);
+    Run run(const QStringList &arguments, bool usbSim = false) { return finish(start(arguments, usbSim)); }
+
+    std::unique_ptr<QTemporaryDir> m_files;
+    std::unique_ptr<DeviceFolder> m_devices;
+    QString m_image;
+    std::unique_ptr<QProcess> m_process;
+};
+
+void CliTest::init()
+{
+    m_files = std::make_unique<QTemporaryDir>();
+    m_devices = std::make_unique<DeviceFolder>();
+    m_image = makeImageFile(*m_files, ImageSize);
+}
+
+QProcess *CliTest::start(const QStringList &arguments, bool usbSim)
+{
+    m_process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FLASH_FIRMWARE_DEVICE_DIR"), m_devices->path());
+    env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    if (usbSim) {
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(FTSIM_DIR));
+        env.insert(QStringLiteral("FTSIM_LOG"), m_files->filePath(QStringLiteral("calls.log")));
+        env.insert(QStringLiteral("FTSIM_RECEIVED"), m_files->filePath(QStringLiteral("received.bin")));
+    }
+    for (const QString &name : env.keys())
+        if (name.startsWith(QLatin1String("FTSIM_")) && !usbSim)
+            env.remove(name);
+    m_process->setProcessEnvironment(env);
+    m_process->start(QStringLiteral(CLI_PROGRAM), arguments);
+    return m_process.get();
+}
+
+Run CliTest::finish(QProcess *process, int timeoutMs)
+{
+    Run r;
+    // Served, not blocked: the pseudo-terminals' far ends read from the event loop.
+    if (!serveUntil([process] { return process->state() == QProcess::NotRunning; }, timeoutMs)) {
+        process->kill();
+        process->waitForFinished();
+        return r;
+    }
+    r.status = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    r.out = QString::fromLocal8Bit(process->readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(process->readAllStandardError());
+    return r;
+}
+
+void CliTest::wholeImage_overASerialPort()
+{
+    PtyPeer &peer = m_devices->addPort(3);
+    const Run r = run({QStringLiteral("--port"), QStringLiteral("COM3"), m_image});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    peer.drain();
+    QCOMPARE(peer.received, imageBytes(ImageSize));
+    // Not a terminal: plain progress lines, the programming countdown, the report.
+    QVERIFY2(r.out.contains(QStringLiteral("100% 262404 of 262404 bytes in ")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral("Do not TURN OFF the machine now!")));
+    QVERIFY(r.out.contains(QStringLiteral("Programming: 1 s left")));
+    QVERIFY2(r.out.trimmed().endsWith(QStringLiteral(".0 seconds!")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral("Finished in 2")));  // about 21 seconds in all
+}
+
+void CliTest::wholeImage_overUsb()
+{
+    const Run r = run({m_image}, true);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QFile received(m_files->filePath(QStringLiteral("received.bin")));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QVERIFY(received.readAll() == imageBytes(ImageSize));
+    QVERIFY(r.out.contains(QStringLiteral("Finished in ")));
+}
+
+void CliTest::exitStatus_tellsTheEnding_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("usbSim");
+    QTest::addColumn<QByteArray>("fail");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    const QString image = QStringLiteral("@image");
+    const QString small = QStringLiteral("@small");
+    QTest::newRow("no file") << QStringList{} << false << QByteArray() << 2 << "no firmware file given";
+    QTest::newRow("unknown port") << QStringList{"--port", "COM12", image} << false << QByteArray() << 2
+                                  << "--port takes usb or COM1 to COM9";
+    QTest::newRow("unknown option") << QStringList{"--fast", image} << false << QByteArray() << 2 << "Unknown option 'fast'";
+    QTest::newRow("missing file") << QStringList{"/nonexistent/image.bin"} << false << QByteArray() << 3
+                                  << "/nonexistent/image.bin";
+    QTest::newRow("wrong size") << QStringList{"--port", "COM3", small} << false << QByteArray() << 3
+                                << "has diffirent size than it should ( 1000 bytes";
+    QTest::newRow("wrong size with --yes") << QStringList{"--port", "COM3", "--yes", small} << false << QByteArray()
+                                           << 0 << QString();
+    QTest::newRow("port not there") << QStringList{"--port", "COM4", image} << false << QByteArray() << 4
+                                    << "Cannot open COM4";
+    QTest::newRow("usb write fails") << QStringList{image} << true << QByteArray("FT_Write@3") << 5
+                                     << "USB Error! Please check the USB cable again!";
+}
+
+void CliTest::exitStatus_tellsTheEnding()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, usbSim);
+    QFETCH(QByteArray, fail);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    m_devices->addPort(3);
+    const QString small = makeImageFile(*m_files, 1000, QStringLiteral("small.bin"));
+    arguments.replaceInStrings(QStringLiteral("@image"), m_image);
+    arguments.replaceInStrings(QStringLiteral("@small"), small);
+    if (!fail.isEmpty())
+        qputenv("FTSIM_FAIL", fail);
+    const Run r = run(arguments, usbSim);
+    qunsetenv("FTSIM_FAIL");
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+}
+
+void CliTest::interrupt_stopsReleasesThePortAndSaysWhatWentOut()
+{
+    PtyPeer &peer = m_devices->addPort(3);
+    // The machine stops reading, so the transfer is surely under way when
+    // Ctrl+C comes.
+    peer.setReading(false);
+    QProcess *p = start({QStringLiteral("--port"), QStringLiteral("COM3"), m_image});
+    QVERIFY(serveUntil([p] { return p->readAllStandardOutput().contains("Sending "); }, 10000));
+    QTest::qWait(300);
+    QVERIFY(p->state() == QProcess::Running);
+    ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+    const Run r = finish(p, 10000);
+    QVERIFY2(r.status == 6, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.err.contains(QStringLiteral("Aborted by User! ")), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral(" of 262404 bytes went out")));
+    peer.setReading(true);
+    peer.drain();
+    QVERIFY(peer.received.size() > 0 && peer.received.size() < ImageSize);
+    QCOMPARE(peer.received, imageBytes(ImageSize).left(peer.received.size()));
+    QtSerialControl other(m_devices->path());
+    other.setCommPort(3);
+    other.setPortOpen(true);
+    QVERIFY(other.portOpen());
+}
+
+void CliTest::listPorts_namesEachPortWithItsDevice()
+{
+    m_devices->addPort(2);
+    m_devices->addPort(5);
+    const Run r = run({QStringLiteral("--list-ports")});
+    QCOMPARE(r.status, 0);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 3, qPrintable(r.out));
+    QCOMPARE(lines[0], QStringLiteral("COM2  %1/com2").arg(m_devices->path()));
+    QCOMPARE(lines[1], QStringLiteral("COM5  %1/com5").arg(m_devices->path()));
+    QVERIFY(lines[2].startsWith(QStringLiteral("USB  ")));
+}
+}  // namespace
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "tst_cli.moc"
