@@ -13,6 +13,7 @@
 #include "firmware/FileProcess.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/D2xx.h"
+#include "transfer/DeclareDLL.h"
 
 #include <QApplication>
 #include <QDir>
@@ -260,6 +261,30 @@ template <typename Use> void forEachChunk(const QString &image, Use use)
 }
 
 // The same file written in 200-byte writes to a pseudo-terminal by a plain loop.
+// One transfer on the engine alone, as the command-line program runs it:
+// seconds from the start to the end of the send loop (port or device closed).
+double runEngine(SerialControl &serial, d2xx::Library &library, TransferJob::Port port, const QString &image)
+{
+    DeclareDLL usb(library);
+    MonotonicClock clock;
+    TransferEngine engine(serial, usb, clock);
+    double ended = 0;
+    QObject::connect(&engine, &TransferEngine::sendingEnded, [&] {
+        ended = monotonicSeconds();
+        engine.abandon();  // the programming wait is not measured here
+    });
+    TransferJob job;
+    job.port = port;
+    job.path = image;
+    job.totalBytes = ImageSize;
+    job.sizeOk = true;
+    const double started = monotonicSeconds();
+    engine.start(job);
+    while (engine.running())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return ended > 0 ? ended - started : -1;
+}
+
 double plainSerialLoop(const QString &slave, const QString &image)
 {
     const double t0 = monotonicSeconds();
@@ -365,7 +390,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool fast = app.arguments().contains(QStringLiteral("--fast"));
-    // --only=N runs one figure (1, 2 (with 3), 4 or 5), for a closer look.
+    // --only=N runs one figure (1, 2 (with 3), 4, 5 or 6), for a closer look.
     int only = 0;
     for (const QString &a : app.arguments())
         if (a.startsWith(QLatin1String("--only=")))
@@ -471,6 +496,53 @@ int main(int argc, char **argv)
                     QStringLiteral("%1, %2 calls").arg(ms(plain)).arg(plainCalls), QString(), QString()};
         rows << Row{QStringLiteral("4. USB: added by the window"), ms(added), QStringLiteral("< 50 ms"),
                     yes(added < 0.050 && whole && plain > 0)};
+    }
+
+    // 6. The command-line program's send loop: the engine without a window.
+    if (wanted(6)) {
+        QTemporaryDir devices;
+        LineReader reader(0);
+        QFile::link(reader.slavePath(), devices.filePath(QStringLiteral("com3")));
+        QtSerialControl serial(devices.path());
+        serial.setCommPort(3);
+        serial.setSettings(QStringLiteral("19200,n,8,2"));
+        d2xx::Library none(QStringLiteral("libftd2xx-not-installed.so"), d2xx::Library::Fallback::None);
+        const double engineSerial = runEngine(serial, none, TransferJob::Port::Serial, image);
+        reader.waitFor(ImageSize, 10);
+        const bool serialWhole = reader.data() == expected;
+        LineReader plainReader(0);
+        const double plainSerial = plainSerialLoop(plainReader.slavePath(), image);
+        plainReader.waitFor(ImageSize, 10);
+        rows << Row{QStringLiteral("6. command line, serial: start to end of send loop"), ms(engineSerial), QString(),
+                    serialWhole ? QStringLiteral("image whole") : QStringLiteral("IMAGE DAMAGED")};
+        rows << Row{QStringLiteral("6. command line, serial: over the plain loop"), ms(engineSerial - plainSerial),
+                    QString(), QString()};
+        rows << Row{QStringLiteral("6. command line, serial: share of the line time"), pct(engineSerial / LineSeconds),
+                    QStringLiteral("< 0.2 %"), yes(engineSerial / LineSeconds < 0.002 && serialWhole)};
+
+        const QString sim = QFileInfo(QDir(QCoreApplication::applicationDirPath())
+                                          .filePath(QStringLiteral("../usb-sim/libftd2xx.so")))
+                                .canonicalFilePath();
+        qputenv("FTSIM_LOG", work.filePath(QStringLiteral("calls.log")).toLocal8Bit());
+        qputenv("FTSIM_RECEIVED", work.filePath(QStringLiteral("received.bin")).toLocal8Bit());
+        QList<double> engineTimes, plainTimes;
+        int calls = 0;
+        for (int i = 0; i < 5; ++i) {
+            d2xx::Library library(sim, d2xx::Library::Fallback::None);
+            engineTimes << runEngine(serial, library, TransferJob::Port::Usb, image);
+            plainTimes << plainUsbLoop(sim, image, calls);
+        }
+        std::sort(engineTimes.begin(), engineTimes.end());
+        std::sort(plainTimes.begin(), plainTimes.end());
+        QFile received(work.filePath(QStringLiteral("received.bin")));
+        received.open(QIODevice::ReadOnly);
+        const bool usbWhole = received.readAll() == expected;
+        const double added = engineTimes[2] - plainTimes[2];
+        rows << Row{QStringLiteral("6. command line, USB: start to end of send loop (median of 5)"),
+                    ms(engineTimes[2]), QString(),
+                    usbWhole ? QStringLiteral("image whole") : QStringLiteral("IMAGE DAMAGED")};
+        rows << Row{QStringLiteral("6. command line, USB: added to the plain loop"), ms(added),
+                    QStringLiteral("< 50 ms"), yes(added < 0.050 && usbWhole)};
     }
 
     // 5. Start-up, in a process of its own.
