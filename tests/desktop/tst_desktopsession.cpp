@@ -98,12 +98,13 @@ struct Service
 
 struct LauncherUpdate
 {
+    QString sender;  // the unique bus name of the connection that sent it
     QString app;
     double progress;
     bool visible;
     bool operator==(const LauncherUpdate &o) const
     {
-        return app == o.app && qFuzzyCompare(progress + 1, o.progress + 1) && visible == o.visible;
+        return sender == o.sender && app == o.app && qFuzzyCompare(progress + 1, o.progress + 1) && visible == o.visible;
     }
 };
 
@@ -120,7 +121,8 @@ namespace QTest {
 template<>
 char *toString(const LauncherUpdate &u)
 {
-    return qstrdup(QStringLiteral("(%1, %2, %3)").arg(u.app).arg(u.progress).arg(u.visible).toUtf8().constData());
+    return qstrdup(
+        QStringLiteral("(%1, %2, %3, %4)").arg(u.sender, u.app).arg(u.progress).arg(u.visible).toUtf8().constData());
 }
 }  // namespace QTest
 
@@ -139,15 +141,16 @@ private slots:
     void withoutBuses();
 
 public slots:
-    void launcherUpdated(const QString &app, const QVariantMap &properties)
+    void launcherUpdated(const QString &app, const QVariantMap &properties, const QDBusMessage &message)
     {
-        m_launcher.append({app, properties.value(QStringLiteral("progress")).toDouble(),
+        m_launcher.append({message.service(), app, properties.value(QStringLiteral("progress")).toDouble(),
                            properties.value(QStringLiteral("progress-visible")).toBool()});
     }
 
 private:
     QList<QStringList> inhibitors();
     QList<Notification> notifications();
+    QList<LauncherUpdate> launcherUpdatesFrom(const QDBusConnection &connection) const;
     void mockCall(const QString &method, const QVariantList &arguments = {});
 
     QTemporaryDir m_dir;
@@ -190,7 +193,7 @@ void tst_DesktopSession::initTestCase()
     // The docks' side: a connection of its own, listening to any sender.
     QDBusConnection dock = QDBusConnection::connectToBus(session, QStringLiteral("dock"));
     QVERIFY(dock.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                         QStringLiteral("Update"), this, SLOT(launcherUpdated(QString, QVariantMap))));
+                         QStringLiteral("Update"), this, SLOT(launcherUpdated(QString, QVariantMap, QDBusMessage))));
 }
 
 // (what, who, why, mode) of every inhibitor the mock logind holds.
@@ -246,6 +249,15 @@ QList<Notification> tst_DesktopSession::notifications()
     return list;
 }
 
+QList<LauncherUpdate> tst_DesktopSession::launcherUpdatesFrom(const QDBusConnection &connection) const
+{
+    QList<LauncherUpdate> list;
+    for (const LauncherUpdate &update : m_launcher)
+        if (update.sender == connection.baseService())
+            list.append(update);
+    return list;
+}
+
 void tst_DesktopSession::mockCall(const QString &method, const QVariantList &arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
@@ -285,19 +297,24 @@ void tst_DesktopSession::endings()
     QFETCH(bool, windowInactive);
     QFETCH(bool, notified);
     mockCall(QStringLiteral("ClearCalls"));
-    m_launcher.clear();
     const QList<QStringList> held = {
         {QStringLiteral("sleep:shutdown:idle"), Texts::AppTitle, Texts::KeepAwakeReason, QStringLiteral("block")}};
 
-    DesktopSession session(m_system, m_session);
+    // A session bus connection of this row's own, so that a late signal of an
+    // earlier row is told apart.
+    QDBusConnection sessionBus = QDBusConnection::connectToBus(
+        m_sessionBusDaemon.address, QStringLiteral("row ") + QLatin1String(QTest::currentDataTag()));
+    QVERIFY(sessionBus.isConnected());
+    const QString us = sessionBus.baseService();
+    DesktopSession session(m_system, sessionBus);
     session.transferOpened();
     QTRY_COMPARE(inhibitors(), held);
 
     for (int percent : {0, 0, 10, 10, 55, 100})
         session.progress(percent);
-    const QList<LauncherUpdate> shown = {{AppUri, 0.0, true}, {AppUri, 0.1, true}, {AppUri, 0.55, true},
-                                         {AppUri, 1.0, true}};
-    QTRY_COMPARE(m_launcher, shown);
+    const QList<LauncherUpdate> shown = {{us, AppUri, 0.0, true}, {us, AppUri, 0.1, true}, {us, AppUri, 0.55, true},
+                                         {us, AppUri, 1.0, true}};
+    QTRY_COMPARE(launcherUpdatesFrom(sessionBus), shown);
     // Everything is sent and the machine programs its flash: still held.
     QCOMPARE(inhibitors(), held);
 
@@ -306,11 +323,12 @@ void tst_DesktopSession::endings()
     else
         session.transferEnded(ending, text, windowInactive);
     QTRY_COMPARE(inhibitors(), QList<QStringList>());
-    QTRY_COMPARE(m_launcher.size(), shown.size() + 1);
-    QCOMPARE(m_launcher.last().app, AppUri);
-    QVERIFY(!m_launcher.last().visible);
+    QTRY_COMPARE(launcherUpdatesFrom(sessionBus).size(), shown.size() + 1);
+    const LauncherUpdate cleared = launcherUpdatesFrom(sessionBus).last();
+    QCOMPARE(cleared.app, AppUri);
+    QVERIFY(!cleared.visible);
 
-    // Notifications arrive in order: once this one is in, any earlier one is too.
+    // One connection's calls arrive in order: once this one is in, an earlier one is too.
     const QString last = QStringLiteral("last one");
     session.transferEnded(DesktopSession::Ending::Failed, last, true);
     QTRY_VERIFY(!notifications().isEmpty() && notifications().last().body == last);
