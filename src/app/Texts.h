@@ -104,6 +104,10 @@ inline QString usbShortWrite(qint64 taken, qint64 chunk)
 }
 inline const QString NoFileSelected = QStringLiteral("No firmware file is selected.");
 
+// Desktop: the reason logind shows for the sleep and shutdown inhibitor
+inline const QString KeepAwakeReason =
+    QStringLiteral("A firmware update is running. Cutting it off now can leave the machine without working firmware.");
+
 // Image check
 inline const QString SizeErrorTitle = QStringLiteral("Error - Rirozidoriviv");
 inline const QString FileIncorrect = QStringLiteral("QVX firmware file is incorrect! Please select another one.");

@@ -1,0 +1,155 @@
+#include "DesktopSession.h"
+
+#include "app/Texts.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QLoggingCategory>
+#include <QVariantMap>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+// Off by default: a desktop without these services is normal, not a fault.
+// QT_LOGGING_RULES="flash.desktop.info=true" shows why one is missing.
+Q_LOGGING_CATEGORY(lcDesktop, "flash.desktop", QtWarningMsg)
+
+namespace {
+
+// The desktop entry (packaging/flash-firmware.desktop) and the icon it names.
+const QString DesktopEntry = QStringLiteral("flash-firmware");
+const QString IconName = QStringLiteral("flash-firmware");
+
+QDBusMessage notificationsCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                          QStringLiteral("/org/freedesktop/Notifications"),
+                                          QStringLiteral("org.freedesktop.Notifications"), method);
+}
+
+}  // namespace
+
+DesktopSession::DesktopSession(QObject *parent)
+    : DesktopSession(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), parent)
+{
+}
+
+DesktopSession::DesktopSession(const QDBusConnection &systemBus, const QDBusConnection &sessionBus,
+                               QObject *parent)
+    : QObject(parent), m_systemBus(systemBus), m_sessionBus(sessionBus)
+{
+}
+
+DesktopSession::~DesktopSession()
+{
+    release();
+}
+
+void DesktopSession::transferOpened()
+{
+    takeInhibitor();
+}
+
+void DesktopSession::progress(int percent)
+{
+    percent = qBound(0, percent, 100);
+    if (percent == m_percent)
+        return;
+    m_percent = percent;
+    updateLauncher(percent / 100.0, true);
+}
+
+void DesktopSession::transferEnded(Ending ending, const QString &text, bool notify)
+{
+    release();
+    if (notify && ending != Ending::Stopped)
+        showNotification(text);
+}
+
+void DesktopSession::release()
+{
+    if (m_percent >= 0) {
+        m_percent = -1;
+        updateLauncher(0.0, false);
+    }
+    dropInhibitor();
+}
+
+void DesktopSession::takeInhibitor()
+{
+#ifdef Q_OS_WIN
+    // Windows keeps a thread's request until the same thread withdraws it.
+    if (!m_keptAwake)
+        m_keptAwake = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) != 0;
+#endif
+    if (m_inhibitor.isValid() || m_inhibitRequest || !m_systemBus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+    call << QStringLiteral("sleep:shutdown:idle") << Texts::AppTitle << Texts::KeepAwakeReason
+         << QStringLiteral("block");
+    // Not waited for: logind answers at once, but a bus or logind that hangs must
+    // not stall the window's event loop (a blocking call would wait up to 25 s).
+    // The inhibitor counts from whenever the answer comes.
+    m_inhibitRequest = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);
+    connect(m_inhibitRequest, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *request) {
+        request->deleteLater();
+        m_inhibitRequest = nullptr;
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *request;
+        if (reply.isError())
+            qCInfo(lcDesktop) << "No sleep inhibitor:" << reply.error().message();
+        else
+            m_inhibitor = reply.value();
+    });
+}
+
+void DesktopSession::dropInhibitor()
+{
+#ifdef Q_OS_WIN
+    if (m_keptAwake)
+        SetThreadExecutionState(ES_CONTINUOUS);
+    m_keptAwake = false;
+#endif
+    // An answer still to come is thrown away with its descriptor.
+    delete m_inhibitRequest;
+    m_inhibitRequest = nullptr;
+    // logind ends the inhibitor when the last copy of its descriptor is closed.
+    m_inhibitor = QDBusUnixFileDescriptor();
+}
+
+void DesktopSession::updateLauncher(double fraction, bool visible)
+{
+    // Docks listen for this signal from any object path.
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/flash_firmware"),
+                                                     QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                                     QStringLiteral("Update"));
+    signal << QStringLiteral("application://%1.desktop").arg(DesktopEntry)
+           << QVariantMap{{QStringLiteral("progress"), fraction}, {QStringLiteral("progress-visible"), visible}};
+    m_sessionBus.send(signal);
+}
+
+void DesktopSession::showNotification(const QString &text)
+{
+    if (!m_sessionBus.isConnected())
+        return;
+    // A notification server may read the body as markup, and the text can hold a
+    // path or a system message that must show as it is: ask first.
+    auto *capabilities = new QDBusPendingCallWatcher(
+        m_sessionBus.asyncCall(notificationsCall(QStringLiteral("GetCapabilities"))), this);
+    connect(capabilities, &QDBusPendingCallWatcher::finished, this, [this, text](QDBusPendingCallWatcher *answer) {
+        answer->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *answer;
+        if (reply.isError()) {
+            qCInfo(lcDesktop) << "No notification:" << reply.error().message();
+            return;
+        }
+        const bool markup = reply.value().contains(QStringLiteral("body-markup"));
+        QDBusMessage notify = notificationsCall(QStringLiteral("Notify"));
+        notify << Texts::AppTitle << 0u << IconName << Texts::AppTitle << (markup ? text.toHtmlEscaped() : text)
+               << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), DesktopEntry}} << -1;
+        m_sessionBus.call(notify, QDBus::NoBlock);
+    });
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What the desktop learns about a transfer: the computer must not sleep or shut
+// down while the machine is being flashed, the launcher entry shows the progress,
+// and a notification tells an operator who looks elsewhere how it ended.
+//
+// On Linux: a systemd-logind block inhibitor (system bus), the
+// com.canonical.Unity.LauncherEntry signal and org.freedesktop.Notifications
+// (session bus). On Windows: SetThreadExecutionState. Where a service is
+// missing the transfer goes on without it; no call ever waits for a bus.
+
+#include <QDBusConnection>
+#include <QDBusUnixFileDescriptor>
+#include <QObject>
+#include <QString>
+
+class QDBusPendingCallWatcher;
+
+class DesktopSession : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Ending { Finished, Failed, Stopped };
+
+    // The buses of this login session.
+    explicit DesktopSession(QObject *parent = nullptr);
+    // Buses of the caller's choice (tests run private ones).
+    DesktopSession(const QDBusConnection &systemBus, const QDBusConnection &sessionBus,
+                   QObject *parent = nullptr);
+    ~DesktopSession() override;  // releases
+
+    // The transfer has opened its port or device: keep the computer awake.
+    void transferOpened();
+    // Percent sent, 0..100; the launcher entry hears only of changes.
+    void progress(int percent);
+    // The final ending: after the programming wait for a complete transfer (the
+    // last byte sent is not the end), at once for a failure or a Stop. Clears the
+    // launcher entry and lets the computer sleep again. With `notify` (the window
+    // is not active) a Finished or Failed ending shows `text` in a notification;
+    // a Stop never does.
+    void transferEnded(Ending ending, const QString &text, bool notify);
+    // The program ends (Exit): let go of everything, without a notification.
+    void release();
+
+private:
+    void takeInhibitor();
+    void dropInhibitor();
+    void updateLauncher(double fraction, bool visible);
+    void showNotification(const QString &text);
+
+    QDBusConnection m_systemBus;
+    QDBusConnection m_sessionBus;
+    QDBusPendingCallWatcher *m_inhibitRequest = nullptr;  // logind has not answered yet
+    QDBusUnixFileDescriptor m_inhibitor;                  // held while valid
+    bool m_keptAwake = false;                             // Windows
+    int m_percent = -1;                                   // -1: the launcher shows nothing
+};
