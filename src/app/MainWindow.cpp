@@ -47,6 +47,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_endProgram(platform.endProgram ? std::move(platform.endProgram) : [] { QCoreApplication::exit(0); })
     , m_timerScale(platform.timerScale)
     , m_engine(std::make_unique<TransferEngine>(*m_comm, usb, *m_clock))
+    , m_desktop(orDefault(std::move(platform.desktop), std::make_unique<DesktopSession>()))
 {
     connectEngine();
     setObjectName(QStringLiteral("frmMicroPrj"));

@@ -165,6 +165,7 @@ private:
     QPointer<frmSetting> m_settings;
     QPointer<frmAbout> m_about;
     std::unique_ptr<TransferEngine> m_engine;
+    std::unique_ptr<DesktopSession> m_desktop;
     bool m_starting = false;
     double m_sendClickedAt = -1;  // clock reading of the click that started the transfer
     bool m_ended = false;

@@ -6,6 +6,7 @@
 #include "ports/SerialControl.h"
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
+#include "desktop/DesktopSession.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ struct Platform
     std::unique_ptr<d2xx::Library> usbLibrary;  // default: the D2XX library by name
     std::unique_ptr<Clock> clock;               // default: monotonic
     std::unique_ptr<Prompts> prompts;           // default: message boxes on the window
+    std::unique_ptr<DesktopSession> desktop;    // default: this login session's buses
     std::function<void()> endProgram;           // default: leave the event loop
     double timerScale = 1.0;                    // tests shorten the timers
 };

@@ -51,6 +51,7 @@ void frmMicroPrj::connectEngine()
         optSelectPorts[1]->setEnabled(false);
     });
     connect(e, &TransferEngine::opened, this, [this] {
+        m_desktop->transferOpened();
         cmdSend->setText(Texts::Stop);
         Timer2.start();
         Timer3.stop();
@@ -65,6 +66,7 @@ void frmMicroPrj::connectEngine()
         Percent = percentSent(taken, total);
         Label2->setText(progressLine(Percent, total, elapsed));
         ProgressBar1->setValue(Percent);
+        m_desktop->progress(Percent);
     });
     connect(e, &TransferEngine::sendingEnded, this, [this](bool reachedEnd) {
         Status = reachedEnd;
@@ -74,12 +76,17 @@ void frmMicroPrj::connectEngine()
         emit sendingEnded();
     });
     connect(e, &TransferEngine::programmingStarted, this, &frmMicroPrj::programmingStarted);
-    connect(e, &TransferEngine::finished, this, &frmMicroPrj::finishReport);
+    connect(e, &TransferEngine::finished, this, [this](FinishTime time) {
+        finishReport(time);
+        m_desktop->transferEnded(DesktopSession::Ending::Finished, Label2->text(), !isActiveWindow());
+    });
     connect(e, &TransferEngine::stopped, this, [this] {
         Status = false;
         abortedEnding(Texts::AbortedByUser);
+        m_desktop->transferEnded(DesktopSession::Ending::Stopped, Texts::AbortedByUser, false);
     });
     connect(e, &TransferEngine::failed, this, [this](const TransferFailure &failure) {
+        m_desktop->transferEnded(DesktopSession::Ending::Failed, failure.message, !isActiveWindow());
         if (failure.usb())
             usbErrorEnding(failure.message, failure.statusLine);
         else
@@ -234,6 +241,7 @@ void frmMicroPrj::cmdExit_Click()
     if (m_ended)
         return;
     m_engine->abandon();
+    m_desktop->release();
     if (MSComm1.portOpen()) {
         MSComm1.discardOutput();
         MSComm1.setPortOpen(false);
