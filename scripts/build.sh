@@ -16,10 +16,10 @@ scripts/deps.sh
 
 configure=(cmake -S . -B build --log-level=WARNING)
 if [ ! -f build/CMakeCache.txt ]; then
-  "${configure[@]}" -G Ninja
+  "${configure[@]}" -G Ninja >/dev/null
 elif [ ! -f build/build.ninja ] && [ ! -f build/Makefile ]; then
   # A configure that stopped half-way: again, with the generator it chose.
-  "${configure[@]}"
+  "${configure[@]}" >/dev/null
 fi
 
 targets=()
