@@ -17,7 +17,7 @@
 # Needs Xvfb, xdotool and python3. Environment knobs (seconds):
 # E2E_WINDOW_TIMEOUT (a window must appear, default 30), E2E_SEND_TIMEOUT
 # (the image must arrive, default 60), E2E_EXIT_TIMEOUT (the program must
-# end after Ctrl+F4, default 5).
+# end after Ctrl+F4, default 5), E2E_SCAN_WAIT (before Send, default 2).
 set -uo pipefail
 
 fail() {
@@ -109,17 +109,28 @@ focus "$main_window"
 if [ "$scenario" = send ]; then
   image="$work/image.bin"
   head -c 262404 /dev/urandom >"$image" || fail "cannot write $image"
-  # Send is only enabled once the first port scan is over (about a second).
-  sleep 2
+  # The first port scan takes about a second.
+  sleep "${E2E_SCAN_WAIT:-2}"
   # "Serial Port:" sits 51 to 68 pixels below the top of the client area,
   # which is the bottom 229 pixels of the window (the menu bar is above it).
   height=$(xdotool getwindowgeometry --shell "$main_window" | sed -n 's/^HEIGHT=//p')
   [ -n "$height" ] || fail "cannot read the size of window $main_window"
   xdotool mousemove --window "$main_window" 30 $((height - 229 + 59)) click 1 || fail "cannot click \"Serial Port:\""
   sleep 0.5
-  # The path field is empty, so Send first asks for the file.
-  xdotool key --delay 50 ctrl+s || fail "xdotool could not send Ctrl+S"
-  wait_for_window Open 10 || { show_logs; fail "Ctrl+S did not open the file dialog"; }
+  # The path field is empty, so Send first asks for the file. While the
+  # first port scan is still going no port is chosen yet, and Send says so
+  # in a message box instead: close it and try again a moment later.
+  for attempt in 1 2 3 4 5 6; do
+    xdotool key --delay 50 ctrl+s || fail "xdotool could not send Ctrl+S"
+    wait_for_window "(Open|QVX - Flash Firmware)" 10 || { show_logs; fail "Ctrl+S opened neither the file dialog nor a message"; }
+    [ "$(xdotool getwindowname "$window")" = Open ] && break
+    [ "$attempt" -lt 6 ] || fail "Send still says \"Please select a COM Port first!\" after $attempt tries"
+    echo "Send found no port chosen yet (the scan is not over); trying again"
+    focus "$window"
+    xdotool key Return
+    sleep 1
+    focus "$main_window"
+  done
   focus "$window"
   xdotool type --delay 5 "$image" && xdotool key Return || fail "cannot name the image in the file dialog"
   echo "named $image in the file dialog"
