@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the program and runs every test.
+# Builds everything and runs every test.
+#
+#   ./test.sh [CTEST OPTION...]    e.g. ./test.sh -R e2e
 set -euo pipefail
 cd "$(dirname "$0")"
-# The whole-program test runs the program under Xvfb and drives it with xdotool.
-scripts/deps.sh xvfb xdotool util-linux dpkg desktop-file-utils \
-  pkg-config libftdi1-2 libftdi1-dev umockdev libumockdev-dev
+. scripts/lib.sh
+trap give_build_back EXIT
+
 scripts/build.sh
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@"

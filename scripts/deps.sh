@@ -1,21 +1,41 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that a command needs are installed.
-#   deps.sh PACKAGE...
-# As root it installs what is missing with apt-get; otherwise it prints the
-# command to run and fails.
+# Makes sure every Debian package that building, running and testing the
+# program needs is installed: the one list of them, checked in one round.
+# As root it installs what is missing; as anyone else it prints the command
+# that does so and fails.
 set -euo pipefail
+
+packages=(
+  # Building
+  cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
+  # Running: Qt's window system plugins, the fonts the windows name, and
+  # libftdi for USB when FTDI's D2XX library is not installed
+  qt6-qpa-plugins fonts-liberation libftdi1-2
+  # The whole program on a virtual display, driven like a user would
+  # (xauth is what xvfb-run needs), with pseudo-terminals made in python3
+  xvfb xauth xdotool python3
+  # The libftdi backend against an emulated FTDI chip
+  libftdi1-dev umockdev libumockdev-dev
+  # The package: built by cpack, checked with dpkg-deb, desktop-file-validate and lintian
+  dpkg desktop-file-utils lintian
+  # Desktop services on private D-Bus buses, with mock services
+  dbus-daemon python3-dbusmock
+)
+
 missing=()
-for p in "$@"; do
+for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+
+install="apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
-  echo "Installing: ${missing[*]}"
+  echo "Installing the missing Debian packages: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $install -qq
 else
-  echo "Missing Debian packages. Run:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
+  echo "Some Debian packages are missing. Install them with:" >&2
+  echo "  sudo apt-get update && sudo $install" >&2
   exit 1
 fi

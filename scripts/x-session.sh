@@ -1,8 +1,11 @@
-# Shell functions for running the program on a private Xvfb display; sourced
-# by scripts/screenshot.sh and tests/e2e/run_program.sh.
+# Shell functions for running the program on a private Xvfb display with
+# serial ports that are pseudo-terminals; sourced by scripts/screenshot.sh
+# and tests/e2e/run_program.sh.
 #
 # The caller sets $work (a temporary folder) and, for cleanup, keeps the pids
-# in xvfb_pid and program_pid.
+# in xvfb_pid, ports_pid and program_pid.
+
+x_session_scripts=$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")
 
 # True while the process exists and is not a zombie.
 running() {
@@ -45,14 +48,56 @@ start_xvfb() {
   export DISPLAY=:$display
 }
 
-# Starts PROGRAM on that display with the xcb platform, in a session of its
-# own so that cleaning up can end it together with anything it started. (A
-# background job of a script is never a process group leader, so setsid does
-# not fork and program_pid is the program's own.) Its output goes to
-# $work/program.log.
+# Makes the device folder $work/dev that holds nothing but links NAME...
+# (com3, ttyS0, ...) to pseudo-terminals; what the program sends on NAME
+# lands in $work/received/NAME. Fails when the ports are not ready within
+# 10 s; the log is $work/ports.log.
+start_ports() {
+  python3 "$x_session_scripts/pty_ports.py" "$work/dev" "$work/received" "$@" \
+    >"$work/ports.out" 2>"$work/ports.log" &
+  ports_pid=$!
+  for _ in $(seq 100); do
+    grep -qx ready "$work/ports.out" 2>/dev/null && return 0
+    running "$ports_pid" || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts PROGRAM [ARG...] on that display with the xcb platform and the
+# device folder $work/dev, in a session of its own so that cleaning up can
+# end it together with anything it started. (A background job of a script
+# is never a process group leader, so setsid does not fork and program_pid
+# is the program's own.) Its output goes to $work/program.log. Qt's own
+# file dialog and plain widget sizes, whatever the caller's desktop uses.
+# Both D-Bus buses point at nothing: no bus daemon gets started for it that
+# could outlive the run, and nothing reaches the desktop or logind.
 start_program() {
   mkdir -p -m 700 "$work/runtime"
-  setsid env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
-    "$1" >"$work/program.log" 2>&1 &
+  setsid env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u FLASH_FIRMWARE_DEVICE_DIR \
+    -u QT_QPA_PLATFORMTHEME -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
+    QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
+    DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
+    "$1" --device-dir "$work/dev" "${@:2}" >"$work/program.log" 2>&1 &
   program_pid=$!
+}
+
+# Waits up to TIMEOUT seconds for a visible window named exactly CAPTION and
+# sets $window to it. Fails early when the program ends first.
+wait_for_window() {
+  local caption=$1 timeout=$2 search_pid
+  window=
+  timeout "$timeout" xdotool search --sync --onlyvisible --name "^${caption}\$" >"$work/windows" 2>/dev/null &
+  search_pid=$!
+  while running "$search_pid"; do
+    if ! running "$program_pid"; then
+      stop "$search_pid"
+      return 1
+    fi
+    sleep 0.1
+  done
+  wait "$search_pid" || return 1
+  window=$(head -n 1 "$work/windows")
+  [ -n "$window" ]
 }

@@ -1,14 +1,85 @@
 #include "app/MainWindow.h"
+#include "app/Platform.h"
 #include "app/Texts.h"
+#include "ports/DeviceFolderOption.h"
+#include "ports/QtSerialControl.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void nameTheProgram()
+{
+    QCoreApplication::setApplicationName(Texts::AppTitle);
+    QCoreApplication::setApplicationVersion(QStringLiteral(FLASH_FIRMWARE_VERSION));
+}
+
+// Reads the command line. --help and --version, and a command line the
+// program does not understand, end the program here.
+DeviceFolderOption::Choice readCommandLine(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(Texts::ProgramDescription);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(DeviceFolderOption::option());
+    parser.process(app);
+    return DeviceFolderOption::choose(parser);
+}
+
+// True when Qt would find no display to open the window on. Qt then aborts
+// with a long message about platform plugins; the program says why in one
+// line instead. An explicit platform (QT_QPA_PLATFORM, -platform) is trusted.
+bool graphicalSessionMissing(int argc, char *argv[])
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return false;
+    }
+    return true;
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return false;
+#endif
+}
+
+int failAtStart(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
+    if (graphicalSessionMissing(argc, argv)) {
+        // --help and --version still answer without a display.
+        QCoreApplication app(argc, argv);
+        nameTheProgram();
+        readCommandLine(app);
+        return failAtStart(Texts::NeedsGraphicalSession);
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(Texts::AppTitle);
-    QApplication::setApplicationVersion(QStringLiteral(FLASH_FIRMWARE_VERSION));
-    frmMicroPrj window;
+    nameTheProgram();
+    const DeviceFolderOption::Choice devices = readCommandLine(app);
+    if (!devices.error.isEmpty())
+        return failAtStart(devices.error);
+
+    Platform platform;
+    platform.comm = std::make_unique<QtSerialControl>(devices.folder);
+    frmMicroPrj window(std::move(platform));
     window.show();
     return QApplication::exec();
 }

@@ -10,6 +10,13 @@ inline const QString AppTitle = QStringLiteral("QVX - Flash Firmware");
 inline const QString MainCaption = QStringLiteral("Quivex - Flash Firmware");
 inline const QString MakerWebAddress = QStringLiteral("www.quivex.example");
 
+// Start-up, on the terminal
+inline const QString ProgramDescription =
+    QStringLiteral("Writes a new firmware image into a plotter's flash memory over USB or a serial port.");
+inline const QString NeedsGraphicalSession =
+    QStringLiteral("flash-firmware is a window program and needs a graphical session (DISPLAY or WAYLAND_DISPLAY); "
+                   "without one, try it on a virtual display: xvfb-run -a flash-firmware");
+
 // Main window controls
 inline const QString Exit = QStringLiteral("E&xit");
 inline const QString Send = QStringLiteral("&Send");

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Whole-program test: start the real program on its own Xvfb display, find
-# its main window by caption, press Ctrl+F4 (File > Exit) and check that the
-# program ends by itself with exit status 0.
+# Whole-program test: the real program on its own Xvfb display, driven with
+# xdotool as a user would. Its serial ports are pseudo-terminals in a device
+# folder of its own (--device-dir), so it never reaches the machine's own
+# serial ports; no root is needed.
 #
-#   run_program.sh PROGRAM PRIVATE_DEV
+#   run_program.sh PROGRAM [exit|send]
 #
-# PROGRAM is the built flash-firmware; PRIVATE_DEV is the tool that runs a
-# command with a /dev that holds no real serial port.  The program scans
-# COM1..COM9 as soon as it starts, so it is only ever run inside PRIVATE_DEV.
-# That tool needs root and unshare; without them the test fails.
+# exit (the default): with COM1 and COM2 in its device folder, the main
+#   window appears, and Ctrl+F4 (File > Exit) ends the program by itself
+#   with exit status 0.
+# send: with COM3 alone in its device folder, choose "Serial Port:", press
+#   Ctrl+S and name an image in the file dialog: the whole image arrives on
+#   COM3 byte for byte, and Ctrl+F4 during the programming wait ends the
+#   program with exit status 0.
 #
-# Environment knobs (seconds): E2E_WINDOW_TIMEOUT (window must appear,
-# default 30), E2E_EXIT_TIMEOUT (program must end after Ctrl+F4, default 5).
+# Needs Xvfb, xdotool and python3. Environment knobs (seconds):
+# E2E_WINDOW_TIMEOUT (a window must appear, default 30), E2E_SEND_TIMEOUT
+# (the image must arrive, default 60), E2E_EXIT_TIMEOUT (the program must
+# end after Ctrl+F4, default 5), E2E_SCAN_WAIT (before Send, default 2).
 set -uo pipefail
 
 fail() {
@@ -19,58 +25,30 @@ fail() {
   exit 1
 }
 
-if [ "${1:-}" != --inside ]; then
-  [ $# -eq 2 ] || { echo "usage: $0 PROGRAM PRIVATE_DEV" >&2; exit 2; }
-  program=$(realpath -m -- "$1")
-  private_dev=$(realpath -m -- "$2")
-  [ -x "$program" ] || fail "program not found or not executable: $program"
-  [ -x "$private_dev" ] || fail "private-dev tool not found or not executable: $private_dev"
-  [ "$(id -u)" -eq 0 ] ||
-    fail "this test must run as root: the program may only run inside private-dev, which needs root (uid is $(id -u))"
-  command -v unshare >/dev/null || fail "unshare not found (Debian package util-linux); private-dev needs it"
-  for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool not found (Debian packages xvfb, xdotool)"
-  done
-  self=$(realpath -- "${BASH_SOURCE[0]}")
-  # The inner run leaves this file behind as soon as it starts, which tells a
-  # failing test apart from private-dev failing to set things up.
-  started=$(mktemp "${TMPDIR:-/tmp}/flash-e2e-started.XXXXXX") || fail "cannot make a temporary file"
-  rm -f "$started"
-  # private-dev execs its way down to the inner run, so $! is that run: pass
-  # a TERM on to it and let it clean up.
-  "$private_dev" -- "$self" --inside "$program" "$started" &
-  inner=$!
-  trap 'kill -TERM "$inner" 2>/dev/null' INT TERM HUP
-  while :; do
-    wait "$inner"
-    rc=$?
-    kill -0 "$inner" 2>/dev/null || break
-  done
-  if [ -e "$started" ]; then
-    rm -f "$started"
-  elif [ "$rc" -ne 0 ]; then
-    fail "private-dev could not run the test (exit status $rc); it needs root and unshare (util-linux)"
-  fi
-  exit "$rc"
-fi
-
-# ---- From here on we are inside private-dev. ----
-program=$2
-: >"$3"
+[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 PROGRAM [exit|send]" >&2; exit 2; }
+program=$(realpath -m -- "$1")
+scenario=${2:-exit}
+case "$scenario" in exit | send) ;; *) fail "unknown scenario: $scenario" ;; esac
 caption='Quivex - Flash Firmware'
 window_timeout=${E2E_WINDOW_TIMEOUT:-30}
+send_timeout=${E2E_SEND_TIMEOUT:-60}
 exit_timeout=${E2E_EXIT_TIMEOUT:-5}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/flash-e2e.XXXXXX") || fail "cannot make a temporary directory"
+[ -x "$program" ] || fail "program not found or not executable: $program"
+for tool in Xvfb xdotool python3; do
+  command -v "$tool" >/dev/null || fail "$tool not found (Debian packages xvfb, xdotool, python3)"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/flash-e2e.XXXXXX") || fail "cannot make a temporary folder"
 xvfb_pid=
+ports_pid=
 program_pid=
-search_pid=
 
 . "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/../../scripts/x-session.sh"
 
 cleanup() {
-  stop "$search_pid"
   stop "$program_pid" group
+  stop "$ports_pid"
   stop "$xvfb_pid"
   rm -rf "$work"
 }
@@ -79,7 +57,7 @@ trap 'fail "interrupted; cleaning up"' INT TERM HUP
 
 show_logs() {
   local f
-  for f in "$work/program.log" "$work/xvfb.log"; do
+  for f in "$work/program.log" "$work/ports.log" "$work/xvfb.log"; do
     if [ -s "$f" ]; then
       echo "--- $(basename "$f") ---" >&2
       tail -n 40 "$f" >&2
@@ -87,49 +65,94 @@ show_logs() {
   done
 }
 
+# The program is only ever started with a display once it has shown that it
+# takes its device folder from the command line: it must name the option
+# and the environment variable in --help, and refuse a folder that is not
+# there, before it makes a window or looks at a port.
+help=$(QT_QPA_PLATFORM=offscreen timeout 10 "$program" --help 2>&1) || fail "--help failed: $help"
+for name in --device-dir FLASH_FIRMWARE_DEVICE_DIR; do
+  grep -q -- "$name" <<<"$help" || fail "--help does not name $name: $help"
+done
+refusal=$(QT_QPA_PLATFORM=offscreen timeout 10 "$program" --device-dir "$work/none" 2>&1) &&
+  fail "the program accepted a device folder that does not exist"
+grep -qF "\"$work/none\"" <<<"$refusal" || fail "the refusal of a missing device folder does not name it: $refusal"
+
+case "$scenario" in
+  exit) start_ports com1 ttyS1 ;;
+  send) start_ports com3 ;;
+esac || { show_logs; fail "the pseudo-terminals for the device folder could not be made"; }
+echo "device folder $work/dev: $(ls "$work/dev" | tr '\n' ' ')"
+
 start_xvfb || { show_logs; fail "Xvfb did not start"; }
 echo "Xvfb is on display $DISPLAY"
 
 start_program "$program"
 echo "started $program (pid $program_pid)"
 
-# Wait for the main window; give up early if the program dies first.
-timeout "$window_timeout" xdotool search --sync --onlyvisible --name "^${caption}\$" >"$work/windows" 2>/dev/null &
-search_pid=$!
-while running "$search_pid"; do
-  running "$program_pid" || break
-  sleep 0.1
-done
-if running "$search_pid"; then
-  wait "$program_pid"
-  status=$?
-  program_pid=
+if ! wait_for_window "$caption" "$window_timeout"; then
   show_logs
-  fail "the program ended (exit status $status) before its window \"$caption\" appeared"
-fi
-wait "$search_pid"
-search_status=$?
-search_pid=
-window=$(head -n 1 "$work/windows")
-if [ $search_status -ne 0 ] || [ -z "$window" ]; then
-  show_logs
+  running "$program_pid" || fail "the program ended before its window \"$caption\" appeared"
   fail "no visible window named \"$caption\" appeared within ${window_timeout} s"
 fi
-echo "found window $window"
+main_window=$window
+echo "found window $main_window"
 
 # Bare Xvfb has no window manager, so nothing gives the window the focus;
 # without it Qt does not treat the window as active and ignores its menu
-# shortcuts.  Keys sent straight to the window (xdotool key --window) are
+# shortcuts. Keys sent straight to the window (xdotool key --window) are
 # synthetic events that Qt does not act on, so focus it and type via XTEST.
-timeout 10 xdotool windowfocus --sync "$window" || {
-  show_logs
-  fail "could not give the focus to window $window"
+focus() {
+  timeout 10 xdotool windowfocus --sync "$1" || { show_logs; fail "could not give the focus to window $1"; }
 }
+focus "$main_window"
+
+if [ "$scenario" = send ]; then
+  image="$work/image.bin"
+  head -c 262404 /dev/urandom >"$image" || fail "cannot write $image"
+  # The first port scan takes about a second.
+  sleep "${E2E_SCAN_WAIT:-2}"
+  # "Serial Port:" sits 51 to 68 pixels below the top of the client area,
+  # which is the bottom 229 pixels of the window (the menu bar is above it).
+  height=$(xdotool getwindowgeometry --shell "$main_window" | sed -n 's/^HEIGHT=//p')
+  [ -n "$height" ] || fail "cannot read the size of window $main_window"
+  xdotool mousemove --window "$main_window" 30 $((height - 229 + 59)) click 1 || fail "cannot click \"Serial Port:\""
+  sleep 0.5
+  # The path field is empty, so Send first asks for the file. While the
+  # first port scan is still going no port is chosen yet, and Send says so
+  # in a message box instead: close it and try again a moment later.
+  for attempt in 1 2 3 4 5 6; do
+    xdotool key --delay 50 ctrl+s || fail "xdotool could not send Ctrl+S"
+    wait_for_window "(Open|QVX - Flash Firmware)" 10 || { show_logs; fail "Ctrl+S opened neither the file dialog nor a message"; }
+    [ "$(xdotool getwindowname "$window")" = Open ] && break
+    [ "$attempt" -lt 6 ] || fail "Send still says \"Please select a COM Port first!\" after $attempt tries"
+    echo "Send found no port chosen yet (the scan is not over); trying again"
+    focus "$window"
+    xdotool key Return
+    sleep 1
+    focus "$main_window"
+  done
+  focus "$window"
+  xdotool type --delay 5 "$image" && xdotool key Return || fail "cannot name the image in the file dialog"
+  echo "named $image in the file dialog"
+
+  received="$work/received/com3"
+  for _ in $(seq $((send_timeout * 10))); do
+    [ "$(stat -c %s "$received" 2>/dev/null || echo 0)" -ge 262404 ] && break
+    running "$program_pid" || break
+    sleep 0.1
+  done
+  if ! cmp -s "$image" "$received"; then
+    show_logs
+    fail "COM3 received $(stat -c %s "$received" 2>/dev/null || echo 0) bytes that are not the image of 262404 bytes"
+  fi
+  echo "COM3 received the whole image"
+  focus "$main_window"
+fi
+
 timeout 10 xdotool key --delay 50 ctrl+F4 || { show_logs; fail "xdotool could not send Ctrl+F4"; }
 echo "sent Ctrl+F4"
 
-ticks=$((exit_timeout * 10))
-for _ in $(seq "$ticks"); do
+for _ in $(seq $((exit_timeout * 10))); do
   running "$program_pid" || break
   sleep 0.1
 done

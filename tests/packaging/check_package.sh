@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree, checks what it declares and
-# holds, and starts the unpacked program.
+# holds, has lintian check it when lintian is installed, and starts the
+# unpacked program.
 #
-#   check_package.sh BUILD_DIR RUN_PROGRAM PRIVATE_DEV
+#   check_package.sh BUILD_DIR RUN_PROGRAM
+#
+# RUN_PROGRAM is the whole-program test, which starts a program with a
+# device folder of pseudo-terminals and ends it with Ctrl+F4.
 set -euo pipefail
-build=$1 run_program=$2 private_dev=$3
+build=$1 run_program=$2
 
 fail() {
   echo "FAIL: $*" >&2
@@ -32,6 +36,9 @@ done
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/flash-firmware \
+         usr/share/man/man1/flash-firmware.1.gz \
+         usr/share/doc/flash-firmware/copyright \
+         usr/share/doc/flash-firmware/changelog.gz \
          usr/share/applications/flash-firmware.desktop \
          usr/share/icons/hicolor/256x256/apps/flash-firmware.png \
          usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; do
@@ -51,5 +58,21 @@ desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
 grep -qx 'Exec=flash-firmware' "$desktop" || fail "the desktop entry does not start flash-firmware"
 grep -qx 'Icon=flash-firmware' "$desktop" || fail "the desktop entry does not name the installed icon"
 
-"$run_program" "$root/usr/bin/flash-firmware" "$private_dev"
+gzip -t "$root/usr/share/man/man1/flash-firmware.1.gz" || fail "the manual page is not a valid gzip file"
+zcat "$root/usr/share/man/man1/flash-firmware.1.gz" | grep -q -- 'device\\-dir' ||
+  fail "the manual page does not tell of --device-dir"
+
+# lintian is the judge of what Debian expects of a package; none of its
+# errors (E:) or warnings (W:) may stand.
+if command -v lintian >/dev/null; then
+  if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+    cat "$work/lintian.log" >&2
+    fail "lintian reports errors or warnings on $(basename "$deb"), or could not check it"
+  fi
+  cat "$work/lintian.log"
+else
+  echo "lintian is not installed (Debian package lintian): the package is not linted"
+fi
+
+"$run_program" "$root/usr/bin/flash-firmware"
 echo "package $(basename "$deb") checked"

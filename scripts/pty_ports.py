@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Serial lines for trying the program without a plotter.
+
+    pty_ports.py FOLDER RECEIVED NAME...
+
+Makes the device folder FOLDER (new) holding, for each NAME (com3, ttyS0,
+...), only a link to a new pseudo-terminal in raw mode: the program opens the
+link as a serial port, and this script holds the machine's end of the line.
+Whatever the program sends on NAME is appended to the file RECEIVED/NAME.
+Prints "ready" once the links exist, then serves until SIGTERM or SIGINT.
+"""
+
+import os
+import select
+import signal
+import sys
+import tty
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    folder, received, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+    os.mkdir(folder)
+    os.makedirs(received, exist_ok=True)
+
+    lines = {}  # master fd -> (slave fd, file for what arrives)
+    for name in names:
+        master, slave = os.openpty()
+        # Raw from the start: the program puts back the settings it found
+        # each time it closes the port, and these are what it finds.
+        tty.setraw(slave)
+        os.symlink(os.ttyname(slave), os.path.join(folder, name))
+        # The slave end stays open here too, so the master never reads the
+        # end of the line when the program closes the port between uses.
+        lines[master] = (slave, open(os.path.join(received, name), "wb"))
+
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    signal.signal(signal.SIGINT, lambda *_: sys.exit(0))
+    print("ready", flush=True)
+    while True:
+        readable, _, _ = select.select(list(lines), [], [])
+        for master in readable:
+            data = os.read(master, 65536)
+            sink = lines[master][1]
+            sink.write(data)
+            sink.flush()
+
+
+if __name__ == "__main__":
+    main()
