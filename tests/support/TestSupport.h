@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "ports/PortNames.h"
 #include "ports/SerialControl.h"
 #include "firmware/FileDialog.h"
 #include "transfer/Clock.h"
@@ -118,19 +119,38 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
-// A folder that stands in for /dev: comN links to pseudo-terminals.
+// A folder that stands in for /dev, with a system folder (/sys) and a lock
+// folder of its own: its ports are pseudo-terminals behind links.
 class DeviceFolder
 {
 public:
     DeviceFolder();
-    QString path() const { return m_dir.path(); }
-    // Makes COMn a pseudo-terminal and returns its far end.
+    QString path() const { return m_dir.filePath(QStringLiteral("dev")); }
+    SerialPlaces places() const;
+    // Makes COMn (a comN link) a pseudo-terminal and returns its far end.
     PtyPeer &addPort(int n);
+    // Makes `name` (ttyUSB0, ttyS1, com3, ...) a link to a new
+    // pseudo-terminal and returns its far end.
+    PtyPeer &addDevice(const QString &name);
+    // A link `name` to `target`, both in the folder, relative as udev makes
+    // them ("serial/by-path/x" -> "../../ttyUSB0").
+    void addLink(const QString &name, const QString &target);
+    void remove(const QString &name);
     PtyPeer *peer(int n);
+    PtyPeer *peer(const QString &name);
+    // The pseudo-terminal behind `name`.
+    QString deviceOf(const QString &name) const;
+    // What the system folder tells of the USB adapter behind `name`.
+    void describe(const QString &name, const QString &product, const QString &maker, const QString &serial);
+    // The system folder says the port behind `name` has no hardware.
+    void markWithoutHardware(const QString &name);
 
 private:
+    // The system's folder for the device behind `name`.
+    QString sysfsFolder(const QString &name);
+
     QTemporaryDir m_dir;
-    std::map<int, std::unique_ptr<PtyPeer>> m_peers;
+    std::map<QString, std::unique_ptr<PtyPeer>> m_peers;
 };
 
 // A file of `size` bytes whose content shows any loss or reordering.
