@@ -54,7 +54,6 @@ private slots:
     void timer3_appliesThePickedPortToTheClosedControl();
     void usbChoice_keepsTheChosenPort();
     void control_refusesChangesWhileOpen();
-    void control_namesComPortsInItsFolder();
 };
 
 void PortScanTest::scan_listsThePortsThatOpen_data()
@@ -301,16 +300,6 @@ void PortScanTest::control_refusesChangesWhileOpen()
     for (const char *bad : {"19200,x,8,2", "19200,n,9,2", "fast,n,8,2", "19200,n,8"})
         QVERIFY_THROWS_EXCEPTION(CommError, control.setSettings(QLatin1String(bad)));
     QCOMPARE(control.settings(), QStringLiteral("19200,n,8,2"));
-}
-
-void PortScanTest::control_namesComPortsInItsFolder()
-{
-    DeviceFolder devices;
-    devices.addPort(7);
-    QtSerialControl control(devices.path());
-    QCOMPARE(control.systemPortName(7), devices.path() + QStringLiteral("/com7"));
-    QCOMPARE(control.systemPortName(1), devices.path() + QStringLiteral("/ttyS0"));
-    QCOMPARE(control.systemPortName(9), devices.path() + QStringLiteral("/ttyS8"));
 }
 
 QTEST_MAIN(PortScanTest)

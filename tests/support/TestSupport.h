@@ -61,6 +61,8 @@ public:
 
     void setCommPort(int port) override { m_inner->setCommPort(port); }
     int commPort() const override { return m_inner->commPort(); }
+    void setPortDevice(const QString &device) override { m_inner->setPortDevice(device); }
+    QString portDevice() const override { return m_inner->portDevice(); }
     void setSettings(const QString &s) override { m_inner->setSettings(s); }
     QString settings() const override { return m_inner->settings(); }
     void setPortOpen(bool open) override
