@@ -35,7 +35,7 @@ template <typename T> std::unique_ptr<T> orDefault(std::unique_ptr<T> given, std
 
 frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     : QMainWindow(parent)
-    , m_comm(orDefault<SerialControl>(std::move(platform.comm), std::make_unique<QtSerialControl>()))
+    , m_comm(orDefault<SerialControl>(std::move(platform.comm), std::make_unique<QtSerialControl>(platform.serialPlaces)))
     , m_fileDialog(orDefault<FileDialog>(std::move(platform.fileDialog), std::make_unique<QtFileDialog>()))
     , m_usbLibrary(orDefault(std::move(platform.usbLibrary), std::make_unique<d2xx::Library>()))
     , m_clock(orDefault<Clock>(std::move(platform.clock), std::make_unique<MonotonicClock>()))
@@ -45,6 +45,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_prompts(orDefault<Prompts>(std::move(platform.prompts), std::make_unique<MessageBoxPrompts>(this)))
     , m_endProgram(platform.endProgram ? std::move(platform.endProgram) : [] { QCoreApplication::exit(0); })
     , m_timerScale(platform.timerScale)
+    , m_serialPlaces(platform.serialPlaces)
 {
     setObjectName(QStringLiteral("frmMicroPrj"));
     setWindowTitle(Texts::MainCaption);
@@ -94,6 +95,8 @@ void frmMicroPrj::createControls()
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setGeometry(twipsRect(1680, 720, 1005, 360));
     Combo1->setFont(uiFont);
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &frmMicroPrj::showPortDetails);
+    connect(Combo1->model(), &QAbstractItemModel::dataChanged, this, &frmMicroPrj::showPortDetails);
 
     cmdExit = new QPushButton(Texts::Exit, client);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));

@@ -40,6 +40,9 @@ public:
     explicit frmMicroPrj(Platform platform = {}, QWidget *parent = nullptr);
     ~frmMicroPrj() override;
 
+    // Item data of a Combo1 entry: the device its port stands for.
+    static constexpr int PortDeviceRole = Qt::UserRole;
+
     // Controls, in tab order.
     QPlainTextEdit *txtUserArea = nullptr;
     QStatusBar *StatusBar1 = nullptr;
@@ -139,6 +142,8 @@ private:
     void createTimers();
     void setStatusLine(const QString &text);
     void setComboText(const QString &text);
+    void showPortDetails();
+    void listPort(int position, const PortInfo &port);
     void dockStatusBar();
     int interval(int milliseconds) const;
 
@@ -162,4 +167,7 @@ private:
     bool m_transferRunning = false;
     bool m_programmingWait = false;
     bool m_ended = false;
+    SerialPlaces m_serialPlaces;
+    QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
+    QStringList m_scanNotes;      // ports this scan found but could not open
 };

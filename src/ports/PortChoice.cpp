@@ -29,6 +29,11 @@ void frmMicroPrj::optSelectPorts_Click(qint16 index)
     }
 }
 
+void frmMicroPrj::showPortDetails()
+{
+    Combo1->setToolTip(Combo1->currentData(Qt::ToolTipRole).toString());
+}
+
 void frmMicroPrj::Timer3_Timer()
 {
     if (MSComm1.portOpen())
@@ -42,6 +47,9 @@ void frmMicroPrj::Timer3_Timer()
         return;
     try {
         MSComm1.setCommPort(digit.digitValue());
+        // The device the list showed for this port, never one that has
+        // taken the port's name since.
+        MSComm1.setPortDevice(Combo1->currentData(PortDeviceRole).toString());
         MSComm1.setSettings(Texts::LineSettings);
     } catch (const CommError &) {
         // The port was opened in the meantime; the next tick tries again.

@@ -226,10 +226,14 @@ QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name
 std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
 {
     static QTemporaryDir emptyDevices;
+    static QTemporaryDir emptySystem;
+    static QTemporaryDir locks;
     auto t = std::make_unique<TestWindow>();
     Platform p;
-    auto comm = std::make_unique<RecordingSerialControl>(std::make_unique<QtSerialControl>(
-        options.deviceFolder.isEmpty() ? emptyDevices.path() : options.deviceFolder));
+    p.serialPlaces.deviceFolder = options.deviceFolder.isEmpty() ? emptyDevices.path() : options.deviceFolder;
+    p.serialPlaces.sysfsRoot = options.sysfsRoot.isEmpty() ? emptySystem.path() : options.sysfsRoot;
+    p.serialPlaces.lockFolder = options.lockFolder.isEmpty() ? locks.path() : options.lockFolder;
+    auto comm = std::make_unique<RecordingSerialControl>(std::make_unique<QtSerialControl>(p.serialPlaces));
     t->comm = comm.get();
     p.comm = std::move(comm);
     auto dialog = std::make_unique<ScriptedFileDialog>();
@@ -250,6 +254,16 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
     p.endProgram = [raw] { ++raw->endProgramCalls; };
     t->window = std::make_unique<frmMicroPrj>(std::move(p));
     return t;
+}
+
+WindowOptions windowOptions(const DeviceFolder &devices)
+{
+    WindowOptions options;
+    const SerialPlaces places = devices.places();
+    options.deviceFolder = places.deviceFolder;
+    options.sysfsRoot = places.sysfsRoot;
+    options.lockFolder = places.lockFolder;
+    return options;
 }
 
 bool serveUntil(const std::function<bool()> &done, int timeoutMs)

@@ -56,6 +56,7 @@ public:
     explicit RecordingSerialControl(std::unique_ptr<SerialControl> inner) : m_inner(std::move(inner)) {}
     QList<int> outputSizes;
     int opens = 0;
+    std::function<void()> beforeOpen;  // may throw, as a refused open does
     std::function<void(int)> onOutput;
     std::function<void()> onDrain;  // runs as the port starts putting out its last bytes
 
@@ -67,6 +68,8 @@ public:
     QString settings() const override { return m_inner->settings(); }
     void setPortOpen(bool open) override
     {
+        if (open && beforeOpen)
+            beforeOpen();
         m_inner->setPortOpen(open);
         opens += open ? 1 : 0;
     }
@@ -162,6 +165,8 @@ QByteArray imageBytes(qint64 size);
 struct WindowOptions
 {
     QString deviceFolder;               // empty: a folder without ports
+    QString sysfsRoot;                  // empty: a system folder that tells nothing
+    QString lockFolder;                 // empty: a lock folder of the tests' own
     QString usbLibrary = QStringLiteral("libftd2xx-not-installed.so");
     bool libftdiFallback = false;       // the program's own default is on
     double timerScale = 0.01;
@@ -180,6 +185,8 @@ struct TestWindow
     frmMicroPrj *operator->() const { return window.get(); }
 };
 std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options = {});
+// Options for a window whose ports are those of `devices`.
+WindowOptions windowOptions(const DeviceFolder &devices);
 
 // Serves events until `done` holds or `timeoutMs` passes.
 bool serveUntil(const std::function<bool()> &done, int timeoutMs = 20000);
