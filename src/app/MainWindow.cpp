@@ -95,6 +95,7 @@ void frmMicroPrj::createControls()
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setGeometry(twipsRect(1680, 720, 1005, 360));
     Combo1->setFont(uiFont);
+    connect(Combo1, &QComboBox::activated, this, &frmMicroPrj::Combo1_Click);
     connect(Combo1, &QComboBox::currentIndexChanged, this, &frmMicroPrj::showPortDetails);
     connect(Combo1->model(), &QAbstractItemModel::dataChanged, this, &frmMicroPrj::showPortDetails);
 

@@ -120,6 +120,7 @@ public slots:
     void mnuSerialPortSettings_Click();
     void mnuAbout_Click();
     void optSelectPorts_Click(qint16 index);
+    void Combo1_Click();
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
@@ -142,6 +143,7 @@ private:
     void createTimers();
     void setStatusLine(const QString &text);
     void setComboText(const QString &text);
+    void showSerialPortChoice();
     void showPortDetails();
     void listPort(int position, const PortInfo &port);
     void dockStatusBar();

@@ -23,10 +23,20 @@ void frmMicroPrj::optSelectPorts_Click(qint16 index)
         Combo1->setEnabled(true);
         mnuSerialPortSettings->setEnabled(false);
         Timer3.start();
-        const QString port = Combo1->currentText();
-        setStatusLine(port.isEmpty() ? Texts::PleaseSelectPort
-                                     : Texts::UsingSerialPrefix + port + Texts::UsingSerialSuffix);
+        showSerialPortChoice();
     }
+}
+
+void frmMicroPrj::Combo1_Click()
+{
+    // The operator chose a port: the status line names it at once.
+    showSerialPortChoice();
+}
+
+void frmMicroPrj::showSerialPortChoice()
+{
+    const QString port = Combo1->currentText();
+    setStatusLine(port.isEmpty() ? Texts::PleaseSelectPort : Texts::UsingSerialPrefix + port + Texts::UsingSerialSuffix);
 }
 
 void frmMicroPrj::showPortDetails()

@@ -68,6 +68,8 @@ private slots:
     void serialTransfer_throughAUsbAdapter_deliversTheWholeImage();
     void send_usesTheDeviceThePortWasListedFor_data();
     void send_usesTheDeviceThePortWasListedFor();
+    void choosingAnEntry_writesTheStatusLine_data();
+    void choosingAnEntry_writesTheStatusLine();
 };
 
 void PortScanTest::scan_listsThePortsThatOpen_data()
@@ -523,6 +525,38 @@ void PortScanTest::send_usesTheDeviceThePortWasListedFor()
         QVERIFY(t->comm->outputSizes.isEmpty());
     }
     FileProcess::FilePath.clear();
+}
+
+void PortScanTest::choosingAnEntry_writesTheStatusLine_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("down to COM5") << 0 << int(Qt::Key_Down) << serialStatus(QStringLiteral("COM5"));
+    QTest::newRow("up to COM3") << 1 << int(Qt::Key_Up) << serialStatus(QStringLiteral("COM3"));
+    QTest::newRow("end to the blank entry") << 0 << int(Qt::Key_End) << QStringLiteral("Please select a COM Port!");
+}
+
+void PortScanTest::choosingAnEntry_writesTheStatusLine()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(QString, status);
+    DeviceFolder devices;
+    auto t = scannedWindow(devices, {3, 5, 7});
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    // A rescan without COM7 leaves a blank entry at the end.
+    devices.remove(QStringLiteral("com7"));
+    w.mnuScanCOMPorts->trigger();
+    QVERIFY(finishScan(w));
+    QCOMPARE(entries(w.Combo1), (QStringList{"COM3", "COM5", ""}));
+    w.Combo1->setCurrentIndex(from);
+    w.optSelectPorts[1]->click();
+    QCOMPARE(w.statusLine(), serialStatus(w.Combo1->currentText()));
+
+    QTest::keyClick(w.Combo1, static_cast<Qt::Key>(key));
+    QCOMPARE(w.statusLine(), status);
 }
 
 QTEST_MAIN(PortScanTest)
