@@ -10,6 +10,7 @@
 #include "settings/SettingsWindow.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
+#include <utility>
 
 namespace {
 template <typename T> std::unique_ptr<T> orDefault(std::unique_ptr<T> given, std::unique_ptr<T> fallback)
@@ -152,12 +154,27 @@ void frmMicroPrj::createControls()
     // The second option stands on the window over the frame, outside it.
     optSelectPorts[1] = new QRadioButton(Texts::SerialPortOption, client);
     optSelectPorts[1]->setGeometry(twipsRect(360, 765, 1215, 255));
+    // The two options sit in different containers; a group makes them one
+    // set of radio buttons, also to a screen reader.
+    auto *portKinds = new QButtonGroup(this);
     for (qint16 i = 0; i < 2; ++i) {
         QRadioButton *option = optSelectPorts[i];
         option->setObjectName(QStringLiteral("optSelectPorts_%1").arg(i));
-        option->setAutoExclusive(false);
+        option->setAutoExclusive(true);
         option->setChecked(false);
-        connect(option, &QRadioButton::clicked, this, [this, i] { optSelectPorts_Click(i); });
+        portKinds->addButton(option, i);
+        // Whatever selects an option (a click, the keyboard, a screen reader,
+        // setChecked() from code) runs the port choice once. A click on the
+        // option already selected toggles nothing and runs it too.
+        connect(option, &QRadioButton::pressed, this, [this, option] { m_optionWasChecked = option->isChecked(); });
+        connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optSelectPorts_Click(i);
+        });
+        connect(option, &QRadioButton::clicked, this, [this, i] {
+            if (std::exchange(m_optionWasChecked, false))
+                optSelectPorts_Click(i);
+        });
     }
     Frame1->lower();
     optSelectPorts[1]->raise();

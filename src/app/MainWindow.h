@@ -128,6 +128,8 @@ public slots:
     void Timer5_Timer();
 
 signals:
+    // The port choice has run for option `index`, however it was selected.
+    void portKindChosen(qint16 index);
     // The send loop is over and the port or device is closed (a complete or
     // stopped transfer); the programming wait, if any, comes next.
     void sendingEnded();
@@ -172,4 +174,5 @@ private:
     SerialPlaces m_serialPlaces;
     QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
     QStringList m_scanNotes;      // ports this scan found but could not open
+    bool m_optionWasChecked = false;
 };

@@ -7,24 +7,32 @@
 #include <QAction>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 void frmMicroPrj::optSelectPorts_Click(qint16 index)
 {
+    if (index != 0 && index != 1)
+        return;
+    {
+        // Selecting an option from here must not run this handler again.
+        const QSignalBlocker usb(optSelectPorts[0]);
+        const QSignalBlocker serial(optSelectPorts[1]);
+        // Select first: the options' group refuses to clear its selected one.
+        optSelectPorts[index]->setChecked(true);
+        optSelectPorts[1 - index]->setChecked(false);
+    }
     if (index == 0) {
-        optSelectPorts[0]->setChecked(true);
-        optSelectPorts[1]->setChecked(false);
         Combo1->setEnabled(false);
         mnuSerialPortSettings->setEnabled(false);
         Timer3.stop();
         setStatusLine(Texts::UsingUsb);
-    } else if (index == 1) {
-        optSelectPorts[0]->setChecked(false);
-        optSelectPorts[1]->setChecked(true);
+    } else {
         Combo1->setEnabled(true);
         mnuSerialPortSettings->setEnabled(false);
         Timer3.start();
         showSerialPortChoice();
     }
+    emit portKindChosen(index);
 }
 
 void frmMicroPrj::Combo1_Click()

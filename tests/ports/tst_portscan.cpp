@@ -6,6 +6,8 @@
 #include "firmware/FileProcess.h"
 #include "ports/QtSerialControl.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
@@ -70,6 +73,9 @@ private slots:
     void send_usesTheDeviceThePortWasListedFor();
     void choosingAnEntry_writesTheStatusLine_data();
     void choosingAnEntry_writesTheStatusLine();
+    void portOptions_areRadioButtonsToAScreenReader();
+    void portOptions_anyWayOfSelecting_runsTheChoiceOnce_data();
+    void portOptions_anyWayOfSelecting_runsTheChoiceOnce();
 };
 
 void PortScanTest::scan_listsThePortsThatOpen_data()
@@ -558,6 +564,80 @@ void PortScanTest::choosingAnEntry_writesTheStatusLine()
     QTest::keyClick(w.Combo1, static_cast<Qt::Key>(key));
     QCOMPARE(w.statusLine(), status);
 }
+
+void PortScanTest::portOptions_areRadioButtonsToAScreenReader()
+{
+    auto t = makeWindow();
+    for (QRadioButton *option : t->window->optSelectPorts) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(option);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::RadioButton);
+    }
+}
+
+void PortScanTest::portOptions_anyWayOfSelecting_runsTheChoiceOnce_data()
+{
+    QTest::addColumn<int>("from");  // the option selected before
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("runs");
+    for (int index : {0, 1}) {
+        const int from = 1 - index;
+        for (const char *way : {"mouse", "space key", "click()", "setChecked()", "screen reader press",
+                                "screen reader toggle"})
+            QTest::addRow("option %d by %s", index, way) << from << index << QString::fromLatin1(way) << 1;
+    }
+    // Clicking the option already selected runs the choice again, as it
+    // always has; toggling it (which cannot clear it) and setting it again
+    // from code select nothing new.
+    QTest::newRow("selected option by mouse") << 1 << 1 << "mouse" << 1;
+    QTest::newRow("selected option by screen reader press") << 1 << 1 << "screen reader press" << 1;
+    QTest::newRow("selected option by screen reader toggle") << 1 << 1 << "screen reader toggle" << 0;
+    QTest::newRow("selected option by setChecked()") << 1 << 1 << "setChecked()" << 0;
+}
+
+void PortScanTest::portOptions_anyWayOfSelecting_runsTheChoiceOnce()
+{
+    QFETCH(int, from);
+    QFETCH(int, index);
+    QFETCH(QString, way);
+    QFETCH(int, runs);
+    DeviceFolder devices;
+    auto t = scannedWindow(devices, {3});
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.optSelectPorts_Click(static_cast<qint16>(from));
+    QSignalSpy choices(&w, &frmMicroPrj::portKindChosen);
+    QRadioButton *option = w.optSelectPorts[index];
+    if (way == QLatin1String("mouse")) {
+        QTest::mouseClick(option, Qt::LeftButton);
+    } else if (way == QLatin1String("space key")) {
+        option->setFocus();
+        QTest::keyClick(option, Qt::Key_Space);
+    } else if (way == QLatin1String("click()")) {
+        option->click();
+    } else if (way == QLatin1String("setChecked()")) {
+        option->setChecked(true);
+    } else {
+        QAccessibleActionInterface *actions = QAccessible::queryAccessibleInterface(option)->actionInterface();
+        QVERIFY(actions);
+        actions->doAction(way.endsWith(QLatin1String("press")) ? QAccessibleActionInterface::pressAction()
+                                                               : QAccessibleActionInterface::toggleAction());
+        QTest::qWait(300);  // a press is an animated click
+    }
+    QCOMPARE(choices.size(), runs);
+    for (const QList<QVariant> &choice : choices)
+        QCOMPARE(choice.value(0).toInt(), index);
+    // However it was selected, the window shows the one choice.
+    QVERIFY(option->isChecked());
+    QVERIFY(!w.optSelectPorts[1 - index]->isChecked());
+    QCOMPARE(w.Combo1->isEnabled(), index == 1);
+    QCOMPARE(w.Timer3.isActive(), index == 1);
+    QCOMPARE(w.statusLine(), index == 1 ? serialStatus(QStringLiteral("COM3")) : QStringLiteral("Using USB Port"));
+}
+
 
 QTEST_MAIN(PortScanTest)
 #include "tst_portscan.moc"
