@@ -2,7 +2,6 @@
 #include "app/Platform.h"
 #include "app/Texts.h"
 #include "ports/DeviceFolderOption.h"
-#include "ports/QtSerialControl.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -77,8 +76,9 @@ int main(int argc, char *argv[])
     if (!devices.error.isEmpty())
         return failAtStart(devices.error);
 
+    // The scan and the serial control both look in this one folder.
     Platform platform;
-    platform.comm = std::make_unique<QtSerialControl>(devices.folder);
+    platform.serialPlaces.deviceFolder = devices.folder;
     frmMicroPrj window(std::move(platform));
     window.show();
     return QApplication::exec();

@@ -11,6 +11,7 @@
 #include "transfer/TransferEngine.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
+#include <utility>
 
 namespace {
 template <typename T> std::unique_ptr<T> orDefault(std::unique_ptr<T> given, std::unique_ptr<T> fallback)
@@ -36,7 +38,7 @@ template <typename T> std::unique_ptr<T> orDefault(std::unique_ptr<T> given, std
 
 frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     : QMainWindow(parent)
-    , m_comm(orDefault<SerialControl>(std::move(platform.comm), std::make_unique<QtSerialControl>()))
+    , m_comm(orDefault<SerialControl>(std::move(platform.comm), std::make_unique<QtSerialControl>(platform.serialPlaces)))
     , m_fileDialog(orDefault<FileDialog>(std::move(platform.fileDialog), std::make_unique<QtFileDialog>()))
     , m_usbLibrary(orDefault(std::move(platform.usbLibrary), std::make_unique<d2xx::Library>()))
     , m_clock(orDefault<Clock>(std::move(platform.clock), std::make_unique<MonotonicClock>()))
@@ -48,6 +50,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_timerScale(platform.timerScale)
     , m_engine(std::make_unique<TransferEngine>(*m_comm, usb, *m_clock))
     , m_desktop(orDefault(std::move(platform.desktop), std::make_unique<DesktopSession>()))
+    , m_serialPlaces(platform.serialPlaces)
 {
     connectEngine();
     setObjectName(QStringLiteral("frmMicroPrj"));
@@ -98,6 +101,9 @@ void frmMicroPrj::createControls()
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setGeometry(twipsRect(1680, 720, 1005, 360));
     Combo1->setFont(uiFont);
+    connect(Combo1, &QComboBox::activated, this, &frmMicroPrj::Combo1_Click);
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &frmMicroPrj::showPortDetails);
+    connect(Combo1->model(), &QAbstractItemModel::dataChanged, this, &frmMicroPrj::showPortDetails);
 
     cmdExit = new QPushButton(Texts::Exit, client);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
@@ -152,12 +158,27 @@ void frmMicroPrj::createControls()
     // The second option stands on the window over the frame, outside it.
     optSelectPorts[1] = new QRadioButton(Texts::SerialPortOption, client);
     optSelectPorts[1]->setGeometry(twipsRect(360, 765, 1215, 255));
+    // The two options sit in different containers; a group makes them one
+    // set of radio buttons, also to a screen reader.
+    auto *portKinds = new QButtonGroup(this);
     for (qint16 i = 0; i < 2; ++i) {
         QRadioButton *option = optSelectPorts[i];
         option->setObjectName(QStringLiteral("optSelectPorts_%1").arg(i));
-        option->setAutoExclusive(false);
+        option->setAutoExclusive(true);
         option->setChecked(false);
-        connect(option, &QRadioButton::clicked, this, [this, i] { optSelectPorts_Click(i); });
+        portKinds->addButton(option, i);
+        // Whatever selects an option (a click, the keyboard, a screen reader,
+        // setChecked() from code) runs the port choice once. A click on the
+        // option already selected toggles nothing and runs it too.
+        connect(option, &QRadioButton::pressed, this, [this, option] { m_optionWasChecked = option->isChecked(); });
+        connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optSelectPorts_Click(i);
+        });
+        connect(option, &QRadioButton::clicked, this, [this, i] {
+            if (std::exchange(m_optionWasChecked, false))
+                optSelectPorts_Click(i);
+        });
     }
     Frame1->lower();
     optSelectPorts[1]->raise();

@@ -42,6 +42,9 @@ public:
     explicit frmMicroPrj(Platform platform = {}, QWidget *parent = nullptr);
     ~frmMicroPrj() override;
 
+    // Item data of a Combo1 entry: the device its port stands for.
+    static constexpr int PortDeviceRole = Qt::UserRole;
+
     // Controls, in tab order.
     QPlainTextEdit *txtUserArea = nullptr;
     QStatusBar *StatusBar1 = nullptr;
@@ -121,6 +124,7 @@ public slots:
     void mnuSerialPortSettings_Click();
     void mnuAbout_Click();
     void optSelectPorts_Click(qint16 index);
+    void Combo1_Click();
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
@@ -128,6 +132,8 @@ public slots:
     void Timer5_Timer();
 
 signals:
+    // The port choice has run for option `index`, however it was selected.
+    void portKindChosen(qint16 index);
     // The send loop is over and the port or device is closed (a complete or
     // stopped transfer); the programming wait, if any, comes next.
     void sendingEnded();
@@ -143,6 +149,9 @@ private:
     void createTimers();
     void setStatusLine(const QString &text);
     void setComboText(const QString &text);
+    void showSerialPortChoice();
+    void showPortDetails();
+    void listPort(int position, const PortInfo &port);
     void dockStatusBar();
     int interval(int milliseconds) const;
 
@@ -169,4 +178,8 @@ private:
     bool m_starting = false;
     double m_sendClickedAt = -1;  // clock reading of the click that started the transfer
     bool m_ended = false;
+    SerialPlaces m_serialPlaces;
+    QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
+    QStringList m_scanNotes;      // ports this scan found but could not open
+    bool m_optionWasChecked = false;
 };

@@ -3,6 +3,7 @@
 // real pieces; tests hand in doubles.
 
 #include "firmware/FileDialog.h"
+#include "ports/PortNames.h"
 #include "ports/SerialControl.h"
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
@@ -17,6 +18,7 @@ class QWidget;
 struct Platform
 {
     std::unique_ptr<SerialControl> comm;        // default: the system's ports
+    SerialPlaces serialPlaces;                  // where the port scan looks for ports
     std::unique_ptr<FileDialog> fileDialog;     // default: Qt's open-file dialog
     std::unique_ptr<d2xx::Library> usbLibrary;  // default: the D2XX library by name
     std::unique_ptr<Clock> clock;               // default: monotonic

@@ -2,6 +2,7 @@
 // Every text the program shows, in one place.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace Texts {
@@ -46,6 +47,37 @@ inline const QString PleaseSelectPort = QStringLiteral("Please select a COM Port
 inline const QString UsingSerialPrefix = QStringLiteral("Using Serial Port on ");
 inline const QString UsingSerialSuffix = QStringLiteral(", 19200bps, Databits: 8, Stopbits: 2, RTS/CTS");
 inline const QString LineSettings = QStringLiteral("19200,n,8,2");
+// A port the scan found but could not open, named after the count line.
+inline QString portNotPermitted(const QString &port, const QString &device, const QString &group)
+{
+    return QStringLiteral("%1 (%2) is there, but you may not open it: add your user to the group \"%3\" that "
+                          "owns it (sudo usermod -aG %3 $USER), then log in again.")
+        .arg(port, device, group);
+}
+inline QString portBusy(const QString &port, const QString &device)
+{
+    return QStringLiteral("%1 (%2) is in use by another program.").arg(port, device);
+}
+// What is behind a COM name: the port list's tooltips, the command line's
+// port list. `name` is the path that gave the port its number.
+inline QString portDetails(const QString &device, const QString &name, const QString &description,
+                           const QString &manufacturer, const QString &serialNumber)
+{
+    QStringList lines{name == device ? device : device + QStringLiteral(" (linked as ") + name + QLatin1Char(')')};
+    if (!description.isEmpty())
+        lines << description;
+    if (!manufacturer.isEmpty())
+        lines << QStringLiteral("Maker: ") + manufacturer;
+    if (!serialNumber.isEmpty())
+        lines << QStringLiteral("Serial number: ") + serialNumber;
+    return lines.join(QLatin1Char('\n'));
+}
+// How COM names reach devices on Linux (for --help and the like).
+inline const QString ComNamingRule = QStringLiteral(
+    "COMn is /dev/comN when that exists (an explicit link always wins). Otherwise COM1 to COM4 are the built-in "
+    "ports /dev/ttyS0 to /dev/ttyS3, and COM5 to COM9 are the USB and ACM serial adapters (/dev/ttyUSB*, "
+    "/dev/ttyACM*) in the order of their /dev/serial/by-path names, or else of their names (ttyACM0, ttyACM1, ..., "
+    "ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.");
 
 // Transfer
 inline const QString SelectPortFirst = QStringLiteral("Please select a COM Port first!");

@@ -2,6 +2,7 @@
 
 #include "app/Texts.h"
 #include "firmware/ImageCheck.h"
+#include "ports/PortNames.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
@@ -21,6 +22,25 @@ namespace Cli {
 namespace {
 constexpr int BarWidth = 30;
 
+// Breaks a long text into lines of at most 80 characters.
+QString wrapped(const QString &text)
+{
+    QString out;
+    int lineLength = 0;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (lineLength > 0 && lineLength + 1 + word.size() > 80) {
+            out += QLatin1Char('\n');
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            out += QLatin1Char(' ');
+            ++lineLength;
+        }
+        out += word;
+        lineLength += word.size();
+    }
+    return out;
+}
+
 QString helpText()
 {
     return QStringLiteral(
@@ -37,17 +57,20 @@ QString helpText()
         "  --yes               send a file of another size without asking\n"
         "  --list-ports        list the COM ports that can be opened and the USB device\n"
         "  --device-dir DIR    look for serial devices in DIR instead of /dev (also the\n"
-        "                      environment variable FLASH_FIRMWARE_DEVICE_DIR); COMn is\n"
-        "                      DIR/comN when that exists, else DIR/ttyS{n-1}\n"
+        "                      environment variable FLASH_FIRMWARE_DEVICE_DIR), for\n"
+        "                      example a folder of links to pseudo-terminals\n"
         "  -h, --help          show this help\n"
         "  -v, --version       show the version\n"
+        "\n"
+        "%1\n"
         "\n"
         "Ctrl+C stops a transfer: the chunk under way is finished, the port is released\n"
         "and the number of bytes that went out is said.\n"
         "\n"
         "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable, or\n"
         "of another size without --yes), 4 port, USB device or driver library could not\n"
-        "be opened, 5 failure during the transfer, 6 stopped.\n");
+        "be opened, 5 failure during the transfer, 6 stopped.\n")
+        .arg(wrapped(Texts::ComNamingRule));
 }
 }  // namespace
 
@@ -138,21 +161,25 @@ void FlashCommand::endLine()
 
 int FlashCommand::listPorts()
 {
-    for (int n = 1; n <= 9; ++n) {
-        QtSerialControl control(m_options.deviceFolder);
-        control.setCommPort(n);
-        const QString device = control.systemPortName(n);
+    SerialPlaces places;
+    places.deviceFolder = m_options.deviceFolder;
+    for (const PortInfo &port : PortNames(places).ports()) {
+        QtSerialControl control(places);
+        control.setCommPort(port.number);
+        control.setPortDevice(port.device);
+        QString state;
         try {
             control.setPortOpen(true);
             control.setPortOpen(false);
-            print(m_out, QStringLiteral("%1  %2\n").arg(SerialControl::portName(n), device));
         } catch (const CommError &error) {
-            // Absent ports are left out; one that is there but cannot be
-            // opened is named with the reason.
-            if (QFileInfo::exists(device))
-                print(m_out, QStringLiteral("%1  %2  (%3)\n")
-                                 .arg(SerialControl::portName(n), device, QString::fromStdString(error.what())));
+            state = QStringLiteral("  (%1)").arg(QString::fromStdString(error.what()));
         }
+        QStringList details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
+                                                 port.serialNumber)
+                                  .split(QLatin1Char('\n'));
+        print(m_out, QStringLiteral("%1  %2%3\n").arg(port.portName(), details.takeFirst(), state));
+        for (const QString &line : details)
+            print(m_out, QStringLiteral("      %1\n").arg(line));
     }
     d2xx::Library library;
     const d2xx::Functions *ft = library.functions();

@@ -7,26 +7,49 @@
 #include <QAction>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 void frmMicroPrj::optSelectPorts_Click(qint16 index)
 {
+    if (index != 0 && index != 1)
+        return;
+    {
+        // Selecting an option from here must not run this handler again.
+        const QSignalBlocker usb(optSelectPorts[0]);
+        const QSignalBlocker serial(optSelectPorts[1]);
+        // Select first: the options' group refuses to clear its selected one.
+        optSelectPorts[index]->setChecked(true);
+        optSelectPorts[1 - index]->setChecked(false);
+    }
     if (index == 0) {
-        optSelectPorts[0]->setChecked(true);
-        optSelectPorts[1]->setChecked(false);
         Combo1->setEnabled(false);
         mnuSerialPortSettings->setEnabled(false);
         Timer3.stop();
         setStatusLine(Texts::UsingUsb);
-    } else if (index == 1) {
-        optSelectPorts[0]->setChecked(false);
-        optSelectPorts[1]->setChecked(true);
+    } else {
         Combo1->setEnabled(true);
         mnuSerialPortSettings->setEnabled(false);
         Timer3.start();
-        const QString port = Combo1->currentText();
-        setStatusLine(port.isEmpty() ? Texts::PleaseSelectPort
-                                     : Texts::UsingSerialPrefix + port + Texts::UsingSerialSuffix);
+        showSerialPortChoice();
     }
+    emit portKindChosen(index);
+}
+
+void frmMicroPrj::Combo1_Click()
+{
+    // The operator chose a port: the status line names it at once.
+    showSerialPortChoice();
+}
+
+void frmMicroPrj::showSerialPortChoice()
+{
+    const QString port = Combo1->currentText();
+    setStatusLine(port.isEmpty() ? Texts::PleaseSelectPort : Texts::UsingSerialPrefix + port + Texts::UsingSerialSuffix);
+}
+
+void frmMicroPrj::showPortDetails()
+{
+    Combo1->setToolTip(Combo1->currentData(Qt::ToolTipRole).toString());
 }
 
 void frmMicroPrj::Timer3_Timer()
@@ -42,6 +65,9 @@ void frmMicroPrj::Timer3_Timer()
         return;
     try {
         MSComm1.setCommPort(digit.digitValue());
+        // The device the list showed for this port, never one that has
+        // taken the port's name since.
+        MSComm1.setPortDevice(Combo1->currentData(PortDeviceRole).toString());
         MSComm1.setSettings(Texts::LineSettings);
     } catch (const CommError &) {
         // The port was opened in the meantime; the next tick tries again.

@@ -8,36 +8,71 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 void frmMicroPrj::Timer1_Timer()
 {
     // Any failure ends the tick quietly: that is how a port that cannot be
-    // opened is skipped.
+    // opened is skipped. A port that is there but refused (no permission,
+    // held by another program) is named when the scan finishes.
     try {
         ++COM_number;
+        if (COM_number == 1) {
+            // What the COM names stand for is taken once per scan.
+            m_scanPorts = PortNames(m_serialPlaces).ports();
+            m_scanNotes.clear();
+        }
         if (COM_number >= 1 && COM_number <= 9) {
+            const auto port = std::find_if(m_scanPorts.cbegin(), m_scanPorts.cend(),
+                                           [this](const PortInfo &p) { return p.number == COM_number; });
+            if (port == m_scanPorts.cend())
+                return;  // no device stands for this port
             MSComm1.setCommPort(COM_number);
-            MSComm1.setPortOpen(true);
-            const QString name = SerialControl::portName(COM_number);
-            if (Avai_COM < Combo1->count())
-                Combo1->setItemText(Avai_COM, name);
-            else
-                Combo1->addItem(name);
+            MSComm1.setPortDevice(port->device);
+            try {
+                MSComm1.setPortOpen(true);
+            } catch (const CommError &error) {
+                if (error.kind() == CommError::Kind::NoPermission)
+                    m_scanNotes << Texts::portNotPermitted(port->portName(), port->device, error.group());
+                else if (error.kind() == CommError::Kind::Busy)
+                    m_scanNotes << Texts::portBusy(port->portName(), port->device);
+                throw;
+            }
+            listPort(Avai_COM, *port);
             ++Avai_COM;
             MSComm1.setPortOpen(false);
         } else {
             Timer1.stop();
             setComboText(Combo1->count() > 0 ? Combo1->itemText(0) : QString());
             cmdSend->setEnabled(true);
-            setMessageArea(Texts::PortCountPrefix + signedNumber(Avai_COM));
+            const QStringList lines = QStringList{Texts::PortCountPrefix + signedNumber(Avai_COM)} + m_scanNotes;
+            setMessageArea(lines.join(QLatin1Char('\n')));
         }
     } catch (const std::exception &) {
     }
 }
 
+void frmMicroPrj::listPort(int position, const PortInfo &port)
+{
+    if (position >= Combo1->count())
+        Combo1->addItem(QString());
+    Combo1->setItemText(position, port.portName());
+    Combo1->setItemData(position, port.device, PortDeviceRole);
+    // What the adapter calls itself is its maker's text: shown as plain text.
+    const QString details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
+                                               port.serialNumber);
+    Combo1->setItemData(position,
+                        QStringLiteral("<p style='white-space:pre'>%1</p>").arg(details.toHtmlEscaped()),
+                        Qt::ToolTipRole);
+}
+
 void frmMicroPrj::mnuScanCOMPorts_Click()
 {
-    for (int i = 0; i < Avai_COM && i < Combo1->count(); ++i)
+    for (int i = 0; i < Avai_COM && i < Combo1->count(); ++i) {
         Combo1->setItemText(i, QString());
+        Combo1->setItemData(i, QVariant(), PortDeviceRole);
+        Combo1->setItemData(i, QVariant(), Qt::ToolTipRole);
+    }
     COM_number = 0;
     Avai_COM = 0;
     cmdSend->setEnabled(false);

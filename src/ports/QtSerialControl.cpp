@@ -1,13 +1,13 @@
 #include "QtSerialControl.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -19,8 +19,8 @@
 
 #include <algorithm>
 
-QtSerialControl::QtSerialControl(QString deviceFolder)
-    : m_deviceFolder(std::move(deviceFolder))
+QtSerialControl::QtSerialControl(SerialPlaces places)
+    : m_places(std::move(places))
 {
     parseSettings(m_settings, m_line);
     QObject::connect(&m_port, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError error) {
@@ -30,24 +30,24 @@ QtSerialControl::QtSerialControl(QString deviceFolder)
         notifyActivity();
     });
     QObject::connect(&m_port, &QSerialPort::bytesWritten, [this] { notifyActivity(); });
+    // However the port closes, its lock file goes with it (the flock goes
+    // with the descriptor).
+    QObject::connect(&m_port, &QIODevice::aboutToClose, [this] { m_lock.reset(); });
+}
+
+QtSerialControl::QtSerialControl(const QString &deviceFolder)
+    : QtSerialControl([&] {
+        SerialPlaces places;
+        places.deviceFolder = deviceFolder;
+        return places;
+    }())
+{
 }
 
 QtSerialControl::~QtSerialControl()
 {
     if (m_port.isOpen())
         m_port.close();
-}
-
-QString QtSerialControl::systemPortName(int port) const
-{
-#ifdef Q_OS_WIN
-    return portName(port);
-#else
-    const QString link = QDir(m_deviceFolder).filePath(QStringLiteral("com%1").arg(port));
-    if (QFileInfo::exists(link) || QFileInfo(link).isSymLink())
-        return link;
-    return QDir(m_deviceFolder).filePath(QStringLiteral("ttyS%1").arg(port - 1));
-#endif
 }
 
 void QtSerialControl::requireClosed(const char *what) const
@@ -64,6 +64,13 @@ void QtSerialControl::setCommPort(int port)
     if (port < 1 || port > 16)
         throw CommError(QStringLiteral("There is no port number %1.").arg(port).toStdString());
     m_commPort = port;
+    m_device.clear();
+}
+
+void QtSerialControl::setPortDevice(const QString &device)
+{
+    requireClosed("the device");
+    m_device = device;
 }
 
 bool QtSerialControl::parseSettings(const QString &text, LineSettings &out)
@@ -116,41 +123,120 @@ void QtSerialControl::setSettings(const QString &settings)
     m_line = parsed;
 }
 
-QString QtSerialControl::describeOpenError() const
+namespace {
+#ifdef Q_OS_UNIX
+// The group that owns a device: the one a user must belong to.
+QString owningGroup(const QByteArray &path)
 {
-    const QString device = systemPortName(m_commPort);
-    QString reason;
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0) {
+        if (const struct group *g = ::getgrgid(st.st_gid))
+            return QString::fromLocal8Bit(g->gr_name);
+    }
+    return QStringLiteral("dialout");
+}
+
+bool permitted(const QByteArray &path)
+{
+    return ::access(path.constData(), R_OK | W_OK) == 0 || errno != EACCES;
+}
+
+QString noPermission(const QString &group)
+{
+    return QStringLiteral("permission denied. Your user needs to be in the group that owns the device, \"%1\" "
+                          "(usually dialout); log in again after adding it")
+        .arg(group);
+}
+#endif
+
+const QString InUse = QStringLiteral("the port is in use by another program");
+}  // namespace
+
+CommError QtSerialControl::cannotOpen(const QString &device, const QString &reason, CommError::Kind kind,
+                                      const QString &group) const
+{
+#ifdef Q_OS_WIN
+    const QString text = QStringLiteral("Cannot open %1: %2.").arg(portName(m_commPort), reason);
+#else
+    const QString text = QStringLiteral("Cannot open %1 (%2): %3.").arg(portName(m_commPort), device, reason);
+#endif
+    return CommError(text.toStdString(), kind, device, group);
+}
+
+QString QtSerialControl::deviceToOpen() const
+{
+    if (!m_device.isEmpty())
+        return m_device;
+    if (const std::optional<PortInfo> info = PortNames(m_places).port(m_commPort))
+        return info->device;
+    throw CommError(QStringLiteral("Cannot open %1: the port does not exist.").arg(portName(m_commPort)).toStdString(),
+                    CommError::Kind::Missing);
+}
+
+CommError QtSerialControl::openError(const QString &device) const
+{
     switch (m_port.error()) {
     case QSerialPort::DeviceNotFoundError:
-        reason = QStringLiteral("the port does not exist");
-        break;
+        return cannotOpen(device, QStringLiteral("the port does not exist"), CommError::Kind::Missing);
     case QSerialPort::PermissionError: {
 #ifdef Q_OS_UNIX
         const QByteArray path = QFile::encodeName(device);
-        if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
-            QString group = QStringLiteral("dialout");
-            struct stat st {};
-            if (::stat(path.constData(), &st) == 0) {
-                if (const struct group *g = ::getgrgid(st.st_gid))
-                    group = QString::fromLocal8Bit(g->gr_name);
-            }
-            reason = QStringLiteral("permission denied. Your user needs to be in the group that owns "
-                                    "the device, \"%1\" (usually dialout); log in again after adding it")
-                         .arg(group);
-            break;
+        if (!permitted(path)) {
+            const QString group = owningGroup(path);
+            return cannotOpen(device, noPermission(group), CommError::Kind::NoPermission, group);
         }
 #endif
-        reason = QStringLiteral("the port is in use by another program (%1)").arg(m_port.errorString());
-        break;
+        return cannotOpen(device, QStringLiteral("%1 (%2)").arg(InUse, m_port.errorString()), CommError::Kind::Busy);
     }
     default:
-        reason = m_port.errorString();
-        break;
+        return cannotOpen(device, m_port.errorString(), CommError::Kind::Other);
     }
-#ifdef Q_OS_WIN
-    return QStringLiteral("Cannot open %1: %2.").arg(portName(m_commPort), reason);
+}
+
+void QtSerialControl::checkBeforeOpening(const QString &device) const
+{
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        throw cannotOpen(device,
+                         QStringLiteral("the device does not exist any more (unplugged?). Choose \"Scan new COM "
+                                        "Ports\" and pick the port again"),
+                         CommError::Kind::Missing);
+    if (!permitted(path)) {
+        const QString group = owningGroup(path);
+        throw cannotOpen(device, noPermission(group), CommError::Kind::NoPermission, group);
+    }
+    PortLock lock(m_places.lockFolder, device);
+    const qint64 holder = lock.holder();
+    if (holder == PortLock::UnknownHolder)
+        throw cannotOpen(device,
+                         QStringLiteral("the lock file %1 names no process. Delete it if no program uses the port")
+                             .arg(lock.path()),
+                         CommError::Kind::Busy);
+    if (holder != 0)
+        throw cannotOpen(device, QStringLiteral("%1 (process %2, lock file %3)").arg(InUse).arg(holder).arg(lock.path()),
+                         CommError::Kind::Busy);
 #else
-    return QStringLiteral("Cannot open %1 (%2): %3.").arg(portName(m_commPort), device, reason);
+    Q_UNUSED(device);
+#endif
+}
+
+void QtSerialControl::holdExclusively(const QString &device)
+{
+#ifdef Q_OS_UNIX
+    m_lock = std::make_unique<PortLock>(m_places.lockFolder, device);
+    QString refused;
+    if (!m_lock->take())
+        refused = QStringLiteral("%1 (lock file %2)").arg(InUse, m_lock->path());
+    else if (::flock(static_cast<int>(m_port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        refused = InUse;
+    if (!refused.isEmpty()) {
+        m_port.close();
+        throw cannotOpen(device, refused, CommError::Kind::Busy);
+    }
+#else
+    Q_UNUSED(device);
 #endif
 }
 
@@ -165,10 +251,13 @@ void QtSerialControl::setPortOpen(bool open)
     if (m_port.isOpen())
         throw CommError(QStringLiteral("%1 is already open.").arg(portName(m_commPort)).toStdString());
     m_failure.clear();
-    m_port.setPortName(systemPortName(m_commPort));
+    const QString device = deviceToOpen();
+    checkBeforeOpening(device);
+    m_port.setPortName(device);
     m_port.setReadBufferSize(InputBufferSize);
     if (!m_port.open(QIODevice::ReadWrite))
-        throw CommError(describeOpenError().toStdString());
+        throw openError(device);
+    holdExclusively(device);
     m_port.clearError();
     const bool applied = m_port.setBaudRate(m_line.baud) && m_port.setParity(m_line.parity)
         && m_port.setDataBits(m_line.dataBits) && m_port.setStopBits(m_line.stopBits)

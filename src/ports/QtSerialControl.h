@@ -1,13 +1,17 @@
 #pragma once
+#include "PortLock.h"
+#include "PortNames.h"
 #include "SerialControl.h"
 
 #include <QSerialPort>
+#include <memory>
 
 // The serial control on Qt SerialPort.
 //
-// COMn is the system's COMn on Windows. Elsewhere it is <folder>/comN when
-// that exists (a link made for a USB serial adapter), otherwise
-// <folder>/ttyS{n-1}; the folder is /dev unless a test points it elsewhere.
+// COMn stands for the device PortNames gives it, or for the device it was
+// told (setPortDevice()). An open port is held exclusively: the lock file of
+// the real device is honoured and written, and the device is flock()ed, which
+// is what current Linux terminal programs check.
 //
 // Qt SerialPort keeps written bytes in its own buffer and its close() waits
 // neither for them nor for the system's output queue. So a transfer hands
@@ -20,11 +24,14 @@ public:
     static constexpr int OutputBufferSize = 512;
     static constexpr int InputBufferSize = 1024;
 
-    explicit QtSerialControl(QString deviceFolder = QStringLiteral("/dev"));
+    explicit QtSerialControl(SerialPlaces places = {});
+    explicit QtSerialControl(const QString &deviceFolder);
     ~QtSerialControl() override;
 
     void setCommPort(int port) override;
     int commPort() const override { return m_commPort; }
+    void setPortDevice(const QString &device) override;
+    QString portDevice() const override { return m_device; }
     void setSettings(const QString &settings) override;
     QString settings() const override { return m_settings; }
     void setPortOpen(bool open) override;
@@ -37,9 +44,6 @@ public:
     bool drainLine() override;
     void discardOutput() override;
     QString failure() const override { return m_failure; }
-
-    // The system name that COMn stands for.
-    QString systemPortName(int port) const;
 
 private:
     struct LineSettings
@@ -54,10 +58,21 @@ private:
     // Bytes the system still holds for the line; 0 where it cannot tell.
     int systemQueueBytes() const;
     void notifyActivity();
-    QString describeOpenError() const;
+    // The device the next open uses.
+    QString deviceToOpen() const;
+    // Refuses a device that is gone, not permitted or locked by another.
+    void checkBeforeOpening(const QString &device) const;
+    // Locks the freshly opened device; closes it when another holds it.
+    void holdExclusively(const QString &device);
+    // Why Qt SerialPort could not open the device.
+    CommError openError(const QString &device) const;
+    CommError cannotOpen(const QString &device, const QString &reason, CommError::Kind kind,
+                         const QString &group = {}) const;
 
-    QString m_deviceFolder;
+    SerialPlaces m_places;
     int m_commPort = 1;
+    QString m_device;
+    std::unique_ptr<PortLock> m_lock;
     QString m_settings = QStringLiteral("9600,n,8,1");
     LineSettings m_line;
     QSerialPort m_port;

@@ -12,7 +12,32 @@
 class CommError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    // Why a port could not be opened, where the control can tell.
+    enum class Kind
+    {
+        Other,
+        Missing,       // no device stands for the port (any more)
+        NoPermission,  // the device is there, but the user may not open it
+        Busy,          // another program holds the device
+    };
+
+    explicit CommError(const std::string &what, Kind kind = Kind::Other, QString device = {}, QString group = {})
+        : std::runtime_error(what)
+        , m_kind(kind)
+        , m_device(std::move(device))
+        , m_group(std::move(group))
+    {
+    }
+    Kind kind() const { return m_kind; }
+    // The device the port stands for, where known.
+    QString device() const { return m_device; }
+    // NoPermission: the group that owns the device.
+    QString group() const { return m_group; }
+
+private:
+    Kind m_kind;
+    QString m_device;
+    QString m_group;
 };
 
 class SerialControl
@@ -23,6 +48,13 @@ public:
     // Port number 1..9 for COM1..COM9. Fails while the port is open.
     virtual void setCommPort(int port) = 0;
     virtual int commPort() const = 0;
+    // The device the port number stands for, as the port list showed it or
+    // the operator chose it: the next open uses this device and no other, and
+    // fails when it is gone. Setting the port number forgets it; without one
+    // the number is looked up when the port opens. Fails while the port is
+    // open.
+    virtual void setPortDevice(const QString &device) = 0;
+    virtual QString portDevice() const = 0;
     // "baud,parity,data bits,stop bits", applied at the next open. Fails
     // while the port is open and for a string it cannot understand.
     virtual void setSettings(const QString &settings) = 0;

@@ -182,14 +182,14 @@ void CliTest::interrupt_stopsReleasesThePortAndSaysWhatWentOut()
 
 void CliTest::listPorts_namesEachPortWithItsDevice()
 {
-    m_devices->addPort(2);
-    m_devices->addPort(5);
+    const QString com2 = m_devices->addPort(2).slavePath();
+    const QString com5 = m_devices->addPort(5).slavePath();
     const Run r = run({QStringLiteral("--list-ports")});
     QCOMPARE(r.status, 0);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(lines.size() >= 3, qPrintable(r.out));
-    QCOMPARE(lines[0], QStringLiteral("COM2  %1/com2").arg(m_devices->path()));
-    QCOMPARE(lines[1], QStringLiteral("COM5  %1/com5").arg(m_devices->path()));
+    QCOMPARE(lines[0], QStringLiteral("COM2  %1 (linked as %2/com2)").arg(com2, m_devices->path()));
+    QCOMPARE(lines[1], QStringLiteral("COM5  %1 (linked as %2/com5)").arg(com5, m_devices->path()));
     QVERIFY(lines[2].startsWith(QStringLiteral("USB  ")));
 }
 }  // namespace

@@ -6,6 +6,8 @@
 #include "firmware/FileProcess.h"
 #include "ports/QtSerialControl.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -14,20 +16,28 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 // A window whose first scan has run over COM ports `ports` of `devices`.
-std::unique_ptr<TestWindow> scannedWindow(DeviceFolder &devices, const QList<int> &ports)
+std::unique_ptr<TestWindow> scannedWindow(DeviceFolder &devices, const QList<int> &ports = {})
 {
     for (int n : ports)
         devices.addPort(n);
-    WindowOptions options;
-    options.deviceFolder = devices.path();
-    auto t = makeWindow(options);
+    auto t = makeWindow(windowOptions(devices));
     if (!finishScan(*t->window))
         return nullptr;
     return t;
+}
+
+QString serialStatus(const QString &port)
+{
+    return QStringLiteral("Using Serial Port on %1, 19200bps, Databits: 8, Stopbits: 2, RTS/CTS").arg(port);
 }
 
 QStringList entries(const QComboBox *combo)
@@ -54,7 +64,18 @@ private slots:
     void timer3_appliesThePickedPortToTheClosedControl();
     void usbChoice_keepsTheChosenPort();
     void control_refusesChangesWhileOpen();
-    void control_namesComPortsInItsFolder();
+    void scan_namesPortsThatAreThereButRefused_data();
+    void scan_namesPortsThatAreThereButRefused();
+    void rescan_renumbersTheAdaptersPresentNow();
+    void portList_tellsWhatIsBehindEachName();
+    void serialTransfer_throughAUsbAdapter_deliversTheWholeImage();
+    void send_usesTheDeviceThePortWasListedFor_data();
+    void send_usesTheDeviceThePortWasListedFor();
+    void choosingAnEntry_writesTheStatusLine_data();
+    void choosingAnEntry_writesTheStatusLine();
+    void portOptions_areRadioButtonsToAScreenReader();
+    void portOptions_anyWayOfSelecting_runsTheChoiceOnce_data();
+    void portOptions_anyWayOfSelecting_runsTheChoiceOnce();
 };
 
 void PortScanTest::scan_listsThePortsThatOpen_data()
@@ -78,19 +99,21 @@ void PortScanTest::scan_listsThePortsThatOpen()
     for (int n : ports)
         devices.addPort(n);
     std::vector<std::unique_ptr<QtSerialControl>> holders;
+    QStringList message{QStringLiteral("Numbers of available COM Port: %1").arg(listed.size())};
     for (int n : busy) {
-        holders.push_back(std::make_unique<QtSerialControl>(devices.path()));
+        holders.push_back(std::make_unique<QtSerialControl>(devices.places()));
         holders.back()->setCommPort(n);
         holders.back()->setPortOpen(true);
+        message << QStringLiteral("COM%1 (%2) is in use by another program.")
+                       .arg(n)
+                       .arg(devices.deviceOf(QStringLiteral("com%1").arg(n)));
     }
-    WindowOptions options;
-    options.deviceFolder = devices.path();
-    auto t = makeWindow(options);
+    auto t = makeWindow(windowOptions(devices));
     frmMicroPrj &w = *t->window;
     QVERIFY(finishScan(w));
     QCOMPARE(entries(w.Combo1), listed);
     QCOMPARE(w.Combo1->currentText(), listed.value(0));
-    QCOMPARE(w.txtUserArea->toPlainText(), QStringLiteral("Numbers of available COM Port: %1").arg(listed.size()));
+    QCOMPARE(w.txtUserArea->toPlainText(), message.join(QLatin1Char('\n')));
     QVERIFY(w.cmdSend->isEnabled());
     QCOMPARE(w.COM_number, quint8(10));
     QCOMPARE(w.Avai_COM, quint8(listed.size()));
@@ -103,9 +126,9 @@ void PortScanTest::scan_probesOnePortPerTickAndHoldsSendBack()
 {
     DeviceFolder devices;
     devices.addPort(1);
+    devices.addDevice(QStringLiteral("ttyUSB0"));  // COM5
     devices.addPort(9);
-    WindowOptions options;
-    options.deviceFolder = devices.path();
+    WindowOptions options = windowOptions(devices);
     options.timerScale = 1.0;
     auto t = makeWindow(options);
     frmMicroPrj &w = *t->window;
@@ -119,7 +142,7 @@ void PortScanTest::scan_probesOnePortPerTickAndHoldsSendBack()
         QVERIFY(w.mnuSend->isEnabled());
         listedAfterTick << QString::number(w.Combo1->count());
     }
-    QCOMPARE(listedAfterTick, (QStringList{"1", "1", "1", "1", "1", "1", "1", "1", "2"}));
+    QCOMPARE(listedAfterTick, (QStringList{"1", "1", "1", "1", "2", "2", "2", "2", "3"}));
     w.Timer1.start();
     w.Timer1_Timer();  // the finish step
     QVERIFY(!w.Timer1.isActive());
@@ -162,9 +185,7 @@ void PortScanTest::rescan_duringSerialTransfer_leavesItIntact()
     DeviceFolder devices;
     PtyPeer &peer = devices.addPort(3);
     devices.addPort(6);
-    WindowOptions options;
-    options.deviceFolder = devices.path();
-    auto t = makeWindow(options);
+    auto t = makeWindow(windowOptions(devices));
     frmMicroPrj &w = *t->window;
     QVERIFY(finishScan(w));
     w.optSelectPorts[1]->click();
@@ -247,9 +268,11 @@ void PortScanTest::timer3_appliesThePickedPortToTheClosedControl()
     QTRY_COMPARE(w.MSComm1.commPort(), 3);
     QCOMPARE(w.MSComm1.settings(), QStringLiteral("19200,n,8,2"));
 
+    QCOMPARE(w.MSComm1.portDevice(), devices.deviceOf(QStringLiteral("com3")));
+
     w.Combo1->setCurrentIndex(w.Combo1->findText(QStringLiteral("COM5")));
     QTRY_COMPARE(w.MSComm1.commPort(), 5);
-    QCOMPARE(w.statusLine(), QStringLiteral("Using Serial Port on COM3, 19200bps, Databits: 8, Stopbits: 2, RTS/CTS"));
+    QCOMPARE(w.MSComm1.portDevice(), devices.deviceOf(QStringLiteral("com5")));
 
     // While the port is open, Timer3 leaves the control alone.
     w.MSComm1.setPortOpen(true);
@@ -304,15 +327,317 @@ void PortScanTest::control_refusesChangesWhileOpen()
     QCOMPARE(control.settings(), QStringLiteral("19200,n,8,2"));
 }
 
-void PortScanTest::control_namesComPortsInItsFolder()
+void PortScanTest::scan_namesPortsThatAreThereButRefused_data()
+{
+    // COM1 is ttyS0, COM5 ttyUSB0, COM6 ttyUSB1; COM2 is a link that leads
+    // nowhere.
+    QTest::addColumn<QList<int>>("notPermitted");
+    QTest::addColumn<QList<int>>("busy");
+    QTest::addColumn<QList<int>>("failing");  // for some other reason
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("all open") << QList<int>{} << QList<int>{} << QList<int>{} << QStringList{"COM1", "COM5", "COM6"};
+    QTest::newRow("COM6 not permitted") << QList<int>{6} << QList<int>{} << QList<int>{}
+                                        << QStringList{"COM1", "COM5"};
+    QTest::newRow("COM5 busy") << QList<int>{} << QList<int>{5} << QList<int>{} << QStringList{"COM1", "COM6"};
+    QTest::newRow("COM1 not permitted, COM5 busy, COM6 failing")
+        << QList<int>{1} << QList<int>{5} << QList<int>{6} << QStringList{};
+}
+
+void PortScanTest::scan_namesPortsThatAreThereButRefused()
+{
+    QFETCH(QList<int>, notPermitted);
+    QFETCH(QList<int>, busy);
+    QFETCH(QList<int>, failing);
+    QFETCH(QStringList, listed);
+    DeviceFolder devices;
+    const QMap<int, QString> names{{1, "ttyS0"}, {5, "ttyUSB0"}, {6, "ttyUSB1"}};
+    for (const QString &name : names)
+        devices.addDevice(name);
+    devices.addLink(QStringLiteral("com2"), QStringLiteral("nothing"));
+    // Another program holds a busy port by flock(), as terminal programs do.
+    std::vector<int> holders;
+    for (int n : busy) {
+        holders.push_back(::open(QFile::encodeName(devices.deviceOf(names[n])).constData(), O_RDWR | O_NOCTTY));
+        QCOMPARE(::flock(holders.back(), LOCK_EX | LOCK_NB), 0);
+    }
+    auto t = makeWindow(windowOptions(devices));
+    // Root may open any device: the refusal for lack of permission is the
+    // control's, as it reports one.
+    t->comm->beforeOpen = [&] {
+        const int n = t->comm->commPort();
+        if (notPermitted.contains(n))
+            throw CommError("Cannot open: permission denied.", CommError::Kind::NoPermission, t->comm->portDevice(),
+                            QStringLiteral("dialout"));
+        if (failing.contains(n))
+            throw CommError("Cannot open: input/output error.", CommError::Kind::Other, t->comm->portDevice());
+    };
+    frmMicroPrj &w = *t->window;
+    QVERIFY(finishScan(w));
+    QCOMPARE(entries(w.Combo1), listed);
+
+    QStringList message{QStringLiteral("Numbers of available COM Port: %1").arg(listed.size())};
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        const QString device = devices.deviceOf(it.value());
+        if (notPermitted.contains(it.key()))
+            message << QStringLiteral("COM%1 (%2) is there, but you may not open it: add your user to the group "
+                                      "\"dialout\" that owns it (sudo usermod -aG dialout $USER), then log in again.")
+                           .arg(it.key())
+                           .arg(device);
+        if (busy.contains(it.key()))
+            message << QStringLiteral("COM%1 (%2) is in use by another program.").arg(it.key()).arg(device);
+    }
+    QCOMPARE(w.txtUserArea->toPlainText(), message.join(QLatin1Char('\n')));
+
+    // A rescan that finds them free names them no more.
+    for (int fd : holders)
+        ::close(fd);
+    t->comm->beforeOpen = nullptr;
+    w.mnuScanCOMPorts->trigger();
+    QVERIFY(finishScan(w));
+    QCOMPARE(w.txtUserArea->toPlainText(), QStringLiteral("Numbers of available COM Port: 3"));
+}
+
+void PortScanTest::rescan_renumbersTheAdaptersPresentNow()
 {
     DeviceFolder devices;
-    devices.addPort(7);
-    QtSerialControl control(devices.path());
-    QCOMPARE(control.systemPortName(7), devices.path() + QStringLiteral("/com7"));
-    QCOMPARE(control.systemPortName(1), devices.path() + QStringLiteral("/ttyS0"));
-    QCOMPARE(control.systemPortName(9), devices.path() + QStringLiteral("/ttyS8"));
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    devices.addDevice(QStringLiteral("ttyUSB1"));
+    devices.addDevice(QStringLiteral("ttyACM0"));
+    auto t = scannedWindow(devices);
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    QCOMPARE(entries(w.Combo1), (QStringList{"COM5", "COM6", "COM7"}));
+    QCOMPARE(w.Combo1->itemData(0, frmMicroPrj::PortDeviceRole).toString(), devices.deviceOf("ttyACM0"));
+
+    // ttyACM0 unplugged: the other adapters move up; the surplus entry is
+    // left blank and stands for no device.
+    devices.remove(QStringLiteral("ttyACM0"));
+    w.mnuScanCOMPorts->trigger();
+    QVERIFY(finishScan(w));
+    QCOMPARE(entries(w.Combo1), (QStringList{"COM5", "COM6", ""}));
+    QCOMPARE(w.Combo1->itemData(0, frmMicroPrj::PortDeviceRole).toString(), devices.deviceOf("ttyUSB0"));
+    QCOMPARE(w.Combo1->itemData(1, frmMicroPrj::PortDeviceRole).toString(), devices.deviceOf("ttyUSB1"));
+    QVERIFY(!w.Combo1->itemData(2, frmMicroPrj::PortDeviceRole).isValid());
+    QVERIFY(!w.Combo1->itemData(2, Qt::ToolTipRole).isValid());
 }
+
+void PortScanTest::portList_tellsWhatIsBehindEachName()
+{
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    devices.addDevice(QStringLiteral("ttyUSB1"));
+    devices.addLink(QStringLiteral("com2"), QStringLiteral("ttyUSB1"));
+    devices.describe(QStringLiteral("ttyUSB0"), QStringLiteral("FT232R <b>USB</b> UART"), QStringLiteral("FTDI"),
+                     QStringLiteral("A50285BI"));
+    auto t = scannedWindow(devices);
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    QCOMPARE(entries(w.Combo1), (QStringList{"COM2", "COM5"}));
+    const QString com2 = w.Combo1->itemData(0, Qt::ToolTipRole).toString();
+    const QString com5 = w.Combo1->itemData(1, Qt::ToolTipRole).toString();
+    QVERIFY2(com2.contains(devices.deviceOf("ttyUSB1") + QStringLiteral(" (linked as ") + devices.path()
+                           + QStringLiteral("/com2)")),
+             qPrintable(com2));
+    for (const QString &part : {devices.deviceOf("ttyUSB0"), QStringLiteral("Maker: FTDI"),
+                                QStringLiteral("Serial number: A50285BI"),
+                                // the adapter's own text, shown as plain text
+                                QStringLiteral("FT232R &lt;b&gt;USB&lt;/b&gt; UART")})
+        QVERIFY2(com5.contains(part), qPrintable(com5));
+    // The list itself tells of the entry chosen.
+    QCOMPARE(w.Combo1->toolTip(), com2);
+    w.Combo1->setCurrentIndex(1);
+    QCOMPARE(w.Combo1->toolTip(), com5);
+}
+
+void PortScanTest::serialTransfer_throughAUsbAdapter_deliversTheWholeImage()
+{
+    QTemporaryDir files;
+    DeviceFolder devices;
+    PtyPeer &adapter = devices.addDevice(QStringLiteral("ttyUSB0"));
+    auto t = scannedWindow(devices);
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    QCOMPARE(entries(w.Combo1), QStringList{"COM5"});
+    QCOMPARE(w.txtUserArea->toPlainText(), QStringLiteral("Numbers of available COM Port: 1"));
+    w.optSelectPorts[1]->click();
+    QCOMPARE(w.statusLine(), serialStatus(QStringLiteral("COM5")));
+    FileProcess::FilePath = makeImageFile(files, 262404);
+    w.txtFilePath->setText(FileProcess::FilePath);
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    adapter.drain();
+    QCOMPARE(adapter.received, imageBytes(262404));
+    QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
+    FileProcess::FilePath.clear();
+}
+
+void PortScanTest::send_usesTheDeviceThePortWasListedFor_data()
+{
+    QTest::addColumn<bool>("relinked");     // com3 then leads to another device
+    QTest::addColumn<bool>("listedGone");   // the device com3 led to at the scan is unplugged
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("link and device gone, COM3 would be ttyS2") << false << true << false;
+    QTest::newRow("link to another device, the first one gone") << true << true << false;
+    QTest::newRow("link to another device, the first one still there") << true << false << true;
+}
+
+void PortScanTest::send_usesTheDeviceThePortWasListedFor()
+{
+    QFETCH(bool, relinked);
+    QFETCH(bool, listedGone);
+    QFETCH(bool, sent);
+    QTemporaryDir files;
+    DeviceFolder devices;
+    PtyPeer &listed = devices.addDevice(QStringLiteral("ttyUSB0"));
+    devices.addLink(QStringLiteral("com3"), QStringLiteral("ttyUSB0"));
+    auto t = scannedWindow(devices);
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    QCOMPARE(entries(w.Combo1), QStringList{"COM3"});
+    const QString listedDevice = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    w.optSelectPorts[1]->click();
+    FileProcess::FilePath = makeImageFile(files, 262404);
+    w.txtFilePath->setText(FileProcess::FilePath);
+
+    // What now stands where COM3 was; made before the listed device goes, so
+    // it cannot take that pseudo-terminal's number.
+    PtyPeer &other = devices.addDevice(relinked ? QStringLiteral("ttyUSB1") : QStringLiteral("ttyS2"));
+    devices.remove(QStringLiteral("com3"));
+    if (relinked)
+        devices.addLink(QStringLiteral("com3"), QStringLiteral("ttyUSB1"));
+    if (listedGone) {
+        listed.hangUp();
+        devices.remove(QStringLiteral("ttyUSB0"));
+        QVERIFY(!QFile::exists(listedDevice));
+    }
+    // The port configuration keeps the device the list showed.
+    w.Timer3_Timer();
+    QCOMPARE(w.MSComm1.portDevice(), listedDevice);
+
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    other.drain();
+    QVERIFY(other.received.isEmpty());
+    if (sent) {
+        listed.drain();
+        QCOMPARE(listed.received, imageBytes(262404));
+        QVERIFY(t->prompts->criticalTexts().isEmpty());
+    } else {
+        const QStringList messages = t->prompts->criticalTexts();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("COM3")) && messages[0].contains(listedDevice),
+                 qPrintable(messages[0]));
+        QCOMPARE(w.Label2->text(), QStringLiteral("COM3 could not be opened! Nothing was sent."));
+        QVERIFY(t->comm->outputSizes.isEmpty());
+    }
+    FileProcess::FilePath.clear();
+}
+
+void PortScanTest::choosingAnEntry_writesTheStatusLine_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("down to COM5") << 0 << int(Qt::Key_Down) << serialStatus(QStringLiteral("COM5"));
+    QTest::newRow("up to COM3") << 1 << int(Qt::Key_Up) << serialStatus(QStringLiteral("COM3"));
+    QTest::newRow("end to the blank entry") << 0 << int(Qt::Key_End) << QStringLiteral("Please select a COM Port!");
+}
+
+void PortScanTest::choosingAnEntry_writesTheStatusLine()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(QString, status);
+    DeviceFolder devices;
+    auto t = scannedWindow(devices, {3, 5, 7});
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    // A rescan without COM7 leaves a blank entry at the end.
+    devices.remove(QStringLiteral("com7"));
+    w.mnuScanCOMPorts->trigger();
+    QVERIFY(finishScan(w));
+    QCOMPARE(entries(w.Combo1), (QStringList{"COM3", "COM5", ""}));
+    w.Combo1->setCurrentIndex(from);
+    w.optSelectPorts[1]->click();
+    QCOMPARE(w.statusLine(), serialStatus(w.Combo1->currentText()));
+
+    QTest::keyClick(w.Combo1, static_cast<Qt::Key>(key));
+    QCOMPARE(w.statusLine(), status);
+}
+
+void PortScanTest::portOptions_areRadioButtonsToAScreenReader()
+{
+    auto t = makeWindow();
+    for (QRadioButton *option : t->window->optSelectPorts) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(option);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::RadioButton);
+    }
+}
+
+void PortScanTest::portOptions_anyWayOfSelecting_runsTheChoiceOnce_data()
+{
+    QTest::addColumn<int>("from");  // the option selected before
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("runs");
+    for (int index : {0, 1}) {
+        const int from = 1 - index;
+        for (const char *way : {"mouse", "space key", "click()", "setChecked()", "screen reader press",
+                                "screen reader toggle"})
+            QTest::addRow("option %d by %s", index, way) << from << index << QString::fromLatin1(way) << 1;
+    }
+    // Clicking the option already selected runs the choice again, as it
+    // always has; toggling it (which cannot clear it) and setting it again
+    // from code select nothing new.
+    QTest::newRow("selected option by mouse") << 1 << 1 << "mouse" << 1;
+    QTest::newRow("selected option by screen reader press") << 1 << 1 << "screen reader press" << 1;
+    QTest::newRow("selected option by screen reader toggle") << 1 << 1 << "screen reader toggle" << 0;
+    QTest::newRow("selected option by setChecked()") << 1 << 1 << "setChecked()" << 0;
+}
+
+void PortScanTest::portOptions_anyWayOfSelecting_runsTheChoiceOnce()
+{
+    QFETCH(int, from);
+    QFETCH(int, index);
+    QFETCH(QString, way);
+    QFETCH(int, runs);
+    DeviceFolder devices;
+    auto t = scannedWindow(devices, {3});
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.optSelectPorts_Click(static_cast<qint16>(from));
+    QSignalSpy choices(&w, &frmMicroPrj::portKindChosen);
+    QRadioButton *option = w.optSelectPorts[index];
+    if (way == QLatin1String("mouse")) {
+        QTest::mouseClick(option, Qt::LeftButton);
+    } else if (way == QLatin1String("space key")) {
+        option->setFocus();
+        QTest::keyClick(option, Qt::Key_Space);
+    } else if (way == QLatin1String("click()")) {
+        option->click();
+    } else if (way == QLatin1String("setChecked()")) {
+        option->setChecked(true);
+    } else {
+        QAccessibleActionInterface *actions = QAccessible::queryAccessibleInterface(option)->actionInterface();
+        QVERIFY(actions);
+        actions->doAction(way.endsWith(QLatin1String("press")) ? QAccessibleActionInterface::pressAction()
+                                                               : QAccessibleActionInterface::toggleAction());
+        QTest::qWait(300);  // a press is an animated click
+    }
+    QCOMPARE(choices.size(), runs);
+    for (const QList<QVariant> &choice : choices)
+        QCOMPARE(choice.value(0).toInt(), index);
+    // However it was selected, the window shows the one choice.
+    QVERIFY(option->isChecked());
+    QVERIFY(!w.optSelectPorts[1 - index]->isChecked());
+    QCOMPARE(w.Combo1->isEnabled(), index == 1);
+    QCOMPARE(w.Timer3.isActive(), index == 1);
+    QCOMPARE(w.statusLine(), index == 1 ? serialStatus(QStringLiteral("COM3")) : QStringLiteral("Using USB Port"));
+}
+
 
 QTEST_MAIN(PortScanTest)
 #include "tst_portscan.moc"

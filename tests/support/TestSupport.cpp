@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -102,21 +104,101 @@ void PtyPeer::hangUp()
     }
 }
 
-DeviceFolder::DeviceFolder() = default;
+DeviceFolder::DeviceFolder()
+{
+    for (const char *sub : {"dev", "sys", "lock"})
+        QDir(m_dir.path()).mkdir(QLatin1String(sub));
+}
+
+SerialPlaces DeviceFolder::places() const
+{
+    SerialPlaces places;
+    places.deviceFolder = path();
+    places.sysfsRoot = m_dir.filePath(QStringLiteral("sys"));
+    places.lockFolder = m_dir.filePath(QStringLiteral("lock"));
+    return places;
+}
 
 PtyPeer &DeviceFolder::addPort(int n)
 {
+    return addDevice(QStringLiteral("com%1").arg(n));
+}
+
+PtyPeer &DeviceFolder::addDevice(const QString &name)
+{
     auto peer = std::make_unique<PtyPeer>();
-    QFile::link(peer->slavePath(), QDir(path()).filePath(QStringLiteral("com%1").arg(n)));
+    QFile::link(peer->slavePath(), QDir(path()).filePath(name));
     PtyPeer &ref = *peer;
-    m_peers[n] = std::move(peer);
+    m_peers[name] = std::move(peer);
     return ref;
+}
+
+void DeviceFolder::addLink(const QString &name, const QString &target)
+{
+    const QFileInfo link(QDir(path()).filePath(name));
+    QDir().mkpath(link.path());
+    const QString relative = QDir(link.path()).relativeFilePath(QDir(path()).filePath(target));
+    ::symlink(QFile::encodeName(relative).constData(), QFile::encodeName(link.filePath()).constData());
+}
+
+void DeviceFolder::remove(const QString &name)
+{
+    QFile::remove(QDir(path()).filePath(name));
 }
 
 PtyPeer *DeviceFolder::peer(int n)
 {
-    auto it = m_peers.find(n);
+    return peer(QStringLiteral("com%1").arg(n));
+}
+
+PtyPeer *DeviceFolder::peer(const QString &name)
+{
+    auto it = m_peers.find(name);
     return it == m_peers.end() ? nullptr : it->second.get();
+}
+
+QString DeviceFolder::deviceOf(const QString &name) const
+{
+    return QFileInfo(QDir(path()).filePath(name)).canonicalFilePath();
+}
+
+QString DeviceFolder::sysfsFolder(const QString &name)
+{
+    // As the kernel files a USB serial adapter: the character device's
+    // number leads into the USB device's folder.
+    struct stat st {};
+    ::stat(QFile::encodeName(deviceOf(name)).constData(), &st);
+    const QDir sys(m_dir.filePath(QStringLiteral("sys")));
+    const QString usbDevice = QStringLiteral("devices/usb1/1-%1").arg(minor(st.st_rdev));
+    const QString tty = usbDevice + QStringLiteral("/1-%1:1.0/%2/tty/%2").arg(minor(st.st_rdev)).arg(name);
+    sys.mkpath(tty);
+    sys.mkpath(QStringLiteral("dev/char"));
+    const QString number = QStringLiteral("dev/char/%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+    QFile::link(sys.filePath(tty), sys.filePath(number));
+    return sys.filePath(usbDevice);
+}
+
+void DeviceFolder::describe(const QString &name, const QString &product, const QString &maker, const QString &serial)
+{
+    const QDir usb(sysfsFolder(name));
+    const std::pair<const char *, QString> attributes[] = {
+        {"idVendor", QStringLiteral("0403")}, {"product", product}, {"manufacturer", maker}, {"serial", serial}};
+    for (const auto &[file, value] : attributes) {
+        QFile f(usb.filePath(QLatin1String(file)));
+        f.open(QIODevice::WriteOnly);
+        f.write(value.toUtf8() + '\n');
+    }
+}
+
+void DeviceFolder::markWithoutHardware(const QString &name)
+{
+    const QDir sys(m_dir.filePath(QStringLiteral("sys")));
+    sysfsFolder(name);
+    struct stat st {};
+    ::stat(QFile::encodeName(deviceOf(name)).constData(), &st);
+    QFile f(sys.filePath(QStringLiteral("dev/char/%1:%2/type").arg(major(st.st_rdev)).arg(minor(st.st_rdev))));
+    f.open(QIODevice::WriteOnly);
+    f.write("0\n");
 }
 
 QByteArray imageBytes(qint64 size)
@@ -145,10 +227,14 @@ QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name
 std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
 {
     static QTemporaryDir emptyDevices;
+    static QTemporaryDir emptySystem;
+    static QTemporaryDir locks;
     auto t = std::make_unique<TestWindow>();
     Platform p;
-    auto comm = std::make_unique<RecordingSerialControl>(std::make_unique<QtSerialControl>(
-        options.deviceFolder.isEmpty() ? emptyDevices.path() : options.deviceFolder));
+    p.serialPlaces.deviceFolder = options.deviceFolder.isEmpty() ? emptyDevices.path() : options.deviceFolder;
+    p.serialPlaces.sysfsRoot = options.sysfsRoot.isEmpty() ? emptySystem.path() : options.sysfsRoot;
+    p.serialPlaces.lockFolder = options.lockFolder.isEmpty() ? locks.path() : options.lockFolder;
+    auto comm = std::make_unique<RecordingSerialControl>(std::make_unique<QtSerialControl>(p.serialPlaces));
     t->comm = comm.get();
     p.comm = std::move(comm);
     auto dialog = std::make_unique<ScriptedFileDialog>();
@@ -169,6 +255,16 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
     p.endProgram = [raw] { ++raw->endProgramCalls; };
     t->window = std::make_unique<frmMicroPrj>(std::move(p));
     return t;
+}
+
+WindowOptions windowOptions(const DeviceFolder &devices)
+{
+    WindowOptions options;
+    const SerialPlaces places = devices.places();
+    options.deviceFolder = places.deviceFolder;
+    options.sysfsRoot = places.sysfsRoot;
+    options.lockFolder = places.lockFolder;
+    return options;
 }
 
 bool serveUntil(const std::function<bool()> &done, int timeoutMs)

@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "ports/PortNames.h"
 #include "ports/SerialControl.h"
 #include "firmware/FileDialog.h"
 #include "transfer/Clock.h"
@@ -55,14 +56,19 @@ public:
     explicit RecordingSerialControl(std::unique_ptr<SerialControl> inner) : m_inner(std::move(inner)) {}
     QList<int> outputSizes;
     int opens = 0;
+    std::function<void()> beforeOpen;  // may throw, as a refused open does
     std::function<void(int)> onOutput;
 
     void setCommPort(int port) override { m_inner->setCommPort(port); }
     int commPort() const override { return m_inner->commPort(); }
+    void setPortDevice(const QString &device) override { m_inner->setPortDevice(device); }
+    QString portDevice() const override { return m_inner->portDevice(); }
     void setSettings(const QString &s) override { m_inner->setSettings(s); }
     QString settings() const override { return m_inner->settings(); }
     void setPortOpen(bool open) override
     {
+        if (open && beforeOpen)
+            beforeOpen();
         m_inner->setPortOpen(open);
         opens += open ? 1 : 0;
     }
@@ -116,19 +122,38 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
-// A folder that stands in for /dev: comN links to pseudo-terminals.
+// A folder that stands in for /dev, with a system folder (/sys) and a lock
+// folder of its own: its ports are pseudo-terminals behind links.
 class DeviceFolder
 {
 public:
     DeviceFolder();
-    QString path() const { return m_dir.path(); }
-    // Makes COMn a pseudo-terminal and returns its far end.
+    QString path() const { return m_dir.filePath(QStringLiteral("dev")); }
+    SerialPlaces places() const;
+    // Makes COMn (a comN link) a pseudo-terminal and returns its far end.
     PtyPeer &addPort(int n);
+    // Makes `name` (ttyUSB0, ttyS1, com3, ...) a link to a new
+    // pseudo-terminal and returns its far end.
+    PtyPeer &addDevice(const QString &name);
+    // A link `name` to `target`, both in the folder, relative as udev makes
+    // them ("serial/by-path/x" -> "../../ttyUSB0").
+    void addLink(const QString &name, const QString &target);
+    void remove(const QString &name);
     PtyPeer *peer(int n);
+    PtyPeer *peer(const QString &name);
+    // The pseudo-terminal behind `name`.
+    QString deviceOf(const QString &name) const;
+    // What the system folder tells of the USB adapter behind `name`.
+    void describe(const QString &name, const QString &product, const QString &maker, const QString &serial);
+    // The system folder says the port behind `name` has no hardware.
+    void markWithoutHardware(const QString &name);
 
 private:
+    // The system's folder for the device behind `name`.
+    QString sysfsFolder(const QString &name);
+
     QTemporaryDir m_dir;
-    std::map<int, std::unique_ptr<PtyPeer>> m_peers;
+    std::map<QString, std::unique_ptr<PtyPeer>> m_peers;
 };
 
 // A file of `size` bytes whose content shows any loss or reordering.
@@ -138,6 +163,8 @@ QByteArray imageBytes(qint64 size);
 struct WindowOptions
 {
     QString deviceFolder;               // empty: a folder without ports
+    QString sysfsRoot;                  // empty: a system folder that tells nothing
+    QString lockFolder;                 // empty: a lock folder of the tests' own
     QString usbLibrary = QStringLiteral("libftd2xx-not-installed.so");
     bool libftdiFallback = false;       // the program's own default is on
     double timerScale = 0.01;
@@ -156,6 +183,8 @@ struct TestWindow
     frmMicroPrj *operator->() const { return window.get(); }
 };
 std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options = {});
+// Options for a window whose ports are those of `devices`.
+WindowOptions windowOptions(const DeviceFolder &devices);
 
 // Serves events until `done` holds or `timeoutMs` passes.
 bool serveUntil(const std::function<bool()> &done, int timeoutMs = 20000);

@@ -108,13 +108,16 @@ void SoakTest::thirtyTransfers_deliverWhatTheyPromiseAndLeaveNothingBehind()
         const QByteArray bytes = imageBytes(size);
 
         if (c.kind == Kind::Serial) {
-            // A hung-up line from before is replaced, and a scan run during a
-            // transfer is repeated so COM3 is chosen again.
+            // A hung-up line from before is replaced by a new device, which
+            // the port list learns from a scan; a scan run during a transfer
+            // is repeated so COM3 is chosen again.
+            bool rescan = w.Combo1->currentText() != QLatin1String("COM3");
             if (!peer->ok()) {
                 QFile::remove(devices.path() + QStringLiteral("/com3"));
                 peer = &devices.addPort(3);
+                rescan = true;
             }
-            if (w.Combo1->currentText() != QLatin1String("COM3")) {
+            if (rescan) {
                 w.mnuScanCOMPorts->trigger();
                 QVERIFY(finishScan(w));
             }

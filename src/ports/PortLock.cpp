@@ -1,0 +1,134 @@
+#include "PortLock.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The process id a lock file holds: 0 when there is no file,
+// UnknownHolder when it names none.
+qint64 readHolder(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.exists() ? PortLock::UnknownHolder : 0;
+    const QByteArray content = file.read(64);
+    const qsizetype lineEnd = content.indexOf('\n');
+    const QByteArray firstLine = (lineEnd < 0 ? content : content.left(lineEnd)).trimmed();
+    const bool digits = !firstLine.isEmpty()
+        && std::all_of(firstLine.begin(), firstLine.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) {
+        const qint64 pid = firstLine.toLongLong();
+        return pid > 0 ? pid : PortLock::UnknownHolder;
+    }
+    if (content.size() == 4) {
+        qint32 binary = 0;
+        std::memcpy(&binary, content.constData(), sizeof binary);
+        if (binary > 0)
+            return binary;
+    }
+    return PortLock::UnknownHolder;
+}
+
+bool processLives(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    // EPERM: the process lives but belongs to someone else.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#else
+    Q_UNUSED(pid);
+    return true;
+#endif
+}
+
+}  // namespace
+
+QString PortLock::systemFolder()
+{
+    if (QFileInfo(QStringLiteral("/var/lock")).isDir())
+        return QStringLiteral("/var/lock");
+    return QStringLiteral("/run/lock");
+}
+
+QString PortLock::fileName(const QString &device)
+{
+    QString name = device;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    else
+        name = QFileInfo(name).fileName();
+    return QStringLiteral("LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+PortLock::PortLock(const QString &folder, const QString &device)
+    : m_path((folder.isEmpty() ? systemFolder() : folder) + QLatin1Char('/') + fileName(device))
+{
+}
+
+PortLock::~PortLock()
+{
+    release();
+}
+
+qint64 PortLock::holder()
+{
+    const qint64 pid = readHolder(m_path);
+    if (pid == 0 || pid == UnknownHolder || processLives(pid))
+        return pid;
+    QFile::remove(m_path);  // stale: its process is gone
+    return 0;
+}
+
+bool PortLock::take()
+{
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(m_path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            const QByteArray line = QByteArray::number(static_cast<qint64>(::getpid())).rightJustified(10, ' ') + '\n';
+            const bool written = ::write(fd, line.constData(), line.size()) == line.size();
+            ::close(fd);
+            if (!written) {
+                ::unlink(path.constData());
+                return true;  // the folder takes no file: go without one
+            }
+            m_written = true;
+            return true;
+        }
+        if (errno != EEXIST)
+            return true;  // the folder takes no file: go without one
+        const qint64 pid = holder();
+        // Qt SerialPort writes a lock file of its own for the port it opens,
+        // under this very name when the folder is the system's.
+        if (pid == ::getpid())
+            return true;
+        if (pid != 0)
+            return false;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+void PortLock::release()
+{
+    if (!m_written)
+        return;
+    m_written = false;
+#ifdef Q_OS_UNIX
+    if (readHolder(m_path) == ::getpid())
+        QFile::remove(m_path);
+#endif
+}

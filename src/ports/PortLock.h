@@ -1,0 +1,43 @@
+#pragma once
+// Classic serial-port lock files, as other serial programs keep them:
+// <folder>/LCK..<device name>, holding the owner's process id as ten ASCII
+// digits and a newline, or, written by older programs, as a 4-byte binary
+// integer. The name is that of the real device (links followed), so every
+// name a port is reached by meets the same lock.
+
+#include <QString>
+#include <QtGlobal>
+
+class PortLock
+{
+public:
+    // holder(): a lock file that names no process.
+    static constexpr qint64 UnknownHolder = -1;
+
+    // /var/lock, or /run/lock where there is no /var/lock.
+    static QString systemFolder();
+    // "LCK..ttyUSB0" for /dev/ttyUSB0, "LCK..pts_3" for /dev/pts/3.
+    static QString fileName(const QString &device);
+
+    // `device` is the real device; an empty folder means the system's.
+    PortLock(const QString &folder, const QString &device);
+    ~PortLock();
+    PortLock(const PortLock &) = delete;
+    PortLock &operator=(const PortLock &) = delete;
+
+    QString path() const { return m_path; }
+    // The live process that holds the device by its lock file, 0 when none
+    // does, or UnknownHolder. A lock file whose process is gone is stale and
+    // removed; one whose process lives is never touched.
+    qint64 holder();
+    // Writes this process's lock file. False when another process holds the
+    // device. Where the folder takes no file (missing, read-only, no
+    // permission) the port goes without one.
+    bool take();
+    // Removes the lock file that take() wrote.
+    void release();
+
+private:
+    QString m_path;
+    bool m_written = false;
+};

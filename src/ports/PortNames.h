@@ -1,0 +1,61 @@
+#pragma once
+// Which device each of COM1 to COM9 stands for, and what the system tells
+// about it. No window needed: the port scan and the command line use it.
+//
+// On Linux, by one fixed rule:
+//  - COMn is <devices>/comN when that exists: an explicit link always wins
+//    (a link that leads nowhere makes COMn absent);
+//  - otherwise COM1 to COM4 are the built-in ports ttyS0 to ttyS3;
+//  - otherwise COM5 to COM9 are the USB and ACM serial adapters (ttyUSB*,
+//    ttyACM*), in the order of their serial/by-path names where the device
+//    folder has them (the same sockets give the same numbers), then in
+//    natural name order: ttyACM0, ttyACM1, ..., ttyUSB0, ttyUSB1, ...
+//  A device that is the target of a comN link gets no second number.
+// On Windows COMn is the system's COMn.
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// Where the system keeps what ports are made of; tests point these at
+// folders of their own.
+struct SerialPlaces
+{
+    QString deviceFolder = QStringLiteral("/dev");
+    QString sysfsRoot = QStringLiteral("/sys");
+    QString lockFolder;  // empty: the system's lock folder (see PortLock)
+};
+
+struct PortInfo
+{
+    int number = 0;        // n of COMn
+    QString name;          // the path in the device folder that gives COMn its device: .../com3, .../ttyUSB0
+    QString device;        // the device itself, every link followed: /dev/ttyUSB0
+    QString description;   // what the system tells of the adapter, where it does
+    QString manufacturer;
+    QString serialNumber;
+
+    QString portName() const { return QStringLiteral("COM%1").arg(number); }
+};
+
+class PortNames
+{
+public:
+    explicit PortNames(SerialPlaces places = {});
+
+    // COM1 to COM9 that stand for a device present now, in port order.
+    QList<PortInfo> ports() const;
+    // COMn, when it stands for a device present now.
+    std::optional<PortInfo> port(int number) const;
+
+    // "ttyACM2" before "ttyUSB0", "ttyUSB2" before "ttyUSB10".
+    static bool naturalLess(const QString &a, const QString &b);
+
+private:
+    // The system's folder for a device; empty when it has none.
+    QString sysfsFolder(const QString &device) const;
+    // Fills in what the system tells of the adapter behind the device.
+    void describe(PortInfo &info, const QString &sysfsFolder) const;
+
+    SerialPlaces m_places;
+};

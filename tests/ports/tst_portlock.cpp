@@ -1,0 +1,302 @@
+// Holding a serial port exclusively: the lock files other serial programs
+// keep, flock() on the device, and the reasons a port is refused.
+
+#include "TestSupport.h"
+#include "ports/PortLock.h"
+#include "ports/QtSerialControl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+// A process of its own that lives until the test ends it, or one that has
+// already ended.
+struct OtherProcess
+{
+    pid_t pid = -1;
+    explicit OtherProcess(bool alive)
+    {
+        pid = ::fork();
+        if (pid == 0) {
+            if (alive)
+                ::pause();
+            ::_exit(0);
+        }
+        if (!alive)
+            ::waitpid(pid, nullptr, 0);
+    }
+    ~OtherProcess()
+    {
+        if (::kill(pid, SIGKILL) == 0)
+            ::waitpid(pid, nullptr, 0);
+    }
+};
+
+void writeLockFile(const QString &path, const QString &form, pid_t pid)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (form == QLatin1String("ASCII"))
+        file.write(QByteArray::number(pid).rightJustified(10, ' ') + '\n');
+    else if (form == QLatin1String("binary")) {
+        const qint32 binary = pid;
+        file.write(reinterpret_cast<const char *>(&binary), sizeof binary);
+    }
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Opens COMn of `devices` as the scan does; the error, if refused.
+std::optional<CommError> openPort(QtSerialControl &control, int n)
+{
+    control.setCommPort(n);
+    control.setSettings(QStringLiteral("19200,n,8,2"));
+    try {
+        control.setPortOpen(true);
+    } catch (const CommError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+class PortLockTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lockFile_ofAnotherProgram_isHonouredOrCleared_data();
+    void lockFile_ofAnotherProgram_isHonouredOrCleared();
+    void openPort_writesItsLockFileAndFlocksTheDevice();
+    void openPort_refusedWhileAnotherProgramFlocksTheDevice();
+    void openPort_refusedWhileThisProgramHoldsThePort();
+    void openPort_inTheSystemLockFolder_livesWithQtsOwnLock();
+    void openPort_withoutPermission_namesTheGroup();
+    void openPort_ofAGoneDevice_namesPortAndDevice();
+};
+
+void PortLockTest::lockFile_ofAnotherProgram_isHonouredOrCleared_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("holderAlive");
+    QTest::addColumn<QString>("reachedAs");
+    QTest::addColumn<bool>("refused");
+    for (const char *via : {"ttyUSB0", "com3"}) {
+        const QString reachedAs = QLatin1String(via);
+        QTest::addRow("ASCII, process lives, as %s", via) << "ASCII" << true << reachedAs << true;
+        QTest::addRow("binary, process lives, as %s", via) << "binary" << true << reachedAs << true;
+        QTest::addRow("ASCII, process gone, as %s", via) << "ASCII" << false << reachedAs << false;
+        QTest::addRow("binary, process gone, as %s", via) << "binary" << false << reachedAs << false;
+        QTest::addRow("empty, as %s", via) << "empty" << false << reachedAs << true;
+    }
+}
+
+void PortLockTest::lockFile_ofAnotherProgram_isHonouredOrCleared()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, holderAlive);
+    QFETCH(QString, reachedAs);
+    QFETCH(bool, refused);
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    int port = 5;
+    if (reachedAs == QLatin1String("com3")) {
+        devices.addLink(QStringLiteral("com3"), QStringLiteral("ttyUSB0"));
+        port = 3;
+    }
+    // The lock is on the real device, whatever link the port is reached by.
+    const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    const QString lockFile = devices.places().lockFolder + QStringLiteral("/LCK..")
+        + device.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+    OtherProcess other(holderAlive);
+    writeLockFile(lockFile, form, other.pid);
+    const QByteArray before = contentOf(lockFile);
+
+    QtSerialControl control(devices.places());
+    const std::optional<CommError> error = openPort(control, port);
+    if (refused) {
+        QVERIFY(error);
+        QCOMPARE(error->kind(), CommError::Kind::Busy);
+        const QString text = QString::fromStdString(error->what());
+        QVERIFY2(text.contains(QStringLiteral("COM%1").arg(port)) && text.contains(device) && text.contains(lockFile),
+                 qPrintable(text));
+        QVERIFY(!control.portOpen());
+        QCOMPARE(contentOf(lockFile), before);  // never touched
+    } else {
+        QVERIFY2(!error, error ? error->what() : "");
+        QVERIFY(control.portOpen());
+        // The stale file is gone; the lock file now names this program.
+        QCOMPARE(contentOf(lockFile), QByteArray::number(::getpid()).rightJustified(10, ' ') + '\n');
+        control.setPortOpen(false);
+        QVERIFY(!QFile::exists(lockFile));
+    }
+}
+
+void PortLockTest::openPort_writesItsLockFileAndFlocksTheDevice()
+{
+    DeviceFolder devices;
+    devices.addPort(2);
+    const QString device = devices.deviceOf(QStringLiteral("com2"));
+    // Opened before the control makes the port exclusive.
+    const int other = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(other >= 0);
+    QtSerialControl control(devices.places());
+    QVERIFY(!openPort(control, 2));
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), -1);
+    QCOMPARE(errno, EWOULDBLOCK);
+    QCOMPARE(QDir(devices.places().lockFolder).entryList(QDir::Files), QStringList{PortLock::fileName(device)});
+    control.setPortOpen(false);
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    QVERIFY(QDir(devices.places().lockFolder).entryList(QDir::Files).isEmpty());
+    ::close(other);
+}
+
+void PortLockTest::openPort_refusedWhileAnotherProgramFlocksTheDevice()
+{
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyACM0"));
+    const QString device = devices.deviceOf(QStringLiteral("ttyACM0"));
+    const int other = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    QtSerialControl control(devices.places());
+    const std::optional<CommError> error = openPort(control, 5);
+    QVERIFY(error);
+    QCOMPARE(error->kind(), CommError::Kind::Busy);
+    QVERIFY2(QString::fromStdString(error->what()).contains(QStringLiteral("in use by another program")), error->what());
+    QVERIFY(!control.portOpen());
+    // The refused open leaves no lock file behind.
+    QVERIFY(QDir(devices.places().lockFolder).entryList(QDir::Files).isEmpty());
+    ::close(other);
+    QVERIFY(!openPort(control, 5));
+}
+
+void PortLockTest::openPort_refusedWhileThisProgramHoldsThePort()
+{
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    devices.addLink(QStringLiteral("com4"), QStringLiteral("ttyUSB0"));
+    QtSerialControl first(devices.places());
+    QtSerialControl second(devices.places());
+    QVERIFY(!openPort(first, 4));
+    const std::optional<CommError> error = openPort(second, 4);
+    QVERIFY(error);
+    QCOMPARE(error->kind(), CommError::Kind::Busy);
+    first.setPortOpen(false);
+    QVERIFY(!openPort(second, 4));
+}
+
+void PortLockTest::openPort_inTheSystemLockFolder_livesWithQtsOwnLock()
+{
+    // Qt SerialPort keeps a lock file of its own in the system's folder,
+    // under the same name as ours: the two must not get in each other's way.
+    const QString folder = PortLock::systemFolder();
+    if (!QFileInfo(folder).isWritable())
+        QSKIP("the system's lock folder takes no file from this user");
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    SerialPlaces places = devices.places();
+    places.lockFolder.clear();
+    const QString lockFile = folder + QLatin1Char('/') + PortLock::fileName(devices.deviceOf(QStringLiteral("ttyUSB0")));
+    QVERIFY(!QFile::exists(lockFile));
+    QtSerialControl first(places);
+    QtSerialControl second(places);
+    QVERIFY(!openPort(first, 5));
+    QVERIFY(contentOf(lockFile).startsWith(QByteArray::number(::getpid())));
+    QVERIFY(openPort(second, 5));
+    first.setPortOpen(false);
+    QVERIFY(!QFile::exists(lockFile));
+    QVERIFY(!openPort(second, 5));
+    second.setPortOpen(false);
+    QVERIFY(!QFile::exists(lockFile));
+}
+
+void PortLockTest::openPort_withoutPermission_namesTheGroup()
+{
+    // The device is there, but not for this user. Root may open anything,
+    // so the open runs in a child process as nobody when the test is root.
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    QVERIFY(::chmod(QFile::encodeName(device).constData(), 0) == 0);
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(device).constData(), &st) == 0);
+    const QString group = QString::fromLocal8Bit(::getgrgid(st.st_gid)->gr_name);
+    for (const QString &path : {devices.path(), devices.places().sysfsRoot, devices.places().lockFolder,
+                                QFileInfo(devices.path()).path()})
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOther | QFile::ExeOther);
+
+    int pipeEnds[2];
+    QVERIFY(::pipe(pipeEnds) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        QtSerialControl control(devices.places());
+        QByteArray report = "opened";
+        if (const std::optional<CommError> error = openPort(control, 5))
+            report = QByteArray::number(static_cast<int>(error->kind())) + ' ' + error->what() + "\x1f"
+                + error->group().toUtf8();
+        ::write(pipeEnds[1], report.constData(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray report;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<int>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the child could not drop its privileges");
+
+    QVERIFY2(report.startsWith(QByteArray::number(static_cast<int>(CommError::Kind::NoPermission)) + ' '),
+             report.constData());
+    const QList<QByteArray> parts = report.split('\x1f');
+    const QString text = QString::fromUtf8(parts.value(0));
+    QCOMPARE(QString::fromUtf8(parts.value(1)), group);
+    for (const QString &part : {QStringLiteral("COM5"), device, group, QStringLiteral("log in again")})
+        QVERIFY2(text.contains(part), qPrintable(text));
+}
+
+void PortLockTest::openPort_ofAGoneDevice_namesPortAndDevice()
+{
+    DeviceFolder devices;
+    devices.addPort(3);
+    const QString device = devices.deviceOf(QStringLiteral("com3"));
+    QtSerialControl control(devices.places());
+    control.setCommPort(3);
+    control.setPortDevice(device);
+    // The device is unplugged; by the naming rule COM3 would now be ttyS2
+    // (made first, so it cannot take the freed pseudo-terminal's number).
+    devices.addDevice(QStringLiteral("ttyS2"));
+    devices.peer(3)->hangUp();
+    devices.remove(QStringLiteral("com3"));
+    QVERIFY(!QFile::exists(device));
+    try {
+        control.setPortOpen(true);
+        QFAIL("a gone device opened");
+    } catch (const CommError &e) {
+        QCOMPARE(e.kind(), CommError::Kind::Missing);
+        const QString text = QString::fromStdString(e.what());
+        QVERIFY2(text.contains(QStringLiteral("COM3")) && text.contains(device), qPrintable(text));
+    }
+    QVERIFY(!control.portOpen());
+}
+
+QTEST_MAIN(PortLockTest)
+#include "tst_portlock.moc"
