@@ -27,8 +27,10 @@ void DeclareDLL::OpenUSBDevice()
     const Functions *ft = m_library.functions();
     if (!ft)
         return;
-    if (ft->FT_Open(DeviceIndex, &USBHandle) != FT_OK)
+    if (ft->FT_Open(DeviceIndex, &USBHandle) != FT_OK) {
+        USBHandle = nullptr;
         return;
+    }
     if (ft->FT_ResetDevice(USBHandle) != FT_OK)
         return;
     if (ft->FT_Purge(USBHandle, PurgeMask) != FT_OK)
@@ -73,6 +75,9 @@ QString DeclareDLL::lastDriverError() const
 
 void DeclareDLL::closeDevice()
 {
+    if (!USBHandle)
+        return;
     if (const Functions *ft = m_library.functions())
         ft->FT_Close(USBHandle);
+    USBHandle = nullptr;
 }

@@ -42,10 +42,13 @@ public:
     // status number (the libftdi stand-in does); empty otherwise.
     QString lastDriverError() const;
 
-    // FT_Close with the handle; the result is not examined.
+    // FT_Close with the handle, whose result is not examined, and the handle
+    // forgotten: the next transfer runs the whole open sequence again. With
+    // no device open it does nothing, so no handle is ever closed twice.
     void closeDevice();
+    bool deviceOpen() const { return USBHandle != nullptr; }
 
-    d2xx::FT_HANDLE USBHandle = nullptr;
+    d2xx::FT_HANDLE USBHandle = nullptr;  // null while no device is open
     d2xx::DWORD QueueBytes = 0;
     d2xx::DWORD RxQueueBytes = 0;
     d2xx::DWORD TxQueueBytes = 0;

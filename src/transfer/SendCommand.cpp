@@ -289,6 +289,9 @@ void frmMicroPrj::failedEnding(const QString &message, const QString &progressTe
 
 void frmMicroPrj::usbErrorEnding(const QString &message, const QString &progressText)
 {
+    // Closed now, so that the next Send opens the device afresh (it may have
+    // been plugged in again meanwhile).
+    usb.closeDevice();
     m_prompts->critical(Texts::AppTitle, message);
     Status = false;
     cmdSend->setText(Texts::Send);

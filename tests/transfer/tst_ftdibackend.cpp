@@ -974,6 +974,7 @@ void FtdiBackendTest::window_sendsThroughTheBackend()
     FileProcess::FilePath = imagePath;
     w.txtFilePath->setText(imagePath);
     w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
 
     if (failingChunk == 0) {
         QVERIFY(m_bus->chip.receivedBytes() == imageBytes(ImageSize));
@@ -991,12 +992,16 @@ void FtdiBackendTest::window_sendsThroughTheBackend()
         QVERIFY2(t->prompts->shown[0].text.startsWith(Texts::UsbError), qPrintable(t->prompts->shown[0].text));
         QVERIFY(libftdiLastError().startsWith(QStringLiteral("Writing 200 bytes to the USB device %1 failed").arg(ChipNode)));
     }
-    // Exit closes the device (after the USB error it is still open).
-    w.cmdExit_Click();
-    QCOMPARE(t->endProgramCalls, 1);
+    // The device is closed, whether the transfer finished or failed: it
+    // opens again at once, and Exit does not close it a second time.
     FT_HANDLE handle = nullptr;
     QCOMPARE(ft->FT_Open(0, &handle), FT_OK);
     m_handle = handle;
+    w.cmdExit_Click();
+    QCOMPARE(t->endProgramCalls, 1);
+    DWORD written = 0;
+    char data[] = "x";
+    QCOMPARE(ft->FT_Write(handle, data, 1, &written), FT_OK);
 }
 
 QTEST_MAIN(FtdiBackendTest)

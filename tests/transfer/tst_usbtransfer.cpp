@@ -152,8 +152,8 @@ void UsbTransferTest::init()
 
 void UsbTransferTest::cleanup()
 {
-    // A window that ended in the USB error keeps the device open; the
-    // machine takes only one opener, so close it before the next case.
+    // The machine takes only one opener: end the window, which closes the
+    // device should a case leave it open.
     if (m_t)
         m_t->window->cmdExit_Click();
     m_t.reset();
@@ -241,6 +241,7 @@ void UsbTransferTest::wholeImage_arrivesWithEveryCallInOrder()
         qputenv("FTSIM_RXQUEUE", rxQueue);
     openWindow();
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
     const QString diff = difference(log(), wholeTransfer());
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -288,6 +289,7 @@ void UsbTransferTest::openSequence_stopsAtTheFirstFailingStep()
         qputenv("FTSIM_NODEVICE", "1");
     openWindow();
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
     if (sent) {
         const QString diff = difference(log(), wholeTransfer(openPart));
@@ -340,9 +342,11 @@ void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError()
         qputenv("FTSIM_STATUS", status);
     openWindow();
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
-    // Nothing after the failing call: no further chunk and no FT_Close.
-    const QStringList expected = OpenSequence + chunkCalls(chunksWritten) + polls(pollsBefore) + QStringList{failingCall};
+    // No further chunk after the failing call; the device is closed.
+    const QStringList expected = OpenSequence + chunkCalls(chunksWritten) + polls(pollsBefore)
+        + QStringList{failingCall, QStringLiteral("FT_Close")};
     const QString diff = difference(log(), expected);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(received() == m_image.left(chunksWritten * ChunkBytes));
@@ -356,7 +360,8 @@ void UsbTransferTest::shortWrite_endsWithTheUsbErrorInsteadOfFinishing()
     qputenv("FTSIM_SHORTWRITE", "3");
     openWindow();
     send();
-    const QString diff = difference(log(), OpenSequence + chunkCalls(3));
+    QVERIFY(finishTransfer(*m_t->window));
+    const QString diff = difference(log(), OpenSequence + chunkCalls(3) + QStringList{QStringLiteral("FT_Close")});
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(received() == m_image.left(2 * ChunkBytes + ChunkBytes / 2));
     verifyUsbErrorEnding(Texts::UsbError);
@@ -378,13 +383,15 @@ void UsbTransferTest::floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging()
     qputenv("FTSIM_RXQUEUE", rxQueue);
     openWindow();
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
     const QStringList calls = log();
     QCOMPARE(calls.mid(0, OpenSequence.size()), OpenSequence);
-    const QStringList rest = calls.mid(OpenSequence.size());
+    QCOMPARE(calls.constLast(), QStringLiteral("FT_Close"));
+    const QStringList rest = calls.mid(OpenSequence.size(), calls.size() - OpenSequence.size() - 1);
     QVERIFY(!rest.isEmpty());
     QVERIFY2(rest.size() <= DeclareDLL::MaxUncountedPolls + 1, qPrintable(QString::number(rest.size())));
-    QCOMPARE(rest.count(QStringLiteral("FT_GetStatus")), rest.size());  // no write, no close
+    QCOMPARE(rest.count(QStringLiteral("FT_GetStatus")), rest.size());  // no write
     QCOMPARE(received().size(), 0);
     verifyUsbErrorEnding(Texts::UsbError);
     QVERIFY2(m_t->prompts->shown[0].text.startsWith(Texts::UsbError), qPrintable(m_t->prompts->shown[0].text));
@@ -395,15 +402,19 @@ void UsbTransferTest::sendAgainAfterUsbError_sendsTheWholeImage()
     qputenv("FTSIM_FAIL", "FT_Write@3");
     TestWindow &t = openWindow();
     send();
+    QVERIFY(finishTransfer(*t.window));
     QCOMPARE(t->Label2->text(), Texts::UsbError);
     QCOMPARE(received().size(), 2 * ChunkBytes);
+    // The error ending closed the device.
+    QCOMPARE(log().constLast(), QStringLiteral("FT_Close"));
 
-    // The failed transfer left the device open: the new FT_Open is refused,
-    // and the open handle carries the whole image.
+    // With the machine healthy again (plugged in anew, say), the next Send
+    // opens it afresh and sends the whole image.
     qunsetenv("FTSIM_FAIL");
     t.prompts->shown.clear();
     send();
-    const QString diff = difference(log(), wholeTransfer({QStringLiteral("FT_Open 0 -> 3")}));
+    QVERIFY(finishTransfer(*t.window));
+    const QString diff = difference(log(), wholeTransfer());
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(received() == m_image);
     verifyFinished();
@@ -423,6 +434,7 @@ void UsbTransferTest::unusableDriverLibrary_sendsNothing()
     QFETCH(QString, reason);
     TestWindow &t = openWindow(library);
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
     verifyUsbErrorEnding(QStringLiteral("USB driver library missing! Nothing was sent."));
     const QString text = t.prompts->shown[0].text;
@@ -476,6 +488,7 @@ void UsbTransferTest::stopOrExitDuringTransfer()
     });
     presser.start();
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
     QCOMPARE(sentAtPress, qint64(pressAfter) * ChunkBytes);
     QVERIFY(t.prompts->shown.isEmpty());
@@ -509,17 +522,19 @@ void UsbTransferTest::exit_closesTheDevice_data()
 {
     QTest::addColumn<bool>("transfer");
     QTest::addColumn<QByteArray>("fail");
-    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("expected");  // every call, all made before Exit
 
-    // The handle was never opened: the driver refuses it, and nothing is said.
-    QTest::newRow("no transfer ever run") << false << QByteArray() << QStringList{"FT_Close -> 1"};
-    // The transfer closed the device already; Exit closes it again.
-    QTest::newRow("after a finished transfer")
-        << true << QByteArray() << wholeTransfer() + QStringList{"FT_Close -> 1"};
-    // The USB error left the device open; Exit closes it.
+    // No device was ever opened: there is nothing to close.
+    QTest::newRow("no transfer ever run") << false << QByteArray() << QStringList();
+    // The transfer closed the device already; Exit does not close it again.
+    QTest::newRow("after a finished transfer") << true << QByteArray() << wholeTransfer();
+    // The USB error ending closed the device.
     QTest::newRow("after a USB error")
         << true << QByteArray("FT_Write@3")
         << OpenSequence + chunkCalls(2) + polls(20) + QStringList{"FT_Write 200 -> 4", "FT_Close"};
+    // The device never opened.
+    QTest::newRow("after FT_Open failed")
+        << true << QByteArray("FT_Open") << QStringList{"FT_Open 0 -> 4", "FT_GetStatus -> 1"};
 }
 
 void UsbTransferTest::exit_closesTheDevice()
@@ -530,12 +545,17 @@ void UsbTransferTest::exit_closesTheDevice()
     if (!fail.isEmpty())
         qputenv("FTSIM_FAIL", fail);
     TestWindow &t = openWindow();
-    if (transfer)
+    if (transfer) {
         send();
+        QVERIFY(finishTransfer(*t.window));
+    }
     const qsizetype promptsBefore = t.prompts->shown.size();
+    QString diff = difference(log(), expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
 
+    // Exit adds no call: the device is closed already.
     t->cmdExit_Click();
-    const QString diff = difference(log(), expected);
+    diff = difference(log(), expected);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(t.endProgramCalls, 1);
     QCOMPARE(t.prompts->shown.size(), promptsBefore);
