@@ -96,6 +96,18 @@ inline QString usbShortWrite(qint64 taken, qint64 chunk)
     return QStringLiteral("The machine took only %1 of %2 bytes of a chunk.").arg(taken).arg(chunk);
 }
 inline const QString NoFileSelected = QStringLiteral("No firmware file is selected.");
+inline const QString FileIsEmpty = QStringLiteral("the file is empty");
+// Why a path that names no regular file is refused; `kind` says what it names.
+inline QString notARegularFile(const QString &kind)
+{
+    return QStringLiteral("it is %1, not a regular file; only a regular file can be sent").arg(kind);
+}
+inline const QString KindFolder = QStringLiteral("a folder");
+inline const QString KindNamedPipe = QStringLiteral("a named pipe (FIFO)");
+inline const QString KindCharacterDevice = QStringLiteral("a character device");
+inline const QString KindBlockDevice = QStringLiteral("a block device");
+inline const QString KindSocket = QStringLiteral("a socket");
+inline const QString KindOther = QStringLiteral("a special file");
 
 // Image check
 inline const QString SizeErrorTitle = QStringLiteral("Error - Rirozidoriviv");

@@ -10,7 +10,8 @@ constexpr int ChunkSize = 200;
 class ChunkReader
 {
 public:
-    // Opens the file for reading; false with error() set when it cannot.
+    // Opens the file for reading if it is a regular file; false with error()
+    // set when it cannot.
     bool open(const QString &path);
     bool atEnd() const;
     // The next up to ChunkSize bytes; false with error() set on a read error.

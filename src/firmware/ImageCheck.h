@@ -14,7 +14,8 @@ struct ImageCheckResult
     bool sizeOk() const { return readable && length == FirmwareImageSize; }
 };
 
-// Reads the whole file once, in bounded pieces, to learn its length.
+// Learns the file's length from the file system, without reading it; only a
+// regular file passes.
 ImageCheckResult checkImage(const QString &path);
 
 // The question asked about a file of another size.
