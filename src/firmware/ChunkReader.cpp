@@ -2,7 +2,7 @@
 
 #include "RegularFile.h"
 
-bool ChunkReader::open(const QString &path)
+bool ChunkReader::open(const NativePath &path)
 {
     m_file.close();
     m_error.clear();

@@ -10,7 +10,7 @@ void frmMicroPrj::mnuOpenFile_Click()
     CommonDialog1.setInitDir(FileProcess::GetAppPath());
     CommonDialog1.ShowOpen(this);
     FileProcess::FilePath = CommonDialog1.fileName();
-    txtFilePath->setText(FileProcess::FilePath);
+    txtFilePath->setText(FileProcess::FilePath.text());
 }
 
 void frmMicroPrj::cmdSelectFile_Click()

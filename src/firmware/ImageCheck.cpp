@@ -7,7 +7,7 @@
 
 #include <QFile>
 
-ImageCheckResult checkImage(const QString &path)
+ImageCheckResult checkImage(const NativePath &path)
 {
     ImageCheckResult result;
     if (path.isEmpty()) {
@@ -19,11 +19,11 @@ ImageCheckResult checkImage(const QString &path)
     qint64 length = 0;
     QString reason;
     if (!openRegularFile(path, file, length, reason)) {
-        result.error = Texts::fileCannotBeRead(path, reason);
+        result.error = Texts::fileCannotBeRead(path.text(), reason);
         return result;
     }
     if (length == 0) {
-        result.error = Texts::fileCannotBeRead(path, Texts::FileIsEmpty);
+        result.error = Texts::fileCannotBeRead(path.text(), Texts::FileIsEmpty);
         return result;
     }
     result.readable = true;
@@ -31,9 +31,9 @@ ImageCheckResult checkImage(const QString &path)
     return result;
 }
 
-QString wrongSizeQuestion(const QString &path, qint64 length)
+QString wrongSizeQuestion(const NativePath &path, qint64 length)
 {
-    return QStringLiteral("QVX firmware file (") + path + QStringLiteral(") has diffirent size than it should (")
+    return QStringLiteral("QVX firmware file (") + path.text() + QStringLiteral(") has diffirent size than it should (")
         + signedNumber(length) + QStringLiteral(" bytes, when it should be 262404 bytes).") + QChar(13)
         + QStringLiteral("Please make sure that location you've specified is correct. Continue?");
 }

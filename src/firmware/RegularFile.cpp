@@ -30,9 +30,9 @@ QString kindOf(mode_t mode)
 
 }  // namespace
 
-bool openRegularFile(const QString &path, QFile &file, qint64 &length, QString &reason)
+bool openRegularFile(const NativePath &path, QFile &file, qint64 &length, QString &reason)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray &name = path.bytes();
     // Looked at before opening, so that nothing but a regular file is opened.
     struct stat info;
     if (::stat(name.constData(), &info) != 0) {
@@ -74,8 +74,9 @@ bool openRegularFile(const QString &path, QFile &file, qint64 &length, QString &
 
 #include <QFileInfo>
 
-bool openRegularFile(const QString &path, QFile &file, qint64 &length, QString &reason)
+bool openRegularFile(const NativePath &nativePath, QFile &file, qint64 &length, QString &reason)
 {
+    const QString path = nativePath.text();
     const QFileInfo info(path);
     if (info.isDir() || (info.exists() && !info.isFile())) {
         reason = Texts::notARegularFile(info.isDir() ? Texts::KindFolder : Texts::KindOther);

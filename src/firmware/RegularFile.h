@@ -3,6 +3,8 @@
 // a named pipe would block the window until some program writes to it, a
 // device such as /dev/zero never ends, and opening a device can act on it.
 
+#include "firmware/NativePath.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -13,4 +15,4 @@ class QFile;
 // reading it. Anything else (a folder, a named pipe, a device, a socket,
 // also behind a link) is refused without being opened for reading. On
 // failure `reason` says why, in words that follow "cannot be read: ".
-bool openRegularFile(const QString &path, QFile &file, qint64 &length, QString &reason);
+bool openRegularFile(const NativePath &path, QFile &file, qint64 &length, QString &reason);

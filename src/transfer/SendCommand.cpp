@@ -67,7 +67,7 @@ void frmMicroPrj::startTransfer()
         if (txtFilePath->text().isEmpty())
             return;
     } else {
-        txtFilePath->setText(FilePath);
+        txtFilePath->setText(FilePath.text());
     }
 
     const ImageCheckResult check = checkImage(FilePath);
@@ -159,11 +159,11 @@ bool frmMicroPrj::sendLoop(bool usbKind)
 
     // The file checked a moment ago; a file chosen during the transfer does
     // not change what is being sent.
-    const QString path = FilePath;
+    const NativePath path = FilePath;
     ChunkReader reader;
     if (!reader.open(path)) {
         closeNow();
-        failedEnding(Texts::fileCannotBeRead(path, reader.error()), Texts::NothingSentFileUnreadable);
+        failedEnding(Texts::fileCannotBeRead(path.text(), reader.error()), Texts::NothingSentFileUnreadable);
         return false;
     }
     while (!reader.atEnd() && Status) {
@@ -174,7 +174,7 @@ bool frmMicroPrj::sendLoop(bool usbKind)
         }
         if (!reader.read(Chunk)) {
             closeNow();
-            failedEnding(Texts::fileCannotBeRead(path, reader.error()) + QLatin1Char('\n')
+            failedEnding(Texts::fileCannotBeRead(path.text(), reader.error()) + QLatin1Char('\n')
                              + Texts::transferStoppedAt(SentBytes, TotalBytes),
                          Texts::transferFailedAt(SentBytes, TotalBytes));
             return false;
@@ -226,7 +226,7 @@ bool frmMicroPrj::sendLoop(bool usbKind)
     emit sendingEnded();
 
     if (Status && SentBytes != TotalBytes) {
-        failedEnding(Texts::fileChanged(path, SentBytes, TotalBytes), Texts::FileChangedLine);
+        failedEnding(Texts::fileChanged(path.text(), SentBytes, TotalBytes), Texts::FileChangedLine);
         return false;
     }
     return true;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -114,6 +115,7 @@ private slots:
     void reader_refusesWhatIsNotARegularFile();
     void send_refusesANamedPipeAndTheWindowStaysUsable();
     void check_learnsTheLengthOfAHugeFileWithoutReadingIt();
+    void nonUtf8Name_isCheckedAndReadByItsBytes();
     void question_isWordedExactly_data();
     void question_isWordedExactly();
     void reader_givesTheFileIn200ByteChunks();
@@ -236,6 +238,34 @@ void ImageCheckTest::check_learnsTheLengthOfAHugeFileWithoutReadingIt()
     if (readBefore < 0)
         QSKIP("this system does not count the bytes a process reads; the length was right");
     QVERIFY2(readAfter - readBefore < 64 * 1024, qPrintable(QString::number(readAfter - readBefore)));
+}
+
+void ImageCheckTest::nonUtf8Name_isCheckedAndReadByItsBytes()
+{
+    BytesTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + "/\xff\xfe.bin";
+    const QByteArray image = imageBytes(262404);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, image.constData(), image.size()), ssize_t(image.size()));
+    ::close(fd);
+    const NativePath name = NativePath::fromBytes(path);
+
+    const ImageCheckResult r = checkImage(name);
+    QVERIFY2(r.readable, qPrintable(r.error));
+    QVERIFY(r.sizeOk());
+
+    ChunkReader reader;
+    QVERIFY2(reader.open(name), qPrintable(reader.error()));
+    QByteArray all;
+    QByteArray chunk;
+    while (!reader.atEnd() && reader.read(chunk))
+        all += chunk;
+    reader.close();
+    QVERIFY(all == image);
+
+    // Shown with U+FFFD for each byte that is not text.
+    QVERIFY(wrongSizeQuestion(name, 1).contains(dir.path() + QStringLiteral("/\uFFFD\uFFFD.bin)")));
 }
 
 void ImageCheckTest::question_isWordedExactly_data()

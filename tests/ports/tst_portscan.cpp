@@ -169,7 +169,7 @@ void PortScanTest::rescan_duringSerialTransfer_leavesItIntact()
     QVERIFY(finishScan(w));
     w.optSelectPorts[1]->click();
     FileProcess::FilePath = makeImageFile(files, 262404);
-    w.txtFilePath->setText(FileProcess::FilePath);
+    w.txtFilePath->setText(FileProcess::FilePath.text());
 
     bool sendHeldBackDuringScan = false;
     bool portOpenAfterScan = false;

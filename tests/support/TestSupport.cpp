@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,12 +19,12 @@
 void ScriptedFileDialog::ShowOpen(QWidget *)
 {
     initDirsSeen << m_initDir;
-    presetsSeen << m_fileName;
+    presetsSeen << m_fileName.text();
     if (whileOpen)
         whileOpen();
     if (answers.isEmpty())
         return;
-    const std::optional<QString> answer = answers.dequeue();
+    const std::optional<NativePath> answer = answers.dequeue();
     if (answer)
         m_fileName = *answer;
 }
@@ -116,6 +118,16 @@ PtyPeer *DeviceFolder::peer(int n)
 {
     auto it = m_peers.find(n);
     return it == m_peers.end() ? nullptr : it->second.get();
+}
+
+BytesTemporaryDir::~BytesTemporaryDir()
+{
+    if (!isValid())
+        return;
+    // Deepest first, without following links.
+    ::nftw(QFile::encodeName(path()).constData(),
+           [](const char *entry, const struct stat *, int, struct FTW *) { return std::remove(entry); }, 16,
+           FTW_DEPTH | FTW_PHYS);
 }
 
 QByteArray imageBytes(qint64 size)

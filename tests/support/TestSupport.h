@@ -18,11 +18,11 @@
 #include <optional>
 
 // An open-file dialog that plays back the operator's answers: a path to
-// pick, or std::nullopt to cancel.
+// pick (text or bytes), or std::nullopt to cancel.
 class ScriptedFileDialog : public FileDialog
 {
 public:
-    QQueue<std::optional<QString>> answers;
+    QQueue<std::optional<NativePath>> answers;
     QStringList initDirsSeen;
     QStringList presetsSeen;
     std::function<void()> whileOpen;  // runs while the dialog is "open"
@@ -131,6 +131,14 @@ public:
 private:
     QTemporaryDir m_dir;
     std::map<int, std::unique_ptr<PtyPeer>> m_peers;
+};
+
+// A temporary folder that may come to hold names that are not UTF-8, which
+// QTemporaryDir leaves behind (Qt does not list such names).
+class BytesTemporaryDir : public QTemporaryDir
+{
+public:
+    ~BytesTemporaryDir();
 };
 
 // A file of `size` bytes whose content shows any loss or reordering.
