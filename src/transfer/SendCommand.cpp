@@ -189,8 +189,8 @@ bool frmMicroPrj::sendLoop(bool usbKind)
                 QString message = Texts::UsbError;
                 if (result == DeclareDLL::WriteResult::ReceiveQueueFlooded)
                     message += QLatin1Char('\n') + Texts::UsbFlooded;
-                if (!usb.lastDriverError().isEmpty())
-                    message += QLatin1Char('\n') + usb.lastDriverError();
+                if (!usb.failureCause().isEmpty())
+                    message += QLatin1Char('\n') + usb.failureCause();
                 if (result == DeclareDLL::WriteResult::WriteShort)
                     message += QLatin1Char('\n') + Texts::usbShortWrite(usb.BytesWritten, Chunk.size());
                 usbErrorEnding(message, Texts::UsbError);

@@ -141,6 +141,25 @@ public:
     ~BytesTemporaryDir();
 };
 
+// Stands in for what /sys and /dev show of the USB devices attached: a root
+// hub, a mouse, and the FTDI chips added.
+class UsbSysfs
+{
+public:
+    UsbSysfs();
+    QString sysRoot() const;
+    QString devRoot() const;
+    // An FTDI chip 0403:6001 at USB port `port` ("1-1"), bus 1, address
+    // `address`; its interface bound to the kernel driver `driver` (empty:
+    // none), with the serial port `tty` under it (empty: none). Returns its
+    // device node, which everyone may read and write.
+    QString addFtdiChip(const QString &port, int address, const QString &driver = {}, const QString &tty = {});
+
+private:
+    void addDevice(const QString &port, const QString &vendor, const QString &product, int address);
+    QTemporaryDir m_dir;
+};
+
 // A file of `size` bytes whose content shows any loss or reordering.
 QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name = QStringLiteral("image.bin"));
 QByteArray imageBytes(qint64 size);
