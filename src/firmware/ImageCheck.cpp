@@ -1,9 +1,8 @@
 #include "ImageCheck.h"
 
 #include "app/Texts.h"
-#include "transfer/Formats.h"
-
 #include "firmware/RegularFile.h"
+#include "transfer/Formats.h"
 
 #include <QFile>
 
