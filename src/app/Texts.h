@@ -131,6 +131,16 @@ inline QString usbHeldBySerialDriver(const QString &chip, const QString &ports)
                           "D2XX library cannot open it while that driver holds it.")
         .arg(chip, ports);
 }
+// `devices` lists them, as "0403:6001 at USB port 1-1, held by ftdi_sio; ...".
+inline QString usbHeldAmongSeveral(qsizetype count, const QString &devices)
+{
+    return QStringLiteral("FTDI's D2XX library cannot open a USB chip while the kernel's serial driver ftdi_sio "
+                          "holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the "
+                          "machine, so none is taken from that driver. Unplug the other FTDI devices and send "
+                          "again.")
+        .arg(count)
+        .arg(devices);
+}
 inline QString usbLibftdiUnusable(const QString &reason)
 {
     return QStringLiteral("libftdi, which takes the chip over from that driver, cannot be used (%1). Install it "

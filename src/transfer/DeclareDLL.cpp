@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace d2xx;
 
 namespace {
@@ -107,6 +109,20 @@ bool DeclareDLL::openDespite(FT_STATUS status)
                                                owningGroup(device.node)));
             return false;
         }
+    }
+    const bool anyHeld = std::any_of(devices.cbegin(), devices.cend(),
+                                     [](const FtdiDevice &device) { return device.heldBySerialDriver; });
+    if (anyHeld && devices.size() > 1) {
+        // libftdi would take the first chip it finds, which may be another
+        // FTDI serial adapter in use: none is taken over.
+        QStringList list;
+        for (const FtdiDevice &device : devices) {
+            list << QStringLiteral("0403:%1 at USB port %2%3")
+                        .arg(device.product, device.port,
+                             device.heldBySerialDriver ? QStringLiteral(", held by ftdi_sio") : QString());
+        }
+        noteFailure(Texts::usbHeldAmongSeveral(devices.size(), list.join(QStringLiteral("; "))));
+        return false;
     }
     for (const FtdiDevice &device : devices) {
         if (!device.heldBySerialDriver)

@@ -35,9 +35,10 @@ public:
 
     // Opens, resets, purges (mask 0), sets the time-outs and reads the
     // receive queue, stopping at the first failing call, whose cause
-    // failureCause() then tells. When FTDI's library cannot open a chip
-    // because the kernel's ftdi_sio driver holds it, the device is opened
-    // through libftdi instead, which takes it over, for this transfer.
+    // failureCause() then tells. When FTDI's library cannot open the chip
+    // because the kernel's ftdi_sio driver holds it, and it is the only FTDI
+    // device attached, it is opened through libftdi instead, which takes it
+    // over from that driver, for this transfer.
     void OpenUSBDevice();
 
     enum class WriteResult { Written, StatusFailed, ReceiveQueueFlooded, WriteFailed, WriteShort };

@@ -1013,28 +1013,37 @@ void FtdiBackendTest::window_takesTheChipFromFtdiSioThroughLibftdi_data()
 {
     QTest::addColumn<bool>("vendorLibrary");  // else: only libftdi
     QTest::addColumn<bool>("chip");           // on the emulated bus
+    QTest::addColumn<bool>("secondChip");     // another FTDI device, free, in sysfs
     QTest::addColumn<QStringList>("says");    // empty: the whole image arrives
 
-    QTest::newRow("D2XX refused: libftdi takes the chip over") << true << true << QStringList();
+    QTest::newRow("D2XX refused: libftdi takes the chip over") << true << true << false << QStringList();
     QTest::newRow("D2XX refused: libftdi cannot take it over either")
-        << true << false
+        << true << false << false
         << QStringList{"(FTDI 0403:6001 at USB port 1-1) is held by the kernel's serial driver ftdi_sio (it shows "
                        "as <dev>/ttyUSB0)",
                        "libftdi could not take it over either: No FTDI USB device was found (vendor 0403"};
     // The first failure, FT_Open's, is told, not the refused poll after it.
     QTest::newRow("libftdi only, no chip")
-        << false << false << QStringList{"\nNo FTDI USB device was found (vendor 0403"};
+        << false << false << false << QStringList{"\nNo FTDI USB device was found (vendor 0403"};
+    // libftdi could take the other one, an adapter in use, say.
+    QTest::newRow("D2XX refused, two FTDI devices: none is taken over")
+        << true << true << true
+        << QStringList{"with 2 FTDI USB devices attached (0403:6001 at USB port 1-1, held by ftdi_sio; 0403:6001 at "
+                       "USB port 1-2) it is not known which one is the machine"};
 }
 
 void FtdiBackendTest::window_takesTheChipFromFtdiSioThroughLibftdi()
 {
     QFETCH(bool, vendorLibrary);
     QFETCH(bool, chip);
+    QFETCH(bool, secondChip);
     QFETCH(QStringList, says);
     if (chip)
         QVERIFY(m_bus->addChip());  // ftdi_sio bound to it
     UsbSysfs sysfs;
     sysfs.addFtdiChip(QStringLiteral("1-1"), 2, QStringLiteral("ftdi_sio"), QStringLiteral("ttyUSB0"));
+    if (secondChip)
+        sysfs.addFtdiChip(QStringLiteral("1-2"), 3);
     // FTDI's library, as it answers for a chip that ftdi_sio holds.
     QTemporaryDir simulated;
     const QString simulatorLog = simulated.filePath(QStringLiteral("calls.log"));
@@ -1089,6 +1098,7 @@ void FtdiBackendTest::window_takesTheChipFromFtdiSioThroughLibftdi()
             QVERIFY2(text.contains(part), qPrintable(QStringLiteral("\"%1\" not in: %2").arg(part, text)));
         }
         QVERIFY2(!text.contains(QStringLiteral("The USB device is not open.")), qPrintable(text));
+        QCOMPARE(m_bus->chip.allEvents(), QStringList());  // not taken from ftdi_sio
     }
     w.cmdExit_Click();
 }
