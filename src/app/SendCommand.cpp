@@ -142,7 +142,7 @@ void frmMicroPrj::startTransfer()
         if (!chooseFile() || txtFilePath->text().isEmpty())
             return;
     } else {
-        txtFilePath->setText(FilePath);
+        txtFilePath->setText(FilePath.text());
     }
 
     const ImageCheckResult check = checkImage(FilePath);

@@ -136,12 +136,94 @@ inline QString usbLibraryUnusable(const QString &file, const QString &reason)
         .arg(file, reason);
 }
 inline const QString UsbLibraryMissingLine = QStringLiteral("USB driver library missing! Nothing was sent.");
+
+// Why the machine's USB device could not be opened or set up. `detail` is
+// what the driver reported, as "FT_Open returned 2, FT_DEVICE_NOT_FOUND".
+inline QString usbNoDevice(const QString &detail)
+{
+    return QStringLiteral("No FTDI USB device was found (%1). Is the machine connected by its USB cable and "
+                          "switched on?")
+        .arg(detail);
+}
+// `device` begins a sentence: "The USB device /dev/bus/usb/001/002".
+inline QString usbInUse(const QString &device, const QString &detail)
+{
+    return QStringLiteral("%1 is in use by another program (%2). Close the program that holds it and try again.")
+        .arg(device, detail);
+}
+// The udev rule that the program's package installs (packaging/).
+inline const QString UsbUdevRule =
+    QStringLiteral("SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"0403\", TAG+=\"uaccess\"");
+// `device` as "the USB device /dev/bus/usb/001/002"; `group` owns the device
+// node (empty: root or not known).
+inline QString usbNoPermission(const QString &device, const QString &detail, const QString &group)
+{
+    QString text = QStringLiteral("Permission denied on %1 (%2). Give the user access with the udev rule\n%3\n"
+                                  "(the program's package installs it as "
+                                  "/usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file "
+                                  "under /etc/udev/rules.d/), then run \"sudo udevadm control --reload && sudo "
+                                  "udevadm trigger\" or plug the machine in again")
+                       .arg(device, detail, UsbUdevRule);
+    if (!group.isEmpty())
+        text += QStringLiteral(", or make the user a member of the group \"%1\", which owns the device, and log in again")
+                    .arg(group);
+    return text + QLatin1Char('.');
+}
+// `chip` as "FTDI 0403:6001 at USB port 1-1"; `ports` as " (it shows as
+// /dev/ttyUSB0)" or empty.
+inline QString usbHeldBySerialDriver(const QString &chip, const QString &ports)
+{
+    return QStringLiteral("The machine's USB chip (%1) is held by the kernel's serial driver ftdi_sio%2, and FTDI's "
+                          "D2XX library cannot open it while that driver holds it.")
+        .arg(chip, ports);
+}
+// `devices` lists them, as "0403:6001 at USB port 1-1, held by ftdi_sio; ...".
+inline QString usbHeldAmongSeveral(qsizetype count, const QString &devices)
+{
+    return QStringLiteral("FTDI's D2XX library cannot open a USB chip while the kernel's serial driver ftdi_sio "
+                          "holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the "
+                          "machine, so none is taken from that driver. Unplug the other FTDI devices and send "
+                          "again.")
+        .arg(count)
+        .arg(devices);
+}
+inline QString usbLibftdiUnusable(const QString &reason)
+{
+    return QStringLiteral("libftdi, which takes the chip over from that driver, cannot be used (%1). Install it "
+                          "(Debian package libftdi1-2) and send again, or unload the driver with \"sudo rmmod "
+                          "ftdi_sio\" and send again.")
+        .arg(reason);
+}
+inline QString usbLibftdiFailedToo(const QString &reason)
+{
+    return QStringLiteral("libftdi could not take it over either: %1").arg(reason);
+}
+inline QString usbNotOpened(const QString &detail)
+{
+    return QStringLiteral("The USB device could not be opened (%1).").arg(detail);
+}
+inline QString usbNotSetUp(const QString &detail)
+{
+    return QStringLiteral("The USB device was opened but could not be set up (%1).").arg(detail);
+}
 inline const QString UsbFlooded = QStringLiteral("The machine kept sending data that nothing reads.");
 inline QString usbShortWrite(qint64 taken, qint64 chunk)
 {
     return QStringLiteral("The machine took only %1 of %2 bytes of a chunk.").arg(taken).arg(chunk);
 }
 inline const QString NoFileSelected = QStringLiteral("No firmware file is selected.");
+inline const QString FileIsEmpty = QStringLiteral("the file is empty");
+// Why a path that names no regular file is refused; `kind` says what it names.
+inline QString notARegularFile(const QString &kind)
+{
+    return QStringLiteral("it is %1, not a regular file; only a regular file can be sent").arg(kind);
+}
+inline const QString KindFolder = QStringLiteral("a folder");
+inline const QString KindNamedPipe = QStringLiteral("a named pipe (FIFO)");
+inline const QString KindCharacterDevice = QStringLiteral("a character device");
+inline const QString KindBlockDevice = QStringLiteral("a block device");
+inline const QString KindSocket = QStringLiteral("a socket");
+inline const QString KindOther = QStringLiteral("a special file");
 
 // Desktop: the reason logind shows for the sleep and shutdown inhibitor
 inline const QString KeepAwakeReason =

@@ -1,14 +1,16 @@
 #include "ChunkReader.h"
 
-bool ChunkReader::open(const QString &path)
+#include "RegularFile.h"
+
+bool ChunkReader::open(const NativePath &path)
 {
     m_file.close();
-    m_file.setFileName(path);
     m_error.clear();
     // Unbuffered: each chunk is read from the file as it is now, not from a
-    // copy read ahead earlier.
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        m_error = m_file.errorString();
+    // copy read ahead earlier. The file may have been replaced since the
+    // check, so it is checked to be a regular file again.
+    qint64 length = 0;
+    if (!openRegularFile(path, m_file, length, m_error)) {
         m_atEnd = true;
         return false;
     }

@@ -5,7 +5,7 @@
 
 namespace FileProcess {
 
-QString FilePath;
+NativePath FilePath;
 
 namespace {
 std::function<QString()> &folderSource()

@@ -1,13 +1,16 @@
 #pragma once
 // The selected firmware file and the program's folder.
 
+#include "firmware/NativePath.h"
+
 #include <QString>
 #include <functional>
 
 namespace FileProcess {
 
-// Full path of the selected firmware file; written only by the file selection.
-extern QString FilePath;
+// Full path of the selected firmware file, as the file system names it;
+// written only by the file selection.
+extern NativePath FilePath;
 
 // The program's folder with exactly one trailing separator.
 QString GetAppPath();

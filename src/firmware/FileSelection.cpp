@@ -19,7 +19,7 @@ bool frmMicroPrj::chooseFile()
     const bool chosen = CommonDialog1.ShowOpen(this);
     FileProcess::FilePath = CommonDialog1.fileName();
     if (!forNextSend)
-        txtFilePath->setText(FileProcess::FilePath);
+        txtFilePath->setText(FileProcess::FilePath.text());
     return chosen;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The firmware image check: a firmware image has exactly 262404 bytes.
 
+#include "firmware/NativePath.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -14,8 +16,9 @@ struct ImageCheckResult
     bool sizeOk() const { return readable && length == FirmwareImageSize; }
 };
 
-// Reads the whole file once, in bounded pieces, to learn its length.
-ImageCheckResult checkImage(const QString &path);
+// Learns the file's length from the file system, without reading it; only a
+// regular file passes.
+ImageCheckResult checkImage(const NativePath &path);
 
 // The question asked about a file of another size.
-QString wrongSizeQuestion(const QString &path, qint64 length);
+QString wrongSizeQuestion(const NativePath &path, qint64 length);

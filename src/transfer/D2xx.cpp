@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <iterator>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -21,6 +23,21 @@ QString defaultLibraryName()
 #else
     return QStringLiteral("libftd2xx.so");
 #endif
+}
+
+QString statusName(FT_STATUS status)
+{
+    static const char *const names[] = {
+        "FT_OK", "FT_INVALID_HANDLE", "FT_DEVICE_NOT_FOUND", "FT_DEVICE_NOT_OPENED", "FT_IO_ERROR",
+        "FT_INSUFFICIENT_RESOURCES", "FT_INVALID_PARAMETER", "FT_INVALID_BAUD_RATE",
+        "FT_DEVICE_NOT_OPENED_FOR_ERASE", "FT_DEVICE_NOT_OPENED_FOR_WRITE", "FT_FAILED_TO_WRITE_DEVICE",
+        "FT_EEPROM_READ_FAILED", "FT_EEPROM_WRITE_FAILED", "FT_EEPROM_ERASE_FAILED", "FT_EEPROM_NOT_PRESENT",
+        "FT_EEPROM_NOT_PROGRAMMED", "FT_INVALID_ARGS", "FT_NOT_SUPPORTED", "FT_OTHER_ERROR",
+        "FT_DEVICE_LIST_NOT_READY",
+    };
+    if (status < std::size(names))
+        return QLatin1String(names[status]);
+    return QStringLiteral("a status the library does not document");
 }
 
 Library::Library(QString fileName, Fallback fallback)
@@ -105,6 +122,15 @@ const Functions *Library::functions()
         }
     }
     return m_complete ? &m_functions : nullptr;
+}
+
+const Functions *Library::libftdiStandIn(QString *why) const
+{
+    if (m_fallback != Fallback::Libftdi) {
+        *why = QStringLiteral("libftdi is not to be used");
+        return nullptr;
+    }
+    return libftdiFunctions(why);
 }
 
 }  // namespace d2xx

@@ -40,6 +40,9 @@ struct Functions
 // ftd2xx.dll.
 QString defaultLibraryName();
 
+// The documented name of a status, as "FT_DEVICE_NOT_FOUND".
+QString statusName(FT_STATUS status);
+
 // Binds the library by its plain name through the system's library search
 // (LD_LIBRARY_PATH and the system folders; on Windows never the current
 // folder) the first time functions() is asked for. When it cannot be loaded
@@ -60,6 +63,10 @@ public:
     QString fileName() const { return m_fileName; }
     // True when the functions are libftdi's stand-ins.
     bool usesLibftdi() const { return m_usesLibftdi; }
+    // libftdi's stand-ins, where the fallback is allowed and libftdi loads,
+    // for a device that the library's own functions cannot open; otherwise
+    // nullptr and `*why` says why.
+    const Functions *libftdiStandIn(QString *why) const;
     QString errorString() const { return m_error; }
 
 private:

@@ -1,15 +1,35 @@
 #include "DeclareDLL.h"
 
 #include "FtdiBackend.h"
+#include "UsbDevices.h"
 #include "app/Texts.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
+
+#include <algorithm>
 
 using namespace d2xx;
+
+namespace {
+
+// "FT_Open returned 2, FT_DEVICE_NOT_FOUND"
+QString returned(const char *call, FT_STATUS status)
+{
+    return QStringLiteral("%1 returned %2, %3").arg(QLatin1String(call)).arg(status).arg(statusName(status));
+}
+
+}  // namespace
 
 DeclareDLL::DeclareDLL(Library &library)
     : m_library(library)
 {
+}
+
+void DeclareDLL::setSystemFolders(const QString &sysRoot, const QString &devRoot)
+{
+    m_sysRoot = sysRoot;
+    m_devRoot = devRoot;
 }
 
 bool DeclareDLL::driverAvailable(QString *why)
@@ -22,33 +42,136 @@ bool DeclareDLL::driverAvailable(QString *why)
     return false;
 }
 
+const Functions *DeclareDLL::functions() const
+{
+    return m_libftdiInstead ? m_libftdiInstead : m_library.functions();
+}
+
+bool DeclareDLL::usingLibftdi() const
+{
+    return m_libftdiInstead || m_library.usesLibftdi();
+}
+
+void DeclareDLL::noteFailure(const QString &text)
+{
+    if (m_failure.isEmpty())
+        m_failure = text;
+}
+
+void DeclareDLL::noteCallFailure()
+{
+    if (usingLibftdi())
+        noteFailure(libftdiLastError());
+}
+
 void DeclareDLL::OpenUSBDevice()
 {
+    m_failure.clear();
+    m_libftdiInstead = nullptr;
     const Functions *ft = m_library.functions();
     if (!ft)
         return;
-    if (ft->FT_Open(DeviceIndex, &USBHandle) != FT_OK)
+    const FT_STATUS opened = ft->FT_Open(DeviceIndex, &USBHandle);
+    if (opened != FT_OK) {
+        USBHandle = nullptr;
+        if (!openDespite(opened))
+            return;
+        ft = m_libftdiInstead;
+    }
+    auto setUp = [&](const char *call, FT_STATUS status) {
+        if (status == FT_OK)
+            return true;
+        noteFailure(usingLibftdi() ? libftdiLastError() : Texts::usbNotSetUp(returned(call, status)));
+        return false;
+    };
+    if (!setUp("FT_ResetDevice", ft->FT_ResetDevice(USBHandle)))
         return;
-    if (ft->FT_ResetDevice(USBHandle) != FT_OK)
+    if (!setUp("FT_Purge", ft->FT_Purge(USBHandle, PurgeMask)))
         return;
-    if (ft->FT_Purge(USBHandle, PurgeMask) != FT_OK)
+    if (!setUp("FT_SetTimeouts", ft->FT_SetTimeouts(USBHandle, ReadTimeoutMs, WriteTimeoutMs)))
         return;
-    if (ft->FT_SetTimeouts(USBHandle, ReadTimeoutMs, WriteTimeoutMs) != FT_OK)
-        return;
-    ft->FT_GetQueueStatus(USBHandle, &QueueBytes);
+    ft->FT_GetQueueStatus(USBHandle, &QueueBytes);  // neither the status nor the count is used
+}
+
+bool DeclareDLL::openDespite(FT_STATUS status)
+{
+    if (m_library.usesLibftdi()) {
+        // libftdi's own text names the cause already.
+        noteFailure(libftdiLastError());
+        return false;
+    }
+    const QString detail = returned("FT_Open", status);
+    const QList<FtdiDevice> devices = attachedFtdiDevices(m_sysRoot, m_devRoot);
+    // No permission comes first: libftdi could not take over such a device either.
+    for (const FtdiDevice &device : devices) {
+        if (accessDenied(device.node)) {
+            noteFailure(Texts::usbNoPermission(QStringLiteral("the USB device %1").arg(device.node), detail,
+                                               owningGroup(device.node)));
+            return false;
+        }
+    }
+    const bool anyHeld = std::any_of(devices.cbegin(), devices.cend(),
+                                     [](const FtdiDevice &device) { return device.heldBySerialDriver; });
+    if (anyHeld && devices.size() > 1) {
+        // libftdi would take the first chip it finds, which may be another
+        // FTDI serial adapter in use: none is taken over.
+        QStringList list;
+        for (const FtdiDevice &device : devices) {
+            list << QStringLiteral("0403:%1 at USB port %2%3")
+                        .arg(device.product, device.port,
+                             device.heldBySerialDriver ? QStringLiteral(", held by ftdi_sio") : QString());
+        }
+        noteFailure(Texts::usbHeldAmongSeveral(devices.size(), list.join(QStringLiteral("; "))));
+        return false;
+    }
+    for (const FtdiDevice &device : devices) {
+        if (!device.heldBySerialDriver)
+            continue;
+        const QString chip = QStringLiteral("FTDI 0403:%1 at USB port %2").arg(device.product, device.port);
+        const QString ports = device.serialPorts.isEmpty()
+            ? QString()
+            : QStringLiteral(" (it shows as %1)").arg(device.serialPorts.join(QStringLiteral(", ")));
+        const QString held = Texts::usbHeldBySerialDriver(chip, ports);
+        QString why;
+        const Functions *libftdi = m_library.libftdiStandIn(&why);
+        if (!libftdi) {
+            noteFailure(held + QLatin1Char(' ') + Texts::usbLibftdiUnusable(why));
+            return false;
+        }
+        if (libftdi->FT_Open(DeviceIndex, &USBHandle) != FT_OK) {
+            USBHandle = nullptr;
+            noteFailure(held + QLatin1Char(' ') + Texts::usbLibftdiFailedToo(libftdiLastError()));
+            return false;
+        }
+        m_libftdiInstead = libftdi;
+        return true;
+    }
+    if (status == FT_DEVICE_NOT_FOUND) {
+        noteFailure(Texts::usbNoDevice(detail));
+    } else if (status == FT_DEVICE_NOT_OPENED) {
+        const QString device = devices.size() == 1 && !devices.constFirst().node.isEmpty()
+            ? QStringLiteral("The USB device %1").arg(devices.constFirst().node)
+            : QStringLiteral("The USB device");
+        noteFailure(Texts::usbInUse(device, detail));
+    } else {
+        noteFailure(Texts::usbNotOpened(detail));
+    }
+    return false;
 }
 
 DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
 {
-    const Functions *ft = m_library.functions();
+    const Functions *ft = functions();
     if (!ft)
         return WriteResult::StatusFailed;
     int counted = 0;
     int uncounted = 0;
     QElapsedTimer flooding;
     while (counted < CountedPollsPerChunk) {
-        if (ft->FT_GetStatus(USBHandle, &RxQueueBytes, &TxQueueBytes, &EventStatus) != FT_OK)
+        if (ft->FT_GetStatus(USBHandle, &RxQueueBytes, &TxQueueBytes, &EventStatus) != FT_OK) {
+            noteCallFailure();
             return WriteResult::StatusFailed;
+        }
         if (RxQueueBytes < ReceiveQueueThreshold) {
             ++counted;
             continue;
@@ -59,20 +182,21 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
             return WriteResult::ReceiveQueueFlooded;
     }
     QByteArray bytes = chunk;  // the library takes a writable buffer
-    if (ft->FT_Write(USBHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &BytesWritten) != FT_OK)
+    if (ft->FT_Write(USBHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &BytesWritten) != FT_OK) {
+        noteCallFailure();
         return WriteResult::WriteFailed;
+    }
     if (BytesWritten != static_cast<DWORD>(bytes.size()))
         return WriteResult::WriteShort;
     return WriteResult::Written;
 }
 
-QString DeclareDLL::lastDriverError() const
-{
-    return m_library.usesLibftdi() ? libftdiLastError() : QString();
-}
-
 void DeclareDLL::closeDevice()
 {
-    if (const Functions *ft = m_library.functions())
+    if (!USBHandle)
+        return;
+    if (const Functions *ft = functions())
         ft->FT_Close(USBHandle);
+    USBHandle = nullptr;
+    m_libftdiInstead = nullptr;
 }

@@ -24,12 +24,21 @@ public:
 
     explicit DeclareDLL(d2xx::Library &library);
 
+    // Where the system shows its USB devices (sysfs) and their device nodes,
+    // looked at when the device cannot be opened; /sys and /dev unless a
+    // test gives folders of its own.
+    void setSystemFolders(const QString &sysRoot, const QString &devRoot);
+
     // True when the library is loaded with all eight functions; otherwise
     // `why` names the library file and the reason.
     bool driverAvailable(QString *why = nullptr);
 
     // Opens, resets, purges (mask 0), sets the time-outs and reads the
-    // receive queue, stopping silently at the first failing call.
+    // receive queue, stopping at the first failing call, whose cause
+    // failureCause() then tells. When FTDI's library cannot open the chip
+    // because the kernel's ftdi_sio driver holds it, and it is the only FTDI
+    // device attached, it is opened through libftdi instead, which takes it
+    // over from that driver, for this transfer.
     void OpenUSBDevice();
 
     enum class WriteResult { Written, StatusFailed, ReceiveQueueFlooded, WriteFailed, WriteShort };
@@ -38,14 +47,18 @@ public:
     // the machine would be missing bytes.
     WriteResult pollAndWrite(const QByteArray &chunk);
 
-    // What the driver said about its last failure, where it says more than a
-    // status number (the libftdi stand-in does); empty otherwise.
-    QString lastDriverError() const;
+    // The first failure of this transfer in words, where there is more to
+    // say than a status number: why the device could not be opened or set
+    // up, or what libftdi reported of a failing call. Empty otherwise.
+    QString failureCause() const { return m_failure; }
 
-    // FT_Close with the handle; the result is not examined.
+    // FT_Close with the handle, whose result is not examined, and the handle
+    // forgotten: the next transfer runs the whole open sequence again. With
+    // no device open it does nothing, so no handle is ever closed twice.
     void closeDevice();
+    bool deviceOpen() const { return USBHandle != nullptr; }
 
-    d2xx::FT_HANDLE USBHandle = nullptr;
+    d2xx::FT_HANDLE USBHandle = nullptr;  // null while no device is open
     d2xx::DWORD QueueBytes = 0;
     d2xx::DWORD RxQueueBytes = 0;
     d2xx::DWORD TxQueueBytes = 0;
@@ -53,5 +66,19 @@ public:
     d2xx::DWORD BytesWritten = 0;
 
 private:
+    // The functions the device of this transfer is used through.
+    const d2xx::Functions *functions() const;
+    bool usingLibftdi() const;
+    // Why FT_Open failed with `status`, from what the system shows; opens
+    // the device through libftdi instead where that is the remedy.
+    bool openDespite(d2xx::FT_STATUS status);
+    // Keeps the first failure of the transfer.
+    void noteFailure(const QString &text);
+    void noteCallFailure();
+
     d2xx::Library &m_library;
+    const d2xx::Functions *m_libftdiInstead = nullptr;  // set while libftdi holds the device
+    QString m_failure;
+    QString m_sysRoot = QStringLiteral("/sys");
+    QString m_devRoot = QStringLiteral("/dev");
 };

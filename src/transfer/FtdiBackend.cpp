@@ -1,5 +1,8 @@
 #include "FtdiBackend.h"
 
+#include "UsbDevices.h"
+#include "app/Texts.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -11,10 +14,6 @@
 
 #ifndef Q_OS_WIN
 #include <dlfcn.h>
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
 #endif
 
 namespace d2xx {
@@ -185,38 +184,7 @@ FT_STATUS deviceFailure(const QString &what, int result)
 // from the kernel's driver, for lack of permission.
 QString permissionText(const QString &node, const QString &libftdiReason)
 {
-    QString group;
-#ifndef Q_OS_WIN
-    struct stat info;
-    if (!node.isEmpty() && ::stat(node.toLocal8Bit().constData(), &info) == 0 && info.st_gid != 0) {
-        if (const struct group *g = ::getgrgid(info.st_gid))
-            group = QString::fromLocal8Bit(g->gr_name);
-        else
-            group = QString::number(info.st_gid);
-    }
-#endif
-    QString text = QStringLiteral("Permission denied on %1 (libftdi: %2). Give the user access with the udev rule\n"
-                                  "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"0403\", TAG+=\"uaccess\"\n"
-                                  "(the program's package installs it as "
-                                  "/usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file "
-                                  "under /etc/udev/rules.d/), then run \"sudo udevadm control --reload && sudo "
-                                  "udevadm trigger\" or plug the machine in again")
-                       .arg(theDevice(node), libftdiReason);
-    if (!group.isEmpty())
-        text += QStringLiteral(", or make the user a member of the group \"%1\", which owns the device, and log in again")
-                    .arg(group);
-    return text + QLatin1Char('.');
-}
-
-// Whether the user lacks read and write permission on the device node.
-bool accessDenied(const QString &node)
-{
-#ifndef Q_OS_WIN
-    return !node.isEmpty() && ::access(node.toLocal8Bit().constData(), R_OK | W_OK) != 0 && errno == EACCES;
-#else
-    Q_UNUSED(node);
-    return false;
-#endif
+    return Texts::usbNoPermission(theDevice(node), QStringLiteral("libftdi: %1").arg(libftdiReason), owningGroup(node));
 }
 
 QString openFailureText(int result, const QString &node, const QString &reason)
@@ -230,9 +198,7 @@ QString openFailureText(int result, const QString &node, const QString &reason)
         return permissionText(node, reason);
     case -3:  // set configuration failed
     case -5:  // claim failed
-        return QStringLiteral("%1 is in use by another program (libftdi: %2). Close the program that holds it "
-                              "and try again.")
-            .arg(TheDevice(node), reason);
+        return Texts::usbInUse(TheDevice(node), QStringLiteral("libftdi: %1").arg(reason));
     default:
         return QStringLiteral("%1 could not be opened (libftdi error %2: %3).").arg(TheDevice(node)).arg(result).arg(reason);
     }
@@ -313,11 +279,9 @@ FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
         freeLists();
         g_api.freeContext(context);
         if (devices.empty()) {
-            return fail(FT_DEVICE_NOT_FOUND,
-                        QStringLiteral("No FTDI USB device was found (vendor %1, product %2). Check that the "
-                                       "machine is switched on and its USB cable is plugged in.")
-                            .arg(FtdiVendor, 4, 16, QLatin1Char('0'))
-                            .arg(QLatin1String(ProductList)));
+            return fail(FT_DEVICE_NOT_FOUND, Texts::usbNoDevice(QStringLiteral("vendor %1, product %2")
+                                                                    .arg(FtdiVendor, 4, 16, QLatin1Char('0'))
+                                                                    .arg(QLatin1String(ProductList))));
         }
         return fail(FT_DEVICE_NOT_FOUND, QStringLiteral("Only %1 FTDI USB device(s) were found; there is no device "
                                                         "number %2.")

@@ -1,8 +1,9 @@
 #pragma once
 // The eight D2XX functions the program uses, carried out by libftdi 1.x
 // (through libusb) instead of the vendor's driver library. Used when
-// libftd2xx cannot be loaded: libftdi reaches the same FTDI chips and
-// detaches the kernel's ftdi_sio driver by itself.
+// libftd2xx cannot be loaded, and for a transfer whose chip the kernel's
+// ftdi_sio driver keeps from libftd2xx: libftdi reaches the same FTDI chips
+// and detaches ftdi_sio by itself.
 //
 // libftdi1.so.2 is loaded by name with dlopen at the first call; the program
 // does not link it. The program opens at most one device at a time, so there

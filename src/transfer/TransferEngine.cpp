@@ -75,7 +75,7 @@ bool TransferEngine::start(const TransferJob &job)
 
     if (!m_reader.open(m_job.path)) {
         closeTransport();
-        fail(TransferFailure::Kind::FileUnreadable, Texts::fileCannotBeRead(m_job.path, m_reader.error()),
+        fail(TransferFailure::Kind::FileUnreadable, Texts::fileCannotBeRead(m_job.path.text(), m_reader.error()),
              Texts::NothingSentFileUnreadable, 0);
         return false;
     }
@@ -102,7 +102,7 @@ void TransferEngine::sendNextChunk()
         const QString why = m_reader.error();
         closeTransport();
         fail(TransferFailure::Kind::FileUnreadable,
-             Texts::fileCannotBeRead(m_job.path, why) + QLatin1Char('\n')
+             Texts::fileCannotBeRead(m_job.path.text(), why) + QLatin1Char('\n')
                  + Texts::transferStoppedAt(delivered, m_job.totalBytes),
              Texts::transferFailedAt(delivered, m_job.totalBytes), delivered);
         return;
@@ -120,8 +120,8 @@ void TransferEngine::sendNextChunk()
             QString message = Texts::UsbError;
             if (result == DeclareDLL::WriteResult::ReceiveQueueFlooded)
                 message += QLatin1Char('\n') + Texts::UsbFlooded;
-            if (!m_usb.lastDriverError().isEmpty())
-                message += QLatin1Char('\n') + m_usb.lastDriverError();
+            if (!m_usb.failureCause().isEmpty())
+                message += QLatin1Char('\n') + m_usb.failureCause();
             qint64 delivered = m_handedOver;
             if (result == DeclareDLL::WriteResult::WriteShort) {
                 message += QLatin1Char('\n') + Texts::usbShortWrite(m_usb.BytesWritten, m_chunk.size());
@@ -239,7 +239,7 @@ void TransferEngine::finishSending(bool reachedEnd)
         m_state = State::Idle;
         emit stopped(m_handedOver);
     } else if (m_taken != m_job.totalBytes) {
-        fail(TransferFailure::Kind::FileChanged, Texts::fileChanged(m_job.path, m_taken, m_job.totalBytes),
+        fail(TransferFailure::Kind::FileChanged, Texts::fileChanged(m_job.path.text(), m_taken, m_job.totalBytes),
              Texts::FileChangedLine, m_handedOver);
     } else {
         startProgramming();

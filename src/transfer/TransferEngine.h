@@ -11,6 +11,7 @@
 // command-line program turn those into texts.
 
 #include "firmware/ChunkReader.h"
+#include "firmware/NativePath.h"
 #include "transfer/Formats.h"
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ struct TransferJob
 {
     enum class Port { Usb, Serial };
     Port port = Port::Usb;
-    QString path;           // the checked image
+    NativePath path;        // the checked image
     qint64 totalBytes = 0;  // its length at the check
     bool sizeOk = false;    // the image has the firmware size: the machine programs it
 };

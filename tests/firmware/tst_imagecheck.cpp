@@ -1,14 +1,104 @@
 // The image check and the chunk reader.
 
 #include "TestSupport.h"
+#include "app/Texts.h"
 #include "firmware/ChunkReader.h"
+#include "firmware/FileProcess.h"
 #include "firmware/ImageCheck.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+namespace {
+
+// A file that is not a regular file, made for one case and removed with it.
+class SpecialFile
+{
+public:
+    // kind: "fifo", "zero" (/dev/zero), "socket", "folder", "link to fifo"
+    explicit SpecialFile(const QString &kind)
+    {
+        if (kind == QLatin1String("zero")) {
+            m_path = QStringLiteral("/dev/zero");
+            return;
+        }
+        if (kind == QLatin1String("folder")) {
+            m_path = m_dir.path();
+            return;
+        }
+        if (kind == QLatin1String("fifo") || kind == QLatin1String("link to fifo")) {
+            const QString fifo = m_dir.filePath(QStringLiteral("image.bin"));
+            if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+                return;
+            m_path = fifo;
+            if (kind == QLatin1String("link to fifo")) {
+                m_path = m_dir.filePath(QStringLiteral("link.bin"));
+                QFile::link(fifo, m_path);
+            }
+            return;
+        }
+        // A listening UNIX socket.
+        const QByteArray name = QFile::encodeName(m_dir.filePath(QStringLiteral("s.bin")));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (name.size() >= int(sizeof address.sun_path))
+            return;
+        qstrcpy(address.sun_path, name.constData());
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::listen(m_socket, 1) == 0)
+            m_path = QString::fromLocal8Bit(name);
+    }
+    ~SpecialFile()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    // Empty when it could not be made.
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    int m_socket = -1;
+};
+
+void addSpecialFileRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe without a writer") << "fifo" << "it is a named pipe (FIFO), not a regular file";
+    QTest::newRow("link to a named pipe") << "link to fifo" << "it is a named pipe (FIFO), not a regular file";
+    QTest::newRow("/dev/zero") << "zero" << "it is a character device, not a regular file";
+    QTest::newRow("socket") << "socket" << "it is a socket, not a regular file";
+    QTest::newRow("folder") << "folder" << "it is a folder, not a regular file";
+}
+
+// Bytes that this process has asked the kernel to read so far, or -1 when
+// the system does not count them.
+qint64 bytesReadByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+}  // namespace
 
 class ImageCheckTest : public QObject
 {
@@ -19,7 +109,13 @@ private slots:
     void check_learnsTheLength();
     void check_namesTheFileAndReasonWhenItCannotRead_data();
     void check_namesTheFileAndReasonWhenItCannotRead();
-    void check_countsPastTwoGigabytes();
+    void check_refusesWhatIsNotARegularFile_data() { addSpecialFileRows(); }
+    void check_refusesWhatIsNotARegularFile();
+    void reader_refusesWhatIsNotARegularFile_data() { addSpecialFileRows(); }
+    void reader_refusesWhatIsNotARegularFile();
+    void send_refusesANamedPipeAndTheWindowStaysUsable();
+    void check_learnsTheLengthOfAHugeFileWithoutReadingIt();
+    void nonUtf8Name_isCheckedAndReadByItsBytes();
     void question_isWordedExactly_data();
     void question_isWordedExactly();
     void reader_givesTheFileIn200ByteChunks();
@@ -51,7 +147,6 @@ void ImageCheckTest::check_namesTheFileAndReasonWhenItCannotRead_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing") << "missing" << "No such file";
-    QTest::newRow("folder") << "folder" << "it is a folder";
     QTest::newRow("empty") << "empty" << "the file is empty";
     QTest::newRow("no name") << "none" << "No firmware file is selected";
 }
@@ -64,8 +159,6 @@ void ImageCheckTest::check_namesTheFileAndReasonWhenItCannotRead()
     QString path;
     if (what == QLatin1String("missing"))
         path = dir.filePath(QStringLiteral("gone.bin"));
-    else if (what == QLatin1String("folder"))
-        path = dir.path();
     else if (what == QLatin1String("empty"))
         path = makeImageFile(dir, 0);
     const ImageCheckResult r = checkImage(path);
@@ -76,21 +169,103 @@ void ImageCheckTest::check_namesTheFileAndReasonWhenItCannotRead()
         QVERIFY2(r.error.contains(path), qPrintable(r.error));
 }
 
-void ImageCheckTest::check_countsPastTwoGigabytes()
+void ImageCheckTest::check_refusesWhatIsNotARegularFile()
 {
-    // A sparse file: 2^31 + 5 bytes, of which nothing is stored on disk.
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    SpecialFile special(kind);
+    QVERIFY2(!special.path().isEmpty(), "the special file could not be made");
+    // Returns at once, without waiting for a writer or reading without end.
+    const ImageCheckResult r = checkImage(special.path());
+    QVERIFY(!r.readable);
+    QCOMPARE(r.error, Texts::fileCannotBeRead(special.path(), reason + QStringLiteral("; only a regular file can be sent")));
+}
+
+void ImageCheckTest::reader_refusesWhatIsNotARegularFile()
+{
+    // The file may have been replaced since the check.
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    SpecialFile special(kind);
+    QVERIFY2(!special.path().isEmpty(), "the special file could not be made");
+    ChunkReader reader;
+    QVERIFY(!reader.open(special.path()));
+    QVERIFY2(reader.error().startsWith(reason), qPrintable(reader.error()));
+    QVERIFY(reader.atEnd());
+}
+
+void ImageCheckTest::send_refusesANamedPipeAndTheWindowStaysUsable()
+{
+    SpecialFile fifo(QStringLiteral("fifo"));
+    QVERIFY(!fifo.path().isEmpty());
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    QVERIFY(finishScan(w));
+    FileProcess::FilePath = fifo.path();
+    w.txtFilePath->setText(fifo.path());
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    FileProcess::FilePath.clear();
+
+    QCOMPARE(t->prompts->criticalTexts().size(), 1);
+    const QString text = t->prompts->criticalTexts().constFirst();
+    QVERIFY2(text.contains(fifo.path()) && text.contains(QStringLiteral("named pipe")), qPrintable(text));
+    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QCOMPARE(w.Label2->text(), Texts::SelectFirmwareHint);
+    QCOMPARE(w.SentBytes, 0);
+    w.cmdExit_Click();
+    QCOMPARE(t->endProgramCalls, 1);
+}
+
+void ImageCheckTest::check_learnsTheLengthOfAHugeFileWithoutReadingIt()
+{
+    // A sparse file of 5 GiB and one byte, of which nothing is stored on disk.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("big.bin"));
+    const QString path = dir.filePath(QStringLiteral("huge.bin"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    const qint64 size = (qint64(1) << 31) + 5;
+    const qint64 size = (qint64(5) << 30) + 1;
     if (!file.resize(size))
         QSKIP("this file system cannot hold a sparse file of that size");
     file.close();
+
+    const qint64 readBefore = bytesReadByThisProcess();
     const ImageCheckResult r = checkImage(path);
+    const qint64 readAfter = bytesReadByThisProcess();
     QVERIFY(r.readable);
     QCOMPARE(r.length, size);
-    QVERIFY(wrongSizeQuestion(path, r.length).contains(QStringLiteral("( 2147483653 bytes,")));
+    QVERIFY(wrongSizeQuestion(path, r.length).contains(QStringLiteral("( 5368709121 bytes,")));
+    if (readBefore < 0)
+        QSKIP("this system does not count the bytes a process reads; the length was right");
+    QVERIFY2(readAfter - readBefore < 64 * 1024, qPrintable(QString::number(readAfter - readBefore)));
+}
+
+void ImageCheckTest::nonUtf8Name_isCheckedAndReadByItsBytes()
+{
+    BytesTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + "/\xff\xfe.bin";
+    const QByteArray image = imageBytes(262404);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, image.constData(), image.size()), ssize_t(image.size()));
+    ::close(fd);
+    const NativePath name = NativePath::fromBytes(path);
+
+    const ImageCheckResult r = checkImage(name);
+    QVERIFY2(r.readable, qPrintable(r.error));
+    QVERIFY(r.sizeOk());
+
+    ChunkReader reader;
+    QVERIFY2(reader.open(name), qPrintable(reader.error()));
+    QByteArray all;
+    QByteArray chunk;
+    while (!reader.atEnd() && reader.read(chunk))
+        all += chunk;
+    reader.close();
+    QVERIFY(all == image);
+
+    // Shown with U+FFFD for each byte that is not text.
+    QVERIFY(wrongSizeQuestion(name, 1).contains(dir.path() + QStringLiteral("/\uFFFD\uFFFD.bin)")));
 }
 
 void ImageCheckTest::question_isWordedExactly_data()

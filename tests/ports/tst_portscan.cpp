@@ -190,7 +190,7 @@ void PortScanTest::rescan_duringSerialTransfer_leavesItIntact()
     QVERIFY(finishScan(w));
     w.optSelectPorts[1]->click();
     FileProcess::FilePath = makeImageFile(files, 262404);
-    w.txtFilePath->setText(FileProcess::FilePath);
+    w.txtFilePath->setText(FileProcess::FilePath.text());
 
     bool sendHeldBackDuringScan = false;
     bool portOpenAfterScan = false;
@@ -462,7 +462,7 @@ void PortScanTest::serialTransfer_throughAUsbAdapter_deliversTheWholeImage()
     w.optSelectPorts[1]->click();
     QCOMPARE(w.statusLine(), serialStatus(QStringLiteral("COM5")));
     FileProcess::FilePath = makeImageFile(files, 262404);
-    w.txtFilePath->setText(FileProcess::FilePath);
+    w.txtFilePath->setText(FileProcess::FilePath.text());
     w.cmdSend_Click();
     QVERIFY(finishTransfer(w));
     adapter.drain();
@@ -497,7 +497,7 @@ void PortScanTest::send_usesTheDeviceThePortWasListedFor()
     const QString listedDevice = devices.deviceOf(QStringLiteral("ttyUSB0"));
     w.optSelectPorts[1]->click();
     FileProcess::FilePath = makeImageFile(files, 262404);
-    w.txtFilePath->setText(FileProcess::FilePath);
+    w.txtFilePath->setText(FileProcess::FilePath.text());
 
     // What now stands where COM3 was; made before the listed device goes, so
     // it cannot take that pseudo-terminal's number.

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -19,12 +21,12 @@
 bool ScriptedFileDialog::ShowOpen(QWidget *)
 {
     initDirsSeen << m_initDir;
-    presetsSeen << m_fileName;
+    presetsSeen << m_fileName.text();
     if (whileOpen)
         whileOpen();
     if (answers.isEmpty())
         return false;
-    const std::optional<QString> answer = answers.dequeue();
+    const std::optional<NativePath> answer = answers.dequeue();
     if (answer)
         m_fileName = *answer;
     return answer.has_value();
@@ -199,6 +201,71 @@ void DeviceFolder::markWithoutHardware(const QString &name)
     QFile f(sys.filePath(QStringLiteral("dev/char/%1:%2/type").arg(major(st.st_rdev)).arg(minor(st.st_rdev))));
     f.open(QIODevice::WriteOnly);
     f.write("0\n");
+}
+
+BytesTemporaryDir::~BytesTemporaryDir()
+{
+    if (!isValid())
+        return;
+    // Deepest first, without following links.
+    ::nftw(QFile::encodeName(path()).constData(),
+           [](const char *entry, const struct stat *, int, struct FTW *) { return std::remove(entry); }, 16,
+           FTW_DEPTH | FTW_PHYS);
+}
+
+namespace {
+bool writeText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) == text.toUtf8().size();
+}
+}  // namespace
+
+UsbSysfs::UsbSysfs()
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("sys/bus/usb/devices"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("dev/bus/usb/001"));
+    addDevice(QStringLiteral("usb1"), QStringLiteral("1d6b"), QStringLiteral("0002"), 1);
+    addDevice(QStringLiteral("1-4"), QStringLiteral("046d"), QStringLiteral("c077"), 9);
+}
+
+QString UsbSysfs::sysRoot() const
+{
+    return m_dir.filePath(QStringLiteral("sys"));
+}
+
+QString UsbSysfs::devRoot() const
+{
+    return m_dir.filePath(QStringLiteral("dev"));
+}
+
+void UsbSysfs::addDevice(const QString &port, const QString &vendor, const QString &product, int address)
+{
+    const QString device = sysRoot() + QStringLiteral("/bus/usb/devices/") + port;
+    QDir().mkpath(device);
+    writeText(device + QStringLiteral("/idVendor"), vendor + QLatin1Char('\n'));
+    writeText(device + QStringLiteral("/idProduct"), product + QLatin1Char('\n'));
+    writeText(device + QStringLiteral("/busnum"), QStringLiteral("1\n"));
+    writeText(device + QStringLiteral("/devnum"), QStringLiteral("%1\n").arg(address));
+    const QString node = devRoot() + QStringLiteral("/bus/usb/001/%1").arg(address, 3, 10, QLatin1Char('0'));
+    writeText(node, QString());
+    QFile::setPermissions(node, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                    | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
+QString UsbSysfs::addFtdiChip(const QString &port, int address, const QString &driver, const QString &tty)
+{
+    addDevice(port, QStringLiteral("0403"), QStringLiteral("6001"), address);
+    const QString interface = sysRoot() + QStringLiteral("/bus/usb/devices/") + port + QStringLiteral(":1.0");
+    QDir().mkpath(interface);
+    if (!driver.isEmpty()) {
+        const QString driverFolder = sysRoot() + QStringLiteral("/bus/usb/drivers/") + driver;
+        QDir().mkpath(driverFolder);
+        QFile::link(driverFolder, interface + QStringLiteral("/driver"));
+    }
+    if (!tty.isEmpty())
+        QDir().mkpath(interface + QLatin1Char('/') + tty);
+    return devRoot() + QStringLiteral("/bus/usb/001/%1").arg(address, 3, 10, QLatin1Char('0'));
 }
 
 QByteArray imageBytes(qint64 size)

@@ -19,11 +19,11 @@
 #include <optional>
 
 // An open-file dialog that plays back the operator's answers: a path to
-// pick, or std::nullopt to cancel.
+// pick (text or bytes), or std::nullopt to cancel.
 class ScriptedFileDialog : public FileDialog
 {
 public:
-    QQueue<std::optional<QString>> answers;
+    QQueue<std::optional<NativePath>> answers;
     QStringList initDirsSeen;
     QStringList presetsSeen;
     std::function<void()> whileOpen;  // runs while the dialog is "open"
@@ -154,6 +154,33 @@ private:
 
     QTemporaryDir m_dir;
     std::map<QString, std::unique_ptr<PtyPeer>> m_peers;
+};
+
+// A temporary folder that may come to hold names that are not UTF-8, which
+// QTemporaryDir leaves behind (Qt does not list such names).
+class BytesTemporaryDir : public QTemporaryDir
+{
+public:
+    ~BytesTemporaryDir();
+};
+
+// Stands in for what /sys and /dev show of the USB devices attached: a root
+// hub, a mouse, and the FTDI chips added.
+class UsbSysfs
+{
+public:
+    UsbSysfs();
+    QString sysRoot() const;
+    QString devRoot() const;
+    // An FTDI chip 0403:6001 at USB port `port` ("1-1"), bus 1, address
+    // `address`; its interface bound to the kernel driver `driver` (empty:
+    // none), with the serial port `tty` under it (empty: none). Returns its
+    // device node, which everyone may read and write.
+    QString addFtdiChip(const QString &port, int address, const QString &driver = {}, const QString &tty = {});
+
+private:
+    void addDevice(const QString &port, const QString &vendor, const QString &product, int address);
+    QTemporaryDir m_dir;
 };
 
 // A file of `size` bytes whose content shows any loss or reordering.

@@ -8,7 +8,9 @@
 // id; the receive-queue count; a whole image arriving byte for byte; write
 // failures becoming a non-zero status; no device; a device held by another
 // program; no permission on the device node; calls without an open device;
-// and, when the window uses this backend, a transfer through the window.
+// and, when the window uses this backend, a transfer through the window,
+// also when FTDI's library is installed but the kernel's ftdi_sio driver
+// keeps it from the chip.
 
 // GLib's headers come before Qt's, which define `signals` as a macro.
 #include <umockdev.h>
@@ -502,6 +504,8 @@ private slots:
     void secondOpen_isRefusedAndKeepsTheFirst();
     void window_sendsThroughTheBackend_data();
     void window_sendsThroughTheBackend();
+    void window_takesTheChipFromFtdiSioThroughLibftdi_data();
+    void window_takesTheChipFromFtdiSioThroughLibftdi();
 
 private:
     FT_HANDLE openChip();
@@ -877,7 +881,8 @@ void FtdiBackendTest::noPermission_namesTheUdevRule()
     QCOMPARE(report.left(split).toUInt(), FT_DEVICE_NOT_OPENED);
     const QString text = QString::fromUtf8(report.mid(split + 1));
     QVERIFY2(text.startsWith(QStringLiteral("Permission denied on the USB device %1").arg(ChipNode)), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("SUBSYSTEM==\"usb\", ATTR{idVendor}==\"0403\", TAG+=\"uaccess\"")),
+    QVERIFY2(text.contains(QStringLiteral("SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"0403\", "
+                                          "TAG+=\"uaccess\"")),
              qPrintable(text));
     QCOMPARE(text.contains(QStringLiteral("member of the group \"%1\"").arg(group)), groupAdvised);
     QVERIFY2(!text.contains(QStringLiteral("group \"root\"")), qPrintable(text));
@@ -992,12 +997,110 @@ void FtdiBackendTest::window_sendsThroughTheBackend()
         QVERIFY2(t->prompts->shown[0].text.startsWith(Texts::UsbError), qPrintable(t->prompts->shown[0].text));
         QVERIFY(libftdiLastError().startsWith(QStringLiteral("Writing 200 bytes to the USB device %1 failed").arg(ChipNode)));
     }
-    // Exit closes the device (after the USB error it is still open).
-    w.cmdExit_Click();
-    QCOMPARE(t->endProgramCalls, 1);
+    // The device is closed, whether the transfer finished or failed: it
+    // opens again at once, and Exit does not close it a second time.
     FT_HANDLE handle = nullptr;
     QCOMPARE(ft->FT_Open(0, &handle), FT_OK);
     m_handle = handle;
+    w.cmdExit_Click();
+    QCOMPARE(t->endProgramCalls, 1);
+    DWORD written = 0;
+    char data[] = "x";
+    QCOMPARE(ft->FT_Write(handle, data, 1, &written), FT_OK);
+}
+
+void FtdiBackendTest::window_takesTheChipFromFtdiSioThroughLibftdi_data()
+{
+    QTest::addColumn<bool>("vendorLibrary");  // else: only libftdi
+    QTest::addColumn<bool>("chip");           // on the emulated bus
+    QTest::addColumn<bool>("secondChip");     // another FTDI device, free, in sysfs
+    QTest::addColumn<QStringList>("says");    // empty: the whole image arrives
+
+    QTest::newRow("D2XX refused: libftdi takes the chip over") << true << true << false << QStringList();
+    QTest::newRow("D2XX refused: libftdi cannot take it over either")
+        << true << false << false
+        << QStringList{"(FTDI 0403:6001 at USB port 1-1) is held by the kernel's serial driver ftdi_sio (it shows "
+                       "as <dev>/ttyUSB0)",
+                       "libftdi could not take it over either: No FTDI USB device was found (vendor 0403"};
+    // The first failure, FT_Open's, is told, not the refused poll after it.
+    QTest::newRow("libftdi only, no chip")
+        << false << false << false << QStringList{"\nNo FTDI USB device was found (vendor 0403"};
+    // libftdi could take the other one, an adapter in use, say.
+    QTest::newRow("D2XX refused, two FTDI devices: none is taken over")
+        << true << true << true
+        << QStringList{"with 2 FTDI USB devices attached (0403:6001 at USB port 1-1, held by ftdi_sio; 0403:6001 at "
+                       "USB port 1-2) it is not known which one is the machine"};
+}
+
+void FtdiBackendTest::window_takesTheChipFromFtdiSioThroughLibftdi()
+{
+    QFETCH(bool, vendorLibrary);
+    QFETCH(bool, chip);
+    QFETCH(bool, secondChip);
+    QFETCH(QStringList, says);
+    if (chip)
+        QVERIFY(m_bus->addChip());  // ftdi_sio bound to it
+    UsbSysfs sysfs;
+    sysfs.addFtdiChip(QStringLiteral("1-1"), 2, QStringLiteral("ftdi_sio"), QStringLiteral("ttyUSB0"));
+    if (secondChip)
+        sysfs.addFtdiChip(QStringLiteral("1-2"), 3);
+    // FTDI's library, as it answers for a chip that ftdi_sio holds.
+    QTemporaryDir simulated;
+    const QString simulatorLog = simulated.filePath(QStringLiteral("calls.log"));
+    qputenv("FTSIM_LOG", QFile::encodeName(simulatorLog));
+    qputenv("FTSIM_RECEIVED", QFile::encodeName(simulated.filePath(QStringLiteral("received.bin"))));
+    qputenv("FTSIM_FAIL", "FT_Open");
+    qputenv("FTSIM_STATUS", "3");
+    QTemporaryDir images;
+    const QString imagePath = makeImageFile(images, ImageSize);
+
+    WindowOptions options;
+    options.usbLibrary = vendorLibrary ? QStringLiteral(FTSIM_DIR "/libftd2xx.so")
+                                       : QStringLiteral("libftd2xx-not-installed.so");
+    options.libftdiFallback = true;
+    std::unique_ptr<TestWindow> t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    w.usb.setSystemFolders(sysfs.sysRoot(), sysfs.devRoot());
+    finishScan(w);
+    FileProcess::FilePath = imagePath;
+    w.txtFilePath->setText(imagePath);
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    for (const char *variable : {"FTSIM_LOG", "FTSIM_RECEIVED", "FTSIM_FAIL", "FTSIM_STATUS"})
+        qunsetenv(variable);
+    FileProcess::FilePath.clear();
+
+    if (vendorLibrary) {
+        // FTDI's library saw the refused open; after it only the first poll,
+        // refused too, where libftdi could not take over.
+        QFile calls(simulatorLog);
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        QCOMPARE(calls.readAll(), says.isEmpty() ? QByteArray("FT_Open 0 -> 3\n")
+                                                 : QByteArray("FT_Open 0 -> 3\nFT_GetStatus -> 1\n"));
+    }
+    if (says.isEmpty()) {
+        QVERIFY2(t->prompts->shown.isEmpty(), qPrintable(t->prompts->criticalTexts().join(QLatin1Char('\n'))));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Finished in ")).match(w.Label2->text()).hasMatch(),
+                 qPrintable(w.Label2->text()));
+        QVERIFY(m_bus->chip.receivedBytes() == imageBytes(ImageSize));
+        const QStringList events = m_bus->chip.eventsWithout(QStringLiteral("read"));
+        QCOMPARE(events.first(), QStringLiteral("detach ftdi_sio"));
+        QCOMPARE(events.last(), QStringLiteral("release 0"));
+        // The next transfer starts with FTDI's library again.
+        QVERIFY(!w.usb.deviceOpen());
+    } else {
+        QCOMPARE(w.Label2->text(), Texts::UsbError);
+        QCOMPARE(t->prompts->shown.size(), 1);
+        const QString text = t->prompts->shown[0].text;
+        QVERIFY2(text.startsWith(Texts::UsbError + QLatin1Char('\n')), qPrintable(text));
+        for (QString part : says) {
+            part.replace(QLatin1String("<dev>"), sysfs.devRoot());
+            QVERIFY2(text.contains(part), qPrintable(QStringLiteral("\"%1\" not in: %2").arg(part, text)));
+        }
+        QVERIFY2(!text.contains(QStringLiteral("The USB device is not open.")), qPrintable(text));
+        QCOMPARE(m_bus->chip.allEvents(), QStringList());  // not taken from ftdi_sio
+    }
+    w.cmdExit_Click();
 }
 
 QTEST_MAIN(FtdiBackendTest)

@@ -13,10 +13,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +107,9 @@ private slots:
     void shortWrite_endsWithTheUsbErrorInsteadOfFinishing();
     void floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging_data();
     void floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging();
+    void openFailure_saysItsCause_data();
+    void openFailure_saysItsCause();
+    void noPermission_namesTheNodeAndTheUdevRule();
     void sendAgainAfterUsbError_sendsTheWholeImage();
     void unusableDriverLibrary_sendsNothing_data();
     void unusableDriverLibrary_sendsNothing();
@@ -122,6 +131,7 @@ private:
     QString m_imagePath;
     QByteArray m_image;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UsbSysfs> m_sysfs;
     QString m_logPath;
     QString m_receivedPath;
     std::unique_ptr<TestWindow> m_t;
@@ -142,6 +152,7 @@ void UsbTransferTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_sysfs = std::make_unique<UsbSysfs>();
     for (const char *variable : SimVariables)
         qunsetenv(variable);
     m_logPath = m_dir->filePath(QStringLiteral("calls.log"));
@@ -152,8 +163,8 @@ void UsbTransferTest::init()
 
 void UsbTransferTest::cleanup()
 {
-    // A window that ended in the USB error keeps the device open; the
-    // machine takes only one opener, so close it before the next case.
+    // The machine takes only one opener: end the window, which closes the
+    // device should a case leave it open.
     if (m_t)
         m_t->window->cmdExit_Click();
     m_t.reset();
@@ -166,6 +177,8 @@ TestWindow &UsbTransferTest::openWindow(const QString &library)
     WindowOptions options;
     options.usbLibrary = library;
     m_t = makeWindow(options);
+    // What the system shows of USB devices comes from this test alone.
+    m_t->window->usb.setSystemFolders(m_sysfs->sysRoot(), m_sysfs->devRoot());
     finishScan(*m_t->window);
     return *m_t;
 }
@@ -242,6 +255,7 @@ void UsbTransferTest::wholeImage_arrivesWithEveryCallInOrder()
         qputenv("FTSIM_RXQUEUE", rxQueue);
     openWindow();
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
     const QString diff = difference(log(), wholeTransfer());
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -289,6 +303,7 @@ void UsbTransferTest::openSequence_stopsAtTheFirstFailingStep()
         qputenv("FTSIM_NODEVICE", "1");
     openWindow();
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
     if (sent) {
         const QString diff = difference(log(), wholeTransfer(openPart));
@@ -296,12 +311,12 @@ void UsbTransferTest::openSequence_stopsAtTheFirstFailingStep()
         QVERIFY(received() == m_image);
         verifyFinished();
     } else {
-        // The error ending closes what the open sequence may have opened.
-        QCOMPARE(log(), openPart + QStringList{QStringLiteral("FT_Close")});
+        // FT_Open failed: nothing was opened, so nothing is closed.
+        QCOMPARE(log(), openPart);
         QVERIFY(QFile::exists(m_receivedPath));
         QCOMPARE(received().size(), 0);
         verifyUsbErrorEnding(Texts::UsbError);
-        QCOMPARE(m_t->prompts->shown[0].text, Texts::UsbError);
+        QVERIFY(m_t->prompts->shown[0].text.startsWith(Texts::UsbError));  // the cause follows
     }
 }
 
@@ -342,8 +357,9 @@ void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError()
         qputenv("FTSIM_STATUS", status);
     openWindow();
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
-    // Nothing after the failing call but the close: no further chunk.
+    // No further chunk after the failing call; the device is closed.
     const QStringList expected = OpenSequence + chunkCalls(chunksWritten) + polls(pollsBefore)
         + QStringList{failingCall, QStringLiteral("FT_Close")};
     const QString diff = difference(log(), expected);
@@ -381,10 +397,11 @@ void UsbTransferTest::floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging()
     qputenv("FTSIM_RXQUEUE", rxQueue);
     openWindow();
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
     const QStringList calls = log();
     QCOMPARE(calls.mid(0, OpenSequence.size()), OpenSequence);
-    QCOMPARE(calls.last(), QStringLiteral("FT_Close"));
+    QCOMPARE(calls.constLast(), QStringLiteral("FT_Close"));
     const QStringList rest = calls.mid(OpenSequence.size(), calls.size() - OpenSequence.size() - 1);
     QVERIFY(!rest.isEmpty());
     QVERIFY2(rest.size() <= DeclareDLL::MaxUncountedPolls + 1, qPrintable(QString::number(rest.size())));
@@ -394,16 +411,128 @@ void UsbTransferTest::floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging()
     QVERIFY2(m_t->prompts->shown[0].text.startsWith(Texts::UsbError), qPrintable(m_t->prompts->shown[0].text));
 }
 
+void UsbTransferTest::openFailure_saysItsCause_data()
+{
+    QTest::addColumn<QByteArray>("openStatus");  // empty: no machine attached
+    QTest::addColumn<QString>("driver");         // of the chip's interface; "-": no chip on the bus
+    QTest::addColumn<QStringList>("says");       // <dev> stands for the device folder
+
+    QTest::newRow("no machine attached")
+        << QByteArray() << "-"
+        << QStringList{"No FTDI USB device was found (FT_Open returned 2, FT_DEVICE_NOT_FOUND). Is the machine "
+                       "connected by its USB cable and switched on?"};
+    QTest::newRow("chip held by ftdi_sio")
+        << QByteArray("3") << "ftdi_sio"
+        << QStringList{"is held by the kernel's serial driver ftdi_sio (it shows as <dev>/ttyUSB0)",
+                       "FTDI's D2XX library cannot open it", "libftdi1-2", "sudo rmmod ftdi_sio"};
+    QTest::newRow("chip held by another program")
+        << QByteArray("3") << ""
+        << QStringList{"The USB device <dev>/bus/usb/001/002 is in use by another program",
+                       "FT_Open returned 3, FT_DEVICE_NOT_OPENED"};
+    QTest::newRow("another failure") << QByteArray("4") << "-"
+                                     << QStringList{"The USB device could not be opened (FT_Open returned 4, FT_IO_ERROR)."};
+}
+
+void UsbTransferTest::openFailure_saysItsCause()
+{
+    QFETCH(QByteArray, openStatus);
+    QFETCH(QString, driver);
+    QFETCH(QStringList, says);
+    if (openStatus.isEmpty()) {
+        qputenv("FTSIM_NODEVICE", "1");
+    } else {
+        qputenv("FTSIM_FAIL", "FT_Open");
+        qputenv("FTSIM_STATUS", openStatus);
+    }
+    if (driver != QLatin1String("-"))
+        m_sysfs->addFtdiChip(QStringLiteral("1-1"), 2, driver, driver.isEmpty() ? QString() : QStringLiteral("ttyUSB0"));
+    TestWindow &t = openWindow();
+    send();
+    QVERIFY(finishTransfer(*t.window));
+
+    const QString failedOpen = QStringLiteral("FT_Open 0 -> %1").arg(openStatus.isEmpty() ? "2" : openStatus.constData());
+    QCOMPARE(log(), (QStringList{failedOpen, QStringLiteral("FT_GetStatus -> 1")}));
+    verifyUsbErrorEnding(Texts::UsbError);
+    // The open's own failure, not the refused poll that came after it.
+    const QString text = t.prompts->shown[0].text;
+    QVERIFY2(text.startsWith(Texts::UsbError + QLatin1Char('\n')), qPrintable(text));
+    for (QString part : says) {
+        part.replace(QLatin1String("<dev>"), m_sysfs->devRoot());
+        QVERIFY2(text.contains(part), qPrintable(QStringLiteral("\"%1\" not in: %2").arg(part, text)));
+    }
+}
+
+void UsbTransferTest::noPermission_namesTheNodeAndTheUdevRule()
+{
+    // The rule the program's package installs.
+    QFile ruleFile(QStringLiteral(SOURCE_DIR "/packaging/70-flash-firmware-ftdi.rules"));
+    QVERIFY(ruleFile.open(QIODevice::ReadOnly));
+    QString rule;
+    for (const QByteArray &line : ruleFile.readAll().split('\n'))
+        if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+            rule = QString::fromUtf8(line.trimmed());
+    QVERIFY(!rule.isEmpty());
+
+    qputenv("FTSIM_FAIL", "FT_Open");
+    qputenv("FTSIM_STATUS", "3");
+    const QString node = m_sysfs->addFtdiChip(QStringLiteral("1-1"), 2);
+    d2xx::Library library(QStringLiteral(FTSIM_DIR "/libftd2xx.so"), d2xx::Library::Fallback::None);
+    auto openFailure = [&] {
+        DeclareDLL usb(library);
+        usb.setSystemFolders(m_sysfs->sysRoot(), m_sysfs->devRoot());
+        usb.OpenUSBDevice();
+        return usb.failureCause();
+    };
+
+    QString text;
+    if (::geteuid() != 0) {
+        QCOMPARE(::chmod(QFile::encodeName(node).constData(), 0), 0);
+        text = openFailure();
+    } else {
+        // Root may open anything: try as the user nobody, who may read the
+        // stand-in folders but not the node.
+        QCOMPARE(::chmod(QFile::encodeName(QFileInfo(m_sysfs->sysRoot()).path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(node).constData(), 0600), 0);
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            const QByteArray report = openFailure().toUtf8();
+            ::_exit(::write(pipeFds[1], report.constData(), report.size()) == report.size() ? 0 : 4);
+        }
+        ::close(pipeFds[1]);
+        QByteArray report;
+        char buffer[1024];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            report.append(buffer, int(n));
+        ::close(pipeFds[0]);
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+        text = QString::fromUtf8(report);
+    }
+    QVERIFY2(text.startsWith(QStringLiteral("Permission denied on the USB device %1").arg(node)), qPrintable(text));
+    QVERIFY2(text.contains(rule), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("/usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules")), qPrintable(text));
+}
+
 void UsbTransferTest::sendAgainAfterUsbError_sendsTheWholeImage()
 {
     qputenv("FTSIM_FAIL", "FT_Write@3");
     TestWindow &t = openWindow();
     send();
+    QVERIFY(finishTransfer(*t.window));
     QCOMPARE(t->Label2->text(), Texts::UsbError);
     QCOMPARE(received().size(), 2 * ChunkBytes);
+    // The error ending closed the device.
+    QCOMPARE(log().constLast(), QStringLiteral("FT_Close"));
 
-    // The failed transfer closed the device: the next one opens it afresh
-    // (the machine may have been unplugged and plugged in again).
+    // With the machine healthy again (plugged in anew, say), the next Send
+    // opens it afresh and sends the whole image.
     qunsetenv("FTSIM_FAIL");
     QFile::remove(m_logPath);
     t.prompts->shown.clear();
@@ -428,6 +557,7 @@ void UsbTransferTest::unusableDriverLibrary_sendsNothing()
     QFETCH(QString, reason);
     TestWindow &t = openWindow(library);
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
     verifyUsbErrorEnding(QStringLiteral("USB driver library missing! Nothing was sent."));
     const QString text = t.prompts->shown[0].text;
@@ -486,6 +616,7 @@ void UsbTransferTest::stopOrExitDuringTransfer()
             [&] { sawProgrammingBanner = w.Label3->text() == Texts::DoNotTurnOff; });
     presser.start();
     send();
+    QVERIFY(finishTransfer(*m_t->window));
 
     QCOMPARE(sentAtPress, qint64(pressAfter) * ChunkBytes);
     QVERIFY(t.prompts->shown.isEmpty());
@@ -525,17 +656,19 @@ void UsbTransferTest::exit_closesTheDevice_data()
 {
     QTest::addColumn<bool>("transfer");
     QTest::addColumn<QByteArray>("fail");
-    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("expected");  // every call, all made before Exit
 
-    // The handle was never opened: the driver refuses it, and nothing is said.
-    QTest::newRow("no transfer ever run") << false << QByteArray() << QStringList{"FT_Close -> 1"};
-    // The transfer closed the device already; Exit closes it again.
-    QTest::newRow("after a finished transfer")
-        << true << QByteArray() << wholeTransfer() + QStringList{"FT_Close -> 1"};
-    // The USB error left the device open; Exit closes it.
+    // No device was ever opened: there is nothing to close.
+    QTest::newRow("no transfer ever run") << false << QByteArray() << QStringList();
+    // The transfer closed the device already; Exit does not close it again.
+    QTest::newRow("after a finished transfer") << true << QByteArray() << wholeTransfer();
+    // The USB error ending closed the device.
     QTest::newRow("after a USB error")
         << true << QByteArray("FT_Write@3")
         << OpenSequence + chunkCalls(2) + polls(20) + QStringList{"FT_Write 200 -> 4", "FT_Close"};
+    // The device never opened.
+    QTest::newRow("after FT_Open failed")
+        << true << QByteArray("FT_Open") << QStringList{"FT_Open 0 -> 4", "FT_GetStatus -> 1"};
 }
 
 void UsbTransferTest::exit_closesTheDevice()
@@ -546,12 +679,17 @@ void UsbTransferTest::exit_closesTheDevice()
     if (!fail.isEmpty())
         qputenv("FTSIM_FAIL", fail);
     TestWindow &t = openWindow();
-    if (transfer)
+    if (transfer) {
         send();
+        QVERIFY(finishTransfer(*t.window));
+    }
     const qsizetype promptsBefore = t.prompts->shown.size();
+    QString diff = difference(log(), expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
 
+    // Exit adds no call: the device is closed already.
     t->cmdExit_Click();
-    const QString diff = difference(log(), expected);
+    diff = difference(log(), expected);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(t.endProgramCalls, 1);
     QCOMPARE(t.prompts->shown.size(), promptsBefore);

@@ -16,7 +16,10 @@
  *                     NAME@c          the calls of NAME while chunk c is sent
  *                                     (after c-1 FT_Write calls)
  *                     NAME@c:n        the n-th of those
- *   FTSIM_STATUS    what a failing call returns (default 4, FT_IO_ERROR)
+ *   FTSIM_STATUS    what a failing call returns (default 4, FT_IO_ERROR);
+ *                   FTSIM_FAIL=FT_Open with FTSIM_STATUS=3 answers as FTDI's
+ *                   library does for a chip that the kernel's ftdi_sio
+ *                   driver holds, or that another program has open
  *   FTSIM_RXQUEUE   receive-queue level that FT_GetStatus and
  *                   FT_GetQueueStatus report (default 0)
  *   FTSIM_NODEVICE  1: no machine attached; FT_Open returns 2

@@ -1,0 +1,94 @@
+#include "RegularFile.h"
+
+#include "app/Texts.h"
+
+#include <QFile>
+
+#ifndef Q_OS_WIN
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return Texts::KindFolder;
+    if (S_ISFIFO(mode))
+        return Texts::KindNamedPipe;
+    if (S_ISCHR(mode))
+        return Texts::KindCharacterDevice;
+    if (S_ISBLK(mode))
+        return Texts::KindBlockDevice;
+    if (S_ISSOCK(mode))
+        return Texts::KindSocket;
+    return Texts::KindOther;
+}
+
+}  // namespace
+
+bool openRegularFile(const NativePath &path, QFile &file, qint64 &length, QString &reason)
+{
+    const QByteArray &name = path.bytes();
+    // Looked at before opening, so that nothing but a regular file is opened.
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0) {
+        reason = qt_error_string(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = Texts::notARegularFile(kindOf(info.st_mode));
+        return false;
+    }
+    // The path may name something else by now; O_NONBLOCK keeps the open
+    // from waiting should it be a named pipe, and the opened file is
+    // looked at again before anything is read from it.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = qt_error_string(errno);
+        return false;
+    }
+    if (::fstat(fd, &info) != 0) {
+        reason = qt_error_string(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = Texts::notARegularFile(kindOf(info.st_mode));
+        ::close(fd);
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    length = info.st_size;
+    return true;
+}
+
+#else
+
+#include <QFileInfo>
+
+bool openRegularFile(const NativePath &nativePath, QFile &file, qint64 &length, QString &reason)
+{
+    const QString path = nativePath.text();
+    const QFileInfo info(path);
+    if (info.isDir() || (info.exists() && !info.isFile())) {
+        reason = Texts::notARegularFile(info.isDir() ? Texts::KindFolder : Texts::KindOther);
+        return false;
+    }
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        reason = file.errorString();
+        return false;
+    }
+    length = file.size();
+    return true;
+}
+
+#endif
