@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/Platform.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "ports/DeviceFolderOption.h"
 
 #include <QApplication>

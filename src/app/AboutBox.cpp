@@ -2,7 +2,7 @@
 
 #include "app/Look.h"
 #include "app/Icons.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "app/Twips.h"
 
 #include <QFrame>

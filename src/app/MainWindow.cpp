@@ -4,7 +4,7 @@
 #include "app/Look.h"
 #include "app/Icons.h"
 #include "app/Prompts.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "app/Twips.h"
 #include "ports/QtSerialControl.h"
 #include "settings/SettingsWindow.h"

@@ -2,7 +2,7 @@
 // What the main window takes from its surroundings. The program uses the
 // real pieces; tests hand in doubles.
 
-#include "firmware/FileDialog.h"
+#include "app/FileDialog.h"
 #include "ports/PortNames.h"
 #include "ports/SerialControl.h"
 #include "transfer/Clock.h"

@@ -5,7 +5,7 @@
 #include "app/Look.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "firmware/FileProcess.h"
 #include "firmware/ImageCheck.h"
 #include "transfer/Animation.h"

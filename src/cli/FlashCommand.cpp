@@ -1,6 +1,6 @@
 #include "FlashCommand.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "firmware/ImageCheck.h"
 #include "ports/PortNames.h"
 #include "ports/QtSerialControl.h"

@@ -1,6 +1,6 @@
 #include "DesktopSession.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

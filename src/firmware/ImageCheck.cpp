@@ -1,6 +1,6 @@
 #include "ImageCheck.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "firmware/RegularFile.h"
 #include "transfer/Formats.h"
 

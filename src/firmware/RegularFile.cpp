@@ -1,6 +1,6 @@
 #include "RegularFile.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 #include <QFile>
 

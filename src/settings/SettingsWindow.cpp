@@ -2,7 +2,7 @@
 
 #include "app/Icons.h"
 #include "app/Look.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "app/Twips.h"
 
 #include <QGroupBox>

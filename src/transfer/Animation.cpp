@@ -1,6 +1,6 @@
 #include "Animation.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 QString programmingText(int dots)
 {

@@ -2,7 +2,7 @@
 
 #include "FtdiBackend.h"
 #include "UsbDevices.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

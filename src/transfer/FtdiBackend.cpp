@@ -1,7 +1,7 @@
 #include "FtdiBackend.h"
 
 #include "UsbDevices.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "TransferEngine.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "ports/SerialControl.h"
 #include "transfer/Clock.h"
 #include "transfer/DeclareDLL.h"

@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 #include "app/AboutBox.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "app/Twips.h"
 #include "settings/SettingsWindow.h"
 

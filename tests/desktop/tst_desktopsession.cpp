@@ -3,7 +3,7 @@
 // both started here. The process's own bus addresses lead nowhere (see
 // CMakeLists.txt), so nothing here reaches the machine's real buses.
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "desktop/DesktopSession.h"
 
 #include <QDBusArgument>

@@ -1,7 +1,7 @@
 // The image check and the chunk reader.
 
 #include "TestSupport.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "firmware/ChunkReader.h"
 #include "firmware/FileProcess.h"
 #include "firmware/ImageCheck.h"

@@ -2,7 +2,7 @@
 // configuration, with COM names pointed at pseudo-terminals.
 
 #include "TestSupport.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "firmware/FileProcess.h"
 #include "ports/QtSerialControl.h"
 

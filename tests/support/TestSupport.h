@@ -5,7 +5,7 @@
 #include "app/Prompts.h"
 #include "ports/PortNames.h"
 #include "ports/SerialControl.h"
-#include "firmware/FileDialog.h"
+#include "app/FileDialog.h"
 #include "transfer/Clock.h"
 
 #include <QByteArray>

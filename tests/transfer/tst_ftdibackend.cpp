@@ -20,7 +20,7 @@
 #include <sys/ioctl.h>
 
 #include "TestSupport.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "firmware/FileProcess.h"
 #include "transfer/FtdiBackend.h"
 

@@ -2,7 +2,7 @@
 // the far end, what the window shows, and how each ending leaves it.
 
 #include "TestSupport.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "firmware/FileProcess.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/TransferEngine.h"

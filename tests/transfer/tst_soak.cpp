@@ -4,7 +4,7 @@
 // piles up.
 
 #include "TestSupport.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "firmware/FileProcess.h"
 
 #include <QComboBox>

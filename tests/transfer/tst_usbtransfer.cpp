@@ -4,7 +4,7 @@
 // incomplete driver library.
 
 #include "TestSupport.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "firmware/FileProcess.h"
 
 #include <QFile>

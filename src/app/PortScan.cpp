@@ -1,7 +1,7 @@
 // The port scan: COM1 to COM9, one port per tick of Timer1.
 
 #include "app/MainWindow.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "transfer/Formats.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "FileDialog.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 #include <QFile>
 #include <QFileDialog>

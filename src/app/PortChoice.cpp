@@ -2,7 +2,7 @@
 // configuration that Timer3 applies to the closed serial control.
 
 #include "app/MainWindow.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 #include <QAction>
 #include <QComboBox>
