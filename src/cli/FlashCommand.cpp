@@ -1,6 +1,7 @@
 #include "FlashCommand.h"
 
 #include "common/Texts.h"
+#include "desktop/DesktopSession.h"
 #include "firmware/ImageCheck.h"
 #include "ports/PortNames.h"
 #include "ports/QtSerialControl.h"
@@ -220,6 +221,8 @@ bool FlashCommand::start(int &exitStatus)
     m_usb = std::make_unique<DeclareDLL>(*m_library);
     m_clock = std::make_unique<MonotonicClock>();
     m_engine = std::make_unique<TransferEngine>(*m_serial, *m_usb, *m_clock);
+    // The computer must not sleep while the machine is flashed, as with the window.
+    m_desktop = std::make_unique<DesktopSession>();
 
     TransferJob job;
     job.path = m_options.file;
@@ -235,6 +238,9 @@ bool FlashCommand::start(int &exitStatus)
 
     connect(m_engine.get(), &TransferEngine::opened, this, [this] {
         m_opened = true;
+        if (m_options.port == QLatin1String("usb") && !m_usb->deviceOpen())
+            return;  // the failure follows at once
+        m_desktop->transferOpened();
         print(m_out, QStringLiteral("Sending %1 (%2 bytes) to %3\n")
                          .arg(m_options.file)
                          .arg(m_engine->totalBytes())
@@ -251,6 +257,7 @@ bool FlashCommand::start(int &exitStatus)
     connect(m_engine.get(), &TransferEngine::finished, this, [this](FinishTime time) {
         endLine();
         print(m_out, finishReport(time) + QLatin1Char('\n'));
+        m_desktop->transferEnded(DesktopSession::Ending::Finished, finishReport(time), false);
         emit done(Finished);
     });
     connect(m_engine.get(), &TransferEngine::stopped, this, [this](qint64 delivered) {
@@ -258,6 +265,7 @@ bool FlashCommand::start(int &exitStatus)
                          .arg(Texts::AbortedByUser)
                          .arg(delivered)
                          .arg(m_engine->totalBytes()));
+        m_desktop->transferEnded(DesktopSession::Ending::Stopped, Texts::AbortedByUser, false);
         emit done(Stopped);
     });
     connect(m_engine.get(), &TransferEngine::failed, this, &FlashCommand::failed);
@@ -276,8 +284,10 @@ bool FlashCommand::start(int &exitStatus)
 void FlashCommand::failed(const TransferFailure &failure)
 {
     print(m_err, failure.message + QLatin1Char('\n'));
+    m_desktop->transferEnded(DesktopSession::Ending::Failed, failure.message, false);
     const bool nothingOpened = failure.kind == TransferFailure::Kind::PortNotOpened
-        || failure.kind == TransferFailure::Kind::UsbDriverMissing;
+        || failure.kind == TransferFailure::Kind::UsbDriverMissing
+        || failure.kind == TransferFailure::Kind::UsbNotOpened;
     emit done(nothingOpened ? NotOpened : TransferFailed);
 }
 
@@ -336,6 +346,7 @@ void FlashCommand::interrupt()
     // The machine has the whole image and is programming its flash: the
     // wait ends, the warning stays.
     m_engine->abandon();
+    m_desktop->release();
     print(m_err, QStringLiteral("%1 The machine has the whole firmware and is programming its flash; wait "
                                 "half a minute before turning it off.\n")
                      .arg(Texts::AbortedByUser));

@@ -10,6 +10,7 @@
 #include <memory>
 
 class DeclareDLL;
+class DesktopSession;
 class MonotonicClock;
 class QtSerialControl;
 class TransferEngine;
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<DeclareDLL> m_usb;
     std::unique_ptr<MonotonicClock> m_clock;
     std::unique_ptr<TransferEngine> m_engine;
+    std::unique_ptr<DesktopSession> m_desktop;
 };
 
 }  // namespace Cli

@@ -29,17 +29,17 @@ public:
     ~DesktopSession() override;  // releases
 
     // The transfer has opened its port or device: keep the computer awake.
-    void transferOpened();
+    virtual void transferOpened();
     // Percent sent, 0..100; the launcher entry hears only of changes.
-    void progress(int percent);
+    virtual void progress(int percent);
     // The final ending: after the programming wait for a complete transfer (the
     // last byte sent is not the end), at once for a failure or a Stop. Clears the
     // launcher entry and lets the computer sleep again. With `notify` (the window
     // is not active) a Finished or Failed ending shows `text` in a notification;
     // a Stop never does.
-    void transferEnded(Ending ending, const QString &text, bool notify);
+    virtual void transferEnded(Ending ending, const QString &text, bool notify);
     // The program ends (Exit): let go of everything, without a notification.
-    void release();
+    virtual void release();
 
 private:
     void takeInhibitor();

@@ -58,7 +58,10 @@ bool TransferEngine::start(const TransferJob &job)
             fail(TransferFailure::Kind::UsbDriverMissing, why, Texts::UsbLibraryMissingLine, 0);
             return false;
         }
+        // A device that did not open shows itself at the first poll, as
+        // the window has always told it: through the USB error.
         m_usb.OpenUSBDevice();
+        m_usbDeviceOpened = m_usb.deviceOpen();
     } else {
         try {
             m_serial.setPortOpen(true);
@@ -130,7 +133,8 @@ void TransferEngine::sendNextChunk()
             // Closed, so that the next transfer opens the device afresh (it
             // may have been unplugged and plugged in again).
             closeTransport();
-            fail(TransferFailure::Kind::UsbError, message, Texts::UsbError, delivered);
+            fail(m_usbDeviceOpened ? TransferFailure::Kind::UsbError : TransferFailure::Kind::UsbNotOpened, message,
+                 Texts::UsbError, delivered);
             return;
         }
     } else {

@@ -38,6 +38,7 @@ struct TransferFailure
     enum class Kind {
         PortNotOpened,   // nothing was sent
         UsbDriverMissing,
+        UsbNotOpened,    // the USB device could not be opened (the first poll tells)
         UsbError,        // a poll or a write of the USB device failed
         PortFailed,      // the serial port failed during the transfer
         LineStalled,     // the serial line took nothing for too long
@@ -48,7 +49,10 @@ struct TransferFailure
     QString message;     // the whole story, for a message box or standard error
     QString statusLine;  // the short form for the progress line
     qint64 delivered = 0;  // bytes that left the program, as far as it can tell
-    bool usb() const { return kind == Kind::UsbDriverMissing || kind == Kind::UsbError; }
+    bool usb() const
+    {
+        return kind == Kind::UsbDriverMissing || kind == Kind::UsbNotOpened || kind == Kind::UsbError;
+    }
 };
 
 class TransferEngine : public QObject
@@ -167,6 +171,7 @@ private:
     bool m_stopRequested = false;
     bool m_transportOpen = false;
     bool m_reachedEnd = false;
+    bool m_usbDeviceOpened = false;
     int m_programmingTicks = 0;
 
     QTimer m_step;         // zero-time pause between chunks

@@ -132,6 +132,8 @@ void CliTest::exitStatus_tellsTheEnding_data()
                                            << 0 << QString();
     QTest::newRow("port not there") << QStringList{"--port", "COM4", image} << false << QByteArray() << 4
                                     << "Cannot open COM4";
+    QTest::newRow("usb device not found") << QStringList{image} << true << QByteArray("FT_Open") << 4
+                                          << "USB Error! Please check the USB cable again!";
     QTest::newRow("usb write fails") << QStringList{image} << true << QByteArray("FT_Write@3") << 5
                                      << "USB Error! Please check the USB cable again!";
 }

@@ -317,6 +317,9 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
         t->clock = clock.get();
         p.clock = std::move(clock);
     }
+    auto desktop = std::make_unique<RecordingDesktop>();
+    t->desktop = desktop.get();
+    p.desktop = std::move(desktop);
     p.timerScale = options.timerScale;
     TestWindow *raw = t.get();
     p.endProgram = [raw] { ++raw->endProgramCalls; };
@@ -349,6 +352,18 @@ bool serveUntil(const std::function<bool()> &done, int timeoutMs)
 bool finishScan(frmMicroPrj &window)
 {
     return serveUntil([&] { return !window.Timer1.isActive(); });
+}
+
+RecordingDesktop::RecordingDesktop()
+    : DesktopSession(QDBusConnection(QStringLiteral("flash-test-no-bus")),
+                     QDBusConnection(QStringLiteral("flash-test-no-bus")))
+{
+}
+
+void RecordingDesktop::transferEnded(Ending ending, const QString &text, bool notify)
+{
+    const char *kind = ending == Ending::Finished ? "finished" : ending == Ending::Failed ? "failed" : "stopped";
+    calls << QStringLiteral("ended %1 %2 %3").arg(QLatin1String(kind), notify ? QStringLiteral("notify") : QStringLiteral("quiet"), text);
 }
 
 bool finishTransfer(frmMicroPrj &window, int timeoutMs)

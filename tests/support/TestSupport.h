@@ -2,6 +2,7 @@
 // Doubles and helpers shared by the tests.
 
 #include "app/MainWindow.h"
+#include "desktop/DesktopSession.h"
 #include "app/Prompts.h"
 #include "ports/PortNames.h"
 #include "ports/SerialControl.h"
@@ -90,6 +91,19 @@ public:
 
 private:
     std::unique_ptr<SerialControl> m_inner;
+};
+
+// The desktop services, recorded instead of sent: "opened", "progress N",
+// "ended finished|failed|stopped notify|quiet TEXT", "release".
+class RecordingDesktop : public DesktopSession
+{
+public:
+    RecordingDesktop();
+    QStringList calls;
+    void transferOpened() override { calls << QStringLiteral("opened"); }
+    void progress(int percent) override { calls << QStringLiteral("progress %1").arg(percent); }
+    void transferEnded(Ending ending, const QString &text, bool notify) override;
+    void release() override { calls << QStringLiteral("release"); }
 };
 
 class ManualClock : public Clock
@@ -206,6 +220,7 @@ struct TestWindow
     RecordingSerialControl *comm = nullptr;
     RecordingPrompts *prompts = nullptr;
     ManualClock *clock = nullptr;  // only with manualClock
+    RecordingDesktop *desktop = nullptr;
     int endProgramCalls = 0;
     frmMicroPrj *operator->() const { return window.get(); }
 };

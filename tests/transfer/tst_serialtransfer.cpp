@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -106,6 +107,8 @@ private slots:
     void doubleClickOnSend_doesNotStop();
     void fileChosenDuringTransfer_isForTheNextSend();
     void banner_alternatesAndKeepsItsPlaceAcrossTransfers();
+    void desktop_isToldOfOpenProgressAndTheRealEnd_data();
+    void desktop_isToldOfOpenProgressAndTheRealEnd();
     void programmingWait_countsTwentyOneTicks();
 };
 
@@ -538,6 +541,67 @@ void SerialTransferTest::fileChosenDuringTransfer_isForTheNextSend()
     QVERIFY(finishTransfer(w));
     QCOMPARE(w.txtFilePath->text(), other);
     QCOMPARE(rig.t->comm->opens, 2);
+}
+
+void SerialTransferTest::desktop_isToldOfOpenProgressAndTheRealEnd_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("finished, window elsewhere") << "finished" << false << "ended finished notify Finished in ";
+    QTest::newRow("finished, window active") << "finished" << true << "ended finished quiet Finished in ";
+    QTest::newRow("stopped") << "stopped" << false << "ended stopped quiet Aborted by User!";
+    QTest::newRow("failed") << "failed" << false << "ended failed notify COM3 failed";
+    QTest::newRow("exit") << "exit" << false << "release";
+}
+
+void SerialTransferTest::desktop_isToldOfOpenProgressAndTheRealEnd()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, active);
+    QFETCH(QString, last);
+    Rig rig;
+    QVERIFY(rig.ready());
+    frmMicroPrj &w = rig.w();
+    if (active) {
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
+    QStringList atWaitStart;
+    connect(&w.Timer5, &QTimer::timeout, this, [&] {
+        if (atWaitStart.isEmpty())
+            atWaitStart = rig.t->desktop->calls;
+    });
+    rig.atOutput(30, [&] {
+        if (ending == QLatin1String("stopped")) {
+            w.cmdSend_Click();
+        } else if (ending == QLatin1String("failed")) {
+            rig.peer->drain();
+            rig.peer->hangUp();
+        } else if (ending == QLatin1String("exit")) {
+            w.close();
+        }
+    });
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+
+    const QStringList calls = rig.t->desktop->calls;
+    QVERIFY2(calls.value(0) == QLatin1String("opened"), qPrintable(calls.join(QLatin1Char('|'))));
+    int previous = -1;
+    for (const QString &call : calls.filter(QRegularExpression(QStringLiteral("^progress ")))) {
+        const int percent = call.mid(9).toInt();
+        QVERIFY(percent >= previous);
+        previous = percent;
+    }
+    QVERIFY(previous >= 0);
+    QVERIFY2(calls.last().startsWith(last), qPrintable(calls.last()));
+    QCOMPARE(calls.filter(QRegularExpression(QStringLiteral("^(ended|release)"))).size(), 1);
+    if (ending == QLatin1String("finished")) {
+        // Held through the programming wait: nothing ended when it began.
+        QVERIFY(!atWaitStart.isEmpty());
+        QVERIFY(atWaitStart.filter(QRegularExpression(QStringLiteral("^(ended|release)"))).isEmpty());
+    }
 }
 
 void SerialTransferTest::banner_alternatesAndKeepsItsPlaceAcrossTransfers()
