@@ -50,7 +50,6 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_timerScale(platform.timerScale)
     , m_engine(std::make_unique<TransferEngine>(*m_comm, usb, *m_clock))
     , m_desktop(orDefault(std::move(platform.desktop), std::make_unique<DesktopSession>()))
-    , m_serialPlaces(platform.serialPlaces)
 {
     connectEngine();
     setObjectName(QStringLiteral("frmMicroPrj"));

@@ -178,7 +178,6 @@ private:
     bool m_starting = false;
     double m_sendClickedAt = -1;  // clock reading of the click that started the transfer
     bool m_ended = false;
-    SerialPlaces m_serialPlaces;
     QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
     QStringList m_scanNotes;      // ports this scan found but could not open
     bool m_optionWasChecked = false;

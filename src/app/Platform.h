@@ -18,7 +18,7 @@ class QWidget;
 struct Platform
 {
     std::unique_ptr<SerialControl> comm;        // default: the system's ports
-    SerialPlaces serialPlaces;                  // where the port scan looks for ports
+    SerialPlaces serialPlaces;                  // where the default serial control (and so the scan) looks
     std::unique_ptr<FileDialog> fileDialog;     // default: Qt's open-file dialog
     std::unique_ptr<d2xx::Library> usbLibrary;  // default: the D2XX library by name
     std::unique_ptr<Clock> clock;               // default: monotonic

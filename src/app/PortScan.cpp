@@ -19,7 +19,7 @@ void frmMicroPrj::Timer1_Timer()
         ++COM_number;
         if (COM_number == 1) {
             // What the COM names stand for is taken once per scan.
-            m_scanPorts = PortNames(m_serialPlaces).ports();
+            m_scanPorts = PortNames(MSComm1.places()).ports();
             m_scanNotes.clear();
         }
         if (COM_number >= 1 && COM_number <= 9) {

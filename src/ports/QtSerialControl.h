@@ -44,6 +44,7 @@ public:
     bool drainLine() override;
     void discardOutput() override;
     QString failure() const override { return m_failure; }
+    SerialPlaces places() const override { return m_places; }
 
 private:
     struct LineSettings

@@ -2,6 +2,8 @@
 // The serial communications control: one port, chosen by number, opened
 // with a settings string such as "19200,n,8,2".
 
+#include "ports/PortNames.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -88,6 +90,10 @@ public:
     virtual void discardOutput() = 0;
     // Why the open port failed; empty while it works.
     virtual QString failure() const = 0;
+
+    // Where this control finds its devices (and their locks): the one place
+    // that whoever lists the ports for it must look as well.
+    virtual SerialPlaces places() const = 0;
 
     // "COM3"
     static QString portName(int port) { return QStringLiteral("COM%1").arg(port); }

@@ -54,6 +54,7 @@ class PortScanTest : public QObject
     Q_OBJECT
 
 private slots:
+    void scan_looksWhereItsSerialControlLooks();
     void scan_listsThePortsThatOpen_data();
     void scan_listsThePortsThatOpen();
     void scan_probesOnePortPerTickAndHoldsSendBack();
@@ -640,4 +641,30 @@ void PortScanTest::portOptions_anyWayOfSelecting_runsTheChoiceOnce()
 
 
 QTEST_MAIN(PortScanTest)
+void PortScanTest::scan_looksWhereItsSerialControlLooks()
+{
+    // A window handed a control for a folder of its own lists the ports of
+    // that folder: the scan never looks elsewhere (the system's /dev).
+    DeviceFolder devices;
+    devices.addPort(3);
+    SerialPlaces places;
+    places.deviceFolder = devices.path();
+    QTemporaryDir noSystem;
+    places.sysfsRoot = noSystem.path();
+    auto comm = std::make_unique<RecordingSerialControl>(std::make_unique<QtSerialControl>(places));
+    comm->beforeOpen = refuseRealPorts(*comm);
+    Platform platform;
+    platform.comm = std::move(comm);
+    platform.desktop = std::make_unique<RecordingDesktop>();
+    platform.usbLibrary = std::make_unique<d2xx::Library>(QStringLiteral("libftd2xx-not-installed.so"),
+                                                          d2xx::Library::Fallback::None);
+    platform.prompts = std::make_unique<RecordingPrompts>();
+    platform.timerScale = 0.01;
+    platform.endProgram = [] {};
+    frmMicroPrj w(std::move(platform));
+    QVERIFY(finishScan(w));
+    QCOMPARE(w.Combo1->count(), 1);
+    QCOMPARE(w.Combo1->itemText(0), QStringLiteral("COM3"));
+}
+
 #include "tst_portscan.moc"

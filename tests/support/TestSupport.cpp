@@ -302,6 +302,8 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
     p.serialPlaces.sysfsRoot = options.sysfsRoot.isEmpty() ? emptySystem.path() : options.sysfsRoot;
     p.serialPlaces.lockFolder = options.lockFolder.isEmpty() ? locks.path() : options.lockFolder;
     auto comm = std::make_unique<RecordingSerialControl>(std::make_unique<QtSerialControl>(p.serialPlaces));
+    // No test ever opens a real serial port: only pseudo-terminals pass.
+    comm->beforeOpen = refuseRealPorts(*comm);
     t->comm = comm.get();
     p.comm = std::move(comm);
     auto dialog = std::make_unique<ScriptedFileDialog>();
@@ -352,6 +354,17 @@ bool serveUntil(const std::function<bool()> &done, int timeoutMs)
 bool finishScan(frmMicroPrj &window)
 {
     return serveUntil([&] { return !window.Timer1.isActive(); });
+}
+
+std::function<void()> refuseRealPorts(const SerialControl &control)
+{
+    return [&control] {
+        // A device that is not there cannot be opened anyway.
+        const QString device = control.portDevice();
+        const QString real = QFileInfo(device).canonicalFilePath();
+        if (!real.isEmpty() && !real.startsWith(QLatin1String("/dev/pts/")))
+            throw CommError("test refuses to open a port that is not a pseudo-terminal: " + device.toStdString());
+    };
 }
 
 RecordingDesktop::RecordingDesktop()

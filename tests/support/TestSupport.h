@@ -87,6 +87,7 @@ public:
     void setActivityHandler(std::function<void()> handler) override { m_inner->setActivityHandler(std::move(handler)); }
     bool drainLine() override { return m_inner->drainLine(); }
     void discardOutput() override { m_inner->discardOutput(); }
+    SerialPlaces places() const override { return m_inner->places(); }
     QString failure() const override { return m_inner->failure(); }
 
 private:
@@ -135,6 +136,10 @@ private:
     QString m_slavePath;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
+
+// A check for RecordingSerialControl::beforeOpen that refuses every device
+// but a pseudo-terminal, so that no test can reach the machine's own ports.
+std::function<void()> refuseRealPorts(const SerialControl &control);
 
 // A folder that stands in for /dev, with a system folder (/sys) and a lock
 // folder of its own: its ports are pseudo-terminals behind links.
