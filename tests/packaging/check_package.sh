@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree, checks what it declares and
-# holds, has lintian check it when lintian is installed, and starts the
-# unpacked program.
+# holds, has lintian check it when lintian is installed, runs the unpacked
+# command-line program and starts the unpacked window program.
 #
 #   check_package.sh BUILD_DIR RUN_PROGRAM
 #
@@ -36,7 +36,9 @@ done
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/flash-firmware \
+         usr/bin/flash-firmware-cli \
          usr/share/man/man1/flash-firmware.1.gz \
+         usr/share/man/man1/flash-firmware-cli.1.gz \
          usr/share/doc/flash-firmware/copyright \
          usr/share/doc/flash-firmware/changelog.gz \
          usr/share/applications/flash-firmware.desktop \
@@ -44,7 +46,9 @@ for f in usr/bin/flash-firmware \
          usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
-[ -x "$root/usr/bin/flash-firmware" ] || fail "/usr/bin/flash-firmware is not executable"
+for program in flash-firmware flash-firmware-cli; do
+  [ -x "$root/usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
+done
 # Nothing that only the tests and the try-out use goes to users.
 if find "$root" -name 'libftd2xx*' | grep -q .; then
   fail "the package carries the simulated USB library"
@@ -58,9 +62,17 @@ desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
 grep -qx 'Exec=flash-firmware' "$desktop" || fail "the desktop entry does not start flash-firmware"
 grep -qx 'Icon=flash-firmware' "$desktop" || fail "the desktop entry does not name the installed icon"
 
-gzip -t "$root/usr/share/man/man1/flash-firmware.1.gz" || fail "the manual page is not a valid gzip file"
-zcat "$root/usr/share/man/man1/flash-firmware.1.gz" | grep -q -- 'device\\-dir' ||
-  fail "the manual page does not tell of --device-dir"
+man1="$root/usr/share/man/man1"
+for page in flash-firmware flash-firmware-cli; do
+  gzip -t "$man1/$page.1.gz" || fail "the manual page $page.1.gz is not a valid gzip file"
+  zcat "$man1/$page.1.gz" | grep -q -- 'device\\-dir' || fail "the manual page of $page does not tell of --device-dir"
+done
+for topic in 'list\\-ports' 'EXIT STATUS' 'SIGINT' 'FLASH_FIRMWARE_DEVICE_DIR'; do
+  zcat "$man1/flash-firmware-cli.1.gz" | grep -q -- "$topic" ||
+    fail "the manual page of flash-firmware-cli does not tell of $topic"
+done
+zcat "$man1/flash-firmware.1.gz" | grep -Eq 'flash\\?-firmware\\?-cli' ||
+  fail "the manual page of flash-firmware does not point to flash-firmware-cli"
 
 # lintian is the judge of what Debian expects of a package; none of its
 # errors (E:) or warnings (W:) may stand.
@@ -73,6 +85,14 @@ if command -v lintian >/dev/null; then
 else
   echo "lintian is not installed (Debian package lintian): the package is not linted"
 fi
+
+# The command-line program runs from the unpacked tree without a display and
+# tells the package's version.
+version=$(dpkg-deb -f "$deb" Version)
+cli_says=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/flash-firmware-cli" --version 2>&1) ||
+  fail "flash-firmware-cli --version failed: $cli_says"
+[ "$cli_says" = "flash-firmware-cli $version" ] ||
+  fail "flash-firmware-cli --version says \"$cli_says\", not \"flash-firmware-cli $version\""
 
 "$run_program" "$root/usr/bin/flash-firmware"
 echo "package $(basename "$deb") checked"
