@@ -3,6 +3,7 @@
 #include "common/Texts.h"
 #include "desktop/DesktopSession.h"
 #include "firmware/ImageCheck.h"
+#include "ports/DeviceFolderOption.h"
 #include "ports/PortNames.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/Clock.h"
@@ -10,6 +11,7 @@
 #include "transfer/DeclareDLL.h"
 #include "transfer/Formats.h"
 #include "transfer/TransferEngine.h"
+#include "transfer/UsbDevices.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -84,8 +86,7 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     const QCommandLineOption list(QStringLiteral("list-ports"), QString());
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("port"));
     const QCommandLineOption yes(QStringLiteral("yes"), QString());
-    const QCommandLineOption devices(QStringLiteral("device-dir"), QString(), QStringLiteral("dir"));
-    parser.addOptions({help, version, list, port, yes, devices});
+    parser.addOptions({help, version, list, port, yes, DeviceFolderOption::option()});
 
     auto usage = [&](const QString &why) {
         std::fprintf(stderr, "flash-firmware-cli: %s\nTry 'flash-firmware-cli --help'.\n", qPrintable(why));
@@ -106,10 +107,10 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     }
     options.listPorts = parser.isSet(list);
     options.yes = parser.isSet(yes);
-    options.deviceFolder = parser.isSet(devices) ? parser.value(devices)
-                                                 : qEnvironmentVariable("FLASH_FIRMWARE_DEVICE_DIR");
-    if (options.deviceFolder.isEmpty())
-        options.deviceFolder = QStringLiteral("/dev");
+    const DeviceFolderOption::Choice devices = DeviceFolderOption::choose(parser);
+    if (!devices.error.isEmpty())
+        return usage(devices.error);
+    options.deviceFolder = devices.folder;
     if (parser.isSet(port)) {
         const QString given = parser.value(port).trimmed();
         static const QRegularExpression com(QStringLiteral("^COM[1-9]$"), QRegularExpression::CaseInsensitiveOption);
@@ -182,21 +183,24 @@ int FlashCommand::listPorts()
         for (const QString &line : details)
             print(m_out, QStringLiteral("      %1\n").arg(line));
     }
+    // The USB device as the system lists it. Opening it here could take a
+    // chip from the kernel's serial driver (libftdi does), so it is not opened.
     d2xx::Library library;
-    const d2xx::Functions *ft = library.functions();
-    if (!ft) {
+    const QString through = library.functions() ? (library.usesLibftdi() ? QStringLiteral("libftdi") : library.fileName())
+                                                : QString();
+    const QList<d2xx::FtdiDevice> chips = d2xx::attachedFtdiDevices(QStringLiteral("/sys"), QStringLiteral("/dev"));
+    for (const d2xx::FtdiDevice &chip : chips) {
+        QString line = QStringLiteral("USB  FTDI chip 0403:%1 at %2").arg(chip.product, chip.node);
+        if (chip.heldBySerialDriver)
+            line += QStringLiteral(", held by ftdi_sio as %1").arg(chip.serialPorts.join(QStringLiteral(", ")));
+        print(m_out, line + QLatin1Char('\n'));
+    }
+    if (chips.isEmpty())
+        print(m_out, QStringLiteral("USB  no FTDI chip attached\n"));
+    if (through.isEmpty())
         print(m_out, QStringLiteral("USB  no driver library: %1\n").arg(library.errorString()));
-        return Finished;
-    }
-    d2xx::FT_HANDLE handle = nullptr;
-    const d2xx::FT_STATUS status = ft->FT_Open(DeclareDLL::DeviceIndex, &handle);
-    const QString through = library.usesLibftdi() ? QStringLiteral("libftdi") : library.fileName();
-    if (status == d2xx::FT_OK) {
-        ft->FT_Close(handle);
-        print(m_out, QStringLiteral("USB  device 0 (through %1)\n").arg(through));
-    } else {
-        print(m_out, QStringLiteral("USB  no device could be opened (through %1, status %2)\n").arg(through).arg(status));
-    }
+    else
+        print(m_out, QStringLiteral("USB  driver: %1\n").arg(through));
     return Finished;
 }
 

@@ -29,8 +29,8 @@ QCommandLineOption option()
 {
     return QCommandLineOption(
         QStringList{OptionName},
-        QStringLiteral("Find the serial devices behind COM1 to COM9 in <dir> instead of %1. A folder of comN or "
-                       "ttySn links to pseudo-terminals lets you try the program without a plotter, away from "
+        QStringLiteral("Find the serial devices behind COM1 to COM9 in <dir> instead of %1. A folder of comN, "
+                       "ttySn or ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from "
                        "the computer's own ports. The environment variable %2 does the same; this option wins.")
             .arg(SystemFolder, QLatin1String(EnvironmentVariable)),
         QStringLiteral("dir"));
