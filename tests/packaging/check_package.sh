@@ -89,6 +89,13 @@ fi
 # The command-line program runs from the unpacked tree without a display and
 # tells the package's version.
 version=$(dpkg-deb -f "$deb" Version)
+# The command-line program needs no window system at all.
+if command -v readelf >/dev/null; then
+  needed=$(readelf -d "$root/usr/bin/flash-firmware-cli" | grep NEEDED)
+  if echo "$needed" | grep -Eq 'libQt6(Gui|Widgets)'; then
+    fail "flash-firmware-cli needs a window library: $needed"
+  fi
+fi
 cli_says=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/flash-firmware-cli" --version 2>&1) ||
   fail "flash-firmware-cli --version failed: $cli_says"
 [ "$cli_says" = "flash-firmware-cli $version" ] ||
