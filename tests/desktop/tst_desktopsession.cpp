@@ -3,6 +3,7 @@
 // both started here. The process's own bus addresses lead nowhere (see
 // CMakeLists.txt), so nothing here reaches the machine's real buses.
 
+#include "TestSupport.h"
 #include "common/Texts.h"
 #include "desktop/DesktopSession.h"
 
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -135,6 +137,7 @@ private slots:
     void endings_data();
     void endings();
     void endingBeforeLogindAnswers();
+    void commandLine_keepsTheComputerAwakeWhileItSends();
     void notificationShowsTextAsItIs_data();
     void notificationShowsTextAsItIs();
     void hungServicesDoNotHoldTheCaller();
@@ -422,6 +425,37 @@ void tst_DesktopSession::hungServicesDoNotHoldTheCaller()
     }
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
     QDBusConnection::disconnectFromBus(QStringLiteral("hung"));
+}
+
+// flash-firmware-cli takes the same block while it holds a port, and lets it
+// go when it ends (here by Ctrl+C on a line that has stopped taking bytes).
+void tst_DesktopSession::commandLine_keepsTheComputerAwakeWhileItSends()
+{
+    DeviceFolder devices;
+    PtyPeer &machine = devices.addPort(3);
+    machine.setReading(false);
+    QTemporaryDir files;
+    const QString image = makeImageFile(files, 262404);
+    QCOMPARE(inhibitors(), QList<QStringList>());
+
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemBusDaemon.address);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionBusDaemon.address);
+    env.insert(QStringLiteral("FLASH_FIRMWARE_DEVICE_DIR"), devices.path());
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(CLI_PROGRAM), {QStringLiteral("--port"), QStringLiteral("COM3"), image});
+    QVERIFY(cli.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        inhibitors(),
+        (QList<QStringList>{{QStringLiteral("sleep:shutdown:idle"), Texts::AppTitle, Texts::KeepAwakeReason,
+                             QStringLiteral("block")}}),
+        10000);
+    QCOMPARE(cli.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 6);
+    QTRY_COMPARE(inhibitors(), QList<QStringList>());
 }
 
 // With no bus at all every call returns at once and says nothing.
