@@ -239,30 +239,16 @@ void PortLockTest::openPort_withoutPermission_namesTheGroup()
                                 QFileInfo(devices.path()).path()})
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOther | QFile::ExeOther);
 
-    int pipeEnds[2];
-    QVERIFY(::pipe(pipeEnds) == 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
+    const std::optional<QByteArray> reported = reportAsNobody([&] {
         QtSerialControl control(devices.places());
         QByteArray report = "opened";
         if (const std::optional<CommError> error = openPort(control, 5))
             report = QByteArray::number(static_cast<int>(error->kind())) + ' ' + error->what() + "\x1f"
                 + error->group().toUtf8();
-        ::write(pipeEnds[1], report.constData(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    QByteArray report;
-    char buffer[1024];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<int>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the child could not drop its privileges");
+        return report;
+    });
+    QVERIFY2(reported, "the child could not drop its privileges");
+    const QByteArray report = *reported;
 
     QVERIFY2(report.startsWith(QByteArray::number(static_cast<int>(CommError::Kind::NoPermission)) + ' '),
              report.constData());

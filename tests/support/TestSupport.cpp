@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -354,6 +356,33 @@ bool serveUntil(const std::function<bool()> &done, int timeoutMs)
 bool finishScan(frmMicroPrj &window)
 {
     return serveUntil([&] { return !window.Timer1.isActive(); });
+}
+
+std::optional<QByteArray> reportAsNobody(const std::function<QByteArray()> &work)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        const QByteArray report = work();
+        ::_exit(::write(pipeEnds[1], report.constData(), report.size()) == report.size() ? 0 : 3);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray report;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<int>(n));
+    ::close(pipeEnds[0]);
+    int status = -1;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return report;
 }
 
 std::function<void()> refuseRealPorts(const SerialControl &control)

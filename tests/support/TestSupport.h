@@ -137,6 +137,11 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
+// Runs `work` in a child process that is the user nobody (root drops its
+// rights; anyone else runs as itself) and returns what it reported, or
+// nothing when the child could not drop its rights or report.
+std::optional<QByteArray> reportAsNobody(const std::function<QByteArray()> &work);
+
 // A check for RecordingSerialControl::beforeOpen that refuses every device
 // but a pseudo-terminal, so that no test can reach the machine's own ports.
 std::function<void()> refuseRealPorts(const SerialControl &control);

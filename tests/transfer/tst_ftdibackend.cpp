@@ -853,29 +853,13 @@ void FtdiBackendTest::noPermission_namesTheUdevRule()
     QCOMPARE(::chown(qPrintable(node), 0, g->gr_gid), 0);
     QCOMPARE(::chmod(qPrintable(node), 0660), 0);
 
-    int pipeFds[2];
-    QCOMPARE(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
+    const std::optional<QByteArray> reported = reportAsNobody([&] {
         FT_HANDLE handle = nullptr;
         const FT_STATUS status = ft->FT_Open(0, &handle);
-        const QByteArray report = QByteArray::number(status) + '\n' + libftdiLastError().toUtf8();
-        const bool sent = ::write(pipeFds[1], report.constData(), report.size()) == report.size();
-        ::_exit(sent ? 0 : 4);
-    }
-    ::close(pipeFds[1]);
-    QByteArray report;
-    char buffer[1024];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, int(n));
-    ::close(pipeFds[0]);
-    int childStatus = -1;
-    QCOMPARE(::waitpid(child, &childStatus, 0), child);
-    QVERIFY2(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0, qPrintable(QString::number(childStatus)));
+        return QByteArray::number(status) + '\n' + libftdiLastError().toUtf8();
+    });
+    QVERIFY2(reported, "the child could not drop its rights or report");
+    const QByteArray report = *reported;
 
     const int split = report.indexOf('\n');
     QCOMPARE(report.left(split).toUInt(), FT_DEVICE_NOT_OPENED);

@@ -493,27 +493,9 @@ void UsbTransferTest::noPermission_namesTheNodeAndTheUdevRule()
         // stand-in folders but not the node.
         QCOMPARE(::chmod(QFile::encodeName(QFileInfo(m_sysfs->sysRoot()).path()).constData(), 0755), 0);
         QCOMPARE(::chmod(QFile::encodeName(node).constData(), 0600), 0);
-        int pipeFds[2];
-        QCOMPARE(::pipe(pipeFds), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
-            const QByteArray report = openFailure().toUtf8();
-            ::_exit(::write(pipeFds[1], report.constData(), report.size()) == report.size() ? 0 : 4);
-        }
-        ::close(pipeFds[1]);
-        QByteArray report;
-        char buffer[1024];
-        ssize_t n;
-        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-            report.append(buffer, int(n));
-        ::close(pipeFds[0]);
-        int status = -1;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
-        text = QString::fromUtf8(report);
+        const std::optional<QByteArray> report = reportAsNobody([&] { return openFailure().toUtf8(); });
+        QVERIFY2(report, "the child could not drop its rights or report");
+        text = QString::fromUtf8(*report);
     }
     QVERIFY2(text.startsWith(QStringLiteral("Permission denied on the USB device %1").arg(node)), qPrintable(text));
     QVERIFY2(text.contains(rule), qPrintable(text));
