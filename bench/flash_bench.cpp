@@ -11,6 +11,7 @@
 #include "transfer/TransferEngine.h"
 #include "firmware/ChunkReader.h"
 #include "firmware/FileProcess.h"
+#include "firmware/ImageCheck.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
@@ -273,13 +274,10 @@ double runEngine(SerialControl &serial, d2xx::Library &library, TransferJob::Por
         ended = monotonicSeconds();
         engine.abandon();  // the programming wait is not measured here
     });
-    TransferJob job;
-    job.port = port;
-    job.path = image;
-    job.totalBytes = ImageSize;
-    job.sizeOk = true;
+    // The check reads the image into memory, as the program does before it
+    // starts: part of the measured time.
     const double started = monotonicSeconds();
-    engine.start(job);
+    engine.start(TransferJob::checked(image, checkImage(image), port));
     while (engine.running())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return ended > 0 ? ended - started : -1;

@@ -156,14 +156,10 @@ void frmMicroPrj::startTransfer()
         return;
     }
 
-    TransferJob job;
-    job.path = FilePath;
-    job.totalBytes = check.length;
-    job.sizeOk = SizeOK;
-    if (optSelectPorts[0]->isChecked()) {
-        job.port = TransferJob::Port::Usb;
-    } else {
-        job.port = TransferJob::Port::Serial;
+    const bool overUsb = optSelectPorts[0]->isChecked();
+    const TransferJob job =
+        TransferJob::checked(FilePath, check, overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
+    if (!overUsb) {
         // The port chosen now, even if Timer3 has not ticked since it was picked.
         Timer3_Timer();
     }

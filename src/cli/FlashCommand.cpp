@@ -228,14 +228,10 @@ bool FlashCommand::start(int &exitStatus)
     // The computer must not sleep while the machine is flashed, as with the window.
     m_desktop = std::make_unique<DesktopSession>();
 
-    TransferJob job;
-    job.path = m_options.file;
-    job.totalBytes = check.length;
-    job.sizeOk = check.sizeOk();
-    if (m_options.port == QLatin1String("usb")) {
-        job.port = TransferJob::Port::Usb;
-    } else {
-        job.port = TransferJob::Port::Serial;
+    const bool overUsb = m_options.port == QLatin1String("usb");
+    const TransferJob job = TransferJob::checked(m_options.file, check,
+                                                 overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
+    if (!overUsb) {
         m_serial->setCommPort(m_options.port.mid(3).toInt());
         m_serial->setSettings(Texts::LineSettings);
     }

@@ -114,7 +114,11 @@ inline QString fileChanged(const QString &path, qint64 sent, qint64 checked)
         .arg(sent)
         .arg(checked);
 }
+inline const QString FileChangedSinceCheck =
+    QStringLiteral("it changed since it was checked (rewritten, grown, shrunk or replaced)");
 inline const QString FileChangedLine = QStringLiteral("The firmware file changed while it was sent!");
+inline const QString NothingSentFileChanged =
+    QStringLiteral("Nothing was sent: the firmware file changed since it was checked.");
 inline const QString NothingSentFileUnreadable = QStringLiteral("Nothing was sent: the firmware file cannot be read.");
 inline QString lineTakesNothing(const QString &port, qint64 waiting, double seconds)
 {
@@ -213,6 +217,8 @@ inline QString usbShortWrite(qint64 taken, qint64 chunk)
 }
 inline const QString NoFileSelected = QStringLiteral("No firmware file is selected.");
 inline const QString FileIsEmpty = QStringLiteral("the file is empty");
+inline const QString FileChangedWhileRead =
+    QStringLiteral("it changed while it was read (is it still being written?); try again when it is complete");
 // Why a path that names no regular file is refused; `kind` says what it names.
 inline QString notARegularFile(const QString &kind)
 {

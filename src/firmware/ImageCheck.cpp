@@ -25,6 +25,30 @@ ImageCheckResult checkImage(const NativePath &path)
         result.error = Texts::fileCannotBeRead(path.text(), Texts::FileIsEmpty);
         return result;
     }
+    result.identity = identityOf(file);
+    if (length == FirmwareImageSize) {
+        // Read to the end, one byte past the length, so that a file that
+        // grew or shrank while it was read is found out; then the file
+        // must still be the one that was opened, unchanged.
+        QByteArray image(FirmwareImageSize + 1, Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < image.size()) {
+            const qint64 n = file.read(image.data() + got, image.size() - got);
+            if (n < 0) {
+                result.error = Texts::fileCannotBeRead(path.text(), file.errorString());
+                return result;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        if (got != FirmwareImageSize || identityOf(file) != result.identity) {
+            result.error = Texts::fileCannotBeRead(path.text(), Texts::FileChangedWhileRead);
+            return result;
+        }
+        image.truncate(FirmwareImageSize);
+        result.image = image;
+    }
     result.readable = true;
     result.length = length;
     return result;

@@ -70,8 +70,22 @@ bool openRegularFile(const NativePath &path, QFile &file, qint64 &length, QStrin
     return true;
 }
 
+FileIdentity identityOf(const QFile &file)
+{
+    FileIdentity identity;
+    struct stat info;
+    if (file.handle() < 0 || ::fstat(file.handle(), &info) != 0)
+        return identity;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return identity;
+}
+
 #else
 
+#include <QDateTime>
 #include <QFileInfo>
 
 bool openRegularFile(const NativePath &nativePath, QFile &file, qint64 &length, QString &reason)
@@ -89,6 +103,17 @@ bool openRegularFile(const NativePath &nativePath, QFile &file, qint64 &length, 
     }
     length = file.size();
     return true;
+}
+
+FileIdentity identityOf(const QFile &file)
+{
+    FileIdentity identity;
+    const QFileInfo info(file.fileName());
+    if (!info.exists())
+        return identity;
+    identity.size = info.size();
+    identity.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    return identity;
 }
 
 #endif

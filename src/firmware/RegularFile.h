@@ -10,9 +10,31 @@
 
 class QFile;
 
+// What tells one state of a file from another: which file it is, its length
+// and when its contents last changed. A file rewritten in place, grown,
+// shrunk or replaced by another under the same name has another identity.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;  // last change of the contents, in nanoseconds
+    bool isValid() const { return size >= 0; }
+    bool operator==(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modifiedNs == other.modifiedNs;
+    }
+    bool operator!=(const FileIdentity &other) const { return !(*this == other); }
+};
+
 // Opens the regular file `path` into `file` (read only, unbuffered) and
 // sets `length` to its length as the file system records it, without
 // reading it. Anything else (a folder, a named pipe, a device, a socket,
 // also behind a link) is refused without being opened for reading. On
 // failure `reason` says why, in words that follow "cannot be read: ".
 bool openRegularFile(const NativePath &path, QFile &file, qint64 &length, QString &reason);
+
+// The identity of the open file `file` as it is now; invalid when the
+// system cannot tell.
+FileIdentity identityOf(const QFile &file);

@@ -76,10 +76,13 @@ bool TransferEngine::start(const TransferJob &job)
     m_state = State::Pausing;
     emit opened();
 
-    if (!m_reader.open(m_job.path)) {
+    if (!m_job.image.isEmpty()) {
+        m_reader.open(m_job.image);
+    } else if (!m_reader.open(m_job.path, m_job.identity, m_job.totalBytes)) {
         closeTransport();
-        fail(TransferFailure::Kind::FileUnreadable, Texts::fileCannotBeRead(m_job.path.text(), m_reader.error()),
-             Texts::NothingSentFileUnreadable, 0);
+        fail(m_reader.changed() ? TransferFailure::Kind::FileChanged : TransferFailure::Kind::FileUnreadable,
+             Texts::fileCannotBeRead(m_job.path.text(), m_reader.error()),
+             m_reader.changed() ? Texts::NothingSentFileChanged : Texts::NothingSentFileUnreadable, 0);
         return false;
     }
     if (m_reader.atEnd())
@@ -104,6 +107,12 @@ void TransferEngine::sendNextChunk()
         const qint64 delivered = usb() ? m_handedOver : serialDelivered();
         const QString why = m_reader.error();
         closeTransport();
+        if (m_reader.changed()) {
+            fail(TransferFailure::Kind::FileChanged,
+                 Texts::fileChanged(m_job.path.text(), delivered, m_job.totalBytes),
+                 Texts::FileChangedLine, delivered);
+            return;
+        }
         fail(TransferFailure::Kind::FileUnreadable,
              Texts::fileCannotBeRead(m_job.path.text(), why) + QLatin1Char('\n')
                  + Texts::transferStoppedAt(delivered, m_job.totalBytes),

@@ -11,6 +11,7 @@
 // command-line program turn those into texts.
 
 #include "firmware/ChunkReader.h"
+#include "firmware/ImageCheck.h"
 #include "firmware/NativePath.h"
 #include "transfer/Formats.h"
 
@@ -31,6 +32,23 @@ struct TransferJob
     NativePath path;        // the checked image
     qint64 totalBytes = 0;  // its length at the check
     bool sizeOk = false;    // the image has the firmware size: the machine programs it
+    // What the check read: the image itself when it has the firmware size
+    // (sent from memory), else the file's identity, which it must keep.
+    QByteArray image;
+    FileIdentity identity;
+
+    // The job for a file that passed the check.
+    static TransferJob checked(const NativePath &path, const ImageCheckResult &check, Port port)
+    {
+        TransferJob job;
+        job.port = port;
+        job.path = path;
+        job.totalBytes = check.length;
+        job.sizeOk = check.sizeOk();
+        job.image = check.image;
+        job.identity = check.identity;
+        return job;
+    }
 };
 
 struct TransferFailure

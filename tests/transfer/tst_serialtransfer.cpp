@@ -97,7 +97,8 @@ private slots:
     void port_thatCannotOpen_isReportedAndNothingSent_data();
     void port_thatCannotOpen_isReportedAndNothingSent();
     void port_hungUpDuringTransfer_endsWithoutFinishReport();
-    void file_truncatedDuringTransfer_isNotReportedAsDone();
+    void file_truncatedDuringTransfer_data();
+    void file_truncatedDuringTransfer();
     void exit_duringTransfer_closesThePortAndStopsWriting();
     void send_duringProgrammingWait_isIgnored();
     void send_withSerialKindAndNoPort_refuses();
@@ -360,9 +361,20 @@ void SerialTransferTest::port_hungUpDuringTransfer_endsWithoutFinishReport()
     verifyIdleAfterStop(w, w.Label2->text());
 }
 
-void SerialTransferTest::file_truncatedDuringTransfer_isNotReportedAsDone()
+void SerialTransferTest::file_truncatedDuringTransfer_data()
 {
-    Rig rig;
+    QTest::addColumn<qint64>("size");
+    // An image of the firmware size was read whole at the check: the
+    // machine gets exactly that. A file of another size is read while it
+    // is sent: nothing goes out after it changed, and it is not done.
+    QTest::newRow("firmware size") << qint64(262404);
+    QTest::newRow("other size, sent anyway") << qint64(262000);
+}
+
+void SerialTransferTest::file_truncatedDuringTransfer()
+{
+    QFETCH(qint64, size);
+    Rig rig(size);
     QVERIFY(rig.ready());
     frmMicroPrj &w = rig.w();
     rig.t->comm->onOutput = [&](int count) {
@@ -371,9 +383,15 @@ void SerialTransferTest::file_truncatedDuringTransfer_isNotReportedAsDone()
     };
     w.cmdSend_Click();
     QVERIFY(finishTransfer(w));
-    QCOMPARE(rig.received().size(), 5000);
-    QCOMPARE(rig.received(), imageBytes(5000));
     const QStringList messages = rig.t->prompts->criticalTexts();
+    if (size == 262404) {
+        QVERIFY(rig.received() == imageBytes(size));
+        QVERIFY(messages.isEmpty());
+        QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
+        return;
+    }
+    QCOMPARE(rig.received().size(), 2000);
+    QVERIFY(rig.received() == imageBytes(2000));
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].contains(QStringLiteral("changed while it was sent")), qPrintable(messages[0]));
     verifyIdleAfterStop(w, QStringLiteral("The firmware file changed while it was sent!"));

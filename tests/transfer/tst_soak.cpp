@@ -178,7 +178,7 @@ void SoakTest::thirtyTransfers_deliverWhatTheyPromiseAndLeaveNothingBehind()
         switch (c.scenario) {
         case Scenario::Complete:
         case Scenario::WrongSizeAccepted:
-        case Scenario::FileDeleted:  // the open file is still read to its end
+        case Scenario::FileDeleted:  // the image was read whole at the check
         case Scenario::RescanDuring:
             QVERIFY2(got == bytes, qPrintable(label));
             QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(label + ": " + w.Label2->text()));
@@ -187,9 +187,9 @@ void SoakTest::thirtyTransfers_deliverWhatTheyPromiseAndLeaveNothingBehind()
             QVERIFY2(got.size() < bytes.size() && got == bytes.left(got.size()), qPrintable(label));
             QCOMPARE(w.Label2->text(), Texts::AbortedByUser);
             break;
-        case Scenario::FileTruncated:
-            QVERIFY2(got == bytes.left(20000), qPrintable(label));
-            QCOMPARE(w.Label2->text(), QStringLiteral("The firmware file changed while it was sent!"));
+        case Scenario::FileTruncated:  // the image was read whole at the check
+            QVERIFY2(got == bytes, qPrintable(label));
+            QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(label + ": " + w.Label2->text()));
             break;
         case Scenario::HungUp:
             QVERIFY2(got.size() < bytes.size() && got == bytes.left(got.size()), qPrintable(label));

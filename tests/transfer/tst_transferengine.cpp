@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdio>
+
 namespace {
 constexpr qint64 ImageSize = 262404;
 constexpr int ChunkCount = 1313;  // 1312 of 200 bytes and one of 4
@@ -71,14 +73,10 @@ struct Bench
         qunsetenv("FTSIM_RECEIVED");
         qunsetenv("FTSIM_FAIL");
     }
+    // As the programs make it: from the check of the file.
     TransferJob job(TransferJob::Port port) const
     {
-        TransferJob j;
-        j.port = port;
-        j.path = image;
-        j.totalBytes = QFileInfo(image).size();
-        j.sizeOk = j.totalBytes == ImageSize;
-        return j;
+        return TransferJob::checked(image, checkImage(image), port);
     }
     bool run(TransferJob::Port port)
     {
@@ -132,6 +130,9 @@ private slots:
     void stop_onAStalledLine_endsAtOnceWithWhatWasDelivered();
     void failedUsbWrite_countsOnlyTheChunksHandedOver();
     void usbError_closesTheDeviceSoTheNextTransferOpensItAfresh();
+    void fileChangedDuringTransfer_machineGetsTheCheckedImageOrNothingMore_data();
+    void fileChangedDuringTransfer_machineGetsTheCheckedImageOrNothingMore();
+    void fileChangedBeforeStart_nothingIsSent();
 };
 
 void TransferEngineTest::wholeImage_arrivesByteForByteThenTheMachineProgramsIt_data()
@@ -279,6 +280,112 @@ void TransferEngineTest::usbError_closesTheDeviceSoTheNextTransferOpensItAfresh(
     QVERIFY(!calls.contains(QStringLiteral("FT_Open 0 -> 3")));  // refused: the device was still open
     QCOMPARE(calls.last(), QStringLiteral("FT_Close"));
     QCOMPARE(b.received(TransferJob::Port::Usb), imageBytes(ImageSize));
+}
+
+namespace {
+// What happens to the image file on disk while it is sent.
+enum class Change { Rewritten, RewrittenInPlace, Grown, Shrunk, RenamedOver };
+
+void applyChange(Change change, const QString &path)
+{
+    const qint64 size = QFileInfo(path).size();
+    QByteArray other(size, 'X');
+    QFile file(path);
+    switch (change) {
+    case Change::Rewritten:  // as cp new.bin fw.bin does: truncated, then written
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(other), size);
+        break;
+    case Change::RewrittenInPlace:  // as dd conv=notrunc does
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(size / 2));
+        QCOMPARE(file.write(other.left(4096)), qint64(4096));
+        break;
+    case Change::Grown:
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(other.left(1000)), qint64(1000));
+        break;
+    case Change::Shrunk:
+        QVERIFY(file.resize(5000));
+        break;
+    case Change::RenamedOver: {  // as a download or a sync tool finishes
+        QFile fresh(path + QStringLiteral(".part"));
+        QVERIFY(fresh.open(QIODevice::WriteOnly));
+        QCOMPARE(fresh.write(other), size);
+        fresh.close();
+        QVERIFY(::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(path).constData()) == 0);
+        break;
+    }
+    }
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+void TransferEngineTest::fileChangedDuringTransfer_machineGetsTheCheckedImageOrNothingMore_data()
+{
+    QTest::addColumn<TransferJob::Port>("port");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("whole");  // the checked image arrives whole; else nothing after the change
+    const std::pair<const char *, Change> changes[] = {
+        {"rewritten", Change::Rewritten},         {"rewritten in place", Change::RewrittenInPlace},
+        {"grown", Change::Grown},                 {"shrunk", Change::Shrunk},
+        {"renamed over", Change::RenamedOver},
+    };
+    for (auto [port, portName] : {std::pair{TransferJob::Port::Serial, "serial"}, {TransferJob::Port::Usb, "usb"}}) {
+        // An image of the firmware size is sent from what the check read.
+        for (auto [name, change] : changes)
+            QTest::addRow("%s, firmware size, %s", portName, name) << port << ImageSize << change << true;
+        // A file of another size is read while it is sent: any change ends
+        // the transfer before another byte goes out, except a file put in
+        // its place, as the open file is still the checked one.
+        for (auto [name, change] : changes)
+            QTest::addRow("%s, other size, %s", portName, name)
+                << port << qint64(100000) << change << (change == Change::RenamedOver);
+    }
+}
+
+void TransferEngineTest::fileChangedDuringTransfer_machineGetsTheCheckedImageOrNothingMore()
+{
+    QFETCH(TransferJob::Port, port);
+    QFETCH(qint64, size);
+    QFETCH(Change, change);
+    QFETCH(bool, whole);
+    Bench b(size);
+    const QByteArray checked = imageBytes(size);
+    b.afterChunk(10, [&] { applyChange(change, b.image); });
+    QVERIFY(b.run(port));
+    const QByteArray got = b.received(port);
+    if (whole) {
+        QCOMPARE(got.size(), checked.size());
+        QVERIFY(got == checked);
+        QCOMPARE(b.events.last(), QStringLiteral("finished"));
+        QVERIFY(!b.failure);
+        return;
+    }
+    QCOMPARE(got.size(), 10 * 200);
+    QVERIFY(got == checked.left(got.size()));
+    QVERIFY(!b.events.contains(QStringLiteral("finished")));
+    QVERIFY(b.failure);
+    QCOMPARE(b.failure->kind, TransferFailure::Kind::FileChanged);
+    QCOMPARE(b.failure->delivered, qint64(10 * 200));
+    QVERIFY2(b.failure->message.contains(QStringLiteral("changed while it was sent")), qPrintable(b.failure->message));
+}
+
+void TransferEngineTest::fileChangedBeforeStart_nothingIsSent()
+{
+    // A file of another size changes between the check and the start (the
+    // window asks about its size in between).
+    Bench b(100000);
+    const TransferJob job = b.job(TransferJob::Port::Serial);
+    applyChange(Change::RewrittenInPlace, b.image);
+    QVERIFY(!b.engine.start(job));
+    QVERIFY(b.failure);
+    QCOMPARE(b.failure->kind, TransferFailure::Kind::FileChanged);
+    QCOMPARE(b.failure->delivered, qint64(0));
+    QCOMPARE(b.received(TransferJob::Port::Serial), QByteArray());
+    verifyPortIsFree(b.devices.path());
 }
 
 QTEST_MAIN(TransferEngineTest)
