@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 #include "app/Platform.h"
 #include "common/Texts.h"
+#include "desktop/BusProbe.h"
+#include "desktop/Buses.h"
 #include "ports/DeviceFolderOption.h"
 
 #include <QApplication>
@@ -11,6 +13,9 @@
 #include <memory>
 
 namespace {
+
+// A working session bus answers in milliseconds.
+constexpr int SessionBusStartLimitMs = 1000;
 
 void nameTheProgram()
 {
@@ -52,6 +57,20 @@ bool graphicalSessionMissing(int argc, char *argv[])
 #endif
 }
 
+// Qt itself connects to the session bus when the first widget is made (for
+// the accessibility bridge), in a way that waits for the bus without a time
+// limit. A session bus that accepts connections and never answers is
+// therefore hidden from Qt before the application is made: the window then
+// goes without what that bus offers, never without its start.
+void hideSessionBusThatDoesNotAnswer()
+{
+    const QString address = Bus::addressOf(Bus::Kind::Session);
+    if (address.isEmpty() || BusProbe::answersWithin(address, SessionBusStartLimitMs))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(Texts::sessionBusIgnored(address)));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
 int failAtStart(const QString &message)
 {
     std::fprintf(stderr, "%s\n", qPrintable(message));
@@ -70,6 +89,7 @@ int main(int argc, char *argv[])
         return failAtStart(Texts::NeedsGraphicalSession);
     }
 
+    hideSessionBusThatDoesNotAnswer();
     QApplication app(argc, argv);
     nameTheProgram();
     const DeviceFolderOption::Choice devices = readCommandLine(app);
@@ -79,7 +99,12 @@ int main(int argc, char *argv[])
     // The scan and the serial control both look in this one folder.
     Platform platform;
     platform.serialPlaces.deviceFolder = devices.folder;
-    frmMicroPrj window(std::move(platform));
-    window.show();
-    return QApplication::exec();
+    int status = 0;
+    {
+        frmMicroPrj window(std::move(platform));
+        window.show();
+        status = QApplication::exec();
+    }
+    Bus::exitNowIfConnecting(status);
+    return status;
 }

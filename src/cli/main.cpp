@@ -1,6 +1,7 @@
 // flash-firmware-cli: the firmware flasher without a window.
 
 #include "cli/FlashCommand.h"
+#include "desktop/Buses.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -18,20 +19,9 @@ void onSignal(int)
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
-}  // namespace
 
-int main(int argc, char *argv[])
+int run(Cli::FlashCommand &command, const Cli::Options &options)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("flash-firmware-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(FLASH_FIRMWARE_VERSION));
-
-    Cli::Options options;
-    int status = Cli::Finished;
-    if (!Cli::parseArguments(QCoreApplication::arguments(), options, status))
-        return status;
-
-    Cli::FlashCommand command(options);
     if (options.listPorts)
         return command.listPorts();
 
@@ -55,8 +45,32 @@ int main(int argc, char *argv[])
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    QObject::connect(&command, &Cli::FlashCommand::done, &app, [](int s) { QCoreApplication::exit(s); });
+    QObject::connect(&command, &Cli::FlashCommand::done, QCoreApplication::instance(),
+                     [](int s) { QCoreApplication::exit(s); });
+    int status = Cli::Finished;
     if (!command.start(status))
         return status;
     return QCoreApplication::exec();
+}
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("flash-firmware-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FLASH_FIRMWARE_VERSION));
+
+    Cli::Options options;
+    int status = Cli::Finished;
+    if (!Cli::parseArguments(QCoreApplication::arguments(), options, status))
+        return status;
+
+    // In a scope of its own, so that the port and its lock are let go
+    // before a bus that never answered makes the program end at once.
+    {
+        Cli::FlashCommand command(options);
+        status = run(command, options);
+    }
+    Bus::exitNowIfConnecting(status);
+    return status;
 }

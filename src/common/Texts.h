@@ -252,4 +252,10 @@ inline const QString Ok = QStringLiteral("&OK");
 // Settings window
 inline const QString SettingsCaption = QStringLiteral("Rirozidoriviv - COM Port Settings");
 
+// Desktop buses
+inline QString sessionBusIgnored(const QString &address)
+{
+    return QStringLiteral("The session bus at %1 does not answer; the program goes on without it.").arg(address);
+}
+
 }  // namespace Texts

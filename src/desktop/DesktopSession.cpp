@@ -1,6 +1,7 @@
 #include "DesktopSession.h"
 
 #include "common/Texts.h"
+#include "desktop/Buses.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -32,8 +33,21 @@ QDBusMessage notificationsCall(const QString &method)
 }  // namespace
 
 DesktopSession::DesktopSession(QObject *parent)
-    : DesktopSession(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), parent)
+    : DesktopSession(QDBusConnection(QStringLiteral("flash-firmware-none")),
+                     QDBusConnection(QStringLiteral("flash-firmware-none")), parent)
 {
+    // The buses come when they have answered; until then, and for good if
+    // they never do, the transfer goes on without them.
+    Bus::system().whenConnected(this, [this](const QDBusConnection &bus) {
+        m_systemBus = bus;
+        if (m_wantInhibitor)
+            takeInhibitor();
+    });
+    Bus::session().whenConnected(this, [this](const QDBusConnection &bus) {
+        m_sessionBus = bus;
+        if (m_percent >= 0)
+            updateLauncher(m_percent / 100.0, true);
+    });
 }
 
 DesktopSession::DesktopSession(const QDBusConnection &systemBus, const QDBusConnection &sessionBus,
@@ -49,6 +63,7 @@ DesktopSession::~DesktopSession()
 
 void DesktopSession::transferOpened()
 {
+    m_wantInhibitor = true;
     takeInhibitor();
 }
 
@@ -108,6 +123,7 @@ void DesktopSession::takeInhibitor()
 
 void DesktopSession::dropInhibitor()
 {
+    m_wantInhibitor = false;
 #ifdef Q_OS_WIN
     if (m_keptAwake)
         SetThreadExecutionState(ES_CONTINUOUS);

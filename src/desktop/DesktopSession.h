@@ -21,7 +21,8 @@ class DesktopSession : public QObject
 public:
     enum class Ending { Finished, Failed, Stopped };
 
-    // The buses of this login session.
+    // The buses of this login session, as they become connected (Bus): no
+    // call here ever waits for a bus.
     explicit DesktopSession(QObject *parent = nullptr);
     // Buses of the caller's choice (tests run private ones).
     DesktopSession(const QDBusConnection &systemBus, const QDBusConnection &sessionBus,
@@ -51,6 +52,7 @@ private:
     QDBusConnection m_sessionBus;
     QDBusPendingCallWatcher *m_inhibitRequest = nullptr;  // logind has not answered yet
     QDBusUnixFileDescriptor m_inhibitor;                  // held while valid
+    bool m_wantInhibitor = false;                         // a transfer holds its port or device
     bool m_keptAwake = false;                             // Windows
     int m_percent = -1;                                   // -1: the launcher shows nothing
 };
