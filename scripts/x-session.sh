@@ -70,15 +70,16 @@ start_ports() {
 # is never a process group leader, so setsid does not fork and program_pid
 # is the program's own.) Its output goes to $work/program.log. Qt's own
 # file dialog and plain widget sizes, whatever the caller's desktop uses.
-# Both D-Bus buses point at nothing: no bus daemon gets started for it that
-# could outlive the run, and nothing reaches the desktop or logind.
+# Both D-Bus buses point at nothing (unless the caller names buses of its own
+# in BUS_ADDRESS_FOR_PROGRAM): no bus daemon gets started for it that could
+# outlive the run, and nothing reaches the desktop or logind.
 start_program() {
   mkdir -p -m 700 "$work/runtime"
   setsid env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u FLASH_FIRMWARE_DEVICE_DIR \
     -u QT_QPA_PLATFORMTHEME -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
     QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
-    DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
+    DBUS_SESSION_BUS_ADDRESS="${BUS_ADDRESS_FOR_PROGRAM:-unix:path=$work/no-session-bus}" \
+    DBUS_SYSTEM_BUS_ADDRESS="${BUS_ADDRESS_FOR_PROGRAM:-unix:path=$work/no-system-bus}" \
     "$1" --device-dir "$work/dev" "${@:2}" >"$work/program.log" 2>&1 &
   program_pid=$!
 }

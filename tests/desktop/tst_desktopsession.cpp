@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
+#include "desktop/BusProbe.h"
 #include "desktop/DesktopSession.h"
 
 #include <QDBusArgument>
@@ -12,13 +13,19 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +105,46 @@ struct Service
     }
 };
 
+// A bus that takes every connection and never says a word, as a stuck
+// dbus-daemon does.
+struct SilentBus
+{
+    int listener = -1;
+    QList<int> held;  // the connections taken
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    // The bus's address; empty when it could not be made.
+    QString start(const QString &folder)
+    {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/silent_bus"));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof address.sun_path)
+            return {};
+        ::unlink(path.constData());
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || ::listen(listener, 64) != 0)
+            return {};
+        notifier = std::make_unique<QSocketNotifier>(listener, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
+            for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+                held.append(fd);
+        });
+        return QStringLiteral("unix:path=") + QFile::decodeName(path);
+    }
+
+    ~SilentBus()
+    {
+        notifier.reset();
+        for (int fd : held)
+            ::close(fd);
+        if (listener >= 0)
+            ::close(listener);
+    }
+};
+
 struct LauncherUpdate
 {
     QString sender;  // the unique bus name of the connection that sent it
@@ -142,6 +189,9 @@ private slots:
     void notificationShowsTextAsItIs();
     void hungServicesDoNotHoldTheCaller();
     void withoutBuses();
+    void busProbe_data();
+    void busProbe();
+    void commandLine_sendsAtOnceWithSilentBuses();
 
 public slots:
     void launcherUpdated(const QString &app, const QVariantMap &properties, const QDBusMessage &message)
@@ -471,6 +521,79 @@ void tst_DesktopSession::withoutBuses()
     session.transferOpened();
     QTest::qWait(100);
     session.release();
+}
+
+// A bus counts as there only when it answers the greeting, within the limit.
+void tst_DesktopSession::busProbe_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("a working bus") << m_sessionBusDaemon.address << true;
+    QTest::newRow("a bus that never answers") << QStringLiteral("silent") << false;
+    QTest::newRow("nothing at the path") << QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("none"))
+                                         << false;
+    QTest::newRow("not a local bus") << QStringLiteral("tcp:host=localhost,port=1") << false;
+    QTest::newRow("no address") << QString() << false;
+}
+
+void tst_DesktopSession::busProbe()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, answers);
+    SilentBus silent;
+    if (address == QLatin1String("silent")) {
+        address = silent.start(m_dir.path());
+        QVERIFY(!address.isEmpty());
+    }
+    const int limitMs = 1500;
+
+    BusProbe probe;
+    QSignalSpy answered(&probe, &BusProbe::answered);
+    QSignalSpy failed(&probe, &BusProbe::failed);
+    QElapsedTimer clock;
+    clock.start();
+    probe.start(address, limitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(answered.size() + failed.size() == 1, limitMs + 2000);
+    QCOMPARE(answered.size(), answers ? 1 : 0);
+    QVERIFY(clock.elapsed() < limitMs + 1000);
+    QTest::qWait(limitMs / 3);  // no second ending
+    QCOMPARE(answered.size() + failed.size(), 1);
+
+    // The waiting form, for the moment before the event loop runs. The
+    // silent bus is still taken care of: its connections wait in the
+    // kernel's queue.
+    clock.restart();
+    QCOMPARE(BusProbe::answersWithin(address, limitMs), answers);
+    QVERIFY(clock.elapsed() < limitMs + 1000);
+}
+
+// flash-firmware-cli opens its port and sends at once when both buses take
+// the connection and never answer, and Ctrl+C still stops it.
+void tst_DesktopSession::commandLine_sendsAtOnceWithSilentBuses()
+{
+    SilentBus silent;
+    const QString address = silent.start(m_dir.path());
+    QVERIFY(!address.isEmpty());
+    DeviceFolder devices;
+    PtyPeer &machine = devices.addPort(3);
+    QTemporaryDir files;
+    const QString image = makeImageFile(files, 262404);
+
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    env.insert(QStringLiteral("FLASH_FIRMWARE_DEVICE_DIR"), devices.path());
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(CLI_PROGRAM), {QStringLiteral("--port"), QStringLiteral("COM3"), image});
+    QVERIFY(cli.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(machine.received.size() >= 4096, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!silent.held.isEmpty(), 5000);  // it did ask the bus
+    QCOMPARE(cli.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    QTRY_VERIFY_WITH_TIMEOUT(cli.state() == QProcess::NotRunning, 10000);
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 6);
 }
 
 QTEST_GUILESS_MAIN(tst_DesktopSession)

@@ -14,6 +14,9 @@
 #   COM3 byte for byte, and Ctrl+F4 during the programming wait ends the
 #   program with exit status 0.
 #
+# With E2E_SILENT_BUSES=1 both message buses take the program's connection
+# and never answer (a stuck dbus-daemon): all of the above holds all the same.
+#
 # Needs Xvfb, xdotool and python3. Environment knobs (seconds):
 # E2E_WINDOW_TIMEOUT (a window must appear, default 30), E2E_SEND_TIMEOUT
 # (the image must arrive, default 60), E2E_EXIT_TIMEOUT (the program must
@@ -43,11 +46,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/flash-e2e.XXXXXX") || fail "cannot make a temp
 xvfb_pid=
 ports_pid=
 program_pid=
+silent_bus_pid=
 
 . "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/../../scripts/x-session.sh"
 
 cleanup() {
   stop "$program_pid" group
+  stop "$silent_bus_pid"
   stop "$ports_pid"
   stop "$xvfb_pid"
   rm -rf "$work"
@@ -85,6 +90,23 @@ echo "device folder $work/dev: $(ls "$work/dev" | tr '\n' ' ')"
 
 start_xvfb || { show_logs; fail "Xvfb did not start"; }
 echo "Xvfb is on display $DISPLAY"
+
+if [ -n "${E2E_SILENT_BUSES:-}" ]; then
+  python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(64)
+held = []
+while True:
+    held.append(s.accept()[0])
+' "$work/silent_bus" &
+  silent_bus_pid=$!
+  for _ in $(seq 50); do [ -S "$work/silent_bus" ] && break; sleep 0.1; done
+  [ -S "$work/silent_bus" ] || fail "the silent bus did not start"
+  BUS_ADDRESS_FOR_PROGRAM="unix:path=$work/silent_bus"
+  echo "both buses take connections and never answer"
+fi
 
 start_program "$program"
 echo "started $program (pid $program_pid)"
