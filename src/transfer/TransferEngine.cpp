@@ -25,6 +25,8 @@ TransferEngine::TransferEngine(SerialControl &serial, DeclareDLL &usb, Clock &cl
     });
     m_lineCheck.setSingleShot(true);
     connect(&m_lineCheck, &QTimer::timeout, this, &TransferEngine::checkSerialLine);
+    m_programming.setSingleShot(true);
+    m_programming.setTimerType(Qt::PreciseTimer);
     connect(&m_programming, &QTimer::timeout, this, &TransferEngine::programmingTimerTick);
 }
 
@@ -267,23 +269,62 @@ void TransferEngine::startProgramming()
         finish();
         return;
     }
+    m_sinceProgrammingStarted.start();
     m_programmingTicks = 0;
     if (!m_ownerCountsWait)
-        m_programming.start(scaled(1000));
+        nextProgrammingTick();
+}
+
+qint64 TransferEngine::programmingSecondMs() const
+{
+    return scaled(1000);
+}
+
+bool TransferEngine::programmingWaitOver() const
+{
+    return m_sinceProgrammingStarted.elapsed() >= ProgrammingSeconds * programmingSecondMs();
+}
+
+// Wakes up at the next whole second of the wait as the clock measures it;
+// a timer that comes early only means one more look.
+void TransferEngine::nextProgrammingTick()
+{
+    const qint64 second = programmingSecondMs();
+    const qint64 elapsed = m_sinceProgrammingStarted.elapsed();
+    m_programming.start(int((elapsed / second + 1) * second - elapsed));
 }
 
 void TransferEngine::programmingTimerTick()
 {
-    ++m_programmingTicks;
-    emit programmingTick(m_programmingTicks, ProgrammingSeconds);
-    if (m_programmingTicks >= ProgrammingSeconds)
+    if (m_state != State::Programming)
+        return;
+    const int secondsDone =
+        int(std::min<qint64>(m_sinceProgrammingStarted.elapsed() / programmingSecondMs(), ProgrammingSeconds));
+    // Every second of the countdown is told, also when a tick came late.
+    while (m_programmingTicks < secondsDone)
+        emit programmingTick(++m_programmingTicks, ProgrammingSeconds);
+    if (programmingWaitOver())
         finish();
+    else if (!m_ownerCountsWait)
+        nextProgrammingTick();
+    else
+        waitForTheRestOfTheProgrammingWait();
+}
+
+void TransferEngine::waitForTheRestOfTheProgrammingWait()
+{
+    const qint64 rest = ProgrammingSeconds * programmingSecondMs() - m_sinceProgrammingStarted.elapsed();
+    m_programming.start(int(std::max<qint64>(1, rest)));
 }
 
 void TransferEngine::programmingDone()
 {
-    if (m_state == State::Programming)
+    if (m_state != State::Programming)
+        return;
+    if (programmingWaitOver())
         finish();
+    else
+        waitForTheRestOfTheProgrammingWait();
 }
 
 void TransferEngine::finish()

@@ -97,8 +97,10 @@ public:
         m_stoppedStallLimitMs = stoppedMs;
     }
     // The owner counts the programming wait itself and calls
-    // programmingDone() when it is over; otherwise the engine counts
-    // ProgrammingSeconds one-second ticks.
+    // programmingDone() when it is over; otherwise the engine counts down
+    // the ProgrammingSeconds itself. Either way the wait ends only once
+    // ProgrammingSeconds have passed on the monotonic clock: a count of
+    // timer ticks can be short.
     void setOwnerCountsProgrammingWait(bool on) { m_ownerCountsWait = on; }
 
     // Starts a transfer: reads the clock, reports started(), opens the port
@@ -114,7 +116,8 @@ public:
     // Ends everything at once without a report and without touching the
     // port or the device; the owner closes them (the program ends).
     void abandon();
-    // The owner's count of the programming wait is over.
+    // The owner's count of the programming wait is over: the transfer
+    // finishes now, or when the wait has lasted ProgrammingSeconds.
     void programmingDone();
 
     bool running() const { return m_state != State::Idle; }
@@ -162,6 +165,10 @@ private:
     void finishSending(bool reachedEnd);
     void startProgramming();
     void programmingTimerTick();
+    void nextProgrammingTick();
+    void waitForTheRestOfTheProgrammingWait();
+    qint64 programmingSecondMs() const;
+    bool programmingWaitOver() const;
     void finish();
     void stopAtOnce();
     void serialFailed();
@@ -194,7 +201,8 @@ private:
 
     QTimer m_step;         // zero-time pause between chunks
     QTimer m_lineCheck;    // looks at the serial line again
-    QTimer m_programming;  // one-second ticks of the programming wait
+    QTimer m_programming;  // the next whole second of the programming wait
+    QElapsedTimer m_sinceProgrammingStarted;
     QElapsedTimer m_sinceLineMoved;
     qint64 m_lastWaiting = 0;
 };

@@ -8,6 +8,7 @@
 #include "transfer/TransferEngine.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +112,7 @@ private slots:
     void desktop_isToldOfOpenProgressAndTheRealEnd_data();
     void desktop_isToldOfOpenProgressAndTheRealEnd();
     void programmingWait_countsTwentyOneTicks();
+    void programmingWait_lastsItsSecondsOnTheClock();
 };
 
 void SerialTransferTest::fullImage_arrivesWholeInOrderThenFinishes()
@@ -666,6 +668,42 @@ void SerialTransferTest::programmingWait_countsTwentyOneTicks()
     QCOMPARE(w.Label2->text(), QStringLiteral("Flash memory is programming! Please wait.     "));
     w.Timer4_Timer();
     QCOMPARE(w.Label2->text(), QStringLiteral("Flash memory is programming! Please wait..    "));
+}
+
+// Twenty-one ticks of Timer5 end the wait only when its seconds have passed
+// on the clock too: here they all come early, at once.
+void SerialTransferTest::programmingWait_lastsItsSecondsOnTheClock()
+{
+    DeviceFolder devices;
+    devices.addPort(3);
+    QTemporaryDir files;
+    WindowOptions options = windowOptions(devices);
+    // Seconds of 50 ms: long enough for timers of coarse accuracy.
+    options.timerScale = 0.05;
+    auto t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    QVERIFY(finishScan(w));
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM3"));
+    w.optSelectPorts[1]->click();
+    const QString image = makeImageFile(files, 262404);
+    FileProcess::FilePath = image;
+    w.txtFilePath->setText(image);
+
+    QElapsedTimer sinceProgrammingStarted;
+    qint64 waitedMs = -1;
+    connect(&w.engine(), &TransferEngine::programmingStarted, this, [&] {
+        sinceProgrammingStarted.start();
+        QTimer::singleShot(0, &w, [&] {
+            for (int tick = 0; tick < 21; ++tick)
+                w.Timer5_Timer();
+        });
+    });
+    connect(&w.engine(), &TransferEngine::finished, this, [&] { waitedMs = sinceProgrammingStarted.elapsed(); });
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
+    const qint64 wholeWaitMs = qint64(TransferEngine::ProgrammingSeconds * 1000 * options.timerScale);
+    QVERIFY2(waitedMs >= wholeWaitMs, qPrintable(QStringLiteral("waited %1 ms of %2").arg(waitedMs).arg(wholeWaitMs)));
 }
 
 QTEST_MAIN(SerialTransferTest)

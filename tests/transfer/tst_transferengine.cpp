@@ -7,6 +7,7 @@
 #include "transfer/DeclareDLL.h"
 #include "transfer/TransferEngine.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -133,6 +134,8 @@ private slots:
     void fileChangedDuringTransfer_machineGetsTheCheckedImageOrNothingMore_data();
     void fileChangedDuringTransfer_machineGetsTheCheckedImageOrNothingMore();
     void fileChangedBeforeStart_nothingIsSent();
+    void programmingWait_lastsItsSecondsOnTheClock_data();
+    void programmingWait_lastsItsSecondsOnTheClock();
 };
 
 void TransferEngineTest::wholeImage_arrivesByteForByteThenTheMachineProgramsIt_data()
@@ -386,6 +389,50 @@ void TransferEngineTest::fileChangedBeforeStart_nothingIsSent()
     QCOMPARE(b.failure->delivered, qint64(0));
     QCOMPARE(b.received(TransferJob::Port::Serial), QByteArray());
     verifyPortIsFree(b.devices.path());
+}
+
+// The machine gets its whole programming wait, measured: a count of timer
+// ticks (which may come early) is not enough, whoever counts.
+void TransferEngineTest::programmingWait_lastsItsSecondsOnTheClock_data()
+{
+    QTest::addColumn<bool>("ownerCounts");
+    QTest::newRow("the engine counts") << false;
+    QTest::newRow("the owner's count ends early") << true;
+}
+
+void TransferEngineTest::programmingWait_lastsItsSecondsOnTheClock()
+{
+    QFETCH(bool, ownerCounts);
+    Bench b;
+    // Seconds of 50 ms: long enough for timers of coarse accuracy.
+    const double scale = 0.05;
+    b.engine.setTimeScale(scale);
+    b.engine.setOwnerCountsProgrammingWait(ownerCounts);
+    QElapsedTimer sinceProgrammingStarted;
+    qint64 waitedMs = -1;
+    QList<int> countdown;
+    QObject::connect(&b.engine, &TransferEngine::programmingStarted, [&] {
+        sinceProgrammingStarted.start();
+        if (ownerCounts) {
+            b.engine.programmingDone();
+            QTimer::singleShot(200, &b.engine, [&] { b.engine.programmingDone(); });
+        }
+    });
+    QObject::connect(&b.engine, &TransferEngine::programmingTick,
+                     [&](int done, int inAll) { countdown << (inAll - done); });
+    QObject::connect(&b.engine, &TransferEngine::finished, [&] { waitedMs = sinceProgrammingStarted.elapsed(); });
+
+    QVERIFY(b.run(TransferJob::Port::Serial));
+    QCOMPARE(b.events.last(), QStringLiteral("finished"));
+    const qint64 wholeWaitMs = qint64(TransferEngine::ProgrammingSeconds * 1000 * scale);
+    QVERIFY2(waitedMs >= wholeWaitMs, qPrintable(QStringLiteral("waited %1 ms of %2").arg(waitedMs).arg(wholeWaitMs)));
+    if (!ownerCounts) {
+        // Each second of the countdown once, in order, down to the end.
+        QList<int> everySecond;
+        for (int left = TransferEngine::ProgrammingSeconds - 1; left >= 0; --left)
+            everySecond << left;
+        QCOMPARE(countdown, everySecond);
+    }
 }
 
 QTEST_MAIN(TransferEngineTest)
