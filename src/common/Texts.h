@@ -258,4 +258,20 @@ inline QString sessionBusIgnored(const QString &address)
     return QStringLiteral("The session bus at %1 does not answer; the program goes on without it.").arg(address);
 }
 
+// USB: a status poll or a write that failed, and a set-up that failed before
+// it. `detail` as "FT_Write returned 4, FT_IO_ERROR".
+inline QString usbPollFailed(const QString &detail)
+{
+    return QStringLiteral("Asking the USB device for its status failed (%1).").arg(detail);
+}
+inline QString usbWriteFailed(qint64 bytes, const QString &detail)
+{
+    return QStringLiteral("Writing %1 bytes to the USB device failed (%2).").arg(bytes).arg(detail);
+}
+// `setUpFailure` is a whole sentence, as usbNotSetUp() gives.
+inline QString usbSetUpFailedEarlier(const QString &setUpFailure)
+{
+    return QStringLiteral("Earlier, when the transfer began: %1 Sending went on all the same.").arg(setUpFailure);
+}
+
 }  // namespace Texts

@@ -58,15 +58,27 @@ void DeclareDLL::noteFailure(const QString &text)
         m_failure = text;
 }
 
-void DeclareDLL::noteCallFailure()
+QString DeclareDLL::callFailure(const QString &d2xxText) const
 {
-    if (usingLibftdi())
-        noteFailure(libftdiLastError());
+    // libftdi's own text says what was being done and why it failed.
+    return usingLibftdi() ? libftdiLastError() : d2xxText;
+}
+
+QString DeclareDLL::failureCause() const
+{
+    if (!m_failure.isEmpty())
+        return m_failure;
+    if (m_setUpFailure.isEmpty())
+        return m_callFailure;
+    const QString earlier = Texts::usbSetUpFailedEarlier(m_setUpFailure);
+    return m_callFailure.isEmpty() ? earlier : m_callFailure + QLatin1Char('\n') + earlier;
 }
 
 void DeclareDLL::OpenUSBDevice()
 {
     m_failure.clear();
+    m_setUpFailure.clear();
+    m_callFailure.clear();
     m_libftdiInstead = nullptr;
     const Functions *ft = m_library.functions();
     if (!ft)
@@ -81,7 +93,9 @@ void DeclareDLL::OpenUSBDevice()
     auto setUp = [&](const char *call, FT_STATUS status) {
         if (status == FT_OK)
             return true;
-        noteFailure(usingLibftdi() ? libftdiLastError() : Texts::usbNotSetUp(returned(call, status)));
+        // The device is open: sending goes on, and a later failure of a
+        // poll or a write is told as that call's own.
+        m_setUpFailure = Texts::usbNotSetUp(usingLibftdi() ? libftdiLastError() : returned(call, status));
         return false;
     };
     if (!setUp("FT_ResetDevice", ft->FT_ResetDevice(USBHandle)))
@@ -168,8 +182,10 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
     int uncounted = 0;
     QElapsedTimer flooding;
     while (counted < CountedPollsPerChunk) {
-        if (ft->FT_GetStatus(USBHandle, &RxQueueBytes, &TxQueueBytes, &EventStatus) != FT_OK) {
-            noteCallFailure();
+        const FT_STATUS polled = ft->FT_GetStatus(USBHandle, &RxQueueBytes, &TxQueueBytes, &EventStatus);
+        if (polled != FT_OK) {
+            if (deviceOpen())
+                m_callFailure = callFailure(Texts::usbPollFailed(returned("FT_GetStatus", polled)));
             return WriteResult::StatusFailed;
         }
         if (RxQueueBytes < ReceiveQueueThreshold) {
@@ -182,8 +198,10 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
             return WriteResult::ReceiveQueueFlooded;
     }
     QByteArray bytes = chunk;  // the library takes a writable buffer
-    if (ft->FT_Write(USBHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &BytesWritten) != FT_OK) {
-        noteCallFailure();
+    const FT_STATUS wrote = ft->FT_Write(USBHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &BytesWritten);
+    if (wrote != FT_OK) {
+        if (deviceOpen())
+            m_callFailure = callFailure(Texts::usbWriteFailed(bytes.size(), returned("FT_Write", wrote)));
         return WriteResult::WriteFailed;
     }
     if (BytesWritten != static_cast<DWORD>(bytes.size()))

@@ -47,10 +47,12 @@ public:
     // the machine would be missing bytes.
     WriteResult pollAndWrite(const QByteArray &chunk);
 
-    // The first failure of this transfer in words, where there is more to
-    // say than a status number: why the device could not be opened or set
-    // up, or what libftdi reported of a failing call. Empty otherwise.
-    QString failureCause() const { return m_failure; }
+    // The failure of this transfer in words, where there is more to say
+    // than a status number: why the device could not be opened; otherwise
+    // the poll or write that failed (the call, its status, or libftdi's
+    // report), followed by a failed set-up if there was one. Empty when
+    // nothing failed.
+    QString failureCause() const;
 
     // FT_Close with the handle, whose result is not examined, and the handle
     // forgotten: the next transfer runs the whole open sequence again. With
@@ -72,13 +74,16 @@ private:
     // Why FT_Open failed with `status`, from what the system shows; opens
     // the device through libftdi instead where that is the remedy.
     bool openDespite(d2xx::FT_STATUS status);
-    // Keeps the first failure of the transfer.
+    // Keeps the first reason why the device could not be opened.
     void noteFailure(const QString &text);
-    void noteCallFailure();
+    // The text for a poll or a write that returned `status`.
+    QString callFailure(const QString &d2xxText) const;
 
     d2xx::Library &m_library;
     const d2xx::Functions *m_libftdiInstead = nullptr;  // set while libftdi holds the device
-    QString m_failure;
+    QString m_failure;       // why the device could not be opened
+    QString m_setUpFailure;  // the first set-up call that failed
+    QString m_callFailure;   // the poll or write that failed
     QString m_sysRoot = QStringLiteral("/sys");
     QString m_devRoot = QStringLiteral("/dev");
 };

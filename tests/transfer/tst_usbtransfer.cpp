@@ -104,6 +104,8 @@ private slots:
     void openSequence_stopsAtTheFirstFailingStep();
     void failingPollOrWrite_endsWithTheUsbError_data();
     void failingPollOrWrite_endsWithTheUsbError();
+    void failingCallAfterAFailedSetUp_isNamedItself_data();
+    void failingCallAfterAFailedSetUp_isNamedItself();
     void shortWrite_endsWithTheUsbErrorInsteadOfFinishing();
     void floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging_data();
     void floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging();
@@ -327,22 +329,30 @@ void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError_data()
     QTest::addColumn<int>("chunksWritten");
     QTest::addColumn<int>("pollsBefore");  // good polls in the failing chunk
     QTest::addColumn<QString>("failingCall");
+    QTest::addColumn<QString>("says");  // after the USB error's own line
 
+    const QString pollFailed = QStringLiteral("Asking the USB device for its status failed (FT_GetStatus returned 4, "
+                                              "FT_IO_ERROR).");
     QTest::newRow("5th poll of chunk 3") << QByteArray("FT_GetStatus@3:5") << QByteArray() << 2 << 4
-                                         << "FT_GetStatus -> 4";
+                                         << "FT_GetStatus -> 4" << pollFailed;
     QTest::newRow("45th poll overall (the same poll)")
-        << QByteArray("FT_GetStatus:45") << QByteArray() << 2 << 4 << "FT_GetStatus -> 4";
-    QTest::newRow("first poll") << QByteArray("FT_GetStatus:1") << QByteArray() << 0 << 0 << "FT_GetStatus -> 4";
+        << QByteArray("FT_GetStatus:45") << QByteArray() << 2 << 4 << "FT_GetStatus -> 4" << pollFailed;
+    QTest::newRow("first poll") << QByteArray("FT_GetStatus:1") << QByteArray() << 0 << 0 << "FT_GetStatus -> 4"
+                                << pollFailed;
     QTest::newRow("last poll of chunk 1") << QByteArray("FT_GetStatus@1:20") << QByteArray() << 0 << 19
-                                          << "FT_GetStatus -> 4";
+                                          << "FT_GetStatus -> 4" << pollFailed;
     QTest::newRow("write of chunk 3") << QByteArray("FT_Write@3") << QByteArray() << 2 << 20
-                                      << "FT_Write 200 -> 4";
+                                      << "FT_Write 200 -> 4"
+                                      << "Writing 200 bytes to the USB device failed (FT_Write returned 4, FT_IO_ERROR).";
     QTest::newRow("write of the last, short chunk")
-        << QByteArray("FT_Write@1313") << QByteArray() << ChunkCount - 1 << 20 << "FT_Write 4 -> 4";
+        << QByteArray("FT_Write@1313") << QByteArray() << ChunkCount - 1 << 20 << "FT_Write 4 -> 4"
+        << "Writing 4 bytes to the USB device failed (FT_Write returned 4, FT_IO_ERROR).";
     QTest::newRow("write refused with FT_INVALID_HANDLE")
-        << QByteArray("FT_Write@1") << QByteArray("1") << 0 << 20 << "FT_Write 200 -> 1";
+        << QByteArray("FT_Write@1") << QByteArray("1") << 0 << 20 << "FT_Write 200 -> 1"
+        << "Writing 200 bytes to the USB device failed (FT_Write returned 1, FT_INVALID_HANDLE).";
     QTest::newRow("poll refused with FT_OTHER_ERROR")
-        << QByteArray("FT_GetStatus@7:1") << QByteArray("18") << 6 << 0 << "FT_GetStatus -> 18";
+        << QByteArray("FT_GetStatus@7:1") << QByteArray("18") << 6 << 0 << "FT_GetStatus -> 18"
+        << "Asking the USB device for its status failed (FT_GetStatus returned 18, FT_OTHER_ERROR).";
 }
 
 void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError()
@@ -352,6 +362,7 @@ void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError()
     QFETCH(int, chunksWritten);
     QFETCH(int, pollsBefore);
     QFETCH(QString, failingCall);
+    QFETCH(QString, says);
     qputenv("FTSIM_FAIL", fail);
     if (!status.isEmpty())
         qputenv("FTSIM_STATUS", status);
@@ -366,7 +377,69 @@ void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(received() == m_image.left(chunksWritten * ChunkBytes));
     verifyUsbErrorEnding(Texts::UsbError);
-    QCOMPARE(m_t->prompts->shown[0].text, Texts::UsbError);
+    QCOMPARE(m_t->prompts->shown[0].text, Texts::UsbError + QLatin1Char('\n') + says);
+}
+
+void UsbTransferTest::failingCallAfterAFailedSetUp_isNamedItself_data()
+{
+    QTest::addColumn<QByteArray>("fail");
+    QTest::addColumn<QStringList>("openPart");  // the calls of the open sequence
+    QTest::addColumn<int>("chunksWritten");
+    QTest::addColumn<int>("pollsBefore");       // good polls in the failing chunk
+    QTest::addColumn<QString>("failingCall");
+    QTest::addColumn<QString>("says");          // after the USB error's own line
+
+    const QString write700 =
+        QStringLiteral("Writing 200 bytes to the USB device failed (FT_Write returned 4, FT_IO_ERROR).");
+    const QString poll700 =
+        QStringLiteral("Asking the USB device for its status failed (FT_GetStatus returned 4, FT_IO_ERROR).");
+    auto earlier = [](const char *call) {
+        return QStringLiteral("Earlier, when the transfer began: The USB device was opened but could not be set up "
+                              "(%1 returned 4, FT_IO_ERROR). Sending went on all the same.")
+            .arg(QLatin1String(call));
+    };
+    const QStringList upToReset{"FT_Open 0", "FT_ResetDevice -> 4"};
+    const QStringList upToPurge{"FT_Open 0", "FT_ResetDevice", "FT_Purge 0 -> 4"};
+    const QStringList upToTimeouts{"FT_Open 0", "FT_ResetDevice", "FT_Purge 0", "FT_SetTimeouts 1000 1000 -> 4"};
+
+    QTest::newRow("FT_SetTimeouts, then the write of chunk 700")
+        << QByteArray("FT_SetTimeouts,FT_Write@700") << upToTimeouts << 699 << 20 << "FT_Write 200 -> 4"
+        << write700 + QLatin1Char('\n') + earlier("FT_SetTimeouts");
+    QTest::newRow("FT_ResetDevice, then the write of chunk 700")
+        << QByteArray("FT_ResetDevice,FT_Write@700") << upToReset << 699 << 20 << "FT_Write 200 -> 4"
+        << write700 + QLatin1Char('\n') + earlier("FT_ResetDevice");
+    QTest::newRow("FT_Purge, then the write of chunk 700")
+        << QByteArray("FT_Purge,FT_Write@700") << upToPurge << 699 << 20 << "FT_Write 200 -> 4"
+        << write700 + QLatin1Char('\n') + earlier("FT_Purge");
+    QTest::newRow("FT_SetTimeouts, then the 3rd poll of chunk 700")
+        << QByteArray("FT_SetTimeouts,FT_GetStatus@700:3") << upToTimeouts << 699 << 2 << "FT_GetStatus -> 4"
+        << poll700 + QLatin1Char('\n') + earlier("FT_SetTimeouts");
+    QTest::newRow("FT_Purge, then the write of chunk 1")
+        << QByteArray("FT_Purge,FT_Write@1") << upToPurge << 0 << 20 << "FT_Write 200 -> 4"
+        << write700 + QLatin1Char('\n') + earlier("FT_Purge");
+}
+
+void UsbTransferTest::failingCallAfterAFailedSetUp_isNamedItself()
+{
+    QFETCH(QByteArray, fail);
+    QFETCH(QStringList, openPart);
+    QFETCH(int, chunksWritten);
+    QFETCH(int, pollsBefore);
+    QFETCH(QString, failingCall);
+    QFETCH(QString, says);
+    qputenv("FTSIM_FAIL", fail);
+    openWindow();
+    send();
+    QVERIFY(finishTransfer(*m_t->window));
+
+    // The set-up failure did not stop the transfer; the failing call did.
+    const QStringList expected = openPart + chunkCalls(chunksWritten) + polls(pollsBefore)
+        + QStringList{failingCall, QStringLiteral("FT_Close")};
+    const QString diff = difference(log(), expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(received() == m_image.left(chunksWritten * ChunkBytes));
+    verifyUsbErrorEnding(Texts::UsbError);
+    QCOMPARE(m_t->prompts->shown[0].text, Texts::UsbError + QLatin1Char('\n') + says);
 }
 
 void UsbTransferTest::shortWrite_endsWithTheUsbErrorInsteadOfFinishing()
