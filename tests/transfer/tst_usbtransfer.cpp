@@ -85,7 +85,9 @@ QString difference(const QStringList &actual, const QStringList &expected)
 
 const char *const SimVariables[] = {"FTSIM_LOG", "FTSIM_RECEIVED", "FTSIM_FAIL",
                                     "FTSIM_STATUS", "FTSIM_RXQUEUE", "FTSIM_NODEVICE",
-                                    "FTSIM_SHORTWRITE"};
+                                    "FTSIM_SHORTWRITE", "FTSIM_DEVICES", "FTSIM_OPENED"};
+
+const QByteArray TwoChips = "A1B2C3D4,FT232R USB UART;B5C6D7E8,FT230X Basic UART";
 
 }  // namespace
 
@@ -120,6 +122,9 @@ private slots:
     void exit_closesTheDevice_data();
     void exit_closesTheDevice();
     void vendorLibrary_comesBeforeTheLibftdiStandIn();
+    void severalChips_theWindowAsksAndSendsOnlyToTheChosenOne_data();
+    void severalChips_theWindowAsksAndSendsOnlyToTheChosenOne();
+    void chosenChip_isKeptWhileItStaysAttached();
 
 private:
     TestWindow &openWindow(const QString &library = SimLibrary);
@@ -127,6 +132,8 @@ private:
     QStringList log() const;
     QByteArray received() const;
     void verifyFinished();
+    // The serial number of the chip the last open opened; empty if none.
+    QString openedChip() const;
     void verifyUsbErrorEnding(const QString &progressText);
 
     QTemporaryDir m_images;
@@ -136,6 +143,7 @@ private:
     std::unique_ptr<UsbSysfs> m_sysfs;
     QString m_logPath;
     QString m_receivedPath;
+    QString m_openedPath;
     std::unique_ptr<TestWindow> m_t;
 };
 
@@ -161,6 +169,8 @@ void UsbTransferTest::init()
     m_receivedPath = m_dir->filePath(QStringLiteral("received.bin"));
     qputenv("FTSIM_LOG", QFile::encodeName(m_logPath));
     qputenv("FTSIM_RECEIVED", QFile::encodeName(m_receivedPath));
+    m_openedPath = m_dir->filePath(QStringLiteral("opened.txt"));
+    qputenv("FTSIM_OPENED", QFile::encodeName(m_openedPath));
 }
 
 void UsbTransferTest::cleanup()
@@ -205,6 +215,12 @@ QByteArray UsbTransferTest::received() const
 {
     QFile file(m_receivedPath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString UsbTransferTest::openedChip() const
+{
+    QFile file(m_openedPath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
 }
 
 void UsbTransferTest::verifyFinished()
@@ -763,6 +779,125 @@ void UsbTransferTest::vendorLibrary_comesBeforeTheLibftdiStandIn()
     QCOMPARE(library.functions()->FT_Open(0, &handle), d2xx::FT_OK);
     QCOMPARE(library.functions()->FT_Close(handle), d2xx::FT_OK);
     QCOMPARE(log(), (QStringList{QStringLiteral("FT_Open 0"), QStringLiteral("FT_Close")}));
+}
+
+void UsbTransferTest::severalChips_theWindowAsksAndSendsOnlyToTheChosenOne_data()
+{
+    QTest::addColumn<QByteArray>("devices");    // FTSIM_DEVICES; empty: not given
+    QTest::addColumn<QStringList>("inSysfs");   // serial numbers the system shows, at USB path 1-1, 1-2, ...
+    QTest::addColumn<int>("answer");            // to the question, if asked; -1: Cancel
+    QTest::addColumn<QStringList>("offered");   // empty: not asked
+    QTest::addColumn<QString>("openCall");      // empty: nothing opened
+
+    QTest::newRow("the simulated machine alone: not asked")
+        << QByteArray() << QStringList() << 0 << QStringList() << "FT_Open 0";
+    QTest::newRow("one chip: not asked, the driver's device 0")
+        << QByteArray("A1B2C3D4,FT232R USB UART") << QStringList{"A1B2C3D4"} << 0 << QStringList() << "FT_Open 0";
+    QTest::newRow("two chips, the second chosen")
+        << TwoChips << QStringList{"A1B2C3D4", "B5C6D7E8"} << 1
+        << QStringList{"FT232R USB UART, serial number A1B2C3D4, USB path 1-1",
+                       "FT230X Basic UART, serial number B5C6D7E8, USB path 1-2"}
+        << "FT_OpenEx B5C6D7E8 1";
+    // Where the system shows nothing of them, the question has no USB path.
+    QTest::newRow("three chips, the first chosen")
+        << QByteArray("A1B2C3D4,FT232R USB UART;B5C6D7E8,FT230X Basic UART;C9D0E1F2,") << QStringList() << 0
+        << QStringList{"FT232R USB UART, serial number A1B2C3D4", "FT230X Basic UART, serial number B5C6D7E8",
+                       "FTDI chip, serial number C9D0E1F2"}
+        << "FT_OpenEx A1B2C3D4 1";
+    QTest::newRow("two chips, Cancel")
+        << TwoChips << QStringList() << -1
+        << QStringList{"FT232R USB UART, serial number A1B2C3D4", "FT230X Basic UART, serial number B5C6D7E8"}
+        << QString();
+}
+
+void UsbTransferTest::severalChips_theWindowAsksAndSendsOnlyToTheChosenOne()
+{
+    QFETCH(QByteArray, devices);
+    QFETCH(QStringList, inSysfs);
+    QFETCH(int, answer);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, openCall);
+    if (!devices.isEmpty())
+        qputenv("FTSIM_DEVICES", devices);
+    for (int i = 0; i < inSysfs.size(); ++i)
+        m_sysfs->addFtdiChip(QStringLiteral("1-%1").arg(i + 1), 2 + i, {}, {}, inSysfs[i]);
+    TestWindow &t = openWindow();
+    t.prompts->choiceAnswers.enqueue(answer);
+    const QString before = t->Label2->text();
+    FileProcess::FilePath = m_imagePath;
+    t->txtFilePath->setText(m_imagePath);
+    t->cmdSend_Click();
+    QVERIFY(finishTransfer(*t.window));
+
+    if (offered.isEmpty()) {
+        QCOMPARE(t.prompts->choices.size(), 0);
+    } else {
+        QCOMPARE(t.prompts->choices.size(), 1);
+        QCOMPARE(t.prompts->choices[0].title, Texts::ChooseUsbChipTitle);
+        QCOMPARE(t.prompts->choices[0].text, Texts::ChooseUsbChip);
+        QCOMPARE(t.prompts->choices[0].items, offered);
+    }
+    if (openCall.isEmpty()) {
+        // Nothing was opened or sent, and the window is ready again.
+        for (const QString &call : log())
+            QVERIFY2(call == QLatin1String("FT_CreateDeviceInfoList") || call == QLatin1String("FT_GetDeviceInfoList"),
+                     qPrintable(call));
+        QVERIFY(!QFile::exists(m_receivedPath));
+        QCOMPARE(openedChip(), QString());
+        QCOMPARE(t->Label2->text(), before);
+        QCOMPARE(t->cmdSend->text(), Texts::Send);
+        QVERIFY(t->optSelectPorts[0]->isEnabled());
+        QVERIFY(!t->transferRunning());
+        QVERIFY(t.prompts->shown.isEmpty());
+        return;
+    }
+    QStringList openPart = OpenSequence;
+    openPart[0] = openCall;
+    const QString diff = difference(log(), wholeTransfer(openPart));
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(received() == m_image);
+    const QString serial = openCall.startsWith(QLatin1String("FT_OpenEx"))
+        ? openCall.section(QLatin1Char(' '), 1, 1)
+        : QString::fromLatin1(devices.isEmpty() ? QByteArray("FTSIM001") : devices.left(devices.indexOf(',')));
+    QCOMPARE(openedChip(), serial);
+    verifyFinished();
+}
+
+void UsbTransferTest::chosenChip_isKeptWhileItStaysAttached()
+{
+    qputenv("FTSIM_DEVICES", TwoChips);
+    TestWindow &t = openWindow();
+    auto sendAnswering = [&](std::optional<int> answer) {
+        if (answer)
+            t.prompts->choiceAnswers.enqueue(*answer);
+        QFile::remove(m_openedPath);
+        send();
+        return openedChip();
+    };
+
+    QCOMPARE(sendAnswering(1), QStringLiteral("B5C6D7E8"));
+    QCOMPARE(t.prompts->choices.size(), 1);
+    // Again: not asked, the same chip.
+    QCOMPARE(sendAnswering(std::nullopt), QStringLiteral("B5C6D7E8"));
+    QCOMPARE(t.prompts->choices.size(), 1);
+    QCOMPARE(log().constFirst(), QStringLiteral("FT_OpenEx B5C6D7E8 1"));
+
+    // That chip unplugged, another plugged in: asked again.
+    qputenv("FTSIM_DEVICES", "A1B2C3D4,FT232R USB UART;C9D0E1F2,FT232R USB UART");
+    QCOMPARE(sendAnswering(0), QStringLiteral("A1B2C3D4"));
+    QCOMPARE(t.prompts->choices.size(), 2);
+    QCOMPARE(t.prompts->choices[1].items.size(), 2);
+
+    // A single chip is the driver's device 0; the answer about A1B2C3D4,
+    // which went away meanwhile, is forgotten.
+    qputenv("FTSIM_DEVICES", "C9D0E1F2,FT232R USB UART");
+    QCOMPARE(sendAnswering(std::nullopt), QStringLiteral("C9D0E1F2"));
+    QCOMPARE(log().constFirst(), QStringLiteral("FT_Open 0"));
+    qputenv("FTSIM_DEVICES", TwoChips);
+    QCOMPARE(sendAnswering(0), QStringLiteral("A1B2C3D4"));
+    QCOMPARE(t.prompts->choices.size(), 3);
+    QVERIFY(received() == m_image);
+    QVERIFY(t.prompts->shown.isEmpty());
 }
 
 QTEST_MAIN(UsbTransferTest)
