@@ -70,6 +70,7 @@ struct FtdiChip
 {
     std::mutex mutex;
     int packetSize = 64;
+    QString serialNumber = QStringLiteral("FT0001");  // string descriptor 3
     bool driverBound = true;    // ftdi_sio holds the interface until detached
     bool heldElsewhere = false; // another program has claimed the interface
     WriteFault fault = WriteFault::None;
@@ -191,7 +192,26 @@ gboolean submitUrb(FtdiChip &chip, UMockdevIoctlClient *client, UMockdevIoctlDat
     if (!bytes && length > 0)
         return FALSE;
 
-    if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
+    if (urb->type == USBDEVFS_URB_TYPE_CONTROL && bytes[0] == 0x80 && bytes[1] == 6 && bytes[3] == 3) {
+        // GET_DESCRIPTOR of a string: 0 the languages, 1 the maker, 2 the
+        // product, 3 the serial number. Reading them opens nothing.
+        const int dataLength = bytes[6] | bytes[7] << 8;
+        const int index = bytes[2];
+        QByteArray descriptor;
+        if (index == 0) {
+            descriptor = QByteArray("\x04\x03\x09\x04", 4);
+        } else {
+            const QString text = index == 1 ? QStringLiteral("FTDI")
+                : index == 2               ? QStringLiteral("FT232R USB UART")
+                                           : chip.serialNumber;
+            descriptor.append(char(2 + 2 * text.size())).append('\x03');
+            for (QChar c : text)
+                descriptor.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        }
+        descriptor = descriptor.left(dataLength);
+        umockdev_ioctl_data_update(buffer, 8, reinterpret_cast<guint8 *>(descriptor.data()), descriptor.size());
+        finishUrb(urbData, 0, descriptor.size());
+    } else if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
         const int dataLength = bytes[6] | bytes[7] << 8;
         chip.events << controlEvent(bytes);
         if (chip.events.last() == QLatin1String("flush receive"))
@@ -381,15 +401,17 @@ public:
     }
     ~UsbBus()
     {
-        if (m_handler) {
-            umockdev_testbed_detach_ioctl(m_testbed, qPrintable(ChipNode), nullptr);
-            g_object_unref(m_handler);
+        for (const auto &[node, handler] : m_handlers) {
+            umockdev_testbed_detach_ioctl(m_testbed, qPrintable(node), nullptr);
+            g_object_unref(handler);
         }
         g_object_unref(m_testbed);
-        for (UMockdevIoctlData *urb : chip.reapable)
-            g_object_unref(urb);
-        for (UMockdevIoctlData *urb : chip.unanswered)
-            g_object_unref(urb);
+        for (FtdiChip *c : {&chip, &second}) {
+            for (UMockdevIoctlData *urb : c->reapable)
+                g_object_unref(urb);
+            for (UMockdevIoctlData *urb : c->unanswered)
+                g_object_unref(urb);
+        }
     }
     UsbBus(const UsbBus &) = delete;
     UsbBus &operator=(const UsbBus &) = delete;
@@ -404,21 +426,12 @@ public:
     // answered by the emulation.
     bool addChip(quint16 product = 0x6001, quint16 bcdDevice = 0x0600)
     {
-        const bool highSpeed = bcdDevice == 0x0700 || bcdDevice == 0x0800 || bcdDevice == 0x0900;
-        const int interfaces = product == 0x6010 ? 2 : product == 0x6011 ? 4 : 1;
-        chip.packetSize = highSpeed ? 512 : 64;
-        if (!add(QStringLiteral("usb1/1-1"), 2, 0x0403, product, bcdDevice, interfaces, chip.packetSize))
-            return false;
-        m_handler = umockdev_ioctl_base_new();
-        g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(handleIoctl), &chip);
-        GError *error = nullptr;
-        if (!umockdev_testbed_attach_ioctl(m_testbed, qPrintable(ChipNode), m_handler, &error)) {
-            qWarning("umockdev: %s", error->message);
-            g_clear_error(&error);
-            return false;
-        }
-        return true;
+        return addEmulated(chip, 2, product, bcdDevice);
     }
+
+    // Another FTDI chip 0403:6001, emulated as `second`, at port 1-2 with
+    // address 3 (/dev/bus/usb/001/003).
+    bool addSecondChip() { return addEmulated(second, 3, 0x6001, 0x0600); }
 
     // The file in the testbed that stands for a path such as /dev/....
     QString inTestbed(const QString &path) const
@@ -430,8 +443,30 @@ public:
     }
 
     FtdiChip chip;
+    FtdiChip second;
 
 private:
+    bool addEmulated(FtdiChip &emulated, int address, quint16 product, quint16 bcdDevice)
+    {
+        const bool highSpeed = bcdDevice == 0x0700 || bcdDevice == 0x0800 || bcdDevice == 0x0900;
+        const int interfaces = product == 0x6010 ? 2 : product == 0x6011 ? 4 : 1;
+        emulated.packetSize = highSpeed ? 512 : 64;
+        if (!add(QStringLiteral("usb1/1-%1").arg(address - 1), address, 0x0403, product, bcdDevice, interfaces,
+                 emulated.packetSize))
+            return false;
+        const QString node = QStringLiteral("/dev/bus/usb/001/%1").arg(address, 3, 10, QLatin1Char('0'));
+        UMockdevIoctlBase *handler = umockdev_ioctl_base_new();
+        g_signal_connect(handler, "handle-ioctl", G_CALLBACK(handleIoctl), &emulated);
+        m_handlers.emplace_back(node, handler);
+        GError *error = nullptr;
+        if (!umockdev_testbed_attach_ioctl(m_testbed, qPrintable(node), handler, &error)) {
+            qWarning("umockdev: %s", error->message);
+            g_clear_error(&error);
+            return false;
+        }
+        return true;
+    }
+
     bool add(const QString &sysName, int address, quint16 vendor, quint16 product, quint16 bcdDevice, int interfaces,
              int packetSize)
     {
@@ -459,7 +494,7 @@ private:
     }
 
     UMockdevTestbed *m_testbed;
-    UMockdevIoctlBase *m_handler = nullptr;
+    std::vector<std::pair<QString, UMockdevIoctlBase *>> m_handlers;
 };
 
 QStringList openEvents(bool driverBound)
@@ -502,6 +537,8 @@ private slots:
     void callsWithoutAnOpenDevice_areRefused_data();
     void callsWithoutAnOpenDevice_areRefused();
     void secondOpen_isRefusedAndKeepsTheFirst();
+    void openBySerialNumber_takesThatChipAlone_data();
+    void openBySerialNumber_takesThatChipAlone();
     void window_sendsThroughTheBackend_data();
     void window_sendsThroughTheBackend();
     void window_takesTheChipFromFtdiSioThroughLibftdi_data();
@@ -932,6 +969,60 @@ void FtdiBackendTest::secondOpen_isRefusedAndKeepsTheFirst()
     DWORD written = 0;
     QCOMPARE(ft->FT_Write(m_handle, data, 10, &written), FT_OK);
     QCOMPARE(m_bus->chip.receivedBytes(), QByteArray("still open"));
+}
+
+void FtdiBackendTest::openBySerialNumber_takesThatChipAlone_data()
+{
+    QTest::addColumn<QByteArray>("serial");
+    QTest::addColumn<int>("opened");  // 1: the chip at 1-1, 2: the one at 1-2, 0: none
+    QTest::newRow("the second chip") << QByteArray("FT0002") << 2;
+    QTest::newRow("the first chip") << QByteArray("FT0001") << 1;
+    QTest::newRow("a serial number not attached") << QByteArray("ZZ99") << 0;
+}
+
+void FtdiBackendTest::openBySerialNumber_takesThatChipAlone()
+{
+    QFETCH(QByteArray, serial);
+    QFETCH(int, opened);
+    QVERIFY(m_bus->addChip());
+    QVERIFY(m_bus->addSecondChip());
+    m_bus->second.serialNumber = QStringLiteral("FT0002");
+    QVERIFY(ft->FT_OpenEx);
+
+    FT_HANDLE handle = nullptr;
+    const FT_STATUS status = ft->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &handle);
+    m_handle = status == FT_OK ? handle : nullptr;
+    FtdiChip *chips[] = {&m_bus->chip, &m_bus->second};
+    if (opened == 0) {
+        QCOMPARE(status, FT_DEVICE_NOT_FOUND);
+        QVERIFY2(libftdiLastError().startsWith(QStringLiteral("No FTDI USB chip with the serial number ZZ99 is attached")),
+                 qPrintable(libftdiLastError()));
+        for (FtdiChip *c : chips) {
+            QCOMPARE(c->allEvents(), QStringList());
+            QVERIFY(c->driverBound);
+        }
+        return;
+    }
+    QCOMPARE(status, FT_OK);
+    FtdiChip &target = *chips[opened - 1];
+    FtdiChip &other = *chips[2 - opened];
+    QCOMPARE(target.allEvents(), openEvents(true));
+    // The other chip was only asked for its serial number: still the
+    // kernel driver's, never claimed, nothing written.
+    QCOMPARE(other.allEvents(), QStringList());
+    QVERIFY(other.driverBound);
+
+    target.failWrite(WriteFault::Stall, 2);
+    char bytes[] = "abc";
+    DWORD written = 0;
+    QCOMPARE(ft->FT_Write(m_handle, bytes, 3, &written), FT_OK);
+    QVERIFY(ft->FT_Write(m_handle, bytes, 3, &written) != FT_OK);
+    QCOMPARE(target.receivedBytes(), QByteArray("abc"));
+    QCOMPARE(other.receivedBytes(), QByteArray());
+    // Failures name the device node of the chip opened.
+    const QString node = QStringLiteral("/dev/bus/usb/001/%1").arg(opened + 1, 3, 10, QLatin1Char('0'));
+    QVERIFY2(libftdiLastError().startsWith(QStringLiteral("Writing 3 bytes to the USB device %1 failed").arg(node)),
+             qPrintable(libftdiLastError()));
 }
 
 void FtdiBackendTest::window_sendsThroughTheBackend_data()
