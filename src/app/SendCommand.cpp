@@ -173,6 +173,8 @@ void frmMicroPrj::startTransfer()
 bool frmMicroPrj::chooseUsbChip(QString &serial)
 {
     serial.clear();
+    if (!usb.driverAvailable())
+        return true;  // the transfer says that no library can be used
     const QList<d2xx::FtdiDevice> chips = usb.attachedChips();
     const bool stillAttached = std::any_of(chips.cbegin(), chips.cend(), [this](const d2xx::FtdiDevice &chip) {
         return !m_usbSerial.isEmpty() && chip.serialNumber == m_usbSerial;

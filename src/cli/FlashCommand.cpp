@@ -253,7 +253,7 @@ bool FlashCommand::start(int &exitStatus)
     TransferJob job = TransferJob::checked(m_options.file, check,
                                            overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
     job.usbSerial = m_options.usbSerial;
-    if (overUsb && job.usbSerial.isEmpty()) {
+    if (overUsb && job.usbSerial.isEmpty() && m_usb->driverAvailable()) {
         // The driver's device 0 is only right while it is the only chip.
         const QList<d2xx::FtdiDevice> chips = m_usb->attachedChips();
         if (chips.size() > 1) {

@@ -543,6 +543,8 @@ private slots:
     void window_sendsThroughTheBackend();
     void window_takesTheChipFromFtdiSioThroughLibftdi_data();
     void window_takesTheChipFromFtdiSioThroughLibftdi();
+    void window_takesTheChosenOfSeveralChipsFromFtdiSio_data();
+    void window_takesTheChosenOfSeveralChipsFromFtdiSio();
 
 private:
     FT_HANDLE openChip();
@@ -1175,6 +1177,76 @@ void FtdiBackendTest::window_takesTheChipFromFtdiSioThroughLibftdi()
         QVERIFY2(!text.contains(QStringLiteral("The USB device is not open.")), qPrintable(text));
         QCOMPARE(m_bus->chip.allEvents(), QStringList());  // not taken from ftdi_sio
     }
+    w.cmdExit_Click();
+}
+
+void FtdiBackendTest::window_takesTheChosenOfSeveralChipsFromFtdiSio_data()
+{
+    QTest::addColumn<bool>("vendorLibrary");
+    // FTDI's library lists both chips but opens neither.
+    QTest::newRow("FTDI's library installed") << true;
+    // The chips are listed from what the system shows.
+    QTest::newRow("libftdi alone") << false;
+}
+
+void FtdiBackendTest::window_takesTheChosenOfSeveralChipsFromFtdiSio()
+{
+    // Two chips held by ftdi_sio. The operator names the second, which
+    // libftdi takes over by its serial number; the first stays with the
+    // kernel's driver.
+    QFETCH(bool, vendorLibrary);
+    QVERIFY(m_bus->addChip());
+    QVERIFY(m_bus->addSecondChip());
+    m_bus->second.serialNumber = QStringLiteral("FT0002");
+    UsbSysfs sysfs;
+    sysfs.addFtdiChip(QStringLiteral("1-1"), 2, QStringLiteral("ftdi_sio"), QStringLiteral("ttyUSB0"),
+                      QStringLiteral("FT0001"));
+    sysfs.addFtdiChip(QStringLiteral("1-2"), 3, QStringLiteral("ftdi_sio"), QStringLiteral("ttyUSB1"),
+                      QStringLiteral("FT0002"));
+    QTemporaryDir simulated;
+    const QString simulatorLog = simulated.filePath(QStringLiteral("calls.log"));
+    qputenv("FTSIM_LOG", QFile::encodeName(simulatorLog));
+    qputenv("FTSIM_RECEIVED", QFile::encodeName(simulated.filePath(QStringLiteral("received.bin"))));
+    qputenv("FTSIM_DEVICES", "FT0001,FT232R USB UART;FT0002,FT232R USB UART");
+    qputenv("FTSIM_FAIL", "FT_Open,FT_OpenEx");
+    qputenv("FTSIM_STATUS", "3");
+    QTemporaryDir images;
+    const QString imagePath = makeImageFile(images, ImageSize);
+
+    WindowOptions options;
+    options.usbLibrary = vendorLibrary ? QStringLiteral(FTSIM_DIR "/libftd2xx.so")
+                                       : QStringLiteral("libftd2xx-not-installed.so");
+    options.libftdiFallback = true;
+    std::unique_ptr<TestWindow> t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    w.usb.setSystemFolders(sysfs.sysRoot(), sysfs.devRoot());
+    finishScan(w);
+    t->prompts->choiceAnswers.enqueue(1);
+    FileProcess::FilePath = imagePath;
+    w.txtFilePath->setText(imagePath);
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    for (const char *variable : {"FTSIM_LOG", "FTSIM_RECEIVED", "FTSIM_DEVICES", "FTSIM_FAIL", "FTSIM_STATUS"})
+        qunsetenv(variable);
+    FileProcess::FilePath.clear();
+
+    QCOMPARE(t->prompts->choices.size(), 1);
+    QCOMPARE(t->prompts->choices[0].items,
+             (QStringList{"FT232R USB UART, serial number FT0001, USB path 1-1",
+                          "FT232R USB UART, serial number FT0002, USB path 1-2"}));
+    QFile calls(simulatorLog);
+    if (vendorLibrary) {
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        QCOMPARE(calls.readAll(), QByteArray("FT_OpenEx FT0002 1 -> 3\n"));
+    } else {
+        QVERIFY(!calls.exists());
+    }
+    QVERIFY2(t->prompts->shown.isEmpty(), qPrintable(t->prompts->criticalTexts().join(QLatin1Char('\n'))));
+    QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
+    QVERIFY(m_bus->second.receivedBytes() == imageBytes(ImageSize));
+    QCOMPARE(m_bus->second.eventsWithout(QStringLiteral("read")).first(), QStringLiteral("detach ftdi_sio"));
+    QCOMPARE(m_bus->chip.allEvents(), QStringList());
+    QVERIFY(m_bus->chip.driverBound);
     w.cmdExit_Click();
 }
 
