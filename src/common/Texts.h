@@ -305,7 +305,7 @@ inline QString usbChipNotFound(const QString &serialNumber, const QString &detai
 inline QString usbCannotChooseChip(const QString &library)
 {
     return QStringLiteral("The USB driver library %1 cannot open a chip by its serial number (it lacks "
-                          "FT_OpenEx), and several FTDI USB chips are attached. Unplug the others and send again.")
+                          "FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.")
         .arg(library);
 }
 inline const QString UsbChipWithoutSerial =

@@ -28,6 +28,8 @@ namespace {
 
 const QString SimLibrary = QStringLiteral("libftd2xx.so");
 const QString PartialSimLibrary = QStringLiteral(FTSIM_DIR "/partial/libftd2xx.so");
+// Without a device list or FT_OpenEx.
+const QString SingleChipSimLibrary = QStringLiteral(FTSIM_DIR "/single/libftd2xx.so");
 constexpr qint64 ImageSize = 262404;
 constexpr int ChunkBytes = 200;
 constexpr int ChunkCount = (ImageSize + ChunkBytes - 1) / ChunkBytes;  // 1313, the last of 4 bytes
@@ -125,6 +127,8 @@ private slots:
     void severalChips_theWindowAsksAndSendsOnlyToTheChosenOne_data();
     void severalChips_theWindowAsksAndSendsOnlyToTheChosenOne();
     void chosenChip_isKeptWhileItStaysAttached();
+    void libraryWithoutDeviceList_data();
+    void libraryWithoutDeviceList();
 
 private:
     TestWindow &openWindow(const QString &library = SimLibrary);
@@ -898,6 +902,48 @@ void UsbTransferTest::chosenChip_isKeptWhileItStaysAttached()
     QCOMPARE(t.prompts->choices.size(), 3);
     QVERIFY(received() == m_image);
     QVERIFY(t.prompts->shown.isEmpty());
+}
+
+void UsbTransferTest::libraryWithoutDeviceList_data()
+{
+    QTest::addColumn<QStringList>("inSysfs");  // serial numbers of the chips the system shows
+    QTest::addColumn<bool>("sent");
+    // The one chip: device 0, as ever.
+    QTest::newRow("one chip") << QStringList{"A1B2C3D4"} << true;
+    // Several, told apart by what the system shows; but this library cannot
+    // open one by its serial number, so nothing is sent.
+    QTest::newRow("two chips") << QStringList{"A1B2C3D4", "B5C6D7E8"} << false;
+}
+
+void UsbTransferTest::libraryWithoutDeviceList()
+{
+    QFETCH(QStringList, inSysfs);
+    QFETCH(bool, sent);
+    QVERIFY2(QFile::exists(SingleChipSimLibrary), "the single-chip library is not built");
+    qputenv("FTSIM_DEVICES", "A1B2C3D4,FT232R USB UART;B5C6D7E8,FT232R USB UART");
+    for (int i = 0; i < inSysfs.size(); ++i)
+        m_sysfs->addFtdiChip(QStringLiteral("1-%1").arg(i + 1), 2 + i, {}, {}, inSysfs[i]);
+    TestWindow &t = openWindow(SingleChipSimLibrary);
+    t.prompts->choiceAnswers.enqueue(1);
+    send();
+
+    if (sent) {
+        QCOMPARE(t.prompts->choices.size(), 0);
+        const QString diff = difference(log(), wholeTransfer());
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(received() == m_image);
+        verifyFinished();
+        return;
+    }
+    QCOMPARE(t.prompts->choices.size(), 1);
+    QCOMPARE(t.prompts->choices[0].items,
+             (QStringList{"FT232R USB UART, serial number A1B2C3D4, USB path 1-1",
+                          "FT232R USB UART, serial number B5C6D7E8, USB path 1-2"}));
+    QCOMPARE(openedChip(), QString());
+    QCOMPARE(received().size(), 0);
+    verifyUsbErrorEnding(Texts::UsbError);
+    QCOMPARE(t.prompts->shown[0].text,
+             Texts::UsbError + QLatin1Char('\n') + Texts::usbCannotChooseChip(SingleChipSimLibrary));
 }
 
 QTEST_MAIN(UsbTransferTest)

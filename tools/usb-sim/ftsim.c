@@ -39,7 +39,9 @@
  * while one is open returns 3, and a call with any handle but the open one
  * returns 1. Whichever chip is open receives the bytes.
  *
- * Built with FTSIM_WITHOUT_PURGE, the library lacks FT_Purge. */
+ * Built with FTSIM_WITHOUT_PURGE, the library lacks FT_Purge; built with
+ * FTSIM_WITHOUT_DEVICE_LIST, it lacks FT_OpenEx, FT_CreateDeviceInfoList and
+ * FT_GetDeviceInfoList, as a library that serves a single chip. */
 
 #include <stdarg.h>
 #include <stdint.h>
@@ -359,6 +361,7 @@ FTSIM_EXPORT FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle)
     return note(status, "FT_Open %d", deviceNumber);
 }
 
+#ifndef FTSIM_WITHOUT_DEVICE_LIST
 FTSIM_EXPORT FT_STATUS FT_OpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
 {
     FT_STATUS status = count(OPENEX);
@@ -403,6 +406,7 @@ FTSIM_EXPORT FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *nodes, DWO
     }
     return note(status, "FT_GetDeviceInfoList");
 }
+#endif
 
 FTSIM_EXPORT FT_STATUS FT_ResetDevice(FT_HANDLE handle)
 {
