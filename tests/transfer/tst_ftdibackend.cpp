@@ -75,6 +75,8 @@ struct FtdiChip
     bool heldElsewhere = false; // another program has claimed the interface
     WriteFault fault = WriteFault::None;
     int faultAtWrite = 0;       // 1-based bulk OUT transfer
+    int resets = 0;
+    int failingReset = 0;       // 1-based reset request that stalls (libftdi's open makes the first)
     bool gone = false;          // unplugged
     int writes = 0;
     QByteArray received;        // bulk OUT data, in order
@@ -216,6 +218,14 @@ gboolean submitUrb(FtdiChip &chip, UMockdevIoctlClient *client, UMockdevIoctlDat
         chip.events << controlEvent(bytes);
         if (chip.events.last() == QLatin1String("flush receive"))
             chip.toHost.clear();
+        if (chip.events.last() == QLatin1String("reset") && ++chip.resets == chip.failingReset) {
+            chip.events.last() += QStringLiteral(" stalled");
+            finishUrb(urbData, -EPIPE, 0);
+            chip.reapable.push_back(
+                G_TYPE_CHECK_INSTANCE_CAST(g_object_ref(urbData), UMOCKDEV_TYPE_IOCTL_DATA, UMockdevIoctlData));
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return TRUE;
+        }
         if (bytes[0] & 0x80) {
             std::vector<guint8> zeros(dataLength, 0);
             if (dataLength > 0)
@@ -1030,19 +1040,27 @@ void FtdiBackendTest::openBySerialNumber_takesThatChipAlone()
 void FtdiBackendTest::window_sendsThroughTheBackend_data()
 {
     QTest::addColumn<int>("failingChunk");  // 0: none
-    QTest::newRow("whole image") << 0;
-    QTest::newRow("write of chunk 3 stalls") << 3;
+    QTest::addColumn<bool>("resetFails");   // FT_ResetDevice at the start of the transfer
+    QTest::newRow("whole image") << 0 << false;
+    QTest::newRow("write of chunk 3 stalls") << 3 << false;
+    // A failed set-up does not stop the transfer ...
+    QTest::newRow("reset fails, whole image") << 0 << true;
+    // ... and a later failure is told as its own, the set-up after it.
+    QTest::newRow("reset fails, then the write of chunk 700 stalls") << 700 << true;
 }
 
 void FtdiBackendTest::window_sendsThroughTheBackend()
 {
     QFETCH(int, failingChunk);
+    QFETCH(bool, resetFails);
     // The window's library falls back on this backend when the vendor's
     // library cannot be loaded.
     const QString missingLibrary = QStringLiteral("libftd2xx-not-installed.so");
     QVERIFY(m_bus->addChip());
     if (failingChunk)
         m_bus->chip.failWrite(WriteFault::Stall, failingChunk);
+    if (resetFails)
+        m_bus->chip.failingReset = 2;  // the first is libftdi's own, at open
     QTemporaryDir images;
     QVERIFY(images.isValid());
     const QString imagePath = makeImageFile(images, ImageSize);
@@ -1073,7 +1091,17 @@ void FtdiBackendTest::window_sendsThroughTheBackend()
         QCOMPARE(t->prompts->shown.size(), 1);
         QVERIFY2(t->prompts->shown[0].text.startsWith(Texts::UsbError), qPrintable(t->prompts->shown[0].text));
         QVERIFY(libftdiLastError().startsWith(QStringLiteral("Writing 200 bytes to the USB device %1 failed").arg(ChipNode)));
+        const QStringList lines = t->prompts->shown[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), resetFails ? 3 : 2);
+        QCOMPARE(lines[1], libftdiLastError());
+        if (resetFails) {
+            QVERIFY2(lines[2].startsWith(QStringLiteral("Earlier, when the transfer began: The USB device was opened "
+                                                        "but could not be set up (Resetting the USB device %1 failed")
+                                             .arg(ChipNode)),
+                     qPrintable(lines[2]));
+        }
     }
+    QCOMPARE(m_bus->chip.allEvents().contains(QStringLiteral("reset stalled")), resetFails);
     // The device is closed, whether the transfer finished or failed: it
     // opens again at once, and Exit does not close it a second time.
     FT_HANDLE handle = nullptr;
