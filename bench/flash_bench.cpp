@@ -169,6 +169,12 @@ public:
         shown << text;
         return true;
     }
+    // The benchmark's machine is the only chip: never asked.
+    int chooseOne(const QString &, const QString &text, const QStringList &) override
+    {
+        shown << text;
+        return -1;
+    }
 };
 
 struct Row

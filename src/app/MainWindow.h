@@ -181,4 +181,10 @@ private:
     QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
     QStringList m_scanNotes;      // ports this scan found but could not open
     bool m_optionWasChecked = false;
+    // Over USB with several FTDI chips attached: the one the operator named
+    // for this session, while it stays attached; `serial` gets the serial
+    // number to open (empty: the single chip). False when the operator
+    // cancelled, or the chip cannot be opened by name.
+    bool chooseUsbChip(QString &serial);
+    QString m_usbSerial;
 };

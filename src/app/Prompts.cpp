@@ -1,5 +1,6 @@
 #include "Prompts.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 
 void MessageBoxPrompts::critical(const QString &title, const QString &text)
@@ -15,4 +16,17 @@ bool MessageBoxPrompts::askYesNo(const QString &title, const QString &text)
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+
+int MessageBoxPrompts::chooseOne(const QString &title, const QString &text, const QStringList &items)
+{
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return items.indexOf(dialog.textValue());
 }

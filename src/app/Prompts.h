@@ -1,8 +1,9 @@
 #pragma once
 // The program's message boxes: a failure with one OK button and the
-// critical icon, and the one Yes/No question.
+// critical icon, the one Yes/No question, and a choice from a short list.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -13,6 +14,8 @@ public:
     virtual void critical(const QString &title, const QString &text) = 0;
     // True for Yes. Yes is the default button.
     virtual bool askYesNo(const QString &title, const QString &text) = 0;
+    // One of `items`, by its index; -1 when the operator cancels.
+    virtual int chooseOne(const QString &title, const QString &text, const QStringList &items) = 0;
 };
 
 // QMessageBox, modal to `parent`; texts are shown as plain text.
@@ -22,6 +25,7 @@ public:
     explicit MessageBoxPrompts(QWidget *parent) : m_parent(parent) {}
     void critical(const QString &title, const QString &text) override;
     bool askYesNo(const QString &title, const QString &text) override;
+    int chooseOne(const QString &title, const QString &text, const QStringList &items) override;
 
 private:
     QWidget *m_parent;

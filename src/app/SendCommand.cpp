@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QStyleHints>
 
+#include <algorithm>
+
 using FileProcess::FilePath;
 
 namespace {
@@ -157,13 +159,45 @@ void frmMicroPrj::startTransfer()
     }
 
     const bool overUsb = optSelectPorts[0]->isChecked();
-    const TransferJob job =
+    TransferJob job =
         TransferJob::checked(FilePath, check, overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
+    if (overUsb && !chooseUsbChip(job.usbSerial))
+        return;
     if (!overUsb) {
         // The port chosen now, even if Timer3 has not ticked since it was picked.
         Timer3_Timer();
     }
     m_engine->start(job);
+}
+
+bool frmMicroPrj::chooseUsbChip(QString &serial)
+{
+    serial.clear();
+    if (!usb.driverAvailable())
+        return true;  // the transfer says that no library can be used
+    const QList<d2xx::FtdiDevice> chips = usb.attachedChips();
+    const bool stillAttached = std::any_of(chips.cbegin(), chips.cend(), [this](const d2xx::FtdiDevice &chip) {
+        return !m_usbSerial.isEmpty() && chip.serialNumber == m_usbSerial;
+    });
+    if (!stillAttached)
+        m_usbSerial.clear();
+    if (chips.size() < 2)
+        return true;  // the single chip, as the driver's device 0
+    if (m_usbSerial.isEmpty()) {
+        QStringList items;
+        for (const d2xx::FtdiDevice &chip : chips)
+            items << Texts::usbChipLine(chip.description, chip.serialNumber, chip.port);
+        const int chosen = m_prompts->chooseOne(Texts::ChooseUsbChipTitle, Texts::ChooseUsbChip, items);
+        if (chosen < 0 || chosen >= chips.size())
+            return false;
+        if (chips[chosen].serialNumber.isEmpty()) {
+            m_prompts->critical(Texts::AppTitle, Texts::UsbChipWithoutSerial);
+            return false;
+        }
+        m_usbSerial = chips[chosen].serialNumber;
+    }
+    serial = m_usbSerial;
+    return true;
 }
 
 void frmMicroPrj::programmingStarted(bool waiting)

@@ -25,6 +25,19 @@ namespace Cli {
 namespace {
 constexpr int BarWidth = 30;
 
+// "usb:A1B2C3D4  FT232R USB UART, serial number A1B2C3D4, USB path 1-1 (0403:6001
+// at /dev/bus/usb/001/002, held by ftdi_sio as /dev/ttyUSB0)"
+QString chipEntry(const d2xx::FtdiDevice &chip)
+{
+    QString entry = chip.serialNumber.isEmpty() ? QStringLiteral("usb") : QStringLiteral("usb:") + chip.serialNumber;
+    entry += QStringLiteral("  ") + Texts::usbChipLine(chip.description, chip.serialNumber, chip.port);
+    QStringList more;
+    more << QStringLiteral("0403:%1").arg(chip.product) + (chip.node.isEmpty() ? QString() : QStringLiteral(" at ") + chip.node);
+    if (chip.heldBySerialDriver)
+        more << QStringLiteral("held by ftdi_sio as %1").arg(chip.serialPorts.join(QStringLiteral(", ")));
+    return entry + QStringLiteral(" (%1)").arg(more.join(QStringLiteral(", ")));
+}
+
 // Breaks a long text into lines of at most 80 characters.
 QString wrapped(const QString &text)
 {
@@ -47,7 +60,7 @@ QString wrapped(const QString &text)
 QString helpText()
 {
     return QStringLiteral(
-        "Usage: flash-firmware-cli [--port usb|COM1..COM9] [--yes] [--device-dir DIR] FILE\n"
+        "Usage: flash-firmware-cli [--port usb|usb:SERIAL|COM1..COM9] [--yes] [--device-dir DIR] FILE\n"
         "       flash-firmware-cli --list-ports [--device-dir DIR]\n"
         "\n"
         "Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,\n"
@@ -57,6 +70,8 @@ QString helpText()
         "\n"
         "Options:\n"
         "  --port usb|COMn     where the machine is attached (default: usb)\n"
+        "  --port usb:SERIAL   the FTDI USB chip with that serial number, needed when\n"
+        "                      several are attached (--list-ports shows them)\n"
         "  --yes               send a file of another size without asking\n"
         "  --list-ports        list the COM ports that can be opened and the USB device\n"
         "  --device-dir DIR    look for serial devices in DIR instead of /dev (also the\n"
@@ -114,12 +129,20 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     if (parser.isSet(port)) {
         const QString given = parser.value(port).trimmed();
         static const QRegularExpression com(QStringLiteral("^COM[1-9]$"), QRegularExpression::CaseInsensitiveOption);
-        if (given.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0)
+        if (given.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0) {
             options.port = QStringLiteral("usb");
-        else if (com.match(given).hasMatch())
+        } else if (given.startsWith(QLatin1String("usb:"), Qt::CaseInsensitive)) {
+            options.port = QStringLiteral("usb");
+            options.usbSerial = given.mid(4);
+            // A serial number is printable ASCII text without spaces.
+            static const QRegularExpression serial(QStringLiteral("^[\\x21-\\x7e]{1,63}$"));
+            if (!serial.match(options.usbSerial).hasMatch())
+                return usage(QStringLiteral("--port usb: takes the serial number of an FTDI chip, not \"%1\"")
+                                 .arg(options.usbSerial));
+        } else if (com.match(given).hasMatch())
             options.port = given.toUpper();
         else
-            return usage(QStringLiteral("--port takes usb or COM1 to COM9, not \"%1\"").arg(given));
+            return usage(QStringLiteral("--port takes usb, usb:SERIAL or COM1 to COM9, not \"%1\"").arg(given));
     }
     const QStringList files = parser.positionalArguments();
     if (options.listPorts) {
@@ -183,18 +206,16 @@ int FlashCommand::listPorts()
         for (const QString &line : details)
             print(m_out, QStringLiteral("      %1\n").arg(line));
     }
-    // The USB device as the system lists it. Opening it here could take a
-    // chip from the kernel's serial driver (libftdi does), so it is not opened.
+    // The USB chips as the driver library or the system lists them, each by
+    // the name --port takes. Opening one here could take a chip from the
+    // kernel's serial driver (libftdi does), so none is opened.
     d2xx::Library library;
     const QString through = library.functions() ? (library.usesLibftdi() ? QStringLiteral("libftdi") : library.fileName())
                                                 : QString();
-    const QList<d2xx::FtdiDevice> chips = d2xx::attachedFtdiDevices(QStringLiteral("/sys"), QStringLiteral("/dev"));
-    for (const d2xx::FtdiDevice &chip : chips) {
-        QString line = QStringLiteral("USB  FTDI chip 0403:%1 at %2").arg(chip.product, chip.node);
-        if (chip.heldBySerialDriver)
-            line += QStringLiteral(", held by ftdi_sio as %1").arg(chip.serialPorts.join(QStringLiteral(", ")));
-        print(m_out, line + QLatin1Char('\n'));
-    }
+    DeclareDLL usb(library);
+    const QList<d2xx::FtdiDevice> chips = usb.attachedChips();
+    for (const d2xx::FtdiDevice &chip : chips)
+        print(m_out, QStringLiteral("USB  %1\n").arg(chipEntry(chip)));
     if (chips.isEmpty())
         print(m_out, QStringLiteral("USB  no FTDI chip attached\n"));
     if (through.isEmpty())
@@ -229,8 +250,21 @@ bool FlashCommand::start(int &exitStatus)
     m_desktop = std::make_unique<DesktopSession>();
 
     const bool overUsb = m_options.port == QLatin1String("usb");
-    const TransferJob job = TransferJob::checked(m_options.file, check,
-                                                 overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
+    TransferJob job = TransferJob::checked(m_options.file, check,
+                                           overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
+    job.usbSerial = m_options.usbSerial;
+    if (overUsb && job.usbSerial.isEmpty() && m_usb->driverAvailable()) {
+        // The driver's device 0 is only right while it is the only chip.
+        const QList<d2xx::FtdiDevice> chips = m_usb->attachedChips();
+        if (chips.size() > 1) {
+            QStringList entries;
+            for (const d2xx::FtdiDevice &chip : chips)
+                entries << QStringLiteral("  ") + chipEntry(chip);
+            print(m_err, Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n'))) + QLatin1Char('\n'));
+            exitStatus = NotOpened;
+            return false;
+        }
+    }
     if (!overUsb) {
         m_serial->setCommPort(m_options.port.mid(3).toInt());
         m_serial->setSettings(Texts::LineSettings);
@@ -244,8 +278,9 @@ bool FlashCommand::start(int &exitStatus)
         print(m_out, QStringLiteral("Sending %1 (%2 bytes) to %3\n")
                          .arg(m_options.file)
                          .arg(m_engine->totalBytes())
-                         .arg(m_options.port == QLatin1String("usb") ? QStringLiteral("the USB device")
-                                                                     : m_options.port));
+                         .arg(m_options.port != QLatin1String("usb") ? m_options.port
+                              : m_options.usbSerial.isEmpty()         ? QStringLiteral("the USB device")
+                                                                      : QStringLiteral("the USB chip %1").arg(m_options.usbSerial)));
     });
     connect(m_engine.get(), &TransferEngine::progress, this, &FlashCommand::showProgress);
     connect(m_engine.get(), &TransferEngine::programmingStarted, this, [this](bool waiting) {

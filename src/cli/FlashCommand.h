@@ -34,6 +34,7 @@ struct Options
 {
     bool listPorts = false;
     QString port = QStringLiteral("usb");  // "usb" or "COM1".."COM9"
+    QString usbSerial;                     // from "usb:SERIAL": the chip to send to
     bool yes = false;
     QString file;
     QString deviceFolder;

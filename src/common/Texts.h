@@ -258,4 +258,58 @@ inline QString sessionBusIgnored(const QString &address)
     return QStringLiteral("The session bus at %1 does not answer; the program goes on without it.").arg(address);
 }
 
+// USB: a status poll or a write that failed, and a set-up that failed before
+// it. `detail` as "FT_Write returned 4, FT_IO_ERROR".
+inline QString usbPollFailed(const QString &detail)
+{
+    return QStringLiteral("Asking the USB device for its status failed (%1).").arg(detail);
+}
+inline QString usbWriteFailed(qint64 bytes, const QString &detail)
+{
+    return QStringLiteral("Writing %1 bytes to the USB device failed (%2).").arg(bytes).arg(detail);
+}
+// `setUpFailure` is a whole sentence, as usbNotSetUp() gives.
+inline QString usbSetUpFailedEarlier(const QString &setUpFailure)
+{
+    return QStringLiteral("Earlier, when the transfer began: %1 Sending went on all the same.").arg(setUpFailure);
+}
+
+// USB: several FTDI chips attached. `chip` lines as usbChipLine() gives.
+inline QString usbChipLine(const QString &description, const QString &serialNumber, const QString &usbPath)
+{
+    QString line = description.isEmpty() ? QStringLiteral("FTDI chip") : description;
+    line += QStringLiteral(", serial number %1")
+                .arg(serialNumber.isEmpty() ? QStringLiteral("(none)") : serialNumber);
+    if (!usbPath.isEmpty())
+        line += QStringLiteral(", USB path %1").arg(usbPath);
+    return line;
+}
+inline const QString ChooseUsbChipTitle = QStringLiteral("QVX - Flash Firmware - USB Port");
+inline const QString ChooseUsbChip =
+    QStringLiteral("Several FTDI USB chips are attached. Which one is the machine? The firmware goes only to the "
+                   "chip chosen here.");
+inline QString usbSeveralChips(qsizetype count, const QString &chips)
+{
+    return QStringLiteral("%1 FTDI USB chips are attached, and it is not known which one is the machine, so "
+                          "nothing was sent. Name the machine's chip by its serial number with --port "
+                          "usb:SERIAL:\n%2")
+        .arg(count)
+        .arg(chips);
+}
+inline QString usbChipNotFound(const QString &serialNumber, const QString &detail)
+{
+    return QStringLiteral("No FTDI USB chip with the serial number %1 is attached (%2). Is the machine connected "
+                          "by its USB cable and switched on?")
+        .arg(serialNumber, detail);
+}
+inline QString usbCannotChooseChip(const QString &library)
+{
+    return QStringLiteral("The USB driver library %1 cannot open a chip by its serial number (it lacks "
+                          "FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.")
+        .arg(library);
+}
+inline const QString UsbChipWithoutSerial =
+    QStringLiteral("The chip chosen has no serial number, so it cannot be told from the others. Unplug the other "
+                   "FTDI USB chips and send again.");
+
 }  // namespace Texts

@@ -103,6 +103,11 @@ const Functions *Library::functions()
             bind(m_handle, "FT_GetStatus", f.FT_GetStatus, missing);
             bind(m_handle, "FT_Write", f.FT_Write, missing);
             bind(m_handle, "FT_Close", f.FT_Close, missing);
+            // Optional: without them the library serves a single chip.
+            QStringList optional;
+            bind(m_handle, "FT_OpenEx", f.FT_OpenEx, optional);
+            bind(m_handle, "FT_CreateDeviceInfoList", f.FT_CreateDeviceInfoList, optional);
+            bind(m_handle, "FT_GetDeviceInfoList", f.FT_GetDeviceInfoList, optional);
             if (missing.isEmpty()) {
                 m_functions = f;
                 m_complete = true;

@@ -1,7 +1,8 @@
 #pragma once
-// The eight functions of the FTDI D2XX driver library that the program
-// uses, declared from the library's public documentation and bound by name
-// at the first call.
+// The functions of the FTDI D2XX driver library that the program uses
+// (eight for a transfer, three more to tell several chips apart), declared
+// from the library's public documentation and bound by name at the first
+// call.
 
 #include <QString>
 #include <cstdint>
@@ -24,6 +25,22 @@ constexpr FT_STATUS FT_LIBRARY_MISSING = 0xFFFFFFFFu;
 #define D2XX_CALL
 #endif
 
+constexpr DWORD FT_OPEN_BY_SERIAL_NUMBER = 1;
+// Bit 0 of DeviceListInfoNode::Flags: the chip is open (in this process or another).
+constexpr ULONG FT_FLAGS_OPENED = 1;
+
+// One entry of the library's device list (FT_DEVICE_LIST_INFO_NODE).
+struct DeviceListInfoNode
+{
+    ULONG Flags;
+    ULONG Type;
+    ULONG ID;  // vendor id << 16 | product id
+    DWORD LocId;
+    char SerialNumber[16];
+    char Description[64];
+    FT_HANDLE ftHandle;
+};
+
 struct Functions
 {
     FT_STATUS(D2XX_CALL *FT_Open)(int deviceNumber, FT_HANDLE *handle) = nullptr;
@@ -34,6 +51,13 @@ struct Functions
     FT_STATUS(D2XX_CALL *FT_GetStatus)(FT_HANDLE handle, DWORD *rxBytes, DWORD *txBytes, DWORD *eventDWord) = nullptr;
     FT_STATUS(D2XX_CALL *FT_Write)(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, DWORD *bytesWritten) = nullptr;
     FT_STATUS(D2XX_CALL *FT_Close)(FT_HANDLE handle) = nullptr;
+
+    // Optional: a library without them serves a single chip, as device 0.
+    // FT_OpenEx with FT_OPEN_BY_SERIAL_NUMBER opens the chip whose serial
+    // number is the text at `arg`.
+    FT_STATUS(D2XX_CALL *FT_OpenEx)(void *arg, DWORD flags, FT_HANDLE *handle) = nullptr;
+    FT_STATUS(D2XX_CALL *FT_CreateDeviceInfoList)(DWORD *count) = nullptr;
+    FT_STATUS(D2XX_CALL *FT_GetDeviceInfoList)(DeviceListInfoNode *nodes, DWORD *count) = nullptr;
 };
 
 // The library's file name on this system: libftd2xx.so, libftd2xx.dylib or

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 using namespace d2xx;
 
@@ -58,30 +59,88 @@ void DeclareDLL::noteFailure(const QString &text)
         m_failure = text;
 }
 
-void DeclareDLL::noteCallFailure()
+QString DeclareDLL::callFailure(const QString &d2xxText) const
 {
-    if (usingLibftdi())
-        noteFailure(libftdiLastError());
+    // libftdi's own text says what was being done and why it failed.
+    return usingLibftdi() ? libftdiLastError() : d2xxText;
 }
 
-void DeclareDLL::OpenUSBDevice()
+QString DeclareDLL::failureCause() const
+{
+    if (!m_failure.isEmpty())
+        return m_failure;
+    if (m_setUpFailure.isEmpty())
+        return m_callFailure;
+    const QString earlier = Texts::usbSetUpFailedEarlier(m_setUpFailure);
+    return m_callFailure.isEmpty() ? earlier : m_callFailure + QLatin1Char('\n') + earlier;
+}
+
+QList<FtdiDevice> DeclareDLL::attachedChips()
+{
+    const QList<FtdiDevice> system = attachedFtdiDevices(m_sysRoot, m_devRoot);
+    const Functions *ft = m_library.functions();
+    if (!ft || m_library.usesLibftdi() || !ft->FT_CreateDeviceInfoList || !ft->FT_GetDeviceInfoList)
+        return system;
+    DWORD count = 0;
+    if (ft->FT_CreateDeviceInfoList(&count) != FT_OK)
+        return system;
+    std::vector<DeviceListInfoNode> nodes(std::max<DWORD>(count, 1));
+    if (count > 0 && ft->FT_GetDeviceInfoList(nodes.data(), &count) != FT_OK)
+        return system;
+    QList<FtdiDevice> chips;
+    for (DWORD i = 0; i < count && i < nodes.size(); ++i) {
+        const DeviceListInfoNode &node = nodes[i];
+        FtdiDevice chip;
+        chip.serialNumber =
+            QString::fromLatin1(node.SerialNumber, qsizetype(qstrnlen(node.SerialNumber, sizeof node.SerialNumber)));
+        chip.description =
+            QString::fromLatin1(node.Description, qsizetype(qstrnlen(node.Description, sizeof node.Description)));
+        chip.product = QStringLiteral("%1").arg(node.ID & 0xffff, 4, 16, QLatin1Char('0'));
+        for (const FtdiDevice &seen : system) {
+            if (!chip.serialNumber.isEmpty() && seen.serialNumber == chip.serialNumber) {
+                chip.port = seen.port;
+                chip.node = seen.node;
+                chip.heldBySerialDriver = seen.heldBySerialDriver;
+                chip.serialPorts = seen.serialPorts;
+            }
+        }
+        chips << chip;
+    }
+    return chips;
+}
+
+void DeclareDLL::OpenUSBDevice(const QString &serialNumber)
 {
     m_failure.clear();
+    m_setUpFailure.clear();
+    m_callFailure.clear();
     m_libftdiInstead = nullptr;
     const Functions *ft = m_library.functions();
     if (!ft)
         return;
-    const FT_STATUS opened = ft->FT_Open(DeviceIndex, &USBHandle);
+    FT_STATUS opened = FT_OK;
+    if (serialNumber.isEmpty()) {
+        opened = ft->FT_Open(DeviceIndex, &USBHandle);
+    } else if (!ft->FT_OpenEx) {
+        USBHandle = nullptr;
+        noteFailure(Texts::usbCannotChooseChip(m_library.fileName()));
+        return;
+    } else {
+        QByteArray serial = serialNumber.toLatin1();
+        opened = ft->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &USBHandle);
+    }
     if (opened != FT_OK) {
         USBHandle = nullptr;
-        if (!openDespite(opened))
+        if (!openDespite(opened, serialNumber))
             return;
         ft = m_libftdiInstead;
     }
     auto setUp = [&](const char *call, FT_STATUS status) {
         if (status == FT_OK)
             return true;
-        noteFailure(usingLibftdi() ? libftdiLastError() : Texts::usbNotSetUp(returned(call, status)));
+        // The device is open: sending goes on, and a later failure of a
+        // poll or a write is told as that call's own.
+        m_setUpFailure = Texts::usbNotSetUp(usingLibftdi() ? libftdiLastError() : returned(call, status));
         return false;
     };
     if (!setUp("FT_ResetDevice", ft->FT_ResetDevice(USBHandle)))
@@ -93,15 +152,22 @@ void DeclareDLL::OpenUSBDevice()
     ft->FT_GetQueueStatus(USBHandle, &QueueBytes);  // neither the status nor the count is used
 }
 
-bool DeclareDLL::openDespite(FT_STATUS status)
+bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber)
 {
     if (m_library.usesLibftdi()) {
         // libftdi's own text names the cause already.
         noteFailure(libftdiLastError());
         return false;
     }
-    const QString detail = returned("FT_Open", status);
-    const QList<FtdiDevice> devices = attachedFtdiDevices(m_sysRoot, m_devRoot);
+    const bool bySerial = !serialNumber.isEmpty();
+    const QString detail = returned(bySerial ? "FT_OpenEx" : "FT_Open", status);
+    QList<FtdiDevice> devices = attachedFtdiDevices(m_sysRoot, m_devRoot);
+    if (bySerial) {
+        // Only the chip named matters; the others are not touched.
+        devices.erase(std::remove_if(devices.begin(), devices.end(),
+                                     [&](const FtdiDevice &device) { return device.serialNumber != serialNumber; }),
+                      devices.end());
+    }
     // No permission comes first: libftdi could not take over such a device either.
     for (const FtdiDevice &device : devices) {
         if (accessDenied(device.node)) {
@@ -138,7 +204,11 @@ bool DeclareDLL::openDespite(FT_STATUS status)
             noteFailure(held + QLatin1Char(' ') + Texts::usbLibftdiUnusable(why));
             return false;
         }
-        if (libftdi->FT_Open(DeviceIndex, &USBHandle) != FT_OK) {
+        QByteArray serial = serialNumber.toLatin1();
+        const FT_STATUS taken = bySerial && libftdi->FT_OpenEx
+            ? libftdi->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &USBHandle)
+            : libftdi->FT_Open(DeviceIndex, &USBHandle);
+        if (taken != FT_OK) {
             USBHandle = nullptr;
             noteFailure(held + QLatin1Char(' ') + Texts::usbLibftdiFailedToo(libftdiLastError()));
             return false;
@@ -146,7 +216,9 @@ bool DeclareDLL::openDespite(FT_STATUS status)
         m_libftdiInstead = libftdi;
         return true;
     }
-    if (status == FT_DEVICE_NOT_FOUND) {
+    if (status == FT_DEVICE_NOT_FOUND && bySerial) {
+        noteFailure(Texts::usbChipNotFound(serialNumber, detail));
+    } else if (status == FT_DEVICE_NOT_FOUND) {
         noteFailure(Texts::usbNoDevice(detail));
     } else if (status == FT_DEVICE_NOT_OPENED) {
         const QString device = devices.size() == 1 && !devices.constFirst().node.isEmpty()
@@ -168,8 +240,10 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
     int uncounted = 0;
     QElapsedTimer flooding;
     while (counted < CountedPollsPerChunk) {
-        if (ft->FT_GetStatus(USBHandle, &RxQueueBytes, &TxQueueBytes, &EventStatus) != FT_OK) {
-            noteCallFailure();
+        const FT_STATUS polled = ft->FT_GetStatus(USBHandle, &RxQueueBytes, &TxQueueBytes, &EventStatus);
+        if (polled != FT_OK) {
+            if (deviceOpen())
+                m_callFailure = callFailure(Texts::usbPollFailed(returned("FT_GetStatus", polled)));
             return WriteResult::StatusFailed;
         }
         if (RxQueueBytes < ReceiveQueueThreshold) {
@@ -182,8 +256,10 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
             return WriteResult::ReceiveQueueFlooded;
     }
     QByteArray bytes = chunk;  // the library takes a writable buffer
-    if (ft->FT_Write(USBHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &BytesWritten) != FT_OK) {
-        noteCallFailure();
+    const FT_STATUS wrote = ft->FT_Write(USBHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &BytesWritten);
+    if (wrote != FT_OK) {
+        if (deviceOpen())
+            m_callFailure = callFailure(Texts::usbWriteFailed(bytes.size(), returned("FT_Write", wrote)));
         return WriteResult::WriteFailed;
     }
     if (BytesWritten != static_cast<DWORD>(bytes.size()))

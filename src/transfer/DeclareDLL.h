@@ -3,6 +3,9 @@
 // counters of the last status poll, the open sequence and the paced write.
 
 #include "D2xx.h"
+#include "UsbDevices.h"
+
+#include <QList>
 
 #include <QByteArray>
 #include <QString>
@@ -33,13 +36,21 @@ public:
     // `why` names the library file and the reason.
     bool driverAvailable(QString *why = nullptr);
 
+    // The FTDI chips attached, without opening any: the driver library's
+    // own list where it keeps one (where each is plugged in comes from
+    // sysfs, by serial number), else what sysfs shows.
+    QList<d2xx::FtdiDevice> attachedChips();
+
     // Opens, resets, purges (mask 0), sets the time-outs and reads the
     // receive queue, stopping at the first failing call, whose cause
-    // failureCause() then tells. When FTDI's library cannot open the chip
-    // because the kernel's ftdi_sio driver holds it, and it is the only FTDI
-    // device attached, it is opened through libftdi instead, which takes it
-    // over from that driver, for this transfer.
-    void OpenUSBDevice();
+    // failureCause() then tells. With no serial number it opens the
+    // library's device 0, which is right only while a single chip is
+    // attached; with one, the chip of that serial number (FT_OpenEx). When
+    // FTDI's library cannot open the chip because the kernel's ftdi_sio
+    // driver holds it, and it is the only FTDI device attached or the one
+    // named, it is opened through libftdi instead, which takes it over from
+    // that driver, for this transfer.
+    void OpenUSBDevice(const QString &serialNumber = {});
 
     enum class WriteResult { Written, StatusFailed, ReceiveQueueFlooded, WriteFailed, WriteShort };
     // Twenty counted status polls, then the write of `chunk`. A write that
@@ -47,10 +58,12 @@ public:
     // the machine would be missing bytes.
     WriteResult pollAndWrite(const QByteArray &chunk);
 
-    // The first failure of this transfer in words, where there is more to
-    // say than a status number: why the device could not be opened or set
-    // up, or what libftdi reported of a failing call. Empty otherwise.
-    QString failureCause() const { return m_failure; }
+    // The failure of this transfer in words, where there is more to say
+    // than a status number: why the device could not be opened; otherwise
+    // the poll or write that failed (the call, its status, or libftdi's
+    // report), followed by a failed set-up if there was one. Empty when
+    // nothing failed.
+    QString failureCause() const;
 
     // FT_Close with the handle, whose result is not examined, and the handle
     // forgotten: the next transfer runs the whole open sequence again. With
@@ -71,14 +84,17 @@ private:
     bool usingLibftdi() const;
     // Why FT_Open failed with `status`, from what the system shows; opens
     // the device through libftdi instead where that is the remedy.
-    bool openDespite(d2xx::FT_STATUS status);
-    // Keeps the first failure of the transfer.
+    bool openDespite(d2xx::FT_STATUS status, const QString &serialNumber);
+    // Keeps the first reason why the device could not be opened.
     void noteFailure(const QString &text);
-    void noteCallFailure();
+    // The text for a poll or a write that returned `status`.
+    QString callFailure(const QString &d2xxText) const;
 
     d2xx::Library &m_library;
     const d2xx::Functions *m_libftdiInstead = nullptr;  // set while libftdi holds the device
-    QString m_failure;
+    QString m_failure;       // why the device could not be opened
+    QString m_setUpFailure;  // the first set-up call that failed
+    QString m_callFailure;   // the poll or write that failed
     QString m_sysRoot = QStringLiteral("/sys");
     QString m_devRoot = QStringLiteral("/dev");
 };

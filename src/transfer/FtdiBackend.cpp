@@ -58,6 +58,9 @@ struct FtdiApi
     int (*findAll)(void *, FtdiDeviceList **, int vendor, int product) = nullptr;  // ftdi_usb_find_all
     void (*freeList)(FtdiDeviceList **) = nullptr;                              // ftdi_list_free
     int (*openDevice)(void *, void *device) = nullptr;                          // ftdi_usb_open_dev
+    // ftdi_usb_open_desc: the chip of this vendor, product and (when not
+    // null) description and serial number; -3 when there is none.
+    int (*openDescription)(void *, int vendor, int product, const char *description, const char *serial) = nullptr;
     int (*reset)(void *) = nullptr;                                             // ftdi_usb_reset
     // Empties the chip's buffer of data for the computer / from the
     // computer: ftdi_tciflush / ftdi_tcoflush (libftdi 1.5), or the older
@@ -72,6 +75,7 @@ struct FtdiApi
     // device node in messages. Optional.
     std::uint8_t (*busNumber)(void *) = nullptr;       // libusb_get_bus_number
     std::uint8_t (*deviceAddress)(void *) = nullptr;   // libusb_get_device_address
+    void *(*deviceOfHandle)(void *) = nullptr;         // libusb_get_device
 };
 
 constexpr int FtdiVendor = 0x0403;
@@ -304,6 +308,43 @@ FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
     return FT_OK;
 }
 
+// The chip with the serial number at `arg`, found among the usual products.
+FT_STATUS D2XX_CALL ftOpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!handle || !arg || flags != FT_OPEN_BY_SERIAL_NUMBER)
+        return fail(FT_INVALID_PARAMETER, QStringLiteral("FT_OpenEx was called without a place for the handle or "
+                                                         "without a serial number."));
+    if (g_device.context)
+        return fail(FT_DEVICE_NOT_OPENED, QStringLiteral("%1 is open already.").arg(TheDevice(g_device.node)));
+    const QByteArray serial(static_cast<const char *>(arg));
+    void *context = g_api.newContext();
+    if (!context)
+        return fail(FT_INSUFFICIENT_RESOURCES, QStringLiteral("libftdi could not set up USB access (ftdi_new failed)."));
+    for (int product : FtdiProducts) {
+        const int opened = g_api.openDescription(context, FtdiVendor, product, nullptr, serial.constData());
+        if (opened == -3)
+            continue;  // no chip of this kind with that serial number
+        if (opened != 0) {
+            const QString reason = libftdiText(context);
+            g_api.freeContext(context);
+            return fail(FT_DEVICE_NOT_OPENED, openFailureText(opened, QString(), reason));
+        }
+        g_device.context = context;
+        void *usbHandle = static_cast<FtdiContextHead *>(context)->usbDeviceHandle;
+        g_device.node = g_api.deviceOfHandle && usbHandle ? deviceNode(g_api.deviceOfHandle(usbHandle)) : QString();
+        forgetReceived();
+        *handle = &g_device;
+        return FT_OK;
+    }
+    g_api.freeContext(context);
+    return fail(FT_DEVICE_NOT_FOUND,
+                Texts::usbChipNotFound(QString::fromLatin1(serial),
+                                       QStringLiteral("vendor %1, product %2")
+                                           .arg(FtdiVendor, 4, 16, QLatin1Char('0'))
+                                           .arg(QLatin1String(ProductList))));
+}
+
 FT_STATUS D2XX_CALL ftResetDevice(FT_HANDLE handle)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -464,6 +505,7 @@ Loaded load()
     bind(library, "ftdi_usb_find_all", api.findAll, &missing);
     bind(library, "ftdi_list_free", api.freeList, &missing);
     bind(library, "ftdi_usb_open_dev", api.openDevice, &missing);
+    bind(library, "ftdi_usb_open_desc", api.openDescription, &missing);
     bind(library, "ftdi_usb_reset", api.reset, &missing);
     bind(library, "ftdi_tciflush", api.flushReceive, nullptr);
     bind(library, "ftdi_tcoflush", api.flushTransmit, nullptr);
@@ -479,6 +521,7 @@ Loaded load()
     // Found through libftdi's own dependency on libusb-1.0.
     bind(library, "libusb_get_bus_number", api.busNumber, nullptr);
     bind(library, "libusb_get_device_address", api.deviceAddress, nullptr);
+    bind(library, "libusb_get_device", api.deviceOfHandle, nullptr);
     if (!missing.isEmpty()) {
         result.error = QStringLiteral("%1 lacks %2").arg(name, missing.join(QStringLiteral(", ")));
         return result;
@@ -492,6 +535,7 @@ Loaded load()
     result.functions.FT_GetStatus = ftGetStatus;
     result.functions.FT_Write = ftWrite;
     result.functions.FT_Close = ftClose;
+    result.functions.FT_OpenEx = ftOpenEx;
     result.complete = true;
 #endif
     return result;

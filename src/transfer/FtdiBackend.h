@@ -1,5 +1,6 @@
 #pragma once
-// The eight D2XX functions the program uses, carried out by libftdi 1.x
+// The eight D2XX functions the program uses, and FT_OpenEx by serial
+// number, carried out by libftdi 1.x
 // (through libusb) instead of the vendor's driver library. Used when
 // libftd2xx cannot be loaded, and for a transfer whose chip the kernel's
 // ftdi_sio driver keeps from libftd2xx: libftdi reaches the same FTDI chips

@@ -36,6 +36,9 @@ struct TransferJob
     // (sent from memory), else the file's identity, which it must keep.
     QByteArray image;
     FileIdentity identity;
+    // Over USB: the serial number of the chip to send to; empty while a
+    // single chip is attached (the driver's device 0).
+    QString usbSerial;
 
     // The job for a file that passed the check.
     static TransferJob checked(const NativePath &path, const ImageCheckResult &check, Port port)

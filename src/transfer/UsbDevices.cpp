@@ -42,6 +42,8 @@ QList<FtdiDevice> attachedFtdiDevices(const QString &sysRoot, const QString &dev
         FtdiDevice device;
         device.port = name;
         device.product = attribute(folder, "idProduct");
+        device.serialNumber = attribute(folder, "serial");
+        device.description = attribute(folder, "product");
         bool busOk = false;
         bool addressOk = false;
         const int bus = attribute(folder, "busnum").toInt(&busOk);

@@ -15,6 +15,8 @@ struct FtdiDevice
     QString node;                     // its device node, as /dev/bus/usb/001/002
     bool heldBySerialDriver = false;  // an interface is bound to ftdi_sio
     QStringList serialPorts;          // that driver's ports, as /dev/ttyUSB0
+    QString serialNumber;             // the chip's serial number, as "A1B2C3D4"; may be empty
+    QString description;              // the product's name, as "FT232R USB UART"
 };
 
 // The FTDI devices (vendor 0403) in `sysRoot`/bus/usb/devices, with their

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -44,6 +46,8 @@ private slots:
     void aboutBox_livesAsOneModelessWindow();
     void messageBoxes_arePlainTextWithTheCriticalIcon_data();
     void messageBoxes_arePlainTextWithTheCriticalIcon();
+    void choiceFromAList_givesTheIndexOrCancel_data();
+    void choiceFromAList_givesTheIndexOrCancel();
 };
 
 void MainWindowTest::startUp_showsTheIdleState()
@@ -431,6 +435,52 @@ void MainWindowTest::messageBoxes_arePlainTextWithTheCriticalIcon()
         QCOMPARE(seenTitle, QStringLiteral("QVX - Flash Firmware"));
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
+}
+
+void MainWindowTest::choiceFromAList_givesTheIndexOrCancel_data()
+{
+    QTest::addColumn<int>("pick");  // -1: Cancel
+    QTest::newRow("the first") << 0;
+    QTest::newRow("the last") << 2;
+    QTest::newRow("Cancel") << -1;
+}
+
+void MainWindowTest::choiceFromAList_givesTheIndexOrCancel()
+{
+    QFETCH(int, pick);
+    QWidget parent;
+    MessageBoxPrompts prompts(&parent);
+    const QStringList items{QStringLiteral("FT232R USB UART, serial number A1B2C3D4, USB path 1-1"),
+                            QStringLiteral("FT230X Basic UART, serial number B5C6D7E8"),
+                            QStringLiteral("FTDI chip, serial number C9D0E1F2")};
+    QInputDialog *seen = nullptr;
+    QString seenTitle, seenLabel;
+    QStringList seenItems;
+    bool editable = true;
+    QTimer::singleShot(0, this, [&] {
+        seen = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!seen)
+            return;
+        seenTitle = seen->windowTitle();
+        seenLabel = seen->labelText();
+        seenItems = seen->comboBoxItems();
+        editable = seen->isComboBoxEditable();
+        auto *buttons = seen->findChild<QDialogButtonBox *>();
+        if (pick < 0) {
+            buttons->button(QDialogButtonBox::Cancel)->click();
+            return;
+        }
+        seen->setTextValue(items[pick]);
+        buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    const int answer = prompts.chooseOne(QStringLiteral("QVX - Flash Firmware - USB Port"), QStringLiteral("Which one?"),
+                                         items);
+    QVERIFY(seen);
+    QCOMPARE(seenTitle, QStringLiteral("QVX - Flash Firmware - USB Port"));
+    QCOMPARE(seenLabel, QStringLiteral("Which one?"));
+    QCOMPARE(seenItems, items);
+    QVERIFY(!editable);
+    QCOMPARE(answer, pick);
 }
 
 QTEST_MAIN(MainWindowTest)

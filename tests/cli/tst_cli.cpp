@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -33,6 +34,9 @@ private slots:
     void exitStatus_tellsTheEnding();
     void interrupt_stopsReleasesThePortAndSaysWhatWentOut();
     void listPorts_namesEachPortWithItsDevice();
+    void usbChips_plainUsbTakesOnlyASingleChip_data();
+    void usbChips_plainUsbTakesOnlyASingleChip();
+    void listPorts_namesEachUsbChipBySerialNumber();
 
 private:
     QProcess *start(const QStringList &arguments, bool usbSim = false);
@@ -62,6 +66,7 @@ QProcess *CliTest::start(const QStringList &arguments, bool usbSim)
         env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(FTSIM_DIR));
         env.insert(QStringLiteral("FTSIM_LOG"), m_files->filePath(QStringLiteral("calls.log")));
         env.insert(QStringLiteral("FTSIM_RECEIVED"), m_files->filePath(QStringLiteral("received.bin")));
+        env.insert(QStringLiteral("FTSIM_OPENED"), m_files->filePath(QStringLiteral("opened.txt")));
     }
     for (const QString &name : env.keys())
         if (name.startsWith(QLatin1String("FTSIM_")) && !usbSim)
@@ -122,7 +127,7 @@ void CliTest::exitStatus_tellsTheEnding_data()
     const QString small = QStringLiteral("@small");
     QTest::newRow("no file") << QStringList{} << false << QByteArray() << 2 << "no firmware file given";
     QTest::newRow("unknown port") << QStringList{"--port", "COM12", image} << false << QByteArray() << 2
-                                  << "--port takes usb or COM1 to COM9";
+                                  << "--port takes usb, usb:SERIAL or COM1 to COM9";
     QTest::newRow("unknown option") << QStringList{"--fast", image} << false << QByteArray() << 2 << "Unknown option 'fast'";
     QTest::newRow("missing file") << QStringList{"/nonexistent/image.bin"} << false << QByteArray() << 3
                                   << "/nonexistent/image.bin";
@@ -193,6 +198,83 @@ void CliTest::listPorts_namesEachPortWithItsDevice()
     QCOMPARE(lines[0], QStringLiteral("COM2  %1 (linked as %2/com2)").arg(com2, m_devices->path()));
     QCOMPARE(lines[1], QStringLiteral("COM5  %1 (linked as %2/com5)").arg(com5, m_devices->path()));
     QVERIFY(lines[2].startsWith(QStringLiteral("USB  ")));
+}
+
+const QByteArray TwoChips = "A1B2C3D4,FT232R USB UART;B5C6D7E8,FT230X Basic UART";
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void CliTest::usbChips_plainUsbTakesOnlyASingleChip_data()
+{
+    QTest::addColumn<QByteArray>("devices");  // FTSIM_DEVICES
+    QTest::addColumn<QString>("port");        // empty: no --port
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("opened");      // the chip that got the image; empty: none
+    QTest::addColumn<QStringList>("says");    // on standard error
+
+    const QByteArray oneChip = "A1B2C3D4,FT232R USB UART";
+    const QStringList refused{
+        "2 FTDI USB chips are attached, and it is not known which one is the machine, so nothing was sent.",
+        "--port usb:SERIAL",
+        "\n  usb:A1B2C3D4  FT232R USB UART, serial number A1B2C3D4 (0403:6001)",
+        "\n  usb:B5C6D7E8  FT230X Basic UART, serial number B5C6D7E8 (0403:6001)"};
+    QTest::newRow("one chip, plain usb") << oneChip << QString() << 0 << "A1B2C3D4" << QStringList();
+    QTest::newRow("one chip, named") << oneChip << "usb:A1B2C3D4" << 0 << "A1B2C3D4" << QStringList();
+    QTest::newRow("two chips, no --port") << TwoChips << QString() << 4 << QString() << refused;
+    QTest::newRow("two chips, --port usb") << TwoChips << "usb" << 4 << QString() << refused;
+    QTest::newRow("two chips, the second named") << TwoChips << "usb:B5C6D7E8" << 0 << "B5C6D7E8" << QStringList();
+    QTest::newRow("two chips, the first named") << TwoChips << "USB:A1B2C3D4" << 0 << "A1B2C3D4" << QStringList();
+    QTest::newRow("a chip that is not attached")
+        << TwoChips << "usb:ZZ99" << 4 << QString()
+        << QStringList{"No FTDI USB chip with the serial number ZZ99 is attached (FT_OpenEx returned 2, "
+                       "FT_DEVICE_NOT_FOUND)"};
+    QTest::newRow("usb: without a serial number")
+        << TwoChips << "usb:" << 2 << QString() << QStringList{"--port usb: takes the serial number of an FTDI chip"};
+}
+
+void CliTest::usbChips_plainUsbTakesOnlyASingleChip()
+{
+    QFETCH(QByteArray, devices);
+    QFETCH(QString, port);
+    QFETCH(int, status);
+    QFETCH(QString, opened);
+    QFETCH(QStringList, says);
+    // Of another size, so that no programming wait follows.
+    const QString small = makeImageFile(*m_files, 1000, QStringLiteral("small.bin"));
+    QStringList arguments{QStringLiteral("--yes"), small};
+    if (!port.isEmpty())
+        arguments = QStringList{QStringLiteral("--port"), port} + arguments;
+    qputenv("FTSIM_DEVICES", devices);
+    const Run r = run(arguments, true);
+    qunsetenv("FTSIM_DEVICES");
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    for (const QString &part : says)
+        QVERIFY2(r.err.contains(part), qPrintable(QStringLiteral("\"%1\" not in: %2").arg(part, r.err)));
+    QCOMPARE(QString::fromLatin1(fileBytes(m_files->filePath(QStringLiteral("opened.txt"))).trimmed()), opened);
+    const QByteArray received = fileBytes(m_files->filePath(QStringLiteral("received.bin")));
+    if (opened.isEmpty())
+        QCOMPARE(received.size(), 0);
+    else
+        QVERIFY(received == imageBytes(1000));
+}
+
+void CliTest::listPorts_namesEachUsbChipBySerialNumber()
+{
+    qputenv("FTSIM_DEVICES", "A1B2C3D4,FT232R USB UART;B5C6D7E8,FT230X Basic UART;C9D0E1F2,");
+    const Run r = run({QStringLiteral("--list-ports")}, true);
+    qunsetenv("FTSIM_DEVICES");
+    QCOMPARE(r.status, 0);
+    const QStringList usbLines = r.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^USB  ")));
+    QCOMPARE(usbLines, (QStringList{
+        "USB  usb:A1B2C3D4  FT232R USB UART, serial number A1B2C3D4 (0403:6001)",
+        "USB  usb:B5C6D7E8  FT230X Basic UART, serial number B5C6D7E8 (0403:6001)",
+        "USB  usb:C9D0E1F2  FTDI chip, serial number C9D0E1F2 (0403:6001)",
+        QStringLiteral("USB  driver: libftd2xx.so")}));
+    QVERIFY(fileBytes(m_files->filePath(QStringLiteral("opened.txt"))).isEmpty());
 }
 }  // namespace
 

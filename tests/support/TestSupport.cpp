@@ -47,6 +47,12 @@ bool RecordingPrompts::askYesNo(const QString &title, const QString &text)
     return answers.isEmpty() ? true : answers.dequeue();
 }
 
+int RecordingPrompts::chooseOne(const QString &title, const QString &text, const QStringList &items)
+{
+    choices.append({title, text, items});
+    return choiceAnswers.isEmpty() ? -1 : choiceAnswers.dequeue();
+}
+
 QStringList RecordingPrompts::criticalTexts() const
 {
     QStringList texts;
@@ -255,9 +261,15 @@ void UsbSysfs::addDevice(const QString &port, const QString &vendor, const QStri
                                     | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
 }
 
-QString UsbSysfs::addFtdiChip(const QString &port, int address, const QString &driver, const QString &tty)
+QString UsbSysfs::addFtdiChip(const QString &port, int address, const QString &driver, const QString &tty,
+                              const QString &serial)
 {
     addDevice(port, QStringLiteral("0403"), QStringLiteral("6001"), address);
+    if (!serial.isEmpty()) {
+        const QString device = sysRoot() + QStringLiteral("/bus/usb/devices/") + port;
+        writeText(device + QStringLiteral("/serial"), serial + QLatin1Char('\n'));
+        writeText(device + QStringLiteral("/product"), QStringLiteral("FT232R USB UART\n"));
+    }
     const QString interface = sysRoot() + QStringLiteral("/bus/usb/devices/") + port + QStringLiteral(":1.0");
     QDir().mkpath(interface);
     if (!driver.isEmpty()) {

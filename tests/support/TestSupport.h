@@ -47,6 +47,18 @@ public:
     void critical(const QString &title, const QString &text) override;
     bool askYesNo(const QString &title, const QString &text) override;
     QStringList criticalTexts() const;
+
+    // Choices offered, and the answers to them by index (-1: Cancel); an
+    // unanswered choice is cancelled.
+    struct Choice
+    {
+        QString title;
+        QString text;
+        QStringList items;
+    };
+    QList<Choice> choices;
+    QQueue<int> choiceAnswers;
+    int chooseOne(const QString &title, const QString &text, const QStringList &items) override;
 };
 
 // The real serial control, with every hand-over recorded; `onOutput` runs
@@ -198,9 +210,11 @@ public:
     QString devRoot() const;
     // An FTDI chip 0403:6001 at USB port `port` ("1-1"), bus 1, address
     // `address`; its interface bound to the kernel driver `driver` (empty:
-    // none), with the serial port `tty` under it (empty: none). Returns its
-    // device node, which everyone may read and write.
-    QString addFtdiChip(const QString &port, int address, const QString &driver = {}, const QString &tty = {});
+    // none), with the serial port `tty` under it (empty: none) and the
+    // serial number `serial` (empty: none shown, and no product name).
+    // Returns its device node, which everyone may read and write.
+    QString addFtdiChip(const QString &port, int address, const QString &driver = {}, const QString &tty = {},
+                        const QString &serial = {});
 
 private:
     void addDevice(const QString &port, const QString &vendor, const QString &product, int address);

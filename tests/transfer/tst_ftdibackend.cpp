@@ -70,10 +70,13 @@ struct FtdiChip
 {
     std::mutex mutex;
     int packetSize = 64;
+    QString serialNumber = QStringLiteral("FT0001");  // string descriptor 3
     bool driverBound = true;    // ftdi_sio holds the interface until detached
     bool heldElsewhere = false; // another program has claimed the interface
     WriteFault fault = WriteFault::None;
     int faultAtWrite = 0;       // 1-based bulk OUT transfer
+    int resets = 0;
+    int failingReset = 0;       // 1-based reset request that stalls (libftdi's open makes the first)
     bool gone = false;          // unplugged
     int writes = 0;
     QByteArray received;        // bulk OUT data, in order
@@ -191,11 +194,38 @@ gboolean submitUrb(FtdiChip &chip, UMockdevIoctlClient *client, UMockdevIoctlDat
     if (!bytes && length > 0)
         return FALSE;
 
-    if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
+    if (urb->type == USBDEVFS_URB_TYPE_CONTROL && bytes[0] == 0x80 && bytes[1] == 6 && bytes[3] == 3) {
+        // GET_DESCRIPTOR of a string: 0 the languages, 1 the maker, 2 the
+        // product, 3 the serial number. Reading them opens nothing.
+        const int dataLength = bytes[6] | bytes[7] << 8;
+        const int index = bytes[2];
+        QByteArray descriptor;
+        if (index == 0) {
+            descriptor = QByteArray("\x04\x03\x09\x04", 4);
+        } else {
+            const QString text = index == 1 ? QStringLiteral("FTDI")
+                : index == 2               ? QStringLiteral("FT232R USB UART")
+                                           : chip.serialNumber;
+            descriptor.append(char(2 + 2 * text.size())).append('\x03');
+            for (QChar c : text)
+                descriptor.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        }
+        descriptor = descriptor.left(dataLength);
+        umockdev_ioctl_data_update(buffer, 8, reinterpret_cast<guint8 *>(descriptor.data()), descriptor.size());
+        finishUrb(urbData, 0, descriptor.size());
+    } else if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
         const int dataLength = bytes[6] | bytes[7] << 8;
         chip.events << controlEvent(bytes);
         if (chip.events.last() == QLatin1String("flush receive"))
             chip.toHost.clear();
+        if (chip.events.last() == QLatin1String("reset") && ++chip.resets == chip.failingReset) {
+            chip.events.last() += QStringLiteral(" stalled");
+            finishUrb(urbData, -EPIPE, 0);
+            chip.reapable.push_back(
+                G_TYPE_CHECK_INSTANCE_CAST(g_object_ref(urbData), UMOCKDEV_TYPE_IOCTL_DATA, UMockdevIoctlData));
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return TRUE;
+        }
         if (bytes[0] & 0x80) {
             std::vector<guint8> zeros(dataLength, 0);
             if (dataLength > 0)
@@ -381,15 +411,17 @@ public:
     }
     ~UsbBus()
     {
-        if (m_handler) {
-            umockdev_testbed_detach_ioctl(m_testbed, qPrintable(ChipNode), nullptr);
-            g_object_unref(m_handler);
+        for (const auto &[node, handler] : m_handlers) {
+            umockdev_testbed_detach_ioctl(m_testbed, qPrintable(node), nullptr);
+            g_object_unref(handler);
         }
         g_object_unref(m_testbed);
-        for (UMockdevIoctlData *urb : chip.reapable)
-            g_object_unref(urb);
-        for (UMockdevIoctlData *urb : chip.unanswered)
-            g_object_unref(urb);
+        for (FtdiChip *c : {&chip, &second}) {
+            for (UMockdevIoctlData *urb : c->reapable)
+                g_object_unref(urb);
+            for (UMockdevIoctlData *urb : c->unanswered)
+                g_object_unref(urb);
+        }
     }
     UsbBus(const UsbBus &) = delete;
     UsbBus &operator=(const UsbBus &) = delete;
@@ -404,21 +436,12 @@ public:
     // answered by the emulation.
     bool addChip(quint16 product = 0x6001, quint16 bcdDevice = 0x0600)
     {
-        const bool highSpeed = bcdDevice == 0x0700 || bcdDevice == 0x0800 || bcdDevice == 0x0900;
-        const int interfaces = product == 0x6010 ? 2 : product == 0x6011 ? 4 : 1;
-        chip.packetSize = highSpeed ? 512 : 64;
-        if (!add(QStringLiteral("usb1/1-1"), 2, 0x0403, product, bcdDevice, interfaces, chip.packetSize))
-            return false;
-        m_handler = umockdev_ioctl_base_new();
-        g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(handleIoctl), &chip);
-        GError *error = nullptr;
-        if (!umockdev_testbed_attach_ioctl(m_testbed, qPrintable(ChipNode), m_handler, &error)) {
-            qWarning("umockdev: %s", error->message);
-            g_clear_error(&error);
-            return false;
-        }
-        return true;
+        return addEmulated(chip, 2, product, bcdDevice);
     }
+
+    // Another FTDI chip 0403:6001, emulated as `second`, at port 1-2 with
+    // address 3 (/dev/bus/usb/001/003).
+    bool addSecondChip() { return addEmulated(second, 3, 0x6001, 0x0600); }
 
     // The file in the testbed that stands for a path such as /dev/....
     QString inTestbed(const QString &path) const
@@ -430,8 +453,30 @@ public:
     }
 
     FtdiChip chip;
+    FtdiChip second;
 
 private:
+    bool addEmulated(FtdiChip &emulated, int address, quint16 product, quint16 bcdDevice)
+    {
+        const bool highSpeed = bcdDevice == 0x0700 || bcdDevice == 0x0800 || bcdDevice == 0x0900;
+        const int interfaces = product == 0x6010 ? 2 : product == 0x6011 ? 4 : 1;
+        emulated.packetSize = highSpeed ? 512 : 64;
+        if (!add(QStringLiteral("usb1/1-%1").arg(address - 1), address, 0x0403, product, bcdDevice, interfaces,
+                 emulated.packetSize))
+            return false;
+        const QString node = QStringLiteral("/dev/bus/usb/001/%1").arg(address, 3, 10, QLatin1Char('0'));
+        UMockdevIoctlBase *handler = umockdev_ioctl_base_new();
+        g_signal_connect(handler, "handle-ioctl", G_CALLBACK(handleIoctl), &emulated);
+        m_handlers.emplace_back(node, handler);
+        GError *error = nullptr;
+        if (!umockdev_testbed_attach_ioctl(m_testbed, qPrintable(node), handler, &error)) {
+            qWarning("umockdev: %s", error->message);
+            g_clear_error(&error);
+            return false;
+        }
+        return true;
+    }
+
     bool add(const QString &sysName, int address, quint16 vendor, quint16 product, quint16 bcdDevice, int interfaces,
              int packetSize)
     {
@@ -459,7 +504,7 @@ private:
     }
 
     UMockdevTestbed *m_testbed;
-    UMockdevIoctlBase *m_handler = nullptr;
+    std::vector<std::pair<QString, UMockdevIoctlBase *>> m_handlers;
 };
 
 QStringList openEvents(bool driverBound)
@@ -502,10 +547,14 @@ private slots:
     void callsWithoutAnOpenDevice_areRefused_data();
     void callsWithoutAnOpenDevice_areRefused();
     void secondOpen_isRefusedAndKeepsTheFirst();
+    void openBySerialNumber_takesThatChipAlone_data();
+    void openBySerialNumber_takesThatChipAlone();
     void window_sendsThroughTheBackend_data();
     void window_sendsThroughTheBackend();
     void window_takesTheChipFromFtdiSioThroughLibftdi_data();
     void window_takesTheChipFromFtdiSioThroughLibftdi();
+    void window_takesTheChosenOfSeveralChipsFromFtdiSio_data();
+    void window_takesTheChosenOfSeveralChipsFromFtdiSio();
 
 private:
     FT_HANDLE openChip();
@@ -934,22 +983,84 @@ void FtdiBackendTest::secondOpen_isRefusedAndKeepsTheFirst()
     QCOMPARE(m_bus->chip.receivedBytes(), QByteArray("still open"));
 }
 
+void FtdiBackendTest::openBySerialNumber_takesThatChipAlone_data()
+{
+    QTest::addColumn<QByteArray>("serial");
+    QTest::addColumn<int>("opened");  // 1: the chip at 1-1, 2: the one at 1-2, 0: none
+    QTest::newRow("the second chip") << QByteArray("FT0002") << 2;
+    QTest::newRow("the first chip") << QByteArray("FT0001") << 1;
+    QTest::newRow("a serial number not attached") << QByteArray("ZZ99") << 0;
+}
+
+void FtdiBackendTest::openBySerialNumber_takesThatChipAlone()
+{
+    QFETCH(QByteArray, serial);
+    QFETCH(int, opened);
+    QVERIFY(m_bus->addChip());
+    QVERIFY(m_bus->addSecondChip());
+    m_bus->second.serialNumber = QStringLiteral("FT0002");
+    QVERIFY(ft->FT_OpenEx);
+
+    FT_HANDLE handle = nullptr;
+    const FT_STATUS status = ft->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &handle);
+    m_handle = status == FT_OK ? handle : nullptr;
+    FtdiChip *chips[] = {&m_bus->chip, &m_bus->second};
+    if (opened == 0) {
+        QCOMPARE(status, FT_DEVICE_NOT_FOUND);
+        QVERIFY2(libftdiLastError().startsWith(QStringLiteral("No FTDI USB chip with the serial number ZZ99 is attached")),
+                 qPrintable(libftdiLastError()));
+        for (FtdiChip *c : chips) {
+            QCOMPARE(c->allEvents(), QStringList());
+            QVERIFY(c->driverBound);
+        }
+        return;
+    }
+    QCOMPARE(status, FT_OK);
+    FtdiChip &target = *chips[opened - 1];
+    FtdiChip &other = *chips[2 - opened];
+    QCOMPARE(target.allEvents(), openEvents(true));
+    // The other chip was only asked for its serial number: still the
+    // kernel driver's, never claimed, nothing written.
+    QCOMPARE(other.allEvents(), QStringList());
+    QVERIFY(other.driverBound);
+
+    target.failWrite(WriteFault::Stall, 2);
+    char bytes[] = "abc";
+    DWORD written = 0;
+    QCOMPARE(ft->FT_Write(m_handle, bytes, 3, &written), FT_OK);
+    QVERIFY(ft->FT_Write(m_handle, bytes, 3, &written) != FT_OK);
+    QCOMPARE(target.receivedBytes(), QByteArray("abc"));
+    QCOMPARE(other.receivedBytes(), QByteArray());
+    // Failures name the device node of the chip opened.
+    const QString node = QStringLiteral("/dev/bus/usb/001/%1").arg(opened + 1, 3, 10, QLatin1Char('0'));
+    QVERIFY2(libftdiLastError().startsWith(QStringLiteral("Writing 3 bytes to the USB device %1 failed").arg(node)),
+             qPrintable(libftdiLastError()));
+}
+
 void FtdiBackendTest::window_sendsThroughTheBackend_data()
 {
     QTest::addColumn<int>("failingChunk");  // 0: none
-    QTest::newRow("whole image") << 0;
-    QTest::newRow("write of chunk 3 stalls") << 3;
+    QTest::addColumn<bool>("resetFails");   // FT_ResetDevice at the start of the transfer
+    QTest::newRow("whole image") << 0 << false;
+    QTest::newRow("write of chunk 3 stalls") << 3 << false;
+    // A failed set-up does not stop the transfer ...
+    QTest::newRow("reset fails, whole image") << 0 << true;
+    // ... and a later failure is told as its own, the set-up after it.
+    QTest::newRow("reset fails, then the write of chunk 700 stalls") << 700 << true;
 }
 
 void FtdiBackendTest::window_sendsThroughTheBackend()
 {
     QFETCH(int, failingChunk);
+    QFETCH(bool, resetFails);
     // The window's library falls back on this backend when the vendor's
     // library cannot be loaded.
     const QString missingLibrary = QStringLiteral("libftd2xx-not-installed.so");
     QVERIFY(m_bus->addChip());
     if (failingChunk)
         m_bus->chip.failWrite(WriteFault::Stall, failingChunk);
+    if (resetFails)
+        m_bus->chip.failingReset = 2;  // the first is libftdi's own, at open
     QTemporaryDir images;
     QVERIFY(images.isValid());
     const QString imagePath = makeImageFile(images, ImageSize);
@@ -980,7 +1091,17 @@ void FtdiBackendTest::window_sendsThroughTheBackend()
         QCOMPARE(t->prompts->shown.size(), 1);
         QVERIFY2(t->prompts->shown[0].text.startsWith(Texts::UsbError), qPrintable(t->prompts->shown[0].text));
         QVERIFY(libftdiLastError().startsWith(QStringLiteral("Writing 200 bytes to the USB device %1 failed").arg(ChipNode)));
+        const QStringList lines = t->prompts->shown[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), resetFails ? 3 : 2);
+        QCOMPARE(lines[1], libftdiLastError());
+        if (resetFails) {
+            QVERIFY2(lines[2].startsWith(QStringLiteral("Earlier, when the transfer began: The USB device was opened "
+                                                        "but could not be set up (Resetting the USB device %1 failed")
+                                             .arg(ChipNode)),
+                     qPrintable(lines[2]));
+        }
     }
+    QCOMPARE(m_bus->chip.allEvents().contains(QStringLiteral("reset stalled")), resetFails);
     // The device is closed, whether the transfer finished or failed: it
     // opens again at once, and Exit does not close it a second time.
     FT_HANDLE handle = nullptr;
@@ -1084,6 +1205,76 @@ void FtdiBackendTest::window_takesTheChipFromFtdiSioThroughLibftdi()
         QVERIFY2(!text.contains(QStringLiteral("The USB device is not open.")), qPrintable(text));
         QCOMPARE(m_bus->chip.allEvents(), QStringList());  // not taken from ftdi_sio
     }
+    w.cmdExit_Click();
+}
+
+void FtdiBackendTest::window_takesTheChosenOfSeveralChipsFromFtdiSio_data()
+{
+    QTest::addColumn<bool>("vendorLibrary");
+    // FTDI's library lists both chips but opens neither.
+    QTest::newRow("FTDI's library installed") << true;
+    // The chips are listed from what the system shows.
+    QTest::newRow("libftdi alone") << false;
+}
+
+void FtdiBackendTest::window_takesTheChosenOfSeveralChipsFromFtdiSio()
+{
+    // Two chips held by ftdi_sio. The operator names the second, which
+    // libftdi takes over by its serial number; the first stays with the
+    // kernel's driver.
+    QFETCH(bool, vendorLibrary);
+    QVERIFY(m_bus->addChip());
+    QVERIFY(m_bus->addSecondChip());
+    m_bus->second.serialNumber = QStringLiteral("FT0002");
+    UsbSysfs sysfs;
+    sysfs.addFtdiChip(QStringLiteral("1-1"), 2, QStringLiteral("ftdi_sio"), QStringLiteral("ttyUSB0"),
+                      QStringLiteral("FT0001"));
+    sysfs.addFtdiChip(QStringLiteral("1-2"), 3, QStringLiteral("ftdi_sio"), QStringLiteral("ttyUSB1"),
+                      QStringLiteral("FT0002"));
+    QTemporaryDir simulated;
+    const QString simulatorLog = simulated.filePath(QStringLiteral("calls.log"));
+    qputenv("FTSIM_LOG", QFile::encodeName(simulatorLog));
+    qputenv("FTSIM_RECEIVED", QFile::encodeName(simulated.filePath(QStringLiteral("received.bin"))));
+    qputenv("FTSIM_DEVICES", "FT0001,FT232R USB UART;FT0002,FT232R USB UART");
+    qputenv("FTSIM_FAIL", "FT_Open,FT_OpenEx");
+    qputenv("FTSIM_STATUS", "3");
+    QTemporaryDir images;
+    const QString imagePath = makeImageFile(images, ImageSize);
+
+    WindowOptions options;
+    options.usbLibrary = vendorLibrary ? QStringLiteral(FTSIM_DIR "/libftd2xx.so")
+                                       : QStringLiteral("libftd2xx-not-installed.so");
+    options.libftdiFallback = true;
+    std::unique_ptr<TestWindow> t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    w.usb.setSystemFolders(sysfs.sysRoot(), sysfs.devRoot());
+    finishScan(w);
+    t->prompts->choiceAnswers.enqueue(1);
+    FileProcess::FilePath = imagePath;
+    w.txtFilePath->setText(imagePath);
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    for (const char *variable : {"FTSIM_LOG", "FTSIM_RECEIVED", "FTSIM_DEVICES", "FTSIM_FAIL", "FTSIM_STATUS"})
+        qunsetenv(variable);
+    FileProcess::FilePath.clear();
+
+    QCOMPARE(t->prompts->choices.size(), 1);
+    QCOMPARE(t->prompts->choices[0].items,
+             (QStringList{"FT232R USB UART, serial number FT0001, USB path 1-1",
+                          "FT232R USB UART, serial number FT0002, USB path 1-2"}));
+    QFile calls(simulatorLog);
+    if (vendorLibrary) {
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        QCOMPARE(calls.readAll(), QByteArray("FT_OpenEx FT0002 1 -> 3\n"));
+    } else {
+        QVERIFY(!calls.exists());
+    }
+    QVERIFY2(t->prompts->shown.isEmpty(), qPrintable(t->prompts->criticalTexts().join(QLatin1Char('\n'))));
+    QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
+    QVERIFY(m_bus->second.receivedBytes() == imageBytes(ImageSize));
+    QCOMPARE(m_bus->second.eventsWithout(QStringLiteral("read")).first(), QStringLiteral("detach ftdi_sio"));
+    QCOMPARE(m_bus->chip.allEvents(), QStringList());
+    QVERIFY(m_bus->chip.driverBound);
     w.cmdExit_Click();
 }
 

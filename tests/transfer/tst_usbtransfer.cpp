@@ -28,6 +28,8 @@ namespace {
 
 const QString SimLibrary = QStringLiteral("libftd2xx.so");
 const QString PartialSimLibrary = QStringLiteral(FTSIM_DIR "/partial/libftd2xx.so");
+// Without a device list or FT_OpenEx.
+const QString SingleChipSimLibrary = QStringLiteral(FTSIM_DIR "/single/libftd2xx.so");
 constexpr qint64 ImageSize = 262404;
 constexpr int ChunkBytes = 200;
 constexpr int ChunkCount = (ImageSize + ChunkBytes - 1) / ChunkBytes;  // 1313, the last of 4 bytes
@@ -85,7 +87,9 @@ QString difference(const QStringList &actual, const QStringList &expected)
 
 const char *const SimVariables[] = {"FTSIM_LOG", "FTSIM_RECEIVED", "FTSIM_FAIL",
                                     "FTSIM_STATUS", "FTSIM_RXQUEUE", "FTSIM_NODEVICE",
-                                    "FTSIM_SHORTWRITE"};
+                                    "FTSIM_SHORTWRITE", "FTSIM_DEVICES", "FTSIM_OPENED"};
+
+const QByteArray TwoChips = "A1B2C3D4,FT232R USB UART;B5C6D7E8,FT230X Basic UART";
 
 }  // namespace
 
@@ -104,6 +108,8 @@ private slots:
     void openSequence_stopsAtTheFirstFailingStep();
     void failingPollOrWrite_endsWithTheUsbError_data();
     void failingPollOrWrite_endsWithTheUsbError();
+    void failingCallAfterAFailedSetUp_isNamedItself_data();
+    void failingCallAfterAFailedSetUp_isNamedItself();
     void shortWrite_endsWithTheUsbErrorInsteadOfFinishing();
     void floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging_data();
     void floodedReceiveQueue_endsWithTheUsbErrorInsteadOfHanging();
@@ -118,6 +124,11 @@ private slots:
     void exit_closesTheDevice_data();
     void exit_closesTheDevice();
     void vendorLibrary_comesBeforeTheLibftdiStandIn();
+    void severalChips_theWindowAsksAndSendsOnlyToTheChosenOne_data();
+    void severalChips_theWindowAsksAndSendsOnlyToTheChosenOne();
+    void chosenChip_isKeptWhileItStaysAttached();
+    void libraryWithoutDeviceList_data();
+    void libraryWithoutDeviceList();
 
 private:
     TestWindow &openWindow(const QString &library = SimLibrary);
@@ -125,6 +136,8 @@ private:
     QStringList log() const;
     QByteArray received() const;
     void verifyFinished();
+    // The serial number of the chip the last open opened; empty if none.
+    QString openedChip() const;
     void verifyUsbErrorEnding(const QString &progressText);
 
     QTemporaryDir m_images;
@@ -134,6 +147,7 @@ private:
     std::unique_ptr<UsbSysfs> m_sysfs;
     QString m_logPath;
     QString m_receivedPath;
+    QString m_openedPath;
     std::unique_ptr<TestWindow> m_t;
 };
 
@@ -159,6 +173,8 @@ void UsbTransferTest::init()
     m_receivedPath = m_dir->filePath(QStringLiteral("received.bin"));
     qputenv("FTSIM_LOG", QFile::encodeName(m_logPath));
     qputenv("FTSIM_RECEIVED", QFile::encodeName(m_receivedPath));
+    m_openedPath = m_dir->filePath(QStringLiteral("opened.txt"));
+    qputenv("FTSIM_OPENED", QFile::encodeName(m_openedPath));
 }
 
 void UsbTransferTest::cleanup()
@@ -203,6 +219,12 @@ QByteArray UsbTransferTest::received() const
 {
     QFile file(m_receivedPath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString UsbTransferTest::openedChip() const
+{
+    QFile file(m_openedPath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
 }
 
 void UsbTransferTest::verifyFinished()
@@ -327,22 +349,30 @@ void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError_data()
     QTest::addColumn<int>("chunksWritten");
     QTest::addColumn<int>("pollsBefore");  // good polls in the failing chunk
     QTest::addColumn<QString>("failingCall");
+    QTest::addColumn<QString>("says");  // after the USB error's own line
 
+    const QString pollFailed = QStringLiteral("Asking the USB device for its status failed (FT_GetStatus returned 4, "
+                                              "FT_IO_ERROR).");
     QTest::newRow("5th poll of chunk 3") << QByteArray("FT_GetStatus@3:5") << QByteArray() << 2 << 4
-                                         << "FT_GetStatus -> 4";
+                                         << "FT_GetStatus -> 4" << pollFailed;
     QTest::newRow("45th poll overall (the same poll)")
-        << QByteArray("FT_GetStatus:45") << QByteArray() << 2 << 4 << "FT_GetStatus -> 4";
-    QTest::newRow("first poll") << QByteArray("FT_GetStatus:1") << QByteArray() << 0 << 0 << "FT_GetStatus -> 4";
+        << QByteArray("FT_GetStatus:45") << QByteArray() << 2 << 4 << "FT_GetStatus -> 4" << pollFailed;
+    QTest::newRow("first poll") << QByteArray("FT_GetStatus:1") << QByteArray() << 0 << 0 << "FT_GetStatus -> 4"
+                                << pollFailed;
     QTest::newRow("last poll of chunk 1") << QByteArray("FT_GetStatus@1:20") << QByteArray() << 0 << 19
-                                          << "FT_GetStatus -> 4";
+                                          << "FT_GetStatus -> 4" << pollFailed;
     QTest::newRow("write of chunk 3") << QByteArray("FT_Write@3") << QByteArray() << 2 << 20
-                                      << "FT_Write 200 -> 4";
+                                      << "FT_Write 200 -> 4"
+                                      << "Writing 200 bytes to the USB device failed (FT_Write returned 4, FT_IO_ERROR).";
     QTest::newRow("write of the last, short chunk")
-        << QByteArray("FT_Write@1313") << QByteArray() << ChunkCount - 1 << 20 << "FT_Write 4 -> 4";
+        << QByteArray("FT_Write@1313") << QByteArray() << ChunkCount - 1 << 20 << "FT_Write 4 -> 4"
+        << "Writing 4 bytes to the USB device failed (FT_Write returned 4, FT_IO_ERROR).";
     QTest::newRow("write refused with FT_INVALID_HANDLE")
-        << QByteArray("FT_Write@1") << QByteArray("1") << 0 << 20 << "FT_Write 200 -> 1";
+        << QByteArray("FT_Write@1") << QByteArray("1") << 0 << 20 << "FT_Write 200 -> 1"
+        << "Writing 200 bytes to the USB device failed (FT_Write returned 1, FT_INVALID_HANDLE).";
     QTest::newRow("poll refused with FT_OTHER_ERROR")
-        << QByteArray("FT_GetStatus@7:1") << QByteArray("18") << 6 << 0 << "FT_GetStatus -> 18";
+        << QByteArray("FT_GetStatus@7:1") << QByteArray("18") << 6 << 0 << "FT_GetStatus -> 18"
+        << "Asking the USB device for its status failed (FT_GetStatus returned 18, FT_OTHER_ERROR).";
 }
 
 void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError()
@@ -352,6 +382,7 @@ void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError()
     QFETCH(int, chunksWritten);
     QFETCH(int, pollsBefore);
     QFETCH(QString, failingCall);
+    QFETCH(QString, says);
     qputenv("FTSIM_FAIL", fail);
     if (!status.isEmpty())
         qputenv("FTSIM_STATUS", status);
@@ -366,7 +397,69 @@ void UsbTransferTest::failingPollOrWrite_endsWithTheUsbError()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(received() == m_image.left(chunksWritten * ChunkBytes));
     verifyUsbErrorEnding(Texts::UsbError);
-    QCOMPARE(m_t->prompts->shown[0].text, Texts::UsbError);
+    QCOMPARE(m_t->prompts->shown[0].text, Texts::UsbError + QLatin1Char('\n') + says);
+}
+
+void UsbTransferTest::failingCallAfterAFailedSetUp_isNamedItself_data()
+{
+    QTest::addColumn<QByteArray>("fail");
+    QTest::addColumn<QStringList>("openPart");  // the calls of the open sequence
+    QTest::addColumn<int>("chunksWritten");
+    QTest::addColumn<int>("pollsBefore");       // good polls in the failing chunk
+    QTest::addColumn<QString>("failingCall");
+    QTest::addColumn<QString>("says");          // after the USB error's own line
+
+    const QString write700 =
+        QStringLiteral("Writing 200 bytes to the USB device failed (FT_Write returned 4, FT_IO_ERROR).");
+    const QString poll700 =
+        QStringLiteral("Asking the USB device for its status failed (FT_GetStatus returned 4, FT_IO_ERROR).");
+    auto earlier = [](const char *call) {
+        return QStringLiteral("Earlier, when the transfer began: The USB device was opened but could not be set up "
+                              "(%1 returned 4, FT_IO_ERROR). Sending went on all the same.")
+            .arg(QLatin1String(call));
+    };
+    const QStringList upToReset{"FT_Open 0", "FT_ResetDevice -> 4"};
+    const QStringList upToPurge{"FT_Open 0", "FT_ResetDevice", "FT_Purge 0 -> 4"};
+    const QStringList upToTimeouts{"FT_Open 0", "FT_ResetDevice", "FT_Purge 0", "FT_SetTimeouts 1000 1000 -> 4"};
+
+    QTest::newRow("FT_SetTimeouts, then the write of chunk 700")
+        << QByteArray("FT_SetTimeouts,FT_Write@700") << upToTimeouts << 699 << 20 << "FT_Write 200 -> 4"
+        << write700 + QLatin1Char('\n') + earlier("FT_SetTimeouts");
+    QTest::newRow("FT_ResetDevice, then the write of chunk 700")
+        << QByteArray("FT_ResetDevice,FT_Write@700") << upToReset << 699 << 20 << "FT_Write 200 -> 4"
+        << write700 + QLatin1Char('\n') + earlier("FT_ResetDevice");
+    QTest::newRow("FT_Purge, then the write of chunk 700")
+        << QByteArray("FT_Purge,FT_Write@700") << upToPurge << 699 << 20 << "FT_Write 200 -> 4"
+        << write700 + QLatin1Char('\n') + earlier("FT_Purge");
+    QTest::newRow("FT_SetTimeouts, then the 3rd poll of chunk 700")
+        << QByteArray("FT_SetTimeouts,FT_GetStatus@700:3") << upToTimeouts << 699 << 2 << "FT_GetStatus -> 4"
+        << poll700 + QLatin1Char('\n') + earlier("FT_SetTimeouts");
+    QTest::newRow("FT_Purge, then the write of chunk 1")
+        << QByteArray("FT_Purge,FT_Write@1") << upToPurge << 0 << 20 << "FT_Write 200 -> 4"
+        << write700 + QLatin1Char('\n') + earlier("FT_Purge");
+}
+
+void UsbTransferTest::failingCallAfterAFailedSetUp_isNamedItself()
+{
+    QFETCH(QByteArray, fail);
+    QFETCH(QStringList, openPart);
+    QFETCH(int, chunksWritten);
+    QFETCH(int, pollsBefore);
+    QFETCH(QString, failingCall);
+    QFETCH(QString, says);
+    qputenv("FTSIM_FAIL", fail);
+    openWindow();
+    send();
+    QVERIFY(finishTransfer(*m_t->window));
+
+    // The set-up failure did not stop the transfer; the failing call did.
+    const QStringList expected = openPart + chunkCalls(chunksWritten) + polls(pollsBefore)
+        + QStringList{failingCall, QStringLiteral("FT_Close")};
+    const QString diff = difference(log(), expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(received() == m_image.left(chunksWritten * ChunkBytes));
+    verifyUsbErrorEnding(Texts::UsbError);
+    QCOMPARE(m_t->prompts->shown[0].text, Texts::UsbError + QLatin1Char('\n') + says);
 }
 
 void UsbTransferTest::shortWrite_endsWithTheUsbErrorInsteadOfFinishing()
@@ -690,6 +783,167 @@ void UsbTransferTest::vendorLibrary_comesBeforeTheLibftdiStandIn()
     QCOMPARE(library.functions()->FT_Open(0, &handle), d2xx::FT_OK);
     QCOMPARE(library.functions()->FT_Close(handle), d2xx::FT_OK);
     QCOMPARE(log(), (QStringList{QStringLiteral("FT_Open 0"), QStringLiteral("FT_Close")}));
+}
+
+void UsbTransferTest::severalChips_theWindowAsksAndSendsOnlyToTheChosenOne_data()
+{
+    QTest::addColumn<QByteArray>("devices");    // FTSIM_DEVICES; empty: not given
+    QTest::addColumn<QStringList>("inSysfs");   // serial numbers the system shows, at USB path 1-1, 1-2, ...
+    QTest::addColumn<int>("answer");            // to the question, if asked; -1: Cancel
+    QTest::addColumn<QStringList>("offered");   // empty: not asked
+    QTest::addColumn<QString>("openCall");      // empty: nothing opened
+
+    QTest::newRow("the simulated machine alone: not asked")
+        << QByteArray() << QStringList() << 0 << QStringList() << "FT_Open 0";
+    QTest::newRow("one chip: not asked, the driver's device 0")
+        << QByteArray("A1B2C3D4,FT232R USB UART") << QStringList{"A1B2C3D4"} << 0 << QStringList() << "FT_Open 0";
+    QTest::newRow("two chips, the second chosen")
+        << TwoChips << QStringList{"A1B2C3D4", "B5C6D7E8"} << 1
+        << QStringList{"FT232R USB UART, serial number A1B2C3D4, USB path 1-1",
+                       "FT230X Basic UART, serial number B5C6D7E8, USB path 1-2"}
+        << "FT_OpenEx B5C6D7E8 1";
+    // Where the system shows nothing of them, the question has no USB path.
+    QTest::newRow("three chips, the first chosen")
+        << QByteArray("A1B2C3D4,FT232R USB UART;B5C6D7E8,FT230X Basic UART;C9D0E1F2,") << QStringList() << 0
+        << QStringList{"FT232R USB UART, serial number A1B2C3D4", "FT230X Basic UART, serial number B5C6D7E8",
+                       "FTDI chip, serial number C9D0E1F2"}
+        << "FT_OpenEx A1B2C3D4 1";
+    QTest::newRow("two chips, Cancel")
+        << TwoChips << QStringList() << -1
+        << QStringList{"FT232R USB UART, serial number A1B2C3D4", "FT230X Basic UART, serial number B5C6D7E8"}
+        << QString();
+}
+
+void UsbTransferTest::severalChips_theWindowAsksAndSendsOnlyToTheChosenOne()
+{
+    QFETCH(QByteArray, devices);
+    QFETCH(QStringList, inSysfs);
+    QFETCH(int, answer);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, openCall);
+    if (!devices.isEmpty())
+        qputenv("FTSIM_DEVICES", devices);
+    for (int i = 0; i < inSysfs.size(); ++i)
+        m_sysfs->addFtdiChip(QStringLiteral("1-%1").arg(i + 1), 2 + i, {}, {}, inSysfs[i]);
+    TestWindow &t = openWindow();
+    t.prompts->choiceAnswers.enqueue(answer);
+    const QString before = t->Label2->text();
+    FileProcess::FilePath = m_imagePath;
+    t->txtFilePath->setText(m_imagePath);
+    t->cmdSend_Click();
+    QVERIFY(finishTransfer(*t.window));
+
+    if (offered.isEmpty()) {
+        QCOMPARE(t.prompts->choices.size(), 0);
+    } else {
+        QCOMPARE(t.prompts->choices.size(), 1);
+        QCOMPARE(t.prompts->choices[0].title, Texts::ChooseUsbChipTitle);
+        QCOMPARE(t.prompts->choices[0].text, Texts::ChooseUsbChip);
+        QCOMPARE(t.prompts->choices[0].items, offered);
+    }
+    if (openCall.isEmpty()) {
+        // Nothing was opened or sent, and the window is ready again.
+        for (const QString &call : log())
+            QVERIFY2(call == QLatin1String("FT_CreateDeviceInfoList") || call == QLatin1String("FT_GetDeviceInfoList"),
+                     qPrintable(call));
+        QVERIFY(!QFile::exists(m_receivedPath));
+        QCOMPARE(openedChip(), QString());
+        QCOMPARE(t->Label2->text(), before);
+        QCOMPARE(t->cmdSend->text(), Texts::Send);
+        QVERIFY(t->optSelectPorts[0]->isEnabled());
+        QVERIFY(!t->transferRunning());
+        QVERIFY(t.prompts->shown.isEmpty());
+        return;
+    }
+    QStringList openPart = OpenSequence;
+    openPart[0] = openCall;
+    const QString diff = difference(log(), wholeTransfer(openPart));
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(received() == m_image);
+    const QString serial = openCall.startsWith(QLatin1String("FT_OpenEx"))
+        ? openCall.section(QLatin1Char(' '), 1, 1)
+        : QString::fromLatin1(devices.isEmpty() ? QByteArray("FTSIM001") : devices.left(devices.indexOf(',')));
+    QCOMPARE(openedChip(), serial);
+    verifyFinished();
+}
+
+void UsbTransferTest::chosenChip_isKeptWhileItStaysAttached()
+{
+    qputenv("FTSIM_DEVICES", TwoChips);
+    TestWindow &t = openWindow();
+    auto sendAnswering = [&](std::optional<int> answer) {
+        if (answer)
+            t.prompts->choiceAnswers.enqueue(*answer);
+        QFile::remove(m_openedPath);
+        send();
+        return openedChip();
+    };
+
+    QCOMPARE(sendAnswering(1), QStringLiteral("B5C6D7E8"));
+    QCOMPARE(t.prompts->choices.size(), 1);
+    // Again: not asked, the same chip.
+    QCOMPARE(sendAnswering(std::nullopt), QStringLiteral("B5C6D7E8"));
+    QCOMPARE(t.prompts->choices.size(), 1);
+    QCOMPARE(log().constFirst(), QStringLiteral("FT_OpenEx B5C6D7E8 1"));
+
+    // That chip unplugged, another plugged in: asked again.
+    qputenv("FTSIM_DEVICES", "A1B2C3D4,FT232R USB UART;C9D0E1F2,FT232R USB UART");
+    QCOMPARE(sendAnswering(0), QStringLiteral("A1B2C3D4"));
+    QCOMPARE(t.prompts->choices.size(), 2);
+    QCOMPARE(t.prompts->choices[1].items.size(), 2);
+
+    // A single chip is the driver's device 0; the answer about A1B2C3D4,
+    // which went away meanwhile, is forgotten.
+    qputenv("FTSIM_DEVICES", "C9D0E1F2,FT232R USB UART");
+    QCOMPARE(sendAnswering(std::nullopt), QStringLiteral("C9D0E1F2"));
+    QCOMPARE(log().constFirst(), QStringLiteral("FT_Open 0"));
+    qputenv("FTSIM_DEVICES", TwoChips);
+    QCOMPARE(sendAnswering(0), QStringLiteral("A1B2C3D4"));
+    QCOMPARE(t.prompts->choices.size(), 3);
+    QVERIFY(received() == m_image);
+    QVERIFY(t.prompts->shown.isEmpty());
+}
+
+void UsbTransferTest::libraryWithoutDeviceList_data()
+{
+    QTest::addColumn<QStringList>("inSysfs");  // serial numbers of the chips the system shows
+    QTest::addColumn<bool>("sent");
+    // The one chip: device 0, as ever.
+    QTest::newRow("one chip") << QStringList{"A1B2C3D4"} << true;
+    // Several, told apart by what the system shows; but this library cannot
+    // open one by its serial number, so nothing is sent.
+    QTest::newRow("two chips") << QStringList{"A1B2C3D4", "B5C6D7E8"} << false;
+}
+
+void UsbTransferTest::libraryWithoutDeviceList()
+{
+    QFETCH(QStringList, inSysfs);
+    QFETCH(bool, sent);
+    QVERIFY2(QFile::exists(SingleChipSimLibrary), "the single-chip library is not built");
+    qputenv("FTSIM_DEVICES", "A1B2C3D4,FT232R USB UART;B5C6D7E8,FT232R USB UART");
+    for (int i = 0; i < inSysfs.size(); ++i)
+        m_sysfs->addFtdiChip(QStringLiteral("1-%1").arg(i + 1), 2 + i, {}, {}, inSysfs[i]);
+    TestWindow &t = openWindow(SingleChipSimLibrary);
+    t.prompts->choiceAnswers.enqueue(1);
+    send();
+
+    if (sent) {
+        QCOMPARE(t.prompts->choices.size(), 0);
+        const QString diff = difference(log(), wholeTransfer());
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(received() == m_image);
+        verifyFinished();
+        return;
+    }
+    QCOMPARE(t.prompts->choices.size(), 1);
+    QCOMPARE(t.prompts->choices[0].items,
+             (QStringList{"FT232R USB UART, serial number A1B2C3D4, USB path 1-1",
+                          "FT232R USB UART, serial number B5C6D7E8, USB path 1-2"}));
+    QCOMPARE(openedChip(), QString());
+    QCOMPARE(received().size(), 0);
+    verifyUsbErrorEnding(Texts::UsbError);
+    QCOMPARE(t.prompts->shown[0].text,
+             Texts::UsbError + QLatin1Char('\n') + Texts::usbCannotChooseChip(SingleChipSimLibrary));
 }
 
 QTEST_MAIN(UsbTransferTest)

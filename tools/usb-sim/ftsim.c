@@ -26,11 +26,22 @@
  *   FTSIM_SHORTWRITE c: the write of chunk c takes only half of its bytes
  *                   and still returns 0, as a write cut short by the
  *                   write time-out does
+ *   FTSIM_DEVICES   the FTDI chips attached, in the library's order:
+ *                   "SERIAL,DESCRIPTION;SERIAL,DESCRIPTION;..."; default
+ *                   one chip, "FTSIM001,FT232R USB UART". FT_Open n opens
+ *                   the n-th (from 0), FT_OpenEx the one with the serial
+ *                   number given; FT_CreateDeviceInfoList and
+ *                   FT_GetDeviceInfoList list them.
+ *   FTSIM_OPENED    file that each successful open overwrites with the
+ *                   serial number of the chip it opened (none if unset)
  *
- * Like the real device, the machine can be opened once: FT_Open while it is
- * open returns 3, and a call with any handle but the open one returns 1.
+ * Like the real device, the chips can be opened once at a time: an open
+ * while one is open returns 3, and a call with any handle but the open one
+ * returns 1. Whichever chip is open receives the bytes.
  *
- * Built with FTSIM_WITHOUT_PURGE, the library lacks FT_Purge. */
+ * Built with FTSIM_WITHOUT_PURGE, the library lacks FT_Purge; built with
+ * FTSIM_WITHOUT_DEVICE_LIST, it lacks FT_OpenEx, FT_CreateDeviceInfoList and
+ * FT_GetDeviceInfoList, as a library that serves a single chip. */
 
 #include <stdarg.h>
 #include <stdint.h>
@@ -48,15 +59,36 @@ enum {
     FT_INVALID_HANDLE = 1,
     FT_DEVICE_NOT_FOUND = 2,
     FT_DEVICE_NOT_OPENED = 3,
-    FT_IO_ERROR = 4
+    FT_IO_ERROR = 4,
+    FT_INVALID_PARAMETER = 6
 };
+
+#define FT_OPEN_BY_SERIAL_NUMBER 1
+#define FT_FLAGS_OPENED 1
+
+typedef struct {
+    ULONG Flags;
+    ULONG Type;
+    ULONG ID;
+    DWORD LocId;
+    char SerialNumber[16];
+    char Description[64];
+    FT_HANDLE ftHandle;
+} FT_DEVICE_LIST_INFO_NODE;
 
 #define FTSIM_EXPORT __attribute__((visibility("default")))
 
-enum Call { OPEN, RESET, PURGE, TIMEOUTS, QUEUE, STATUS, WRITE, CLOSE, CALL_KINDS };
+enum Call { OPEN, RESET, PURGE, TIMEOUTS, QUEUE, STATUS, WRITE, CLOSE, OPENEX, CREATELIST, GETLIST, CALL_KINDS };
 static const char *const callNames[CALL_KINDS] = {
     "FT_Open", "FT_ResetDevice", "FT_Purge", "FT_SetTimeouts",
     "FT_GetQueueStatus", "FT_GetStatus", "FT_Write", "FT_Close",
+    "FT_OpenEx", "FT_CreateDeviceInfoList", "FT_GetDeviceInfoList",
+};
+
+#define MAX_DEVICES 16
+struct Chip {
+    char serial[16];
+    char description[64];
 };
 
 struct Rule {
@@ -77,6 +109,9 @@ static struct {
     DWORD rxQueue;
     int noDevice;
     long shortWriteChunk;
+    struct Chip chips[MAX_DEVICES];
+    int chipCount;
+    char openedPath[PATH_SIZE];
 } settings;
 
 static FILE *logFile;
@@ -84,6 +119,7 @@ static char logFilePath[PATH_SIZE];
 static FILE *receivedFile;
 
 static int deviceOpen;
+static int openChip; /* which one, while deviceOpen */
 static char device; /* its address is the handle */
 static long callsSinceOpen[CALL_KINDS];
 static long callsThisChunk[CALL_KINDS];
@@ -157,6 +193,39 @@ static void addRule(const char *text, size_t length)
     settings.rules[settings.ruleCount++] = rule;
 }
 
+/* "SERIAL,DESCRIPTION;..." into settings.chips; entries without a serial
+ * number are left out. */
+static void readChips(const char *text)
+{
+    settings.chipCount = 0;
+    if (!text) {
+        snprintf(settings.chips[0].serial, sizeof settings.chips[0].serial, "FTSIM001");
+        snprintf(settings.chips[0].description, sizeof settings.chips[0].description, "FT232R USB UART");
+        settings.chipCount = 1;
+        return;
+    }
+    while (*text && settings.chipCount < MAX_DEVICES) {
+        size_t length = strcspn(text, ";");
+        size_t serialLength = strcspn(text, ",;");
+        if (serialLength > length)
+            serialLength = length;
+        if (serialLength > 0) {
+            struct Chip *chip = &settings.chips[settings.chipCount++];
+            snprintf(chip->serial, sizeof chip->serial, "%.*s", (int)serialLength, text);
+            const char *description = text + serialLength;
+            int descriptionLength = (int)(length - serialLength);
+            if (descriptionLength > 0 && *description == ',') {
+                ++description;
+                --descriptionLength;
+            }
+            snprintf(chip->description, sizeof chip->description, "%.*s", descriptionLength, description);
+        }
+        text += length;
+        if (*text == ';')
+            ++text;
+    }
+}
+
 static void readSettings(void)
 {
     defaultPath(settings.logPath, "FTSIM_LOG", "ftsim-calls.log");
@@ -165,6 +234,11 @@ static void readSettings(void)
     settings.rxQueue = (DWORD)numberSetting("FTSIM_RXQUEUE", 0);
     settings.noDevice = numberSetting("FTSIM_NODEVICE", 0) != 0;
     settings.shortWriteChunk = (long)numberSetting("FTSIM_SHORTWRITE", 0);
+    readChips(getenv("FTSIM_DEVICES"));
+    if (settings.noDevice)
+        settings.chipCount = 0;
+    const char *opened = getenv("FTSIM_OPENED");
+    snprintf(settings.openedPath, PATH_SIZE, "%s", opened ? opened : "");
     settings.ruleCount = 0;
     const char *fail = getenv("FTSIM_FAIL");
     while (fail && *fail) {
@@ -198,7 +272,7 @@ static void openReceived(void)
 /* Counts the call and returns the status a rule asks for, or FT_OK. */
 static FT_STATUS count(int call)
 {
-    if (call == OPEN) {
+    if (call == OPEN || call == OPENEX) {
         readSettings();
         openLog(1);
         openReceived();
@@ -255,11 +329,11 @@ static FT_STATUS onHandle(int call, FT_HANDLE handle)
     return status;
 }
 
-FTSIM_EXPORT FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle)
+/* Opens chip `index` (-1: none found) unless a rule said otherwise. */
+static FT_STATUS openChipAt(FT_STATUS status, int index, FT_HANDLE *handle)
 {
-    FT_STATUS status = count(OPEN);
     if (status == FT_OK) {
-        if (settings.noDevice || deviceNumber != 0)
+        if (index < 0 || index >= settings.chipCount)
             status = FT_DEVICE_NOT_FOUND;
         else if (deviceOpen)
             status = FT_DEVICE_NOT_OPENED;
@@ -268,10 +342,71 @@ FTSIM_EXPORT FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle)
     }
     if (status == FT_OK) {
         deviceOpen = 1;
+        openChip = index;
         *handle = (FT_HANDLE)&device;
+        if (settings.openedPath[0]) {
+            FILE *opened = fopen(settings.openedPath, "w");
+            if (opened) {
+                fprintf(opened, "%s\n", settings.chips[index].serial);
+                fclose(opened);
+            }
+        }
     }
+    return status;
+}
+
+FTSIM_EXPORT FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle)
+{
+    FT_STATUS status = openChipAt(count(OPEN), deviceNumber, handle);
     return note(status, "FT_Open %d", deviceNumber);
 }
+
+#ifndef FTSIM_WITHOUT_DEVICE_LIST
+FTSIM_EXPORT FT_STATUS FT_OpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
+{
+    FT_STATUS status = count(OPENEX);
+    const char *serial = (flags == FT_OPEN_BY_SERIAL_NUMBER && arg) ? (const char *)arg : NULL;
+    if (status == FT_OK && !serial)
+        status = FT_INVALID_PARAMETER;
+    int index = -1;
+    for (int i = 0; serial && i < settings.chipCount; ++i)
+        if (strcmp(settings.chips[i].serial, serial) == 0)
+            index = i;
+    status = openChipAt(status, index, handle);
+    return note(status, "FT_OpenEx %s %u", serial ? serial : "?", (unsigned)flags);
+}
+
+FTSIM_EXPORT FT_STATUS FT_CreateDeviceInfoList(DWORD *countOut)
+{
+    FT_STATUS status = count(CREATELIST);
+    if (status == FT_OK && countOut)
+        *countOut = (DWORD)settings.chipCount;
+    return note(status, "FT_CreateDeviceInfoList");
+}
+
+FTSIM_EXPORT FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *nodes, DWORD *countOut)
+{
+    FT_STATUS status = count(GETLIST);
+    if (status == FT_OK && (!nodes || !countOut))
+        status = FT_INVALID_PARAMETER;
+    if (status == FT_OK) {
+        for (int i = 0; i < settings.chipCount; ++i) {
+            FT_DEVICE_LIST_INFO_NODE *node = &nodes[i];
+            memset(node, 0, sizeof *node);
+            const int open = deviceOpen && openChip == i;
+            node->Flags = open ? FT_FLAGS_OPENED : 0;
+            node->Type = 5; /* FT232R */
+            node->ID = 0x04036001;
+            node->LocId = (DWORD)(0x11 + i);
+            snprintf(node->SerialNumber, sizeof node->SerialNumber, "%s", settings.chips[i].serial);
+            snprintf(node->Description, sizeof node->Description, "%s", settings.chips[i].description);
+            node->ftHandle = open ? (FT_HANDLE)&device : NULL;
+        }
+        *countOut = (DWORD)settings.chipCount;
+    }
+    return note(status, "FT_GetDeviceInfoList");
+}
+#endif
 
 FTSIM_EXPORT FT_STATUS FT_ResetDevice(FT_HANDLE handle)
 {
