@@ -64,6 +64,12 @@ void PortNamesTest::ports_followTheNamingRule_data()
     QTest::newRow("a link to a built-in port") << QStringList{"ttyS0", "com7>ttyS0"} << QStringList{"COM7=com7"};
     QTest::newRow("a link that leads nowhere still wins")
         << QStringList{"ttyS1", "com2>nothing"} << QStringList{};
+    QTest::newRow("a link to itself is absent too")
+        << QStringList{"ttyS2", "com3>com3"} << QStringList{};
+    QTest::newRow("two links that lead to each other are absent")
+        << QStringList{"ttyUSB0", "com3>com4", "com4>com3"} << QStringList{"COM5=ttyUSB0"};
+    QTest::newRow("a link into a loop is absent")
+        << QStringList{"com6>loop1", "loop1>loop2", "loop2>loop1"} << QStringList{};
     QTest::newRow("a link beyond COM9 still claims its device")
         << QStringList{"ttyUSB0", "com12>ttyUSB0"} << QStringList{};
     QTest::newRow("four built-in ports")
