@@ -150,6 +150,10 @@ private:
     void setStatusLine(const QString &text);
     void setComboText(const QString &text);
     void showSerialPortChoice();
+    // With the serial kind chosen, the status line names the chosen port again.
+    void refreshSerialStatus();
+    // The port is the one this program holds open for its transfer.
+    bool heldForTransfer(const PortInfo &port) const;
     void showPortDetails();
     void listPort(int position, const PortInfo &port);
     void dockStatusBar();

@@ -41,6 +41,12 @@ void frmMicroPrj::Combo1_Click()
     showSerialPortChoice();
 }
 
+void frmMicroPrj::refreshSerialStatus()
+{
+    if (optSelectPorts[1]->isChecked())
+        showSerialPortChoice();
+}
+
 void frmMicroPrj::showSerialPortChoice()
 {
     const QString port = Combo1->currentText();

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "common/Texts.h"
 #include "transfer/Formats.h"
+#include "transfer/TransferEngine.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -27,6 +28,13 @@ void frmMicroPrj::Timer1_Timer()
                                            [this](const PortInfo &p) { return p.number == COM_number; });
             if (port == m_scanPorts.cend())
                 return;  // no device stands for this port
+            if (heldForTransfer(*port)) {
+                // The port this program's own transfer holds is there: it
+                // cannot be probed while it is open, and need not be.
+                listPort(Avai_COM, *port);
+                ++Avai_COM;
+                return;
+            }
             MSComm1.setCommPort(COM_number);
             MSComm1.setPortDevice(port->device);
             try {
@@ -44,6 +52,8 @@ void frmMicroPrj::Timer1_Timer()
         } else {
             Timer1.stop();
             setComboText(Combo1->count() > 0 ? Combo1->itemText(0) : QString());
+            // The status line names the port that Send uses from now on.
+            refreshSerialStatus();
             cmdSend->setEnabled(true);
             const QStringList lines = QStringList{Texts::PortCountPrefix + signedNumber(Avai_COM)} + m_scanNotes;
             setMessageArea(lines.join(QLatin1Char('\n')));
@@ -82,4 +92,12 @@ void frmMicroPrj::mnuScanCOMPorts_Click()
 void frmMicroPrj::setComboText(const QString &text)
 {
     Combo1->setCurrentIndex(Combo1->findText(text, Qt::MatchExactly));
+}
+
+bool frmMicroPrj::heldForTransfer(const PortInfo &port) const
+{
+    if (!MSComm1.portOpen() || !m_engine->running())
+        return false;
+    const QString device = MSComm1.portDevice();
+    return device.isEmpty() ? MSComm1.commPort() == port.number : device == port.device;
 }

@@ -28,6 +28,10 @@ inline const QString BannerIdle = QStringLiteral("Flash Fimware");
 inline const QString SelectPortsFrame = QStringLiteral("Select Ports");
 inline const QString UsbPortOption = QStringLiteral("USB Port");
 inline const QString SerialPortOption = QStringLiteral("Serial Port:");
+// What a screen reader calls the controls that have no caption of their own.
+inline const QString FilePathName = QStringLiteral("Firmware file");
+inline const QString MessageAreaName = QStringLiteral("Messages");
+inline const QString ProgressBarName = QStringLiteral("Transfer progress");
 
 // Menus
 inline const QString MenuFile = QStringLiteral("&File");
