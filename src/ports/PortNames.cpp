@@ -221,6 +221,10 @@ void PortNames::describe(PortInfo &info, const QString &sysfsFolder) const
             info.description = readAttribute(dir, "product");
             info.manufacturer = readAttribute(dir, "manufacturer");
             info.serialNumber = readAttribute(dir, "serial");
+            info.vendorId = readAttribute(dir, "idVendor");
+            info.productId = readAttribute(dir, "idProduct");
+            // The USB device's folder is named after its place on the bus.
+            info.usbPath = QFileInfo(dir).fileName();
             return;
         }
         dir = QFileInfo(dir).path();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <ftw.h>
 #include <stdlib.h>
@@ -411,4 +412,37 @@ void RecordingDesktop::transferEnded(Ending ending, const QString &text, bool no
 bool finishTransfer(frmMicroPrj &window, int timeoutMs)
 {
     return serveUntil([&] { return !window.transferRunning(); }, timeoutMs);
+}
+
+OpenWatch::OpenWatch()
+    : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+}
+
+OpenWatch::~OpenWatch()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool OpenWatch::watch(const QString &path)
+{
+    return m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN) >= 0;
+}
+
+int OpenWatch::opens()
+{
+    int count = 0;
+    alignas(struct inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return count;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+            if (event->mask & IN_OPEN)
+                ++count;
+            at += sizeof(struct inotify_event) + event->len;
+        }
+    }
 }

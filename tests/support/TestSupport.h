@@ -246,3 +246,18 @@ bool finishScan(frmMicroPrj &window);
 // programming wait) is over. Call it after every press of Send that starts
 // a transfer.
 bool finishTransfer(frmMicroPrj &window, int timeoutMs = 60000);
+
+// Counts every open of the files it watches (inotify), whoever opens them:
+// shows that something never opened a port.
+class OpenWatch
+{
+public:
+    OpenWatch();
+    ~OpenWatch();
+    bool watch(const QString &path);
+    // Opens seen since the last call.
+    int opens();
+
+private:
+    int m_fd = -1;
+};
