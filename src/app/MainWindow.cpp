@@ -6,6 +6,7 @@
 #include "app/Prompts.h"
 #include "common/Texts.h"
 #include "app/Twips.h"
+#include "ports/DeviceMonitor.h"
 #include "ports/QtSerialControl.h"
 #include "settings/SettingsWindow.h"
 #include "transfer/TransferEngine.h"
@@ -51,6 +52,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_engine(std::make_unique<TransferEngine>(*m_comm, usb, *m_clock))
     , m_desktop(orDefault(std::move(platform.desktop), std::make_unique<DesktopSession>()))
 {
+    m_facts = orDefault<SystemFacts>(std::move(platform.systemFacts), std::make_unique<HostFacts>());
     connectEngine();
     setObjectName(QStringLiteral("frmMicroPrj"));
     setWindowTitle(Texts::MainCaption);
@@ -60,6 +62,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     createMenus();
     createTimers();
     resize(twips(7320), twips(3435) + menuBar()->sizeHint().height());
+    followDevices();
     Form_Load();
 }
 

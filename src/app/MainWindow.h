@@ -7,6 +7,7 @@
 #include "transfer/Formats.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -27,6 +28,8 @@ class QStatusBar;
 class frmAbout;
 class frmSetting;
 class TransferEngine;
+class DeviceMonitor;
+struct TransferFailure;
 
 class frmMicroPrj : public QMainWindow
 {
@@ -44,6 +47,10 @@ public:
 
     // Item data of a Combo1 entry: the device its port stands for.
     static constexpr int PortDeviceRole = Qt::UserRole;
+    // What tells the entry's adapter from others (PortInfo::identity()).
+    static constexpr int PortIdentityRole = Qt::UserRole + 1;
+    // True on the chosen entry while its adapter is unplugged.
+    static constexpr int PortUnpluggedRole = Qt::UserRole + 2;
 
     // Controls, in tab order.
     QPlainTextEdit *txtUserArea = nullptr;
@@ -109,6 +116,8 @@ public:
     bool transferRunning() const;
     // The course of the transfers this window starts.
     TransferEngine &engine() { return *m_engine; }
+    // What follows the serial devices as they come and go.
+    DeviceMonitor &deviceMonitor() { return *m_monitor; }
 
 public slots:
     void Form_Load();
@@ -159,6 +168,21 @@ private:
     void dockStatusBar();
     int interval(int milliseconds) const;
 
+    // The port list following the hardware (PortFollowing.cpp).
+    void followDevices();
+    void deviceAdded(const PortInfo &port);
+    void deviceRemoved(const PortInfo &port);
+    // Drops the entry of an unplugged adapter once another port is chosen.
+    void dropUnpluggedEntries();
+    // What stands in the way of `port`, as lines to add to a message.
+    QStringList obstacles(const PortInfo &port, PortObstacles::Situation situation,
+                          CommError::Kind kind = CommError::Kind::Other, const QString &group = {}) const;
+    // The port the list shows for `device`, as the monitor knows it.
+    PortInfo portOf(const QString &device, int number) const;
+    // A device that refused permission within 2 s of appearing: udev may
+    // not have applied its rules yet, and it is tried once more.
+    bool permissionMayComeSoon(const TransferFailure &failure) const;
+
     // Transfer steps (SendCommand.cpp).
     void connectEngine();
     void sendButtonClicked();
@@ -185,4 +209,10 @@ private:
     QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
     QStringList m_scanNotes;      // ports this scan found but could not open
     bool m_optionWasChecked = false;
+    std::unique_ptr<SystemFacts> m_facts;
+    std::unique_ptr<DeviceMonitor> m_monitor;
+    QSet<QString> m_renumbered;  // devices that changed COM number in the monitor's last look
+    bool m_waitingForPermissions = false;
+    bool m_triedAgain = false;           // this Send has had its second try
+    std::function<void()> m_startAgain;  // starts the transfer of the last Send again
 };

@@ -44,6 +44,9 @@ void frmMicroPrj::Timer1_Timer()
                     m_scanNotes << Texts::portNotPermitted(port->portName(), port->device, error.group());
                 else if (error.kind() == CommError::Kind::Busy)
                     m_scanNotes << Texts::portBusy(port->portName(), port->device);
+                if (error.kind() == CommError::Kind::NoPermission || error.kind() == CommError::Kind::Busy)
+                    m_scanNotes << obstacles(*port, PortObstacles::Situation::CannotOpen, error.kind(),
+                                             error.group());
                 throw;
             }
             listPort(Avai_COM, *port);
@@ -68,9 +71,11 @@ void frmMicroPrj::listPort(int position, const PortInfo &port)
         Combo1->addItem(QString());
     Combo1->setItemText(position, port.portName());
     Combo1->setItemData(position, port.device, PortDeviceRole);
+    Combo1->setItemData(position, port.identity(), PortIdentityRole);
+    Combo1->setItemData(position, QVariant(), PortUnpluggedRole);
     // What the adapter calls itself is its maker's text: shown as plain text.
     const QString details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
-                                               port.serialNumber);
+                                               port.serialNumber, port.usbPath);
     Combo1->setItemData(position,
                         QStringLiteral("<p style='white-space:pre'>%1</p>").arg(details.toHtmlEscaped()),
                         Qt::ToolTipRole);
@@ -81,6 +86,8 @@ void frmMicroPrj::mnuScanCOMPorts_Click()
     for (int i = 0; i < Avai_COM && i < Combo1->count(); ++i) {
         Combo1->setItemText(i, QString());
         Combo1->setItemData(i, QVariant(), PortDeviceRole);
+        Combo1->setItemData(i, QVariant(), PortIdentityRole);
+        Combo1->setItemData(i, QVariant(), PortUnpluggedRole);
         Combo1->setItemData(i, QVariant(), Qt::ToolTipRole);
     }
     COM_number = 0;

@@ -177,7 +177,7 @@ int FlashCommand::listPorts()
             state = QStringLiteral("  (%1)").arg(QString::fromStdString(error.what()));
         }
         QStringList details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
-                                                 port.serialNumber)
+                                                 port.serialNumber, port.usbPath)
                                   .split(QLatin1Char('\n'));
         print(m_out, QStringLiteral("%1  %2%3\n").arg(port.portName(), details.takeFirst(), state));
         for (const QString &line : details)

@@ -187,7 +187,7 @@ void DeviceFolder::describe(const QString &name, const QString &product, const Q
 {
     const QDir usb(sysfsFolder(name));
     const std::pair<const char *, QString> attributes[] = {
-        {"idVendor", QStringLiteral("0403")}, {"product", product}, {"manufacturer", maker}, {"serial", serial}};
+        {"idVendor", QStringLiteral("0403")}, {"idProduct", QStringLiteral("6001")}, {"product", product}, {"manufacturer", maker}, {"serial", serial}};
     for (const auto &[file, value] : attributes) {
         QFile f(usb.filePath(QLatin1String(file)));
         f.open(QIODevice::WriteOnly);
@@ -294,6 +294,23 @@ QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name
     return path;
 }
 
+namespace {
+// Facts that a test keeps and may change while the window runs.
+struct SharedFacts : SystemFacts
+{
+    std::shared_ptr<const SystemFacts> facts;
+    explicit SharedFacts(std::shared_ptr<const SystemFacts> f) : facts(std::move(f)) {}
+    bool modemManagerRunning() const override { return facts->modemManagerRunning(); }
+    bool modemManagerIgnores(const PortInfo &port) const override { return facts->modemManagerIgnores(port); }
+    bool brlttyRunning() const override { return facts->brlttyRunning(); }
+    QString brlttyRules() const override { return facts->brlttyRules(); }
+    QString userName() const override { return facts->userName(); }
+    QStringList groupMembers(const QString &group) const override { return facts->groupMembers(group); }
+    bool processHasGroup(const QString &group) const override { return facts->processHasGroup(group); }
+    QList<Processes::Process> holders(const QString &device) const override { return facts->holders(device); }
+};
+}  // namespace
+
 std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
 {
     static QTemporaryDir emptyDevices;
@@ -326,6 +343,7 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
     t->desktop = desktop.get();
     p.desktop = std::move(desktop);
     p.timerScale = options.timerScale;
+    p.systemFacts = std::make_unique<SharedFacts>(options.facts ? options.facts : std::make_shared<GivenFacts>());
     TestWindow *raw = t.get();
     p.endProgram = [raw] { ++raw->endProgramCalls; };
     t->window = std::make_unique<frmMicroPrj>(std::move(p));
