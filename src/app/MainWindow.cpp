@@ -6,6 +6,7 @@
 #include "app/Prompts.h"
 #include "common/Texts.h"
 #include "app/Twips.h"
+#include "ports/DeviceMonitor.h"
 #include "ports/QtSerialControl.h"
 #include "settings/SettingsWindow.h"
 #include "transfer/TransferEngine.h"
@@ -51,6 +52,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_engine(std::make_unique<TransferEngine>(*m_comm, usb, *m_clock))
     , m_desktop(orDefault(std::move(platform.desktop), std::make_unique<DesktopSession>()))
 {
+    m_facts = orDefault<SystemFacts>(std::move(platform.systemFacts), std::make_unique<HostFacts>());
     connectEngine();
     setObjectName(QStringLiteral("frmMicroPrj"));
     setWindowTitle(Texts::MainCaption);
@@ -60,6 +62,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     createMenus();
     createTimers();
     resize(twips(7320), twips(3435) + menuBar()->sizeHint().height());
+    followDevices();
     Form_Load();
 }
 
@@ -84,6 +87,9 @@ void frmMicroPrj::createControls()
     // The program rewrites the area once per chunk; an undo history of those
     // rewrites would only grow.
     txtUserArea->setUndoRedoEnabled(false);
+    // Tab leaves the area for the next control, as in any form.
+    txtUserArea->setTabChangesFocus(true);
+    txtUserArea->setAccessibleName(Texts::MessageAreaName);
 
     StatusBar1 = new QStatusBar(client);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -102,6 +108,8 @@ void frmMicroPrj::createControls()
     Combo1->setFont(uiFont);
     connect(Combo1, &QComboBox::activated, this, &frmMicroPrj::Combo1_Click);
     connect(Combo1, &QComboBox::currentIndexChanged, this, &frmMicroPrj::showPortDetails);
+    // Whatever changes the chosen port, the status line names the one Send uses.
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &frmMicroPrj::refreshSerialStatus);
     connect(Combo1->model(), &QAbstractItemModel::dataChanged, this, &frmMicroPrj::showPortDetails);
 
     cmdExit = new QPushButton(Texts::Exit, client);
@@ -122,6 +130,7 @@ void frmMicroPrj::createControls()
     txtFilePath = new QLineEdit(client);
     txtFilePath->setObjectName(QStringLiteral("txtFilePath"));
     txtFilePath->setGeometry(twipsRect(1440, 1350, 5775, 300));
+    txtFilePath->setAccessibleName(Texts::FilePathName);
 
     ProgressBar1 = new QProgressBar(client);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -129,6 +138,7 @@ void frmMicroPrj::createControls()
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAccessibleName(Texts::ProgressBarName);
 
     Label2 = new QLabel(Texts::SelectFirmwareHint, client);
     Label2->setObjectName(QStringLiteral("Label2"));

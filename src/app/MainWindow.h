@@ -7,6 +7,7 @@
 #include "transfer/Formats.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -27,6 +28,8 @@ class QStatusBar;
 class frmAbout;
 class frmSetting;
 class TransferEngine;
+class DeviceMonitor;
+struct TransferFailure;
 
 class frmMicroPrj : public QMainWindow
 {
@@ -44,6 +47,10 @@ public:
 
     // Item data of a Combo1 entry: the device its port stands for.
     static constexpr int PortDeviceRole = Qt::UserRole;
+    // What tells the entry's adapter from others (PortInfo::identity()).
+    static constexpr int PortIdentityRole = Qt::UserRole + 1;
+    // True on the chosen entry while its adapter is unplugged.
+    static constexpr int PortUnpluggedRole = Qt::UserRole + 2;
 
     // Controls, in tab order.
     QPlainTextEdit *txtUserArea = nullptr;
@@ -109,6 +116,8 @@ public:
     bool transferRunning() const;
     // The course of the transfers this window starts.
     TransferEngine &engine() { return *m_engine; }
+    // What follows the serial devices as they come and go.
+    DeviceMonitor &deviceMonitor() { return *m_monitor; }
 
 public slots:
     void Form_Load();
@@ -150,10 +159,29 @@ private:
     void setStatusLine(const QString &text);
     void setComboText(const QString &text);
     void showSerialPortChoice();
+    // With the serial kind chosen, the status line names the chosen port again.
+    void refreshSerialStatus();
+    // The port is the one this program holds open for its transfer.
+    bool heldForTransfer(const PortInfo &port) const;
     void showPortDetails();
     void listPort(int position, const PortInfo &port);
     void dockStatusBar();
     int interval(int milliseconds) const;
+
+    // The port list following the hardware (PortFollowing.cpp).
+    void followDevices();
+    void deviceAdded(const PortInfo &port);
+    void deviceRemoved(const PortInfo &port);
+    // Drops the entry of an unplugged adapter once another port is chosen.
+    void dropUnpluggedEntries();
+    // What stands in the way of `port`, as lines to add to a message.
+    QStringList obstacles(const PortInfo &port, PortObstacles::Situation situation,
+                          CommError::Kind kind = CommError::Kind::Other, const QString &group = {}) const;
+    // The port the list shows for `device`, as the monitor knows it.
+    PortInfo portOf(const QString &device, int number) const;
+    // A device that refused permission within 2 s of appearing: udev may
+    // not have applied its rules yet, and it is tried once more.
+    bool permissionMayComeSoon(const TransferFailure &failure) const;
 
     // Transfer steps (SendCommand.cpp).
     void connectEngine();
@@ -187,4 +215,10 @@ private:
     // cancelled, or the chip cannot be opened by name.
     bool chooseUsbChip(QString &serial);
     QString m_usbSerial;
+    std::unique_ptr<SystemFacts> m_facts;
+    std::unique_ptr<DeviceMonitor> m_monitor;
+    QSet<QString> m_renumbered;  // devices that changed COM number in the monitor's last look
+    bool m_waitingForPermissions = false;
+    bool m_triedAgain = false;           // this Send has had its second try
+    std::function<void()> m_startAgain;  // starts the transfer of the last Send again
 };

@@ -4,6 +4,7 @@
 
 #include "app/FileDialog.h"
 #include "ports/PortNames.h"
+#include "ports/PortObstacles.h"
 #include "ports/SerialControl.h"
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
@@ -26,4 +27,5 @@ struct Platform
     std::unique_ptr<DesktopSession> desktop;    // default: this login session's buses
     std::function<void()> endProgram;           // default: leave the event loop
     double timerScale = 1.0;                    // tests shorten the timers
+    std::unique_ptr<SystemFacts> systemFacts;   // default: what stands in a port's way on this system
 };

@@ -37,14 +37,26 @@ void frmMicroPrj::optSelectPorts_Click(qint16 index)
 
 void frmMicroPrj::Combo1_Click()
 {
+    // Another port chosen: an unplugged adapter's entry is not kept for it.
+    dropUnpluggedEntries();
     // The operator chose a port: the status line names it at once.
     showSerialPortChoice();
+}
+
+void frmMicroPrj::refreshSerialStatus()
+{
+    if (optSelectPorts[1]->isChecked())
+        showSerialPortChoice();
 }
 
 void frmMicroPrj::showSerialPortChoice()
 {
     const QString port = Combo1->currentText();
-    setStatusLine(port.isEmpty() ? Texts::PleaseSelectPort : Texts::UsingSerialPrefix + port + Texts::UsingSerialSuffix);
+    if (!port.isEmpty() && Combo1->currentData(PortUnpluggedRole).toBool())
+        setStatusLine(Texts::chosenPortUnplugged(port));
+    else
+        setStatusLine(port.isEmpty() ? Texts::PleaseSelectPort
+                                     : Texts::UsingSerialPrefix + port + Texts::UsingSerialSuffix);
 }
 
 void frmMicroPrj::showPortDetails()

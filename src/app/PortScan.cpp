@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "common/Texts.h"
 #include "transfer/Formats.h"
+#include "transfer/TransferEngine.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -27,6 +28,13 @@ void frmMicroPrj::Timer1_Timer()
                                            [this](const PortInfo &p) { return p.number == COM_number; });
             if (port == m_scanPorts.cend())
                 return;  // no device stands for this port
+            if (heldForTransfer(*port)) {
+                // The port this program's own transfer holds is there: it
+                // cannot be probed while it is open, and need not be.
+                listPort(Avai_COM, *port);
+                ++Avai_COM;
+                return;
+            }
             MSComm1.setCommPort(COM_number);
             MSComm1.setPortDevice(port->device);
             try {
@@ -36,6 +44,9 @@ void frmMicroPrj::Timer1_Timer()
                     m_scanNotes << Texts::portNotPermitted(port->portName(), port->device, error.group());
                 else if (error.kind() == CommError::Kind::Busy)
                     m_scanNotes << Texts::portBusy(port->portName(), port->device);
+                if (error.kind() == CommError::Kind::NoPermission || error.kind() == CommError::Kind::Busy)
+                    m_scanNotes << obstacles(*port, PortObstacles::Situation::CannotOpen, error.kind(),
+                                             error.group());
                 throw;
             }
             listPort(Avai_COM, *port);
@@ -44,6 +55,8 @@ void frmMicroPrj::Timer1_Timer()
         } else {
             Timer1.stop();
             setComboText(Combo1->count() > 0 ? Combo1->itemText(0) : QString());
+            // The status line names the port that Send uses from now on.
+            refreshSerialStatus();
             cmdSend->setEnabled(true);
             const QStringList lines = QStringList{Texts::PortCountPrefix + signedNumber(Avai_COM)} + m_scanNotes;
             setMessageArea(lines.join(QLatin1Char('\n')));
@@ -58,9 +71,11 @@ void frmMicroPrj::listPort(int position, const PortInfo &port)
         Combo1->addItem(QString());
     Combo1->setItemText(position, port.portName());
     Combo1->setItemData(position, port.device, PortDeviceRole);
+    Combo1->setItemData(position, port.identity(), PortIdentityRole);
+    Combo1->setItemData(position, QVariant(), PortUnpluggedRole);
     // What the adapter calls itself is its maker's text: shown as plain text.
     const QString details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
-                                               port.serialNumber);
+                                               port.serialNumber, port.usbPath);
     Combo1->setItemData(position,
                         QStringLiteral("<p style='white-space:pre'>%1</p>").arg(details.toHtmlEscaped()),
                         Qt::ToolTipRole);
@@ -71,6 +86,8 @@ void frmMicroPrj::mnuScanCOMPorts_Click()
     for (int i = 0; i < Avai_COM && i < Combo1->count(); ++i) {
         Combo1->setItemText(i, QString());
         Combo1->setItemData(i, QVariant(), PortDeviceRole);
+        Combo1->setItemData(i, QVariant(), PortIdentityRole);
+        Combo1->setItemData(i, QVariant(), PortUnpluggedRole);
         Combo1->setItemData(i, QVariant(), Qt::ToolTipRole);
     }
     COM_number = 0;
@@ -82,4 +99,12 @@ void frmMicroPrj::mnuScanCOMPorts_Click()
 void frmMicroPrj::setComboText(const QString &text)
 {
     Combo1->setCurrentIndex(Combo1->findText(text, Qt::MatchExactly));
+}
+
+bool frmMicroPrj::heldForTransfer(const PortInfo &port) const
+{
+    if (!MSComm1.portOpen() || !m_engine->running())
+        return false;
+    const QString device = MSComm1.portDevice();
+    return device.isEmpty() ? MSComm1.commPort() == port.number : device == port.device;
 }

@@ -87,7 +87,26 @@ void frmMicroPrj::connectEngine()
         abortedEnding(Texts::AbortedByUser);
         m_desktop->transferEnded(DesktopSession::Ending::Stopped, Texts::AbortedByUser, false);
     });
-    connect(e, &TransferEngine::failed, this, [this](const TransferFailure &failure) {
+    connect(e, &TransferEngine::failed, this, [this](const TransferFailure &given) {
+        if (!m_triedAgain && m_startAgain && permissionMayComeSoon(given)) {
+            // Tried once more a second later, quietly.
+            m_triedAgain = true;
+            m_waitingForPermissions = true;
+            QTimer::singleShot(interval(1000), this, [this] {
+                m_waitingForPermissions = false;
+                if (!m_ended)
+                    m_startAgain();
+            });
+            return;
+        }
+        TransferFailure failure = given;
+        if (failure.kind == TransferFailure::Kind::PortNotOpened) {
+            const QStringList causes =
+                obstacles(portOf(failure.device, MSComm1.commPort()), PortObstacles::Situation::CannotOpen,
+                          failure.portError, failure.group);
+            if (!causes.isEmpty())
+                failure.message += QLatin1Char('\n') + causes.join(QLatin1Char('\n'));
+        }
         m_desktop->transferEnded(DesktopSession::Ending::Failed, failure.message, !isActiveWindow());
         if (failure.usb())
             usbErrorEnding(failure.message, failure.statusLine);
@@ -128,12 +147,13 @@ void frmMicroPrj::cmdSend_Click()
     if (transferRunning())
         return;
     FlagGuard starting(m_starting);
+    m_triedAgain = false;
     startTransfer();
 }
 
 bool frmMicroPrj::transferRunning() const
 {
-    return m_starting || m_engine->running();
+    return m_starting || m_waitingForPermissions || m_engine->running();
 }
 
 void frmMicroPrj::startTransfer()
@@ -167,6 +187,7 @@ void frmMicroPrj::startTransfer()
         // The port chosen now, even if Timer3 has not ticked since it was picked.
         Timer3_Timer();
     }
+    m_startAgain = [this, job] { m_engine->start(job); };
     m_engine->start(job);
 }
 

@@ -5,6 +5,7 @@
 #include "firmware/ImageCheck.h"
 #include "ports/DeviceFolderOption.h"
 #include "ports/PortNames.h"
+#include "ports/PortObstacles.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
@@ -200,7 +201,7 @@ int FlashCommand::listPorts()
             state = QStringLiteral("  (%1)").arg(QString::fromStdString(error.what()));
         }
         QStringList details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
-                                                 port.serialNumber)
+                                                 port.serialNumber, port.usbPath)
                                   .split(QLatin1Char('\n'));
         print(m_out, QStringLiteral("%1  %2%3\n").arg(port.portName(), details.takeFirst(), state));
         for (const QString &line : details)
@@ -248,6 +249,7 @@ bool FlashCommand::start(int &exitStatus)
     m_engine = std::make_unique<TransferEngine>(*m_serial, *m_usb, *m_clock);
     // The computer must not sleep while the machine is flashed, as with the window.
     m_desktop = std::make_unique<DesktopSession>();
+    m_facts = std::make_unique<HostFacts>();
 
     const bool overUsb = m_options.port == QLatin1String("usb");
     TransferJob job = TransferJob::checked(m_options.file, check,
@@ -319,6 +321,19 @@ bool FlashCommand::start(int &exitStatus)
 void FlashCommand::failed(const TransferFailure &failure)
 {
     print(m_err, failure.message + QLatin1Char('\n'));
+    if (failure.kind == TransferFailure::Kind::PortNotOpened) {
+        PortInfo port;
+        port.number = m_serial->commPort();
+        port.name = port.device = failure.device;
+        SerialPlaces places;
+        places.deviceFolder = m_options.deviceFolder;
+        for (const PortInfo &p : PortNames(places).ports())
+            if (p.device == failure.device)
+                port = p;
+        for (const QString &cause :
+             PortObstacles::causes(*m_facts, port, PortObstacles::Situation::CannotOpen, failure.portError, failure.group))
+            print(m_err, cause + QLatin1Char('\n'));
+    }
     m_desktop->transferEnded(DesktopSession::Ending::Failed, failure.message, false);
     const bool nothingOpened = failure.kind == TransferFailure::Kind::PortNotOpened
         || failure.kind == TransferFailure::Kind::UsbDriverMissing

@@ -11,6 +11,7 @@
 
 class DeclareDLL;
 class DesktopSession;
+class HostFacts;
 class MonotonicClock;
 class QtSerialControl;
 class TransferEngine;
@@ -83,6 +84,8 @@ private:
     std::unique_ptr<MonotonicClock> m_clock;
     std::unique_ptr<TransferEngine> m_engine;
     std::unique_ptr<DesktopSession> m_desktop;
+    // What stands in a port's way, for a port that does not open.
+    std::unique_ptr<HostFacts> m_facts;
 };
 
 }  // namespace Cli

@@ -28,6 +28,10 @@ inline const QString BannerIdle = QStringLiteral("Flash Fimware");
 inline const QString SelectPortsFrame = QStringLiteral("Select Ports");
 inline const QString UsbPortOption = QStringLiteral("USB Port");
 inline const QString SerialPortOption = QStringLiteral("Serial Port:");
+// What a screen reader calls the controls that have no caption of their own.
+inline const QString FilePathName = QStringLiteral("Firmware file");
+inline const QString MessageAreaName = QStringLiteral("Messages");
+inline const QString ProgressBarName = QStringLiteral("Transfer progress");
 
 // Menus
 inline const QString MenuFile = QStringLiteral("&File");
@@ -61,7 +65,7 @@ inline QString portBusy(const QString &port, const QString &device)
 // What is behind a COM name: the port list's tooltips, the command line's
 // port list. `name` is the path that gave the port its number.
 inline QString portDetails(const QString &device, const QString &name, const QString &description,
-                           const QString &manufacturer, const QString &serialNumber)
+                           const QString &manufacturer, const QString &serialNumber, const QString &usbPath = {})
 {
     QStringList lines{name == device ? device : device + QStringLiteral(" (linked as ") + name + QLatin1Char(')')};
     if (!description.isEmpty())
@@ -70,6 +74,8 @@ inline QString portDetails(const QString &device, const QString &name, const QSt
         lines << QStringLiteral("Maker: ") + manufacturer;
     if (!serialNumber.isEmpty())
         lines << QStringLiteral("Serial number: ") + serialNumber;
+    if (!usbPath.isEmpty())
+        lines << QStringLiteral("USB path: ") + usbPath;
     return lines.join(QLatin1Char('\n'));
 }
 // How COM names reach devices on Linux (for --help and the like).
@@ -251,6 +257,62 @@ inline const QString Ok = QStringLiteral("&OK");
 
 // Settings window
 inline const QString SettingsCaption = QStringLiteral("Rirozidoriviv - COM Port Settings");
+
+// Devices that come and go. `summary` of a port, as
+// "COM5 (/dev/ttyUSB0, FT232R USB UART, serial A1B2C3D4)".
+inline QString portSummary(const QString &port, const QString &device, const QString &description,
+                           const QString &serialNumber)
+{
+    QStringList parts{device};
+    if (!description.isEmpty())
+        parts << description;
+    if (!serialNumber.isEmpty())
+        parts << QStringLiteral("serial ") + serialNumber;
+    return QStringLiteral("%1 (%2)").arg(port, parts.join(QStringLiteral(", ")));
+}
+inline QString portPluggedIn(const QString &summary)
+{
+    return summary + QStringLiteral(" was plugged in.");
+}
+inline QString portUnplugged(const QString &summary)
+{
+    return summary + QStringLiteral(" was unplugged.");
+}
+// The status line while the chosen port's adapter is unplugged.
+inline QString chosenPortUnplugged(const QString &port)
+{
+    return QStringLiteral("%1 is unplugged! Plug it in again or choose another port.").arg(port);
+}
+// What stands in a port's way, with the remedy.
+inline QString modemManagerInTheWay(const QString &device)
+{
+    return QStringLiteral("ModemManager is running and probes new serial adapters such as %1 with modem commands, "
+                          "holding the port meanwhile. Keep it away from the adapter with the udev rule "
+                          "ENV{ID_MM_DEVICE_IGNORE}=\"1\" (the program's package sets it for the machine's FTDI "
+                          "chip 0403:6001), or stop it with \"sudo systemctl stop ModemManager\" if no modem is "
+                          "used.")
+        .arg(device);
+}
+inline QString brlttyInTheWay(const QString &device, const QString &chip)
+{
+    return QStringLiteral("BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille "
+                          "displays, which makes the port vanish. If no braille display is used: \"sudo systemctl "
+                          "mask brltty-udev.service brltty.service\" (or remove the brltty package), then plug the "
+                          "adapter in again.")
+        .arg(device, chip);
+}
+inline QString groupAddedAfterLogin(const QString &group)
+{
+    return QStringLiteral("You were added to the group \"%1\" after this login session started: log out and in "
+                          "again.")
+        .arg(group);
+}
+inline QString portHeldByProcess(const QString &device, const QString &program, qint64 pid)
+{
+    return QStringLiteral("%1 is held by %2 (process %3).")
+        .arg(device, program.isEmpty() ? QStringLiteral("another program") : program)
+        .arg(pid);
+}
 
 // Desktop buses
 inline QString sessionBusIgnored(const QString &address)

@@ -15,29 +15,46 @@
 
 namespace {
 
-// The process id a lock file holds: 0 when there is no file,
-// UnknownHolder when it names none.
-qint64 readHolder(const QString &path)
+// What a lock file holds: the process id (0 when there is no file,
+// UnknownHolder when it names none) and, in the form that some programs
+// write ("      1234 minicom alice"), the program's own name.
+struct LockContent
+{
+    qint64 pid = 0;
+    QString program;
+};
+
+LockContent readLock(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return file.exists() ? PortLock::UnknownHolder : 0;
-    const QByteArray content = file.read(64);
+        return {file.exists() ? PortLock::UnknownHolder : 0, {}};
+    const QByteArray content = file.read(256);
     const qsizetype lineEnd = content.indexOf('\n');
-    const QByteArray firstLine = (lineEnd < 0 ? content : content.left(lineEnd)).trimmed();
-    const bool digits = !firstLine.isEmpty()
-        && std::all_of(firstLine.begin(), firstLine.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits) {
-        const qint64 pid = firstLine.toLongLong();
-        return pid > 0 ? pid : PortLock::UnknownHolder;
+    const QByteArray firstLine = (lineEnd < 0 ? content : content.left(lineEnd)).simplified();
+    const QList<QByteArray> fields = firstLine.split(' ');
+    const QByteArray &first = fields.first();
+    const bool digits = !first.isEmpty()
+        && std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
+    // Ten digits and a newline; or the process id, the program and its user.
+    if (digits && fields.size() <= 3) {
+        const qint64 pid = first.toLongLong();
+        if (pid <= 0)
+            return {PortLock::UnknownHolder, {}};
+        return {pid, fields.size() >= 2 ? QString::fromLocal8Bit(fields[1]) : QString()};
     }
     if (content.size() == 4) {
         qint32 binary = 0;
         std::memcpy(&binary, content.constData(), sizeof binary);
         if (binary > 0)
-            return binary;
+            return {binary, {}};
     }
-    return PortLock::UnknownHolder;
+    return {PortLock::UnknownHolder, {}};
+}
+
+qint64 readHolder(const QString &path)
+{
+    return readLock(path).pid;
 }
 
 bool processLives(qint64 pid)
@@ -82,11 +99,18 @@ PortLock::~PortLock()
 
 qint64 PortLock::holder()
 {
-    const qint64 pid = readHolder(m_path);
-    if (pid == 0 || pid == UnknownHolder || processLives(pid))
-        return pid;
+    const LockContent lock = readLock(m_path);
+    m_holderProgram = lock.program;
+    if (lock.pid == 0 || lock.pid == UnknownHolder || processLives(lock.pid))
+        return lock.pid;
     QFile::remove(m_path);  // stale: its process is gone
+    m_holderProgram.clear();
     return 0;
+}
+
+QString PortLock::holderProgram() const
+{
+    return m_holderProgram;
 }
 
 bool PortLock::take()

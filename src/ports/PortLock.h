@@ -1,8 +1,9 @@
 #pragma once
 // Classic serial-port lock files, as other serial programs keep them:
 // <folder>/LCK..<device name>, holding the owner's process id as ten ASCII
-// digits and a newline, or, written by older programs, as a 4-byte binary
-// integer. The name is that of the real device (links followed), so every
+// digits and a newline (some programs add their name and user on that line:
+// "      1234 minicom alice"), or, written by older programs, as a 4-byte
+// binary integer. The name is that of the real device (links followed), so every
 // name a port is reached by meets the same lock.
 
 #include <QString>
@@ -30,6 +31,9 @@ public:
     // does, or UnknownHolder. A lock file whose process is gone is stale and
     // removed; one whose process lives is never touched.
     qint64 holder();
+    // The program that the lock file names besides its process id, as of
+    // the last holder(); empty when the file names none.
+    QString holderProgram() const;
     // Writes this process's lock file. False when another process holds the
     // device. Where the folder takes no file (missing, read-only, no
     // permission) the port goes without one.
@@ -39,5 +43,6 @@ public:
 
 private:
     QString m_path;
+    QString m_holderProgram;
     bool m_written = false;
 };

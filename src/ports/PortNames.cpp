@@ -10,16 +10,28 @@
 #include <map>
 
 #ifdef Q_OS_UNIX
+#include <cstdlib>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #endif
 
 namespace {
 
-// The device behind a path, every link followed; empty when it leads nowhere.
+// The device behind a path, every link followed; empty when it leads
+// nowhere, or round in a loop.
 QString deviceBehind(const QString &path)
 {
+#ifdef Q_OS_UNIX
+    // Qt answers a loop of links with the path itself; the system does not.
+    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString device = QFile::decodeName(resolved);
+    ::free(resolved);
+    return device;
+#else
     return QFileInfo(path).canonicalFilePath();
+#endif
 }
 
 // Entries of a folder whose names match `pattern`, links that lead nowhere
@@ -209,6 +221,10 @@ void PortNames::describe(PortInfo &info, const QString &sysfsFolder) const
             info.description = readAttribute(dir, "product");
             info.manufacturer = readAttribute(dir, "manufacturer");
             info.serialNumber = readAttribute(dir, "serial");
+            info.vendorId = readAttribute(dir, "idVendor");
+            info.productId = readAttribute(dir, "idProduct");
+            // The USB device's folder is named after its place on the bus.
+            info.usbPath = QFileInfo(dir).fileName();
             return;
         }
         dir = QFileInfo(dir).path();

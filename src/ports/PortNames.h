@@ -34,8 +34,22 @@ struct PortInfo
     QString description;   // what the system tells of the adapter, where it does
     QString manufacturer;
     QString serialNumber;
+    QString usbPath;       // where the adapter is plugged in: "1-1.2" (bus 1, port 1, then port 2)
+    QString vendorId;      // "0403"
+    QString productId;     // "6001"
 
     QString portName() const { return QStringLiteral("COM%1").arg(number); }
+    // What tells one adapter from another wherever it is plugged in and
+    // whatever device name it gets: its serial number, else the USB socket
+    // it is plugged into, else (a port without USB) its device.
+    QString identity() const
+    {
+        if (!serialNumber.isEmpty())
+            return QStringLiteral("serial:") + serialNumber;
+        if (!usbPath.isEmpty())
+            return QStringLiteral("usb:") + usbPath;
+        return QStringLiteral("device:") + device;
+    }
 };
 
 class PortNames

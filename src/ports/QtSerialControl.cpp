@@ -1,4 +1,5 @@
 #include "QtSerialControl.h"
+#include "Processes.h"
 
 #include <QFile>
 #include <QStringList>
@@ -214,9 +215,23 @@ void QtSerialControl::checkBeforeOpening(const QString &device) const
                          QStringLiteral("the lock file %1 names no process. Delete it if no program uses the port")
                              .arg(lock.path()),
                          CommError::Kind::Busy);
-    if (holder != 0)
-        throw cannotOpen(device, QStringLiteral("%1 (process %2, lock file %3)").arg(InUse).arg(holder).arg(lock.path()),
+    if (holder != 0) {
+        // The program that holds it, by the lock file's own word or else as
+        // the system names the process.
+        QString program = lock.holderProgram();
+        if (program.isEmpty())
+            program = Processes::name(holder);
+        if (program.isEmpty())
+            throw cannotOpen(device,
+                             QStringLiteral("%1 (process %2, lock file %3)").arg(InUse).arg(holder).arg(lock.path()),
+                             CommError::Kind::Busy);
+        throw cannotOpen(device,
+                         QStringLiteral("the port is in use by %1 (process %2, lock file %3)")
+                             .arg(program)
+                             .arg(holder)
+                             .arg(lock.path()),
                          CommError::Kind::Busy);
+    }
 #else
     Q_UNUSED(device);
 #endif

@@ -68,6 +68,8 @@ bool TransferEngine::start(const TransferJob &job)
         try {
             m_serial.setPortOpen(true);
         } catch (const CommError &error) {
+            m_openError = {error.kind(), error.device().isEmpty() ? m_serial.portDevice() : error.device(),
+                           error.group()};
             fail(TransferFailure::Kind::PortNotOpened, QString::fromStdString(error.what()),
                  Texts::portNotOpened(SerialControl::portName(m_serial.commPort())), 0);
             return false;
@@ -383,6 +385,12 @@ void TransferEngine::fail(TransferFailure::Kind kind, const QString &message, co
     failure.message = message;
     failure.statusLine = statusLine;
     failure.delivered = delivered;
+    if (kind == TransferFailure::Kind::PortNotOpened) {
+        failure.portError = m_openError.kind;
+        failure.device = m_openError.device;
+        failure.group = m_openError.group;
+    }
+    m_openError = {};
     emit failed(failure);
 }
 

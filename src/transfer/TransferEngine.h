@@ -13,6 +13,7 @@
 #include "firmware/ChunkReader.h"
 #include "firmware/ImageCheck.h"
 #include "firmware/NativePath.h"
+#include "ports/SerialControl.h"
 #include "transfer/Formats.h"
 
 #include <QByteArray>
@@ -70,6 +71,10 @@ struct TransferFailure
     QString message;     // the whole story, for a message box or standard error
     QString statusLine;  // the short form for the progress line
     qint64 delivered = 0;  // bytes that left the program, as far as it can tell
+    // PortNotOpened: why, on which device, and the group that owns it.
+    CommError::Kind portError = CommError::Kind::Other;
+    QString device;
+    QString group;
     bool usb() const
     {
         return kind == Kind::UsbDriverMissing || kind == Kind::UsbNotOpened || kind == Kind::UsbError;
@@ -191,6 +196,13 @@ private:
 
     TransferJob m_job;
     State m_state = State::Idle;
+    // Why the serial port did not open, for the failure that reports it.
+    struct OpenError
+    {
+        CommError::Kind kind = CommError::Kind::Other;
+        QString device;
+        QString group;
+    } m_openError;
     ChunkReader m_reader;
     QByteArray m_chunk;
     double m_startTime = 0;

@@ -7,6 +7,7 @@
 #include "app/Twips.h"
 #include "settings/SettingsWindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QApplication>
 #include <QTest>
 
 class MainWindowTest : public QObject
@@ -33,6 +35,10 @@ private slots:
     void controls_standWhereTheyBelong_data();
     void controls_standWhereTheyBelong();
     void controls_followTheTabOrder();
+    void keyboard_tabLeavesTheMessageArea_data();
+    void keyboard_tabLeavesTheMessageArea();
+    void controls_withoutCaption_haveAccessibleNames_data();
+    void controls_withoutCaption_haveAccessibleNames();
     void controls_useTheirFontsAndColours();
     void window_opensAt3000TwipsWithItsClientArea();
     void menus_haveCaptionsShortcutsAndNames_data();
@@ -157,6 +163,61 @@ void MainWindowTest::controls_followTheTabOrder()
         next = next->nextInFocusChain();
     }
     QCOMPARE(seen, expected);
+}
+
+void MainWindowTest::keyboard_tabLeavesTheMessageArea_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+}
+
+void MainWindowTest::keyboard_tabLeavesTheMessageArea()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    QVERIFY(finishScan(w));  // Send takes the focus once the scan is over
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.setMessageArea(QStringLiteral("Numbers of available COM Port: 0"));
+    w.txtUserArea->setFocus();
+    QTRY_VERIFY(w.txtUserArea->hasFocus());
+    // Tab from the area reaches the next controls; Send among them.
+    QList<QWidget *> reached;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key),
+                        static_cast<Qt::KeyboardModifiers>(modifiers));
+        reached << QApplication::focusWidget();
+    }
+    QVERIFY(reached.first() != w.txtUserArea);
+    QVERIFY(reached.contains(w.cmdSend));
+    QVERIFY(reached.contains(w.cmdExit));
+    QCOMPARE(w.txtUserArea->toPlainText(), QStringLiteral("Numbers of available COM Port: 0"));
+}
+
+void MainWindowTest::controls_withoutCaption_haveAccessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("path field") << "txtFilePath" << Texts::FilePathName;
+    QTest::newRow("message area") << "txtUserArea" << Texts::MessageAreaName;
+    QTest::newRow("progress bar") << "ProgressBar1" << Texts::ProgressBarName;
+}
+
+void MainWindowTest::controls_withoutCaption_haveAccessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    auto t = makeWindow();
+    QWidget *widget = t->window->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QVERIFY(!name.isEmpty());
+    QCOMPARE(accessible->text(QAccessible::Name), name);
 }
 
 void MainWindowTest::controls_useTheirFontsAndColours()

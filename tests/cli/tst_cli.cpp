@@ -11,6 +11,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 ImageSize = 262404;
@@ -37,6 +40,7 @@ private slots:
     void usbChips_plainUsbTakesOnlyASingleChip_data();
     void usbChips_plainUsbTakesOnlyASingleChip();
     void listPorts_namesEachUsbChipBySerialNumber();
+    void busyPort_namesTheProgramThatHoldsIt();
 
 private:
     QProcess *start(const QStringList &arguments, bool usbSim = false);
@@ -191,10 +195,18 @@ void CliTest::listPorts_namesEachPortWithItsDevice()
 {
     const QString com2 = m_devices->addPort(2).slavePath();
     const QString com5 = m_devices->addPort(5).slavePath();
+    // Links that lead round in a loop make no port, as links to nowhere.
+    m_devices->addLink(QStringLiteral("com3"), QStringLiteral("com3"));
+    m_devices->addLink(QStringLiteral("com4"), QStringLiteral("com6"));
+    m_devices->addLink(QStringLiteral("com6"), QStringLiteral("com4"));
     const Run r = run({QStringLiteral("--list-ports")});
     QCOMPARE(r.status, 0);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(lines.size() >= 3, qPrintable(r.out));
+    for (const QString &line : lines)
+        QVERIFY2(!line.startsWith(QLatin1String("COM3")) && !line.startsWith(QLatin1String("COM4"))
+                     && !line.startsWith(QLatin1String("COM6")),
+                 qPrintable(r.out));
     QCOMPARE(lines[0], QStringLiteral("COM2  %1 (linked as %2/com2)").arg(com2, m_devices->path()));
     QCOMPARE(lines[1], QStringLiteral("COM5  %1 (linked as %2/com5)").arg(com5, m_devices->path()));
     QVERIFY(lines[2].startsWith(QStringLiteral("USB  ")));
@@ -275,6 +287,22 @@ void CliTest::listPorts_namesEachUsbChipBySerialNumber()
         "USB  usb:C9D0E1F2  FTDI chip, serial number C9D0E1F2 (0403:6001)",
         QStringLiteral("USB  driver: libftd2xx.so")}));
     QVERIFY(fileBytes(m_files->filePath(QStringLiteral("opened.txt"))).isEmpty());
+}
+
+void CliTest::busyPort_namesTheProgramThatHoldsIt()
+{
+    // This test holds the port by flock(), as terminal programs do.
+    const QString device = m_devices->addPort(5).slavePath();
+    const int holder = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const Run r = run({QStringLiteral("--port"), QStringLiteral("COM5"), m_image});
+    ::close(holder);
+    QCOMPARE(r.status, 4);
+    const QString held = QStringLiteral("%1 is held by %2 (process %3).")
+                             .arg(device, QCoreApplication::applicationName().left(15))
+                             .arg(QCoreApplication::applicationPid());
+    QVERIFY2(r.err.contains(held), qPrintable(r.err));
 }
 }  // namespace
 

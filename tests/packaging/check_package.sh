@@ -56,6 +56,11 @@ fi
 rule="$root/usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules"
 grep -q 'ATTR{idVendor}=="0403"' "$rule" || fail "the udev rule does not match FTDI's vendor id"
 grep -q 'TAG+="uaccess"' "$rule" || fail "the udev rule does not give the seat's user access"
+for subsystem in usb tty; do
+  grep "^SUBSYSTEM==\"$subsystem\"" "$rule" | grep 'idVendor}=="0403"' | grep 'idProduct}=="6001"' \
+    | grep -q 'ENV{ID_MM_DEVICE_IGNORE}="1"' \
+    || fail "the udev rule does not keep ModemManager away from the machine's chip ($subsystem)"
+done
 
 desktop="$root/usr/share/applications/flash-firmware.desktop"
 desktop-file-validate "$desktop" || fail "the desktop entry does not validate"

@@ -47,6 +47,8 @@ void writeLockFile(const QString &path, const QString &form, pid_t pid)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     if (form == QLatin1String("ASCII"))
         file.write(QByteArray::number(pid).rightJustified(10, ' ') + '\n');
+    else if (form == QLatin1String("with program and user"))
+        file.write(QByteArray::number(pid).rightJustified(10, ' ') + " minicom alice\n");
     else if (form == QLatin1String("binary")) {
         const qint32 binary = pid;
         file.write(reinterpret_cast<const char *>(&binary), sizeof binary);
@@ -94,13 +96,21 @@ void PortLockTest::lockFile_ofAnotherProgram_isHonouredOrCleared_data()
     QTest::addColumn<bool>("holderAlive");
     QTest::addColumn<QString>("reachedAs");
     QTest::addColumn<bool>("refused");
+    // The program named in the refusal: the lock file's word, else the
+    // holding process's name as the system shows it (this test's own child).
+    QTest::addColumn<QString>("program");
+    const QString child = QCoreApplication::applicationName().left(15);
     for (const char *via : {"ttyUSB0", "com3"}) {
         const QString reachedAs = QLatin1String(via);
-        QTest::addRow("ASCII, process lives, as %s", via) << "ASCII" << true << reachedAs << true;
-        QTest::addRow("binary, process lives, as %s", via) << "binary" << true << reachedAs << true;
-        QTest::addRow("ASCII, process gone, as %s", via) << "ASCII" << false << reachedAs << false;
-        QTest::addRow("binary, process gone, as %s", via) << "binary" << false << reachedAs << false;
-        QTest::addRow("empty, as %s", via) << "empty" << false << reachedAs << true;
+        QTest::addRow("ASCII, process lives, as %s", via) << "ASCII" << true << reachedAs << true << child;
+        QTest::addRow("binary, process lives, as %s", via) << "binary" << true << reachedAs << true << child;
+        QTest::addRow("with program and user, process lives, as %s", via)
+            << "with program and user" << true << reachedAs << true << "minicom";
+        QTest::addRow("ASCII, process gone, as %s", via) << "ASCII" << false << reachedAs << false << "";
+        QTest::addRow("binary, process gone, as %s", via) << "binary" << false << reachedAs << false << "";
+        QTest::addRow("with program and user, process gone, as %s", via)
+            << "with program and user" << false << reachedAs << false << "";
+        QTest::addRow("empty, as %s", via) << "empty" << false << reachedAs << true << "";
     }
 }
 
@@ -110,6 +120,7 @@ void PortLockTest::lockFile_ofAnotherProgram_isHonouredOrCleared()
     QFETCH(bool, holderAlive);
     QFETCH(QString, reachedAs);
     QFETCH(bool, refused);
+    QFETCH(QString, program);
     DeviceFolder devices;
     devices.addDevice(QStringLiteral("ttyUSB0"));
     int port = 5;
@@ -133,6 +144,11 @@ void PortLockTest::lockFile_ofAnotherProgram_isHonouredOrCleared()
         const QString text = QString::fromStdString(error->what());
         QVERIFY2(text.contains(QStringLiteral("COM%1").arg(port)) && text.contains(device) && text.contains(lockFile),
                  qPrintable(text));
+        if (!program.isEmpty()) {
+            const QString holder = QStringLiteral("in use by %1 (process %2,").arg(program).arg(other.pid);
+            QVERIFY2(text.contains(holder), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("names no process")), qPrintable(text));
+        }
         QVERIFY(!control.portOpen());
         QCOMPARE(contentOf(lockFile), before);  // never touched
     } else {

@@ -5,7 +5,11 @@
 #include "ports/PortNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 // "COM5=ttyUSB0" for each port found: the number, and the folder entry that
@@ -16,6 +20,14 @@ QStringList resolved(const DeviceFolder &devices)
     for (const PortInfo &info : PortNames(devices.places()).ports())
         list << QStringLiteral("%1=%2").arg(info.portName(), QDir(devices.path()).relativeFilePath(info.name));
     return list;
+}
+// The place on the USB bus that the test's system folder gives the adapter
+// behind `device` (DeviceFolder::describe files it under its minor number).
+QString usbPlace(const QString &device)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(device).constData(), &st);
+    return QStringLiteral("1-%1").arg(minor(st.st_rdev));
 }
 }  // namespace
 
@@ -64,6 +76,12 @@ void PortNamesTest::ports_followTheNamingRule_data()
     QTest::newRow("a link to a built-in port") << QStringList{"ttyS0", "com7>ttyS0"} << QStringList{"COM7=com7"};
     QTest::newRow("a link that leads nowhere still wins")
         << QStringList{"ttyS1", "com2>nothing"} << QStringList{};
+    QTest::newRow("a link to itself is absent too")
+        << QStringList{"ttyS2", "com3>com3"} << QStringList{};
+    QTest::newRow("two links that lead to each other are absent")
+        << QStringList{"ttyUSB0", "com3>com4", "com4>com3"} << QStringList{"COM5=ttyUSB0"};
+    QTest::newRow("a link into a loop is absent")
+        << QStringList{"com6>loop1", "loop1>loop2", "loop2>loop1"} << QStringList{};
     QTest::newRow("a link beyond COM9 still claims its device")
         << QStringList{"ttyUSB0", "com12>ttyUSB0"} << QStringList{};
     QTest::newRow("four built-in ports")
@@ -128,6 +146,13 @@ void PortNamesTest::ports_tellWhatTheSystemKnowsOfTheAdapter()
     QCOMPARE(com2->description, QStringLiteral("USB-Serial Controller"));
     QCOMPARE(com2->manufacturer, QStringLiteral("Prolific"));
     QCOMPARE(com2->serialNumber, QString());
+    // Where each is plugged in, and what tells it from any other adapter:
+    // the serial number where it has one, else that place.
+    QCOMPARE(com5->usbPath, usbPlace(devices.deviceOf(QStringLiteral("ttyUSB0"))));
+    QCOMPARE(com2->usbPath, usbPlace(devices.deviceOf(QStringLiteral("ttyUSB1"))));
+    QCOMPARE(com5->vendorId, QStringLiteral("0403"));
+    QCOMPARE(com5->identity(), QStringLiteral("serial:A50285BI"));
+    QCOMPARE(com2->identity(), QStringLiteral("usb:") + com2->usbPath);
 
     // A system folder that tells nothing leaves the fields empty.
     DeviceFolder silent;
@@ -135,6 +160,8 @@ void PortNamesTest::ports_tellWhatTheSystemKnowsOfTheAdapter()
     const std::optional<PortInfo> plain = PortNames(silent.places()).port(5);
     QVERIFY(plain);
     QVERIFY(plain->description.isEmpty() && plain->manufacturer.isEmpty() && plain->serialNumber.isEmpty());
+    QVERIFY(plain->usbPath.isEmpty());
+    QCOMPARE(plain->identity(), QStringLiteral("device:") + silent.deviceOf(QStringLiteral("ttyACM0")));
 }
 
 void PortNamesTest::ports_withoutHardwareAreNoPorts()

@@ -60,6 +60,8 @@ private slots:
     void scan_probesOnePortPerTickAndHoldsSendBack();
     void rescan_blanksEntriesInsteadOfRemovingThem();
     void rescan_duringSerialTransfer_leavesItIntact();
+    void rescan_statusLineNamesThePortSendUses_data();
+    void rescan_statusLineNamesThePortSendUses();
     void portChoice_writesTheStatusLine_data();
     void portChoice_writesTheStatusLine();
     void timer3_appliesThePickedPortToTheClosedControl();
@@ -214,11 +216,59 @@ void PortScanTest::rescan_duringSerialTransfer_leavesItIntact()
     QCOMPARE(peer.received, imageBytes(262404));
     QVERIFY(sendHeldBackDuringScan);
     QVERIFY(portOpenAfterScan);
-    // Every probe was refused while the transfer held the control.
-    QCOMPARE(listedDuringTransfer, (QStringList{"", ""}));
+    // The transfer's own port is there, and chosen; the other cannot be
+    // probed while the transfer holds the control.
+    QCOMPARE(listedDuringTransfer, (QStringList{"COM3", ""}));
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(w.statusLine(), serialStatus(QStringLiteral("COM3")));
     QVERIFY(w.Label2->text().startsWith(QStringLiteral("Finished in ")));
     QVERIFY(w.cmdSend->isEnabled());
     FileProcess::FilePath.clear();
+}
+
+void PortScanTest::rescan_statusLineNamesThePortSendUses_data()
+{
+    QTest::addColumn<QList<int>>("before");   // ports of the first scan
+    QTest::addColumn<QString>("picked");      // the operator's pick
+    QTest::addColumn<QList<int>>("after");    // ports of the rescan
+    QTest::addColumn<QString>("status");
+    QTest::newRow("COM5 picked, rescan chooses COM3")
+        << QList<int>{3, 5} << "COM5" << QList<int>{3, 5} << serialStatus(QStringLiteral("COM3"));
+    QTest::newRow("COM5 picked, rescan finds only COM7")
+        << QList<int>{3, 5} << "COM5" << QList<int>{7} << serialStatus(QStringLiteral("COM7"));
+    QTest::newRow("COM3 picked, rescan finds nothing")
+        << QList<int>{3} << "COM3" << QList<int>{} << QStringLiteral("Please select a COM Port!");
+}
+
+void PortScanTest::rescan_statusLineNamesThePortSendUses()
+{
+    QFETCH(QList<int>, before);
+    QFETCH(QString, picked);
+    QFETCH(QList<int>, after);
+    QFETCH(QString, status);
+    DeviceFolder devices;
+    auto t = scannedWindow(devices, before);
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    w.optSelectPorts[1]->click();
+    w.Combo1->setCurrentIndex(w.Combo1->findText(picked));
+    w.Combo1_Click();
+    QCOMPARE(w.statusLine(), serialStatus(picked));
+    for (int n : before)
+        if (!after.contains(n))
+            devices.remove(QStringLiteral("com%1").arg(n));
+    for (int n : after)
+        if (!before.contains(n))
+            devices.addPort(n);
+    w.mnuScanCOMPorts->trigger();
+    QVERIFY(finishScan(w));
+    QCOMPARE(w.statusLine(), status);
+    // The port the status line names is the one the control gets for Send.
+    if (!w.Combo1->currentText().isEmpty()) {
+        QVERIFY(w.statusLine().contains(w.Combo1->currentText()));
+        w.Timer3_Timer();
+        QCOMPARE(SerialControl::portName(w.MSComm1.commPort()), w.Combo1->currentText());
+    }
 }
 
 void PortScanTest::portChoice_writesTheStatusLine_data()

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <ftw.h>
 #include <stdlib.h>
@@ -192,7 +193,7 @@ void DeviceFolder::describe(const QString &name, const QString &product, const Q
 {
     const QDir usb(sysfsFolder(name));
     const std::pair<const char *, QString> attributes[] = {
-        {"idVendor", QStringLiteral("0403")}, {"product", product}, {"manufacturer", maker}, {"serial", serial}};
+        {"idVendor", QStringLiteral("0403")}, {"idProduct", QStringLiteral("6001")}, {"product", product}, {"manufacturer", maker}, {"serial", serial}};
     for (const auto &[file, value] : attributes) {
         QFile f(usb.filePath(QLatin1String(file)));
         f.open(QIODevice::WriteOnly);
@@ -305,6 +306,23 @@ QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name
     return path;
 }
 
+namespace {
+// Facts that a test keeps and may change while the window runs.
+struct SharedFacts : SystemFacts
+{
+    std::shared_ptr<const SystemFacts> facts;
+    explicit SharedFacts(std::shared_ptr<const SystemFacts> f) : facts(std::move(f)) {}
+    bool modemManagerRunning() const override { return facts->modemManagerRunning(); }
+    bool modemManagerIgnores(const PortInfo &port) const override { return facts->modemManagerIgnores(port); }
+    bool brlttyRunning() const override { return facts->brlttyRunning(); }
+    QString brlttyRules() const override { return facts->brlttyRules(); }
+    QString userName() const override { return facts->userName(); }
+    QStringList groupMembers(const QString &group) const override { return facts->groupMembers(group); }
+    bool processHasGroup(const QString &group) const override { return facts->processHasGroup(group); }
+    QList<Processes::Process> holders(const QString &device) const override { return facts->holders(device); }
+};
+}  // namespace
+
 std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
 {
     static QTemporaryDir emptyDevices;
@@ -337,6 +355,7 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
     t->desktop = desktop.get();
     p.desktop = std::move(desktop);
     p.timerScale = options.timerScale;
+    p.systemFacts = std::make_unique<SharedFacts>(options.facts ? options.facts : std::make_shared<GivenFacts>());
     TestWindow *raw = t.get();
     p.endProgram = [raw] { ++raw->endProgramCalls; };
     t->window = std::make_unique<frmMicroPrj>(std::move(p));
@@ -423,4 +442,37 @@ void RecordingDesktop::transferEnded(Ending ending, const QString &text, bool no
 bool finishTransfer(frmMicroPrj &window, int timeoutMs)
 {
     return serveUntil([&] { return !window.transferRunning(); }, timeoutMs);
+}
+
+OpenWatch::OpenWatch()
+    : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+}
+
+OpenWatch::~OpenWatch()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool OpenWatch::watch(const QString &path)
+{
+    return m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN) >= 0;
+}
+
+int OpenWatch::opens()
+{
+    int count = 0;
+    alignas(struct inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return count;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+            if (event->mask & IN_OPEN)
+                ++count;
+            at += sizeof(struct inotify_event) + event->len;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "desktop/DesktopSession.h"
 #include "app/Prompts.h"
 #include "ports/PortNames.h"
+#include "ports/PortObstacles.h"
 #include "ports/SerialControl.h"
 #include "app/FileDialog.h"
 #include "transfer/Clock.h"
@@ -225,8 +226,31 @@ private:
 QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name = QStringLiteral("image.bin"));
 QByteArray imageBytes(qint64 size);
 
+// What stands in a port's way, as a test sets it; by default nothing.
+struct GivenFacts : SystemFacts
+{
+    bool modemManager = false;
+    bool mmIgnores = false;
+    bool brltty = false;
+    QString rules;
+    QString user = QStringLiteral("alice");
+    QStringList members;
+    bool hasGroup = true;
+    QList<Processes::Process> holding;
+
+    bool modemManagerRunning() const override { return modemManager; }
+    bool modemManagerIgnores(const PortInfo &) const override { return mmIgnores; }
+    bool brlttyRunning() const override { return brltty; }
+    QString brlttyRules() const override { return rules; }
+    QString userName() const override { return user; }
+    QStringList groupMembers(const QString &) const override { return members; }
+    bool processHasGroup(const QString &) const override { return hasGroup; }
+    QList<Processes::Process> holders(const QString &) const override { return holding; }
+};
+
 struct WindowOptions
 {
+    std::shared_ptr<const SystemFacts> facts;  // empty: nothing stands in a port's way
     QString deviceFolder;               // empty: a folder without ports
     QString sysfsRoot;                  // empty: a system folder that tells nothing
     QString lockFolder;                 // empty: a lock folder of the tests' own
@@ -260,3 +284,18 @@ bool finishScan(frmMicroPrj &window);
 // programming wait) is over. Call it after every press of Send that starts
 // a transfer.
 bool finishTransfer(frmMicroPrj &window, int timeoutMs = 60000);
+
+// Counts every open of the files it watches (inotify), whoever opens them:
+// shows that something never opened a port.
+class OpenWatch
+{
+public:
+    OpenWatch();
+    ~OpenWatch();
+    bool watch(const QString &path);
+    // Opens seen since the last call.
+    int opens();
+
+private:
+    int m_fd = -1;
+};

@@ -562,7 +562,7 @@ void UsbTransferTest::noPermission_namesTheNodeAndTheUdevRule()
     QVERIFY(ruleFile.open(QIODevice::ReadOnly));
     QString rule;
     for (const QByteArray &line : ruleFile.readAll().split('\n'))
-        if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+        if (line.contains("uaccess") && !line.startsWith('#'))
             rule = QString::fromUtf8(line.trimmed());
     QVERIFY(!rule.isEmpty());
 

@@ -1,0 +1,133 @@
+// The port list follows the hardware: adapters that are plugged in or
+// unplugged are added to Combo1 or leave it without a scan, and the choice
+// of port follows the adapter, never a name that another device took.
+
+#include "app/MainWindow.h"
+#include "common/Texts.h"
+#include "ports/DeviceMonitor.h"
+#include "transfer/TransferEngine.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+namespace {
+int portNumber(const QString &text)
+{
+    return text.size() == 4 && text.startsWith(QLatin1String("COM")) ? text.back().digitValue() : 0;
+}
+
+QString summaryOf(const PortInfo &port)
+{
+    return Texts::portSummary(port.portName(), port.device, port.description, port.serialNumber);
+}
+}  // namespace
+
+void frmMicroPrj::followDevices()
+{
+    m_monitor = std::make_unique<DeviceMonitor>(MSComm1.places());
+    connect(m_monitor.get(), &DeviceMonitor::deviceRemoved, this, &frmMicroPrj::deviceRemoved);
+    connect(m_monitor.get(), &DeviceMonitor::deviceAdded, this, &frmMicroPrj::deviceAdded);
+    m_monitor->start();
+}
+
+void frmMicroPrj::deviceRemoved(const PortInfo &port)
+{
+    bool renumbered = false;
+    for (const PortInfo &p : m_monitor->devices())
+        renumbered = renumbered || p.device == port.device;
+    if (renumbered)
+        m_renumbered.insert(port.device);
+    // A scan under way lists what it finds itself.
+    if (Timer1.isActive() || m_ended)
+        return;
+    for (int i = 0; i < Combo1->count(); ++i) {
+        if (Combo1->itemText(i) != port.portName() || Combo1->itemData(i, PortDeviceRole).toString() != port.device
+            || Combo1->itemData(i, PortUnpluggedRole).toBool())
+            continue;
+        if (i == Combo1->currentIndex()) {
+            // The operator's choice stays; Send refuses it while it is away.
+            Combo1->setItemData(i, true, PortUnpluggedRole);
+        } else {
+            Combo1->removeItem(i);
+            if (Avai_COM > 0)
+                --Avai_COM;
+        }
+        break;
+    }
+    if (!renumbered) {
+        QStringList lines{Texts::portUnplugged(summaryOf(port))};
+        const qint64 age = m_monitor->msSinceAppeared(port.device);
+        if (age >= 0 && age <= PortObstacles::VanishedWithinMs)
+            lines << obstacles(port, PortObstacles::Situation::Vanished);
+        setMessageArea(lines.join(QLatin1Char('\n')));
+    }
+    refreshSerialStatus();
+}
+
+void frmMicroPrj::deviceAdded(const PortInfo &port)
+{
+    const bool renumbered = m_renumbered.remove(port.device);
+    if (Timer1.isActive() || m_ended)
+        return;
+    // In port order, after the entries listed so far; blank entries stay last.
+    int position = 0;
+    while (position < Combo1->count() && !Combo1->itemText(position).isEmpty()
+           && portNumber(Combo1->itemText(position)) <= port.number)
+        ++position;
+    const int chosenBefore = Combo1->currentIndex();
+    Combo1->insertItem(position, QString());
+    listPort(position, port);
+    ++Avai_COM;
+    const int chosen = Combo1->currentIndex();
+    if (chosen >= 0 && chosen != position && Combo1->itemData(chosen, PortUnpluggedRole).toBool()
+        && Combo1->itemData(chosen, PortIdentityRole).toString() == port.identity()) {
+        // The chosen adapter is back, under whatever name: chosen again.
+        Combo1->setCurrentIndex(position);
+        dropUnpluggedEntries();
+    } else if (chosenBefore < 0 || Combo1->itemText(chosen).isEmpty()) {
+        // A list without a chosen port gains one: it is chosen, as a scan does.
+        Combo1->setCurrentIndex(position);
+    }
+    if (!renumbered)
+        setMessageArea(Texts::portPluggedIn(summaryOf(port)));
+    refreshSerialStatus();
+}
+
+void frmMicroPrj::dropUnpluggedEntries()
+{
+    for (int i = Combo1->count() - 1; i >= 0; --i) {
+        if (i != Combo1->currentIndex() && Combo1->itemData(i, PortUnpluggedRole).toBool()) {
+            Combo1->removeItem(i);
+            if (Avai_COM > 0)
+                --Avai_COM;
+        }
+    }
+}
+
+QStringList frmMicroPrj::obstacles(const PortInfo &port, PortObstacles::Situation situation, CommError::Kind kind,
+                                   const QString &group) const
+{
+    return PortObstacles::causes(*m_facts, port, situation, kind, group);
+}
+
+PortInfo frmMicroPrj::portOf(const QString &device, int number) const
+{
+    for (const PortInfo &p : m_monitor->devices())
+        if (p.device == device)
+            return p;
+    for (const PortInfo &p : m_scanPorts)
+        if (p.device == device)
+            return p;
+    PortInfo info;
+    info.number = number;
+    info.name = info.device = device;
+    return info;
+}
+
+bool frmMicroPrj::permissionMayComeSoon(const TransferFailure &failure) const
+{
+    if (failure.kind != TransferFailure::Kind::PortNotOpened || failure.portError != CommError::Kind::NoPermission)
+        return false;
+    const qint64 age = m_monitor->msSinceAppeared(failure.device);
+    return age >= 0 && age <= 2000;
+}

@@ -1,0 +1,223 @@
+#include "PortObstacles.h"
+
+#include "common/Texts.h"
+#include "desktop/Buses.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+namespace {
+const QString ModemManagerService = QStringLiteral("org.freedesktop.ModemManager1");
+
+bool isSerialAdapter(const PortInfo &port)
+{
+    static const QRegularExpression adapter(QStringLiteral("/tty(USB|ACM)[0-9]+$"));
+    return !port.usbPath.isEmpty() || adapter.match(port.name).hasMatch() || adapter.match(port.device).hasMatch();
+}
+}  // namespace
+
+HostFacts::HostFacts(QObject *parent)
+    : QObject(parent)
+{
+    Bus::system().whenConnected(this, [this](const QDBusConnection &bus) { watchModemManager(bus); });
+}
+
+HostFacts::HostFacts(const QDBusConnection &systemBus, Places places, QObject *parent)
+    : QObject(parent)
+    , m_places(std::move(places))
+{
+    watchModemManager(systemBus);
+}
+
+void HostFacts::watchModemManager(const QDBusConnection &bus)
+{
+    if (!bus.isConnected())
+        return;
+    auto *watcher = new QDBusServiceWatcher(ModemManagerService, bus,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) {
+                m_modemManager = !newOwner.isEmpty();
+                emit modemManagerKnown(m_modemManager);
+            });
+    // Asked, never waited for: the answer comes from the event loop.
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("NameHasOwner"));
+    ask << ModemManagerService;
+    auto *pending = new QDBusPendingCallWatcher(bus.asyncCall(ask, Bus::AnswerLimitMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        const QDBusPendingReply<bool> reply = *call;
+        if (!reply.isError()) {
+            m_modemManager = reply.value();
+            emit modemManagerKnown(m_modemManager);
+        }
+        call->deleteLater();
+    });
+}
+
+bool HostFacts::modemManagerIgnores(const PortInfo &port) const
+{
+#ifdef Q_OS_UNIX
+    // udev keeps what its rules gave a device in its database, under the
+    // device's number.
+    struct stat st {};
+    if (::stat(QFile::encodeName(port.device).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    QFile data(QStringLiteral("%1/c%2:%3").arg(m_places.udevData).arg(major(st.st_rdev)).arg(minor(st.st_rdev)));
+    if (!data.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : data.readAll().split('\n'))
+        if (line.trimmed() == "E:ID_MM_DEVICE_IGNORE=1")
+            return true;
+#else
+    Q_UNUSED(port);
+#endif
+    return false;
+}
+
+bool HostFacts::brlttyRunning() const
+{
+    return Processes::running(QStringLiteral("brltty"), m_places.procRoot);
+}
+
+QString HostFacts::brlttyRules() const
+{
+    QString text;
+    for (const QString &folder : m_places.udevRules) {
+        const QDir dir(folder);
+        for (const QString &file : dir.entryList({QStringLiteral("*brltty*.rules")}, QDir::Files)) {
+            QFile rules(dir.filePath(file));
+            if (rules.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(rules.readAll()) + QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+QString HostFacts::userName() const
+{
+#ifdef Q_OS_UNIX
+    if (const struct passwd *user = ::getpwuid(::getuid()))
+        return QString::fromLocal8Bit(user->pw_name);
+#endif
+    return {};
+}
+
+QStringList HostFacts::groupMembers(const QString &group) const
+{
+    QStringList members;
+#ifdef Q_OS_UNIX
+    const struct group *entry = ::getgrnam(group.toLocal8Bit().constData());
+    if (!entry)
+        return members;
+    const gid_t gid = entry->gr_gid;
+    for (char **member = entry->gr_mem; member && *member; ++member)
+        members << QString::fromLocal8Bit(*member);
+    // A user whose own group it is belongs to it as well.
+    if (const struct passwd *user = ::getpwuid(::getuid()); user && user->pw_gid == gid)
+        members << QString::fromLocal8Bit(user->pw_name);
+#else
+    Q_UNUSED(group);
+#endif
+    return members;
+}
+
+bool HostFacts::processHasGroup(const QString &group) const
+{
+#ifdef Q_OS_UNIX
+    const struct group *entry = ::getgrnam(group.toLocal8Bit().constData());
+    if (!entry)
+        return false;
+    if (::getegid() == entry->gr_gid)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? count : 0);
+    if (count > 0 && ::getgroups(count, groups.data()) == count)
+        for (gid_t g : groups)
+            if (g == entry->gr_gid)
+                return true;
+    return false;
+#else
+    Q_UNUSED(group);
+    return true;
+#endif
+}
+
+QList<Processes::Process> HostFacts::holders(const QString &device) const
+{
+    return Processes::holding(device, m_places.procRoot);
+}
+
+namespace PortObstacles {
+
+bool rulesClaim(const QString &rules, const QString &vendorId, const QString &productId)
+{
+    bool ok1 = false;
+    bool ok2 = false;
+    const uint vendor = vendorId.toUInt(&ok1, 16);
+    const uint product = productId.toUInt(&ok2, 16);
+    if (!ok1 || !ok2)
+        return false;
+    // Either form of a rule: ENV{PRODUCT}=="1a86/7523/*" (numbers without
+    // leading zeros), or ATTRS{idVendor}=="1a86", ATTRS{idProduct}=="7523".
+    static const QRegularExpression productEnv(
+        QStringLiteral(R"re(ENV\{PRODUCT\}=="([0-9a-fA-F]+)/([0-9a-fA-F]+)/)re"));
+    static const QRegularExpression vendorAttr(QStringLiteral(R"re(ATTRS?\{idVendor\}=="([0-9a-fA-F]+)")re"));
+    static const QRegularExpression productAttr(QStringLiteral(R"re(ATTRS?\{idProduct\}=="([0-9a-fA-F]+)")re"));
+    for (const QString &line : rules.split(QLatin1Char('\n'))) {
+        const QString rule = line.trimmed();
+        if (rule.startsWith(QLatin1Char('#')))
+            continue;
+        if (const auto m = productEnv.match(rule); m.hasMatch()) {
+            if (m.captured(1).toUInt(nullptr, 16) == vendor && m.captured(2).toUInt(nullptr, 16) == product)
+                return true;
+            continue;
+        }
+        const auto v = vendorAttr.match(rule);
+        const auto p = productAttr.match(rule);
+        if (v.hasMatch() && p.hasMatch() && v.captured(1).toUInt(nullptr, 16) == vendor
+            && p.captured(1).toUInt(nullptr, 16) == product)
+            return true;
+    }
+    return false;
+}
+
+QStringList causes(const SystemFacts &facts, const PortInfo &port, Situation situation, CommError::Kind kind,
+                   const QString &group)
+{
+    QStringList found;
+    if (situation == Situation::CannotOpen && kind == CommError::Kind::NoPermission) {
+        const QString user = facts.userName();
+        if (!group.isEmpty() && !user.isEmpty() && facts.groupMembers(group).contains(user)
+            && !facts.processHasGroup(group))
+            found << Texts::groupAddedAfterLogin(group);
+        return found;
+    }
+    if (situation == Situation::CannotOpen && kind == CommError::Kind::Busy) {
+        for (const Processes::Process &holder : facts.holders(port.device))
+            found << Texts::portHeldByProcess(port.device, holder.name, holder.pid);
+    }
+    if (isSerialAdapter(port) && facts.modemManagerRunning() && !facts.modemManagerIgnores(port))
+        found << Texts::modemManagerInTheWay(port.device);
+    if (!port.vendorId.isEmpty() && facts.brlttyRunning()
+        && rulesClaim(facts.brlttyRules(), port.vendorId, port.productId))
+        found << Texts::brlttyInTheWay(port.device, port.vendorId + QLatin1Char(':') + port.productId);
+    return found;
+}
+
+}  // namespace PortObstacles

@@ -1,0 +1,282 @@
+// What stands in a port's way: each cause named, with its remedy, exactly
+// when it is there, from facts handed in; and the facts as the program
+// reads them from a system folder of the test's own and a private bus.
+
+#include "TestSupport.h"
+#include "common/Texts.h"
+#include "ports/PortObstacles.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+// As BRLTTY's package writes its rules, in both forms.
+const QString BrlttyRules = QStringLiteral(
+    "# Device: 1A86:7523\n"
+    "ENV{PRODUCT}==\"1a86/7523/*\", ENV{BRLTTY_BRAILLE_DRIVER}=\"bm\", GOTO=\"brltty_usb_run\"\n"
+    "# Device: 0403:6001 (commented out)\n"
+    "# ENV{PRODUCT}==\"403/6001/*\", GOTO=\"brltty_usb_run\"\n"
+    "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"10c4\", ATTRS{idProduct}==\"ea60\", GOTO=\"brltty_usb_run\"\n");
+
+PortInfo adapter(const QString &vendor, const QString &product)
+{
+    PortInfo port;
+    port.number = 5;
+    port.name = port.device = QStringLiteral("/dev/ttyUSB0");
+    port.usbPath = QStringLiteral("1-2");
+    port.vendorId = vendor;
+    port.productId = product;
+    return port;
+}
+
+// The text of each cause, as the program gives it.
+QString causeText(const QString &cause)
+{
+    if (cause == QLatin1String("modemmanager"))
+        return Texts::modemManagerInTheWay(QStringLiteral("/dev/ttyUSB0"));
+    if (cause == QLatin1String("brltty"))
+        return Texts::brlttyInTheWay(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("1a86:7523"));
+    if (cause == QLatin1String("group"))
+        return Texts::groupAddedAfterLogin(QStringLiteral("dialout"));
+    if (cause == QLatin1String("holder"))
+        return Texts::portHeldByProcess(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("minicom"), 4242);
+    return cause;
+}
+
+// A dbus-daemon of the test's own where anyone may own any name.
+struct PrivateBus
+{
+    QProcess daemon;
+    QString address;
+
+    QString start(const QString &folder)
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (program.isEmpty())
+            return QStringLiteral("dbus-daemon is missing (Debian package dbus-daemon)");
+        QFile config(folder + QStringLiteral("/bus.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write the bus configuration");
+        config.write(QStringLiteral("<busconfig><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                                    "<policy context=\"default\"><allow send_destination=\"*\"/>"
+                                    "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n")
+                         .arg(folder)
+                         .toUtf8());
+        config.close();
+        daemon.start(program, {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                               QStringLiteral("--config-file=") + config.fileName()});
+        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
+        }
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        return address.isEmpty() ? QStringLiteral("dbus-daemon did not start") : QString();
+    }
+    ~PrivateBus()
+    {
+        daemon.terminate();
+        daemon.waitForFinished();
+    }
+};
+}  // namespace
+
+class PortObstaclesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void causes_areNamedWhenTheyAreThere_data();
+    void causes_areNamedWhenTheyAreThere();
+    void brlttyRules_claimTheKindsTheyList_data();
+    void brlttyRules_claimTheKindsTheyList();
+    void hostFacts_readTheSystemFolders();
+    void hostFacts_learnOfModemManagerOnTheSystemBus();
+};
+
+void PortObstaclesTest::causes_areNamedWhenTheyAreThere_data()
+{
+    QTest::addColumn<int>("situation");  // 0: cannot open, 1: vanished soon after appearing
+    QTest::addColumn<int>("kind");       // CommError::Kind
+    QTest::addColumn<QString>("facts");  // what is there, as words
+    QTest::addColumn<QString>("product");  // the adapter's USB vendor:product
+    QTest::addColumn<QStringList>("causes");
+    const int open = 0;
+    const int vanished = 1;
+    const int busy = int(CommError::Kind::Busy);
+    const int denied = int(CommError::Kind::NoPermission);
+    const int other = int(CommError::Kind::Other);
+    QTest::newRow("nothing in the way") << open << busy << "" << "1a86:7523" << QStringList{};
+    QTest::newRow("ModemManager running, busy") << open << busy << "modemmanager" << "0403:6001"
+                                                << QStringList{"modemmanager"};
+    QTest::newRow("ModemManager running, device marked to be left alone")
+        << open << busy << "modemmanager mm-ignores" << "0403:6001" << QStringList{};
+    QTest::newRow("ModemManager running, port vanished") << vanished << other << "modemmanager" << "0403:6001"
+                                                         << QStringList{"modemmanager"};
+    QTest::newRow("BRLTTY running, its rules claim the adapter")
+        << vanished << other << "brltty" << "1a86:7523" << QStringList{"brltty"};
+    QTest::newRow("BRLTTY running, its rules leave the adapter")
+        << vanished << other << "brltty" << "0403:6001" << QStringList{};
+    QTest::newRow("BRLTTY installed but not running") << vanished << other << "" << "1a86:7523" << QStringList{};
+    QTest::newRow("both, busy") << open << busy << "modemmanager brltty" << "1a86:7523"
+                                << QStringList{"modemmanager", "brltty"};
+    QTest::newRow("added to the group after login") << open << denied << "member" << "0403:6001"
+                                                    << QStringList{"group"};
+    QTest::newRow("in the group and has it: something else") << open << denied << "member has-group" << "0403:6001"
+                                                              << QStringList{};
+    QTest::newRow("not a member at all") << open << denied << "" << "0403:6001" << QStringList{};
+    QTest::newRow("permission denied names nothing of ModemManager")
+        << open << denied << "modemmanager brltty" << "1a86:7523" << QStringList{};
+    QTest::newRow("a holder is seen") << open << busy << "holder" << "0403:6001" << QStringList{"holder"};
+    QTest::newRow("a holder and ModemManager") << open << busy << "holder modemmanager" << "0403:6001"
+                                               << QStringList{"holder", "modemmanager"};
+    QTest::newRow("a holder does not explain a port that vanished")
+        << vanished << other << "holder" << "0403:6001" << QStringList{};
+}
+
+void PortObstaclesTest::causes_areNamedWhenTheyAreThere()
+{
+    QFETCH(int, situation);
+    QFETCH(int, kind);
+    QFETCH(QString, facts);
+    QFETCH(QString, product);
+    QFETCH(QStringList, causes);
+    const QStringList there = facts.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    GivenFacts given;
+    given.modemManager = there.contains(QStringLiteral("modemmanager"));
+    given.mmIgnores = there.contains(QStringLiteral("mm-ignores"));
+    given.brltty = there.contains(QStringLiteral("brltty"));
+    given.rules = BrlttyRules;
+    if (there.contains(QStringLiteral("member")))
+        given.members = QStringList{"bob", "alice"};
+    given.hasGroup = there.contains(QStringLiteral("has-group"));
+    if (there.contains(QStringLiteral("holder")))
+        given.holding = {Processes::Process{4242, QStringLiteral("minicom")}};
+    const PortInfo port = adapter(product.section(QLatin1Char(':'), 0, 0), product.section(QLatin1Char(':'), 1, 1));
+    QStringList expected;
+    for (const QString &cause : causes)
+        expected << (cause == QLatin1String("brltty")
+                         ? Texts::brlttyInTheWay(port.device, product)
+                         : causeText(cause));
+    const QStringList found =
+        PortObstacles::causes(given, port,
+                              situation == 0 ? PortObstacles::Situation::CannotOpen : PortObstacles::Situation::Vanished,
+                              CommError::Kind(kind), QStringLiteral("dialout"));
+    QCOMPARE(found, expected);
+}
+
+void PortObstaclesTest::brlttyRules_claimTheKindsTheyList_data()
+{
+    QTest::addColumn<QString>("vendor");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<bool>("claimed");
+    QTest::newRow("listed as a product environment") << "1a86" << "7523" << true;
+    QTest::newRow("listed by attributes") << "10c4" << "ea60" << true;
+    QTest::newRow("only in a comment") << "0403" << "6001" << false;
+    QTest::newRow("a vendor's other product") << "1a86" << "5523" << false;
+    QTest::newRow("no USB adapter") << "" << "" << false;
+}
+
+void PortObstaclesTest::brlttyRules_claimTheKindsTheyList()
+{
+    QFETCH(QString, vendor);
+    QFETCH(QString, product);
+    QFETCH(bool, claimed);
+    QCOMPARE(PortObstacles::rulesClaim(BrlttyRules, vendor, product), claimed);
+}
+
+void PortObstaclesTest::hostFacts_readTheSystemFolders()
+{
+    // A process folder with a brltty and a program that holds the port; a
+    // udev database; rules folders.
+    QTemporaryDir root;
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    const QDir dir(root.path());
+    for (const char *folder : {"proc/300/fd", "proc/301/fd", "udev", "rules", "etc-rules"})
+        QVERIFY(dir.mkpath(QLatin1String(folder)));
+    auto write = [&](const QString &path, const QByteArray &text) {
+        QFile file(dir.filePath(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(QStringLiteral("proc/300/comm"), "brltty\n");
+    write(QStringLiteral("proc/301/comm"), "minicom\n");
+    QVERIFY(QFile::link(device, dir.filePath(QStringLiteral("proc/301/fd/3"))));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("proc/300/fd/0"))));
+    write(QStringLiteral("rules/85-brltty.rules"), BrlttyRules.toUtf8());
+    write(QStringLiteral("rules/99-other.rules"), "ENV{PRODUCT}==\"403/6001/*\"\n");
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(device).constData(), &st), 0);
+    write(QStringLiteral("udev/c%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)),
+          "I:12345\nE:ID_MM_DEVICE_IGNORE=1\nG:systemd\n");
+
+    HostFacts::Places places;
+    places.procRoot = dir.filePath(QStringLiteral("proc"));
+    places.udevData = dir.filePath(QStringLiteral("udev"));
+    places.udevRules = {dir.filePath(QStringLiteral("rules")), dir.filePath(QStringLiteral("etc-rules"))};
+    HostFacts facts(QDBusConnection(QStringLiteral("no-bus")), places);
+    QVERIFY(facts.brlttyRunning());
+    QVERIFY(PortObstacles::rulesClaim(facts.brlttyRules(), QStringLiteral("1a86"), QStringLiteral("7523")));
+    // Only BRLTTY's own rules count.
+    QVERIFY(!PortObstacles::rulesClaim(facts.brlttyRules(), QStringLiteral("0403"), QStringLiteral("6001")));
+    const QList<Processes::Process> holders = facts.holders(device);
+    QCOMPARE(holders.size(), 1);
+    QCOMPARE(holders[0].pid, qint64(301));
+    QCOMPARE(holders[0].name, QStringLiteral("minicom"));
+    PortInfo port;
+    port.device = device;
+    QVERIFY(facts.modemManagerIgnores(port));
+    write(QStringLiteral("udev/c%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)), "I:12345\nG:systemd\n");
+    QVERIFY(!facts.modemManagerIgnores(port));
+    QVERIFY(!facts.modemManagerRunning());
+
+    QFile::remove(dir.filePath(QStringLiteral("proc/300/comm")));
+    QVERIFY(!facts.brlttyRunning());
+    // This process's own groups agree with the group database.
+    QVERIFY(!facts.userName().isEmpty());
+}
+
+void PortObstaclesTest::hostFacts_learnOfModemManagerOnTheSystemBus()
+{
+    QTemporaryDir folder;
+    PrivateBus bus;
+    const QString problem = bus.start(folder.path());
+    if (!problem.isEmpty())
+        QFAIL(qPrintable(problem));
+    QDBusConnection program = QDBusConnection::connectToBus(bus.address, QStringLiteral("program"));
+    QDBusConnection modemManager = QDBusConnection::connectToBus(bus.address, QStringLiteral("modem-manager"));
+    QVERIFY(program.isConnected() && modemManager.isConnected());
+
+    // Running before the program asks.
+    QVERIFY(modemManager.registerService(QStringLiteral("org.freedesktop.ModemManager1")));
+    {
+        HostFacts facts(program, {});
+        QVERIFY(!facts.modemManagerRunning());  // not known until the bus answers
+        QSignalSpy known(&facts, &HostFacts::modemManagerKnown);
+        QTRY_VERIFY(facts.modemManagerRunning());
+        // Stopped, and started again, while the program runs.
+        QVERIFY(modemManager.unregisterService(QStringLiteral("org.freedesktop.ModemManager1")));
+        QTRY_VERIFY(!facts.modemManagerRunning());
+        QVERIFY(modemManager.registerService(QStringLiteral("org.freedesktop.ModemManager1")));
+        QTRY_VERIFY(facts.modemManagerRunning());
+    }
+    // Not running when the program asks.
+    QVERIFY(modemManager.unregisterService(QStringLiteral("org.freedesktop.ModemManager1")));
+    HostFacts facts(program, {});
+    QSignalSpy known(&facts, &HostFacts::modemManagerKnown);
+    QVERIFY(known.wait(5000));
+    QVERIFY(!facts.modemManagerRunning());
+    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("modem-manager"));
+}
+
+QTEST_MAIN(PortObstaclesTest)
+#include "tst_portobstacles.moc"
