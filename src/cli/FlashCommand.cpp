@@ -3,6 +3,7 @@
 #include "common/Texts.h"
 #include "desktop/DesktopSession.h"
 #include "firmware/ImageCheck.h"
+#include "cli/ProgressLine.h"
 #include "ports/DeviceFolderOption.h"
 #include "ports/PortNames.h"
 #include "ports/QtSerialControl.h"
@@ -16,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -23,7 +25,6 @@
 namespace Cli {
 
 namespace {
-constexpr int BarWidth = 30;
 
 // Breaks a long text into lines of at most 80 characters.
 QString wrapped(const QString &text)
@@ -67,8 +68,11 @@ QString helpText()
         "\n"
         "%1\n"
         "\n"
-        "Ctrl+C stops a transfer: the chunk under way is finished, the port is released\n"
-        "and the number of bytes that went out is said.\n"
+        "Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the\n"
+        "port is released and the number of bytes that went out is said. A closed\n"
+        "terminal (SIGHUP) or a reader of the output that quits does not stop it: the\n"
+        "transfer goes on to its end, the ending is written to standard error when\n"
+        "standard output is gone, and the exit status is the ending's.\n"
         "\n"
         "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable, or\n"
         "of another size without --yes), 4 port, USB device or driver library could not\n"
@@ -88,7 +92,10 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     const QCommandLineOption yes(QStringLiteral("yes"), QString());
     parser.addOptions({help, version, list, port, yes, DeviceFolderOption::option()});
 
-    auto usage = [&](const QString &why) {
+    auto usage = [&](QString why) {
+        // An argument that is not text shows as one that was never given.
+        static const QRegularExpression mark(QStringLiteral("\uFDD0[0-9]+\uFDD1"));
+        why.replace(mark, QStringLiteral("\uFFFD"));
         std::fprintf(stderr, "flash-firmware-cli: %s\nTry 'flash-firmware-cli --help'.\n", qPrintable(why));
         exitStatus = UsageError;
         return false;
@@ -130,34 +137,99 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     if (files.size() != 1)
         return usage(files.isEmpty() ? QStringLiteral("no firmware file given")
                                      : QStringLiteral("one firmware file at a time"));
-    options.file = files.constFirst();
+    options.file = NativePath(files.constFirst());
     return true;
 }
 
-FlashCommand::FlashCommand(Options options, std::FILE *out, std::FILE *err)
+bool parseArguments(const QByteArrayList &arguments, Options &options, int &exitStatus)
+{
+    // An argument that is not valid text stands in the parser as a mark of
+    // its own, so that the file name among them can be taken as bytes.
+    QStringList texts;
+    QHash<QString, QByteArray> marked;
+    for (const QByteArray &raw : arguments) {
+        const QString text = QString::fromLocal8Bit(raw);
+        if (text.toLocal8Bit() == raw) {
+            texts << text;
+        } else {
+            const QString mark = QStringLiteral("\uFDD0%1\uFDD1").arg(marked.size());
+            marked.insert(mark, raw);
+            texts << mark;
+        }
+    }
+    if (!parseArguments(texts, options, exitStatus))
+        return false;
+    const QString file = options.file.text();
+    if (marked.contains(file))
+        options.file = NativePath::fromBytes(marked.value(file));
+    for (auto it = marked.cbegin(); it != marked.cend(); ++it)
+        options.deviceFolder.replace(it.key(), QString::fromLocal8Bit(it.value()));
+    return true;
+}
+
+FlashCommand::FlashCommand(Options options, int out, int err)
     : m_options(std::move(options))
     , m_out(out)
     , m_err(err)
-    , m_terminal(::isatty(::fileno(out)) == 1)
+    , m_terminal(m_out.isTerminal())
 {
 }
 
 FlashCommand::~FlashCommand() = default;
 
-void FlashCommand::print(std::FILE *to, const QString &text)
+void FlashCommand::print(Output &to, const QString &text)
 {
-    if (to == m_err)
+    if (&to == &m_err)
         endLine();
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fflush(to);
+    to.write(text);
+}
+
+void FlashCommand::report(const QString &text)
+{
+    endLine();
+    if (!m_out.write(text))
+        m_err.write(text);
 }
 
 void FlashCommand::endLine()
 {
     if (m_lineOpen) {
-        std::fputc('\n', m_out);
-        std::fflush(m_out);
+        m_out.write(QStringLiteral("\n"));
         m_lineOpen = false;
+        m_line.clear();
+    }
+}
+
+void FlashCommand::drawLine(const QString &line)
+{
+    // Over the line drawn before; spaces cover what it had beyond.
+    QString text = QLatin1Char('\r') + line;
+    if (m_line.size() > line.size())
+        text += QString(m_line.size() - line.size(), QLatin1Char(' '));
+    m_out.write(text);
+    m_line = line;
+    m_lineOpen = true;
+}
+
+void FlashCommand::terminalLost()
+{
+    if (m_out.isTerminal())
+        m_out.close();
+    if (m_err.isTerminal())
+        m_err.close();
+}
+
+void FlashCommand::terminalResized()
+{
+    m_out.readWidth();
+    if (!m_terminal || !m_lineOpen || !m_engine)
+        return;
+    // A narrower terminal has wrapped the old line: start afresh below it.
+    m_out.write(QStringLiteral("\n"));
+    m_line.clear();
+    if (m_engine->sending()) {
+        m_lastShown = -1;
+        showProgress(m_taken, m_engine->totalBytes(), m_elapsed);
     }
 }
 
@@ -242,7 +314,7 @@ bool FlashCommand::start(int &exitStatus)
             return;  // the failure follows at once
         m_desktop->transferOpened();
         print(m_out, QStringLiteral("Sending %1 (%2 bytes) to %3\n")
-                         .arg(m_options.file)
+                         .arg(m_options.file.text())
                          .arg(m_engine->totalBytes())
                          .arg(m_options.port == QLatin1String("usb") ? QStringLiteral("the USB device")
                                                                      : m_options.port));
@@ -256,7 +328,7 @@ bool FlashCommand::start(int &exitStatus)
     connect(m_engine.get(), &TransferEngine::programmingTick, this, &FlashCommand::showProgramming);
     connect(m_engine.get(), &TransferEngine::finished, this, [this](FinishTime time) {
         endLine();
-        print(m_out, finishReport(time) + QLatin1Char('\n'));
+        report(finishReport(time) + QLatin1Char('\n'));
         m_desktop->transferEnded(DesktopSession::Ending::Finished, finishReport(time), false);
         emit done(Finished);
     });
@@ -294,6 +366,8 @@ void FlashCommand::failed(const TransferFailure &failure)
 void FlashCommand::showProgress(qint64 taken, qint64 total, double elapsed)
 {
     const int percent = percentSent(taken, total);
+    m_taken = taken;
+    m_elapsed = elapsed;
     if (!m_terminal) {
         // Piped: a line at every tenth of the image.
         const int tenth = taken == total ? 11 : percent / 10;
@@ -311,23 +385,17 @@ void FlashCommand::showProgress(qint64 taken, qint64 total, double elapsed)
     if (percent == m_lastShown && taken != total)
         return;
     m_lastShown = percent;
-    const int filled = percent * BarWidth / 100;
     const double left = taken > 0 ? elapsed * static_cast<double>(total - taken) / static_cast<double>(taken) : 0;
-    const QString bar = QString(filled, QLatin1Char('#')) + QString(BarWidth - filled, QLatin1Char('.'));
-    std::fprintf(m_out, "\r[%s] %3d%% %lld of %lld bytes, %s s, %s s left ", qPrintable(bar), percent,
-                 static_cast<long long>(taken), static_cast<long long>(total), qPrintable(oneDecimal(elapsed)),
-                 qPrintable(oneDecimal(left)));
-    std::fflush(m_out);
-    m_lineOpen = true;
+    // One column is left free: a line that reaches the last column makes
+    // some terminals start a new row.
+    drawLine(ProgressLine::make(percent, taken, total, elapsed, left, m_out.columns() - 1));
 }
 
 void FlashCommand::showProgramming(int secondsDone, int secondsInAll)
 {
     const int left = secondsInAll - secondsDone;
     if (m_terminal) {
-        std::fprintf(m_out, "\rProgramming: %2d s left ", left);
-        std::fflush(m_out);
-        m_lineOpen = true;
+        drawLine(ProgressLine::fit(QStringLiteral("Programming: %1 s left").arg(left, 2), m_out.columns() - 1));
     } else if (left > 0 && (left % 5 == 0 || left <= 3)) {
         print(m_out, QStringLiteral("Programming: %1 s left\n").arg(left));
     }
