@@ -23,9 +23,12 @@ QString ProgressLine::make(int percent, qint64 taken, qint64 total, double elaps
 {
     const QString head = prefix.isEmpty() ? QString() : prefix + QLatin1Char(' ');
     const QString share = QStringLiteral("%1%").arg(percent, 3);
-    const QString bytes = QStringLiteral(" %1 of %2 bytes").arg(taken).arg(total);
-    const QString took = QStringLiteral(", %1 s").arg(oneDecimal(elapsed));
-    const QString remaining = QStringLiteral(", %1 s left").arg(oneDecimal(left));
+    // Numbers in fields of a steady width, so that the bar keeps its length
+    // from one redraw to the next.
+    const int digits = static_cast<int>(QString::number(total).size());
+    const QString bytes = QStringLiteral(" %1 of %2 bytes").arg(taken, digits).arg(total);
+    const QString took = QStringLiteral(", %1 s").arg(oneDecimal(elapsed), 5);
+    const QString remaining = QStringLiteral(", %1 s left").arg(oneDecimal(left), 5);
 
     // The texts from the fullest to the shortest. The bar shortens first;
     // before the time taken would go, the bar goes instead.

@@ -143,6 +143,10 @@ void CliTest::exitStatus_tellsTheEnding_data()
     QTest::newRow("no file") << QStringList{} << false << QByteArray() << 2 << "no firmware file given";
     QTest::newRow("unknown port") << QStringList{"--port", "COM12", image} << false << QByteArray() << 2
                                   << "--port takes usb or COM1 to COM9";
+    QTest::newRow("same port twice") << QStringList{"--port", "COM3", "--port", "com3", image} << false << QByteArray()
+                                     << 2 << "--port COM3 is named twice";
+    QTest::newRow("station that lists") << QStringList{"--wait", "--list-ports"} << false << QByteArray() << 2
+                                        << "--list-ports and --wait do not go together";
     QTest::newRow("unknown option") << QStringList{"--fast", image} << false << QByteArray() << 2 << "Unknown option 'fast'";
     QTest::newRow("missing file") << QStringList{"/nonexistent/image.bin"} << false << QByteArray() << 3
                                   << "/nonexistent/image.bin";
@@ -332,8 +336,8 @@ void CliTest::progressLine_fitsTheWidth_data()
     QTest::addColumn<bool>("bytes");    // "262404 of 262404 bytes" shown
     QTest::addColumn<bool>("timeLeft");
     QTest::newRow("wide") << 200 << 30 << true << true;
-    QTest::newRow("80 columns") << 79 << 27 << true << true;
-    QTest::newRow("bar at its shortest") << 62 << 10 << true << true;
+    QTest::newRow("80 columns") << 79 << 26 << true << true;
+    QTest::newRow("bar at its shortest") << 63 << 10 << true << true;
     QTest::newRow("time left goes before the bar") << 61 << 22 << true << false;
     QTest::newRow("40 columns: the bar goes") << 39 << 0 << true << false;
     QTest::newRow("bytes alone") << 28 << 0 << true << false;

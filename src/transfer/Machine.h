@@ -1,0 +1,79 @@
+#pragma once
+// One machine flashed on one port, without any window: the port's own
+// serial control or USB driver, a transfer engine and a clock, and the
+// ending told once in one form. Several machines flash at once in one
+// process, each with its own Machine, all on the one event loop.
+
+#include "transfer/TransferEngine.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class DeclareDLL;
+class MonotonicClock;
+class QtSerialControl;
+namespace d2xx {
+class Library;
+}
+
+class Machine : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Ending
+    {
+        enum class Kind { Finished, Failed, NotOpened, Stopped };
+        Kind kind = Kind::Finished;
+        QString message;       // the whole story; for Finished, the finish report
+        QString statusLine;    // the short form
+        qint64 delivered = 0;  // bytes that went out
+        double seconds = 0;    // from the start to the ending
+        bool wholeImage = false;  // the machine has every byte (a Stop in the programming wait)
+    };
+
+    // `port`: "usb" or "COM1".."COM9"; serial devices are found in `deviceFolder`.
+    Machine(const QString &port, const QString &deviceFolder, QObject *parent = nullptr);
+    ~Machine() override;
+
+    QString port() const { return m_port; }
+    bool overUsb() const { return m_port == QLatin1String("usb"); }
+    // What the port stands for once it is open: the serial device, or the
+    // USB chip's node; empty before.
+    QString device() const { return m_device; }
+
+    // Starts the transfer. False when it ended at once (ended() was told).
+    bool start(const TransferJob &job);
+    // Ctrl+C: a transfer under way stops after its chunk; in the programming
+    // wait the wait is given up (the machine has the whole image).
+    void stop();
+    bool running() const;
+    bool hasEnded() const { return m_ended; }
+    const Ending &ending() const { return m_ending; }
+    qint64 totalBytes() const;
+    TransferEngine *engine() const { return m_engine.get(); }
+
+signals:
+    void opened();
+    void progress(qint64 taken, qint64 total, double elapsed);
+    // The whole image is on the machine; `waiting`: it programs its flash.
+    void programmingStarted(bool waiting);
+    void programmingLeft(int seconds);
+    void stopping();
+    void ended(const Machine::Ending &ending);
+
+private:
+    void end(Ending ending);
+
+    QString m_port;
+    QString m_deviceFolder;
+    QString m_device;
+    bool m_ended = false;
+    Ending m_ending;
+    std::unique_ptr<QtSerialControl> m_serial;
+    std::unique_ptr<d2xx::Library> m_library;
+    std::unique_ptr<DeclareDLL> m_usb;
+    std::unique_ptr<MonotonicClock> m_clock;
+    std::unique_ptr<TransferEngine> m_engine;
+};
