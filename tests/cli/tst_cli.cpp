@@ -366,18 +366,27 @@ void CliTest::progressLine_fitsTheTerminal_data()
 {
     QTest::addColumn<int>("columns");
     QTest::addColumn<int>("resizedTo");  // 0: never resized
-    QTest::newRow("80 columns") << 80 << 0;
-    QTest::newRow("40 columns") << 40 << 0;
-    QTest::newRow("80 columns, then 40") << 80 << 40;
+    QTest::addColumn<int>("machines");   // COM3, COM4, ... at once
+    QTest::newRow("80 columns") << 80 << 0 << 1;
+    QTest::newRow("40 columns") << 40 << 0 << 1;
+    QTest::newRow("80 columns, then 40") << 80 << 40 << 1;
+    QTest::newRow("two machines on 80 columns") << 80 << 0 << 2;
+    QTest::newRow("two machines on 40 columns") << 40 << 0 << 2;
 }
 
 void CliTest::progressLine_fitsTheTerminal()
 {
     QFETCH(int, columns);
     QFETCH(int, resizedTo);
+    QFETCH(int, machines);
     PtyPeer &peer = m_devices->addPort(3);
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("COM3")};
+    for (int n = 4; n < 3 + machines; ++n) {
+        m_devices->addPort(n);
+        arguments << QStringLiteral("--port") << QStringLiteral("COM%1").arg(n);
+    }
     Terminal terminal(columns);
-    QProcess *p = start({QStringLiteral("--port"), QStringLiteral("COM3"), m_image}, false, terminal.fd());
+    QProcess *p = start(arguments << m_image, false, terminal.fd());
     qsizetype resizedAt = -1;
     if (resizedTo > 0) {
         peer.setReading(false);
@@ -389,20 +398,29 @@ void CliTest::progressLine_fitsTheTerminal()
         peer.setReading(true);
     }
     // Ctrl+C in the programming wait, once every progress line was drawn.
-    QVERIFY2(serveUntil([&] { return terminal.text().contains(QStringLiteral("Programming: ")); }, 30000),
+    QVERIFY2(serveUntil([&] { return terminal.text().count(QStringLiteral("Programming: ")) >= machines; }, 30000),
              qPrintable(terminal.text()));
     ::kill(static_cast<pid_t>(p->processId()), SIGINT);
     const Run r = finish(p, 10000);
     QCOMPARE(r.status, 6);
 
-    const QString shown = terminal.text();
-    QVERIFY2(shown.contains(QStringLiteral("100% 262404 of 262404 bytes")), qPrintable(shown));
+    // Without the moves of the cursor that redraw the lines of several
+    // machines in place.
+    QString shown = terminal.text();
+    shown.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9]*[AK]")));
+    QVERIFY2(shown.count(QStringLiteral("100% 262404 of 262404 bytes")) >= machines, qPrintable(shown));
+    if (machines > 1) {
+        QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("\nPort +Device +Ending +Bytes +Seconds\n"))),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("\nCOM4 +\\S+ +stopped +262404 "))),
+                 qPrintable(shown));
+    }
     // The lines drawn in place; messages are whole lines that the
     // terminal may wrap.
     const auto check = [](const QString &text, int width) {
         int progressLines = 0;
         for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\r\n]")))) {
-            const bool redrawn = line.contains(QStringLiteral("% ")) || line.startsWith(QStringLiteral("Programming: "));
+            const bool redrawn = line.contains(QStringLiteral("% ")) || line.contains(QStringLiteral("Programming: "));
             if (redrawn && line.size() > width - 1)
                 return QStringLiteral("%1 characters on %2 columns: %3").arg(line.size()).arg(width).arg(line);
             progressLines += line.contains(QStringLiteral("% ")) ? 1 : 0;
