@@ -37,6 +37,8 @@ private slots:
     void severalPorts_eachMachineEndsOnItsOwn();
     void interrupt_stopsEveryMachine();
     void station_flashesMachineAfterMachine();
+    void station_interrupt_data();
+    void station_interrupt();
     void json_eventsInOrderPerPort();
     void json_listPorts();
 
@@ -254,6 +256,33 @@ void StationTest::station_flashesMachineAfterMachine()
     QCOMPARE(received.size(), 2);
     for (const QByteArray &bytes : received)
         QVERIFY(bytes == imageBytes(ImageSize));
+}
+
+void StationTest::station_interrupt_data()
+{
+    QTest::addColumn<bool>("sending");  // a machine is being flashed, else none is attached
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("tally");
+    QTest::newRow("while waiting") << false << 0 << "0 finished, 0 failed";
+    QTest::newRow("while sending") << true << 6 << "0 finished, 0 failed, 1 stopped";
+}
+
+void StationTest::station_interrupt()
+{
+    QFETCH(bool, sending);
+    QFETCH(int, status);
+    QFETCH(QString, tally);
+    if (sending)
+        m_devices->addPort(3).setReading(false);
+    QProcess *p = start({QStringLiteral("--wait"), QStringLiteral("--port"), QStringLiteral("COM3"), m_image});
+    QVERIFY(outputShows(sending ? QStringLiteral("COM3: Sending ") : QStringLiteral("COM3: waiting for a machine")));
+    QTest::qWait(200);
+    ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+    const Run r = finish(10000);
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.out.trimmed().endsWith(tally), qPrintable(r.out));
+    if (sending)
+        QVERIFY2(r.err.contains(QStringLiteral("COM3: Aborted by User! ")), qPrintable(r.err));
 }
 
 void StationTest::json_eventsInOrderPerPort()
