@@ -555,9 +555,6 @@ int main(int argc, char **argv)
             readers.push_back(std::make_unique<LineReader>(pace));
             QFile::link(readers.back()->slavePath(), devices.filePath(QStringLiteral("com%1").arg(3 + i)));
             machines.push_back(std::make_unique<Machine>(QStringLiteral("COM%1").arg(3 + i), devices.path()));
-            Machine *m = machines.back().get();
-            // The programming wait is not measured here.
-            QObject::connect(m->engine(), &TransferEngine::sendingEnded, m, [m] { m->engine()->abandon(); });
         }
         const TransferJob job = TransferJob::checked(image, checkImage(image), TransferJob::Port::Serial);
         const double t0 = monotonicSeconds();
@@ -585,7 +582,9 @@ int main(int argc, char **argv)
                     whole ? QStringLiteral("4 images whole") : QStringLiteral("IMAGE DAMAGED")};
         rows << Row{QStringLiteral("7. four machines at line pace: slowest over the line time of one"), pct(over),
                     QStringLiteral("< 0.5 %"), yes(over < 0.005 && whole)};
-        rows << Row{QStringLiteral("7. CPU of the event loop for four machines"),
+        // Every machine runs to its end: the CPU is that of the send loops and
+        // the programming waits together.
+        rows << Row{QStringLiteral("7. CPU of the event loop for four machines, to their ends"),
                     QStringLiteral("%1 s of %2 s = %3").arg(loopCpu, 0, 'f', 3).arg(loopWall, 0, 'f', 1).arg(pct(cpuShare)),
                     QStringLiteral("< 3 % of a core"), yes(cpuShare < 0.03)};
     }

@@ -296,11 +296,11 @@ void FlashCommand::say(Output &to, const Slot &slot, const QString &text)
     to.write(lines);
 }
 
-void FlashCommand::json(const Slot *slot, const QString &event, QJsonObject fields)
+void FlashCommand::json(const QString &port, const QString &event, QJsonObject fields)
 {
     fields.insert(QStringLiteral("schema"), 1);
     fields.insert(QStringLiteral("event"), event);
-    fields.insert(QStringLiteral("port"), slot ? QJsonValue(slot->port) : QJsonValue());
+    fields.insert(QStringLiteral("port"), port.isEmpty() ? QJsonValue() : QJsonValue(port));
     fields.insert(QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     m_out.writeBytes(QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n');
 }
@@ -398,9 +398,7 @@ int FlashCommand::listPorts()
             error = QString::fromStdString(e.what());
         }
         if (asJson) {
-            Slot slot;
-            slot.port = port.portName();
-            json(&slot, QStringLiteral("port"),
+            json(port.portName(), QStringLiteral("port"),
                  {{QStringLiteral("device"), port.device},
                   {QStringLiteral("name"), port.name},
                   {QStringLiteral("description"), port.description},
@@ -424,11 +422,10 @@ int FlashCommand::listPorts()
     const QString through = library.functions() ? (library.usesLibftdi() ? QStringLiteral("libftdi") : library.fileName())
                                                 : QString();
     const QList<d2xx::FtdiDevice> chips = d2xx::attachedFtdiDevices(QStringLiteral("/sys"), QStringLiteral("/dev"));
-    Slot usb;
-    usb.port = QStringLiteral("usb");
+    const QString usb = QStringLiteral("usb");
     for (const d2xx::FtdiDevice &chip : chips) {
         if (asJson) {
-            json(&usb, QStringLiteral("usb-chip"),
+            json(usb, QStringLiteral("usb-chip"),
                  {{QStringLiteral("product"), QStringLiteral("0403:%1").arg(chip.product)},
                   {QStringLiteral("node"), chip.node},
                   {QStringLiteral("usb_port"), chip.port},
@@ -442,7 +439,7 @@ int FlashCommand::listPorts()
         print(m_out, line + QLatin1Char('\n'));
     }
     if (asJson) {
-        json(&usb, QStringLiteral("usb-driver"),
+        json(usb, QStringLiteral("usb-driver"),
              {{QStringLiteral("driver"), through.isEmpty() ? QJsonValue() : QJsonValue(through)},
               {QStringLiteral("error"), through.isEmpty() ? QJsonValue(library.errorString()) : QJsonValue()}});
         return Finished;
@@ -493,7 +490,7 @@ bool FlashCommand::start(int &exitStatus)
         m_presence = std::move(presence);
         for (const auto &slot : m_slots) {
             if (m_look == Look::Json)
-                json(slot.get(), QStringLiteral("waiting"));
+                json(slot->port, QStringLiteral("waiting"));
             else
                 say(m_out, *slot, QStringLiteral("waiting for a machine\n"));
         }
@@ -550,7 +547,7 @@ bool FlashCommand::startMachine(Slot &slot)
             setLine(*s, QStringLiteral("%1  sending").arg(s->port, -4));
             break;
         case Look::Json:
-            json(s, QStringLiteral("opened"), {{QStringLiteral("device"), s->device}});
+            json(s->port, QStringLiteral("opened"), {{QStringLiteral("device"), s->device}});
             break;
         }
     });
@@ -570,7 +567,7 @@ bool FlashCommand::startMachine(Slot &slot)
             setLine(*s, QStringLiteral("%1  programming its flash").arg(s->port, -4));
             break;
         case Look::Json:
-            json(s, QStringLiteral("programming"),
+            json(s->port, QStringLiteral("programming"),
                  {{QStringLiteral("seconds_left"), TransferEngine::ProgrammingSeconds}});
             break;
         }
@@ -590,7 +587,7 @@ bool FlashCommand::startMachine(Slot &slot)
                            {QStringLiteral("sha256"), m_sha256.isEmpty() ? QJsonValue() : QJsonValue(m_sha256)}};
         if (!slot.identity.isEmpty())
             fields.insert(QStringLiteral("identity"), slot.identity);
-        json(s, QStringLiteral("started"), fields);
+        json(s->port, QStringLiteral("started"), fields);
     }
     return machine->start(m_job);
 }
@@ -621,7 +618,7 @@ void FlashCommand::showProgress(Slot &slot, qint64 taken, qint64 total, double e
     slot.lastShown = percent;
     switch (m_look) {
     case Look::Json:
-        json(&slot, QStringLiteral("progress"),
+        json(slot.port, QStringLiteral("progress"),
              {{QStringLiteral("bytes"), taken}, {QStringLiteral("total"), total}, {QStringLiteral("elapsed"), milliseconds(elapsed)}});
         break;
     case Look::Block:
@@ -640,7 +637,7 @@ void FlashCommand::showProgramming(Slot &slot, int left)
 {
     switch (m_look) {
     case Look::Json:
-        json(&slot, QStringLiteral("programming"), {{QStringLiteral("seconds_left"), left}});
+        json(slot.port, QStringLiteral("programming"), {{QStringLiteral("seconds_left"), left}});
         return;
     case Look::Block:
         setLine(slot, QStringLiteral("%1  Programming: %2 s left").arg(slot.port, -4).arg(left, 2));
@@ -693,7 +690,7 @@ void FlashCommand::machineEnded(Slot &slot, const Machine::Ending &ending)
             fields.insert(QStringLiteral("exit_status"), statusOf(ending.kind));
             fields.insert(QStringLiteral("whole_image"), ending.wholeImage);
         }
-        json(&slot, finished ? QStringLiteral("finished")
+        json(slot.port, finished ? QStringLiteral("finished")
                     : ending.kind == Machine::Ending::Kind::Stopped ? QStringLiteral("stopped")
                                                                     : QStringLiteral("failed"),
              fields);
@@ -715,7 +712,7 @@ void FlashCommand::machineEnded(Slot &slot, const Machine::Ending &ending)
                 endStation();
         } else if (slot.waitingForRemoval) {
             if (m_look == Look::Json)
-                json(&slot, QStringLiteral("waiting"));
+                json(slot.port, QStringLiteral("waiting"));
             else
                 say(m_out, slot, QStringLiteral("waiting until the machine is unplugged\n"));
         } else {
@@ -809,7 +806,7 @@ void FlashCommand::appeared(const QString &port, const QString &identity)
     if (m_interrupted || slot->waitingForRemoval || (slot->machine && slot->machine->running()))
         return;
     if (m_look == Look::Json)
-        json(slot, QStringLiteral("attached"), {{QStringLiteral("identity"), identity}});
+        json(slot->port, QStringLiteral("attached"), {{QStringLiteral("identity"), identity}});
     else
         say(m_out, *slot, QStringLiteral("machine attached: %1\n").arg(identity));
     startMachine(*slot);
@@ -827,7 +824,7 @@ void FlashCommand::disappeared(const QString &port)
     if (m_interrupted)
         return;
     if (m_look == Look::Json)
-        json(slot, QStringLiteral("waiting"));
+        json(slot->port, QStringLiteral("waiting"));
     else
         say(m_out, *slot, QStringLiteral("waiting for the next machine\n"));
 }
@@ -853,7 +850,7 @@ void FlashCommand::endStation()
         }
     }
     if (m_look == Look::Json) {
-        json(nullptr, QStringLiteral("tally"),
+        json(QString(), QStringLiteral("tally"),
              {{QStringLiteral("finished"), finished}, {QStringLiteral("failed"), failed},
               {QStringLiteral("stopped"), stopped}});
     } else {

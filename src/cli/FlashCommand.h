@@ -113,7 +113,8 @@ private:
     void print(Output &to, const QString &text);
     // A line about one port: prefixed with its name where several are shown.
     void say(Output &to, const Slot &slot, const QString &text);
-    void json(const Slot *slot, const QString &event, QJsonObject fields = {});
+    // One JSON Lines event; an empty `port` is null.
+    void json(const QString &port, const QString &event, QJsonObject fields = {});
     void report(const QString &text);
     void drawLine(const QString &line);
     QString destination(const Slot &slot) const;
