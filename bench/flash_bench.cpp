@@ -15,6 +15,7 @@
 #include "ports/QtSerialControl.h"
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
+#include "transfer/Machine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -394,7 +395,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool fast = app.arguments().contains(QStringLiteral("--fast"));
-    // --only=N runs one figure (1, 2 (with 3), 4, 5 or 6), for a closer look.
+    // --only=N runs one figure (1, 2 (with 3), 4, 5, 6 or 7), for a closer look.
     int only = 0;
     for (const QString &a : app.arguments())
         if (a.startsWith(QLatin1String("--only=")))
@@ -547,6 +548,51 @@ int main(int argc, char **argv)
                     usbWhole ? QStringLiteral("image whole") : QStringLiteral("IMAGE DAMAGED")};
         rows << Row{QStringLiteral("6. command line, USB: added to the plain loop"), ms(added),
                     QStringLiteral("< 50 ms"), yes(added < 0.050 && usbWhole)};
+    }
+
+    // 7. Four machines at once at line pace, as the command-line program
+    // flashes them: a Machine each, all on the one event loop.
+    if (wanted(7)) {
+        constexpr int Machines = 4;
+        QTemporaryDir devices;
+        std::vector<std::unique_ptr<LineReader>> readers;
+        std::vector<std::unique_ptr<Machine>> machines;
+        for (int i = 0; i < Machines; ++i) {
+            readers.push_back(std::make_unique<LineReader>(pace));
+            QFile::link(readers.back()->slavePath(), devices.filePath(QStringLiteral("com%1").arg(3 + i)));
+            machines.push_back(std::make_unique<Machine>(QStringLiteral("COM%1").arg(3 + i), devices.path()));
+        }
+        const TransferJob job = TransferJob::checked(image, checkImage(image), TransferJob::Port::Serial);
+        const double t0 = monotonicSeconds();
+        const double cpu0 = threadCpuSeconds();
+        for (auto &m : machines)
+            m->start(job);
+        auto anyRunning = [&] {
+            return std::any_of(machines.begin(), machines.end(), [](const auto &m) { return m->running(); });
+        };
+        while (anyRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double loopWall = monotonicSeconds() - t0;
+        const double loopCpu = threadCpuSeconds() - cpu0;
+        bool whole = true;
+        double worst = 0;
+        for (auto &r : readers) {
+            r->waitFor(ImageSize, 60);
+            whole = whole && r->data() == expected;
+            worst = std::max(worst, r->lastByteAt() - t0);
+        }
+        const double over = worst / paceSeconds - 1.0;
+        const double cpuShare = loopCpu / loopWall;
+        rows << Row{QStringLiteral("7. four machines at line pace: start to the last machine's last byte"),
+                    QString::number(worst, 'f', 2) + " s", QString::number(paceSeconds, 'f', 2) + " s line time of one",
+                    whole ? QStringLiteral("4 images whole") : QStringLiteral("IMAGE DAMAGED")};
+        rows << Row{QStringLiteral("7. four machines at line pace: slowest over the line time of one"), pct(over),
+                    QStringLiteral("< 0.5 %"), yes(over < 0.005 && whole)};
+        // Every machine runs to its end: the CPU is that of the send loops and
+        // the programming waits together.
+        rows << Row{QStringLiteral("7. CPU of the event loop for four machines, to their ends"),
+                    QStringLiteral("%1 s of %2 s = %3").arg(loopCpu, 0, 'f', 3).arg(loopWall, 0, 'f', 1).arg(pct(cpuShare)),
+                    QStringLiteral("< 3 % of a core"), yes(cpuShare < 0.03)};
     }
 
     // 5. Start-up, in a process of its own.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,6 +72,25 @@ void hideSessionBusThatDoesNotAnswer()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
+void notice(int) {}
+
+// The terminal the window was started from may be closed (SIGHUP) and a
+// pipe its messages go to may lose its reader (SIGPIPE). Neither ends the
+// program, least of all in the middle of a flash: the window stays until it
+// is closed. A handler that does nothing, rather than ignoring them, so
+// that programs started from here get the usual behaviour.
+void surviveTheTerminal()
+{
+#ifdef Q_OS_UNIX
+    struct sigaction action {};
+    action.sa_handler = notice;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGPIPE, &action, nullptr);
+#endif
+}
+
 int failAtStart(const QString &message)
 {
     std::fprintf(stderr, "%s\n", qPrintable(message));
@@ -89,6 +109,7 @@ int main(int argc, char *argv[])
         return failAtStart(Texts::NeedsGraphicalSession);
     }
 
+    surviveTheTerminal();
     hideSessionBusThatDoesNotAnswer();
     QApplication app(argc, argv);
     nameTheProgram();

@@ -3,6 +3,7 @@
 #include "common/Texts.h"
 #include "desktop/DesktopSession.h"
 #include "firmware/ImageCheck.h"
+#include "cli/ProgressLine.h"
 #include "ports/DeviceFolderOption.h"
 #include "ports/PortNames.h"
 #include "ports/PortObstacles.h"
@@ -11,33 +12,28 @@
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
 #include "transfer/Formats.h"
+#include "transfer/Machine.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/UsbDevices.h"
 
+#include "ports/PortPresence.h"
+
 #include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace Cli {
 
 namespace {
-constexpr int BarWidth = 30;
-
-// "usb:A1B2C3D4  FT232R USB UART, serial number A1B2C3D4, USB path 1-1 (0403:6001
-// at /dev/bus/usb/001/002, held by ftdi_sio as /dev/ttyUSB0)"
-QString chipEntry(const d2xx::FtdiDevice &chip)
-{
-    QString entry = chip.serialNumber.isEmpty() ? QStringLiteral("usb") : QStringLiteral("usb:") + chip.serialNumber;
-    entry += QStringLiteral("  ") + Texts::usbChipLine(chip.description, chip.serialNumber, chip.port);
-    QStringList more;
-    more << QStringLiteral("0403:%1").arg(chip.product) + (chip.node.isEmpty() ? QString() : QStringLiteral(" at ") + chip.node);
-    if (chip.heldBySerialDriver)
-        more << QStringLiteral("held by ftdi_sio as %1").arg(chip.serialPorts.join(QStringLiteral(", ")));
-    return entry + QStringLiteral(" (%1)").arg(more.join(QStringLiteral(", ")));
-}
 
 // Breaks a long text into lines of at most 80 characters.
 QString wrapped(const QString &text)
@@ -61,8 +57,9 @@ QString wrapped(const QString &text)
 QString helpText()
 {
     return QStringLiteral(
-        "Usage: flash-firmware-cli [--port usb|usb:SERIAL|COM1..COM9] [--yes] [--device-dir DIR] FILE\n"
-        "       flash-firmware-cli --list-ports [--device-dir DIR]\n"
+        "Usage: flash-firmware-cli [--port usb|usb:SERIAL|COM1..COM9]... [--wait] [--json]\n"
+        "                          [--yes] [--device-dir DIR] FILE\n"
+        "       flash-firmware-cli --list-ports [--json] [--device-dir DIR]\n"
         "\n"
         "Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,\n"
         "over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits\n"
@@ -70,9 +67,15 @@ QString helpText()
         "until the program says \"Finished\".\n"
         "\n"
         "Options:\n"
-        "  --port usb|COMn     where the machine is attached (default: usb)\n"
+        "  --port usb|COMn     where the machine is attached (default: usb); repeat it\n"
+        "                      to flash the image into several machines at once\n"
         "  --port usb:SERIAL   the FTDI USB chip with that serial number, needed when\n"
         "                      several are attached (--list-ports shows them)\n"
+        "  --wait              station mode: wait for a machine on each port, flash it,\n"
+        "                      wait until it is unplugged, and start over; Ctrl+C ends\n"
+        "                      with a tally\n"
+        "  --json              JSON Lines on standard output, one object per event\n"
+        "                      (see the manual page); messages on standard error\n"
         "  --yes               send a file of another size without asking\n"
         "  --list-ports        list the COM ports that can be opened and the USB device\n"
         "  --device-dir DIR    look for serial devices in DIR instead of /dev (also the\n"
@@ -83,12 +86,18 @@ QString helpText()
         "\n"
         "%1\n"
         "\n"
-        "Ctrl+C stops a transfer: the chunk under way is finished, the port is released\n"
-        "and the number of bytes that went out is said.\n"
+        "Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the\n"
+        "port is released and the number of bytes that went out is said. A closed\n"
+        "terminal (SIGHUP) or a reader of the output that quits does not stop it: the\n"
+        "transfer goes on to its end, the ending is written to standard error when\n"
+        "standard output is gone, and the exit status is the ending's.\n"
         "\n"
         "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable, or\n"
         "of another size without --yes), 4 port, USB device or driver library could not\n"
-        "be opened, 5 failure during the transfer, 6 stopped.\n")
+        "be opened, 5 failure during the transfer, 6 stopped. With several ports: 0 when\n"
+        "every machine finished, else 5 when any transfer failed, else 4 when any port\n"
+        "could not be opened, else 6. With --wait: 0 when no machine failed, else 5;\n"
+        "6 when none failed but one was stopped.\n")
         .arg(wrapped(Texts::ComNamingRule));
 }
 }  // namespace
@@ -102,9 +111,14 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     const QCommandLineOption list(QStringLiteral("list-ports"), QString());
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("port"));
     const QCommandLineOption yes(QStringLiteral("yes"), QString());
-    parser.addOptions({help, version, list, port, yes, DeviceFolderOption::option()});
+    const QCommandLineOption wait(QStringLiteral("wait"), QString());
+    const QCommandLineOption json(QStringLiteral("json"), QString());
+    parser.addOptions({help, version, list, port, yes, wait, json, DeviceFolderOption::option()});
 
-    auto usage = [&](const QString &why) {
+    auto usage = [&](QString why) {
+        // An argument that is not text shows as one that was never given.
+        static const QRegularExpression mark(QStringLiteral("\uFDD0[0-9]+\uFDD1"));
+        why.replace(mark, QStringLiteral("\uFFFD"));
         std::fprintf(stderr, "flash-firmware-cli: %s\nTry 'flash-firmware-cli --help'.\n", qPrintable(why));
         exitStatus = UsageError;
         return false;
@@ -123,28 +137,46 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     }
     options.listPorts = parser.isSet(list);
     options.yes = parser.isSet(yes);
+    options.wait = parser.isSet(wait);
+    options.json = parser.isSet(json);
     const DeviceFolderOption::Choice devices = DeviceFolderOption::choose(parser);
     if (!devices.error.isEmpty())
         return usage(devices.error);
     options.deviceFolder = devices.folder;
     if (parser.isSet(port)) {
-        const QString given = parser.value(port).trimmed();
-        static const QRegularExpression com(QStringLiteral("^COM[1-9]$"), QRegularExpression::CaseInsensitiveOption);
-        if (given.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0) {
-            options.port = QStringLiteral("usb");
-        } else if (given.startsWith(QLatin1String("usb:"), Qt::CaseInsensitive)) {
-            options.port = QStringLiteral("usb");
-            options.usbSerial = given.mid(4);
-            // A serial number is printable ASCII text without spaces.
-            static const QRegularExpression serial(QStringLiteral("^[\\x21-\\x7e]{1,63}$"));
-            if (!serial.match(options.usbSerial).hasMatch())
-                return usage(QStringLiteral("--port usb: takes the serial number of an FTDI chip, not \"%1\"")
-                                 .arg(options.usbSerial));
-        } else if (com.match(given).hasMatch())
-            options.port = given.toUpper();
-        else
-            return usage(QStringLiteral("--port takes usb, usb:SERIAL or COM1 to COM9, not \"%1\"").arg(given));
+        options.ports.clear();
+        for (const QString &value : parser.values(port)) {
+            const QString given = value.trimmed();
+            static const QRegularExpression com(QStringLiteral("^COM[1-9]$"), QRegularExpression::CaseInsensitiveOption);
+            QString chosen;
+            if (given.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0) {
+                chosen = QStringLiteral("usb");
+            } else if (given.startsWith(QLatin1String("usb:"), Qt::CaseInsensitive)) {
+                const QString serialNumber = given.mid(4);
+                // A serial number is printable ASCII text without spaces.
+                static const QRegularExpression serial(QStringLiteral("^[\\x21-\\x7e]{1,63}$"));
+                if (!serial.match(serialNumber).hasMatch())
+                    return usage(QStringLiteral("--port usb: takes the serial number of an FTDI chip, not \"%1\"")
+                                     .arg(serialNumber));
+                chosen = QStringLiteral("usb:") + serialNumber;
+            } else if (com.match(given).hasMatch()) {
+                chosen = given.toUpper();
+            } else {
+                return usage(QStringLiteral("--port takes usb, usb:SERIAL or COM1 to COM9, not \"%1\"").arg(given));
+            }
+            if (options.ports.contains(chosen))
+                return usage(QStringLiteral("--port %1 is named twice; one machine per port").arg(chosen));
+            options.ports << chosen;
+        }
+        // Plain usb means "the only chip": beside a chip named by its serial
+        // number it could be the same chip or another one.
+        if (options.ports.contains(QStringLiteral("usb"))
+            && std::count_if(options.ports.cbegin(), options.ports.cend(),
+                             [](const QString &p) { return p.startsWith(QLatin1String("usb")); }) > 1)
+            return usage(QStringLiteral("--port usb cannot go with another USB port; name each chip by usb:SERIAL"));
     }
+    if (options.listPorts && options.wait)
+        return usage(QStringLiteral("--list-ports and --wait do not go together"));
     const QStringList files = parser.positionalArguments();
     if (options.listPorts) {
         if (!files.isEmpty())
@@ -154,69 +186,284 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     if (files.size() != 1)
         return usage(files.isEmpty() ? QStringLiteral("no firmware file given")
                                      : QStringLiteral("one firmware file at a time"));
-    options.file = files.constFirst();
+    options.file = NativePath(files.constFirst());
     return true;
 }
 
-FlashCommand::FlashCommand(Options options, std::FILE *out, std::FILE *err)
+bool parseArguments(const QByteArrayList &arguments, Options &options, int &exitStatus)
+{
+    // An argument that is not valid text stands in the parser as a mark of
+    // its own, so that the file name among them can be taken as bytes.
+    QStringList texts;
+    QHash<QString, QByteArray> marked;
+    for (const QByteArray &raw : arguments) {
+        const QString text = QString::fromLocal8Bit(raw);
+        if (text.toLocal8Bit() == raw) {
+            texts << text;
+        } else {
+            const QString mark = QStringLiteral("\uFDD0%1\uFDD1").arg(marked.size());
+            marked.insert(mark, raw);
+            texts << mark;
+        }
+    }
+    if (!parseArguments(texts, options, exitStatus))
+        return false;
+    const QString file = options.file.text();
+    if (marked.contains(file))
+        options.file = NativePath::fromBytes(marked.value(file));
+    for (auto it = marked.cbegin(); it != marked.cend(); ++it)
+        options.deviceFolder.replace(it.key(), QString::fromLocal8Bit(it.value()));
+    return true;
+}
+
+int statusOf(Machine::Ending::Kind kind)
+{
+    switch (kind) {
+    case Machine::Ending::Kind::Finished:
+        return Finished;
+    case Machine::Ending::Kind::Failed:
+        return TransferFailed;
+    case Machine::Ending::Kind::NotOpened:
+        return NotOpened;
+    case Machine::Ending::Kind::Stopped:
+        break;
+    }
+    return Stopped;
+}
+
+int combinedStatus(const QList<Machine::Ending::Kind> &endings)
+{
+    int status = Finished;
+    for (const Machine::Ending::Kind kind : endings) {
+        const int s = statusOf(kind);
+        // Failed before not opened before stopped.
+        const auto rank = [](int x) { return x == TransferFailed ? 3 : x == NotOpened ? 2 : x == Stopped ? 1 : 0; };
+        if (rank(s) > rank(status))
+            status = s;
+    }
+    return status;
+}
+
+namespace {
+QString endingWord(Machine::Ending::Kind kind)
+{
+    switch (kind) {
+    case Machine::Ending::Kind::Finished:
+        return QStringLiteral("finished");
+    case Machine::Ending::Kind::Failed:
+        return QStringLiteral("failed");
+    case Machine::Ending::Kind::NotOpened:
+        return QStringLiteral("not opened");
+    case Machine::Ending::Kind::Stopped:
+        break;
+    }
+    return QStringLiteral("stopped");
+}
+
+// Seconds to the millisecond, for JSON.
+double milliseconds(double seconds)
+{
+    return static_cast<double>(qRound64(seconds * 1000)) / 1000;
+}
+
+DesktopSession::Ending desktopEnding(Machine::Ending::Kind kind)
+{
+    switch (kind) {
+    case Machine::Ending::Kind::Finished:
+        return DesktopSession::Ending::Finished;
+    case Machine::Ending::Kind::Stopped:
+        return DesktopSession::Ending::Stopped;
+    default:
+        return DesktopSession::Ending::Failed;
+    }
+}
+}  // namespace
+
+FlashCommand::FlashCommand(Options options, int out, int err)
     : m_options(std::move(options))
     , m_out(out)
     , m_err(err)
-    , m_terminal(::isatty(::fileno(out)) == 1)
 {
+    if (m_options.json)
+        m_look = Look::Json;
+    else if (m_options.wait || (m_options.ports.size() > 1 && !m_out.isTerminal()))
+        m_look = Look::Lines;
+    else if (m_options.ports.size() > 1)
+        m_look = Look::Block;
 }
 
 FlashCommand::~FlashCommand() = default;
 
-void FlashCommand::print(std::FILE *to, const QString &text)
+void FlashCommand::print(Output &to, const QString &text)
 {
-    if (to == m_err)
+    if (&to == &m_err)
         endLine();
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fflush(to);
+    to.write(text);
+}
+
+void FlashCommand::say(Output &to, const Slot &slot, const QString &text)
+{
+    if (m_look == Look::Single) {
+        print(to, text);
+        return;
+    }
+    // Each line whole in one write, so that the lines of several ports
+    // never break into each other.
+    QString lines;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lines += slot.port + QStringLiteral(": ") + line + QLatin1Char('\n');
+    to.write(lines);
+}
+
+void FlashCommand::json(const QString &port, const QString &event, QJsonObject fields)
+{
+    fields.insert(QStringLiteral("schema"), 1);
+    fields.insert(QStringLiteral("event"), event);
+    fields.insert(QStringLiteral("port"), port.isEmpty() ? QJsonValue() : QJsonValue(port));
+    fields.insert(QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    m_out.writeBytes(QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void FlashCommand::report(const QString &text)
+{
+    endLine();
+    if (!m_out.write(text))
+        m_err.write(text);
 }
 
 void FlashCommand::endLine()
 {
     if (m_lineOpen) {
-        std::fputc('\n', m_out);
-        std::fflush(m_out);
+        m_out.write(QStringLiteral("\n"));
         m_lineOpen = false;
+        m_line.clear();
+    }
+}
+
+void FlashCommand::drawLine(const QString &line)
+{
+    // Over the line drawn before; spaces cover what it had beyond.
+    QString text = QLatin1Char('\r') + line;
+    if (m_line.size() > line.size())
+        text += QString(m_line.size() - line.size(), QLatin1Char(' '));
+    m_out.write(text);
+    m_line = line;
+    m_lineOpen = true;
+}
+
+void FlashCommand::setLine(Slot &slot, const QString &line)
+{
+    slot.line = line;
+    drawBlock();
+}
+
+void FlashCommand::drawBlock()
+{
+    // Back to the block's first line, then every line over its old one.
+    QString text;
+    if (m_blockDrawn > 0)
+        text += QStringLiteral("\033[%1A").arg(m_blockDrawn);
+    for (const auto &slot : m_slots)
+        text += QLatin1Char('\r') + ProgressLine::fit(slot->line, m_out.columns() - 1) + QStringLiteral("\033[K\n");
+    m_out.write(text);
+    m_blockDrawn = static_cast<int>(m_slots.size());
+}
+
+void FlashCommand::terminalLost()
+{
+    if (m_out.isTerminal())
+        m_out.close();
+    if (m_err.isTerminal())
+        m_err.close();
+}
+
+void FlashCommand::terminalResized()
+{
+    m_out.readWidth();
+    if (m_look == Look::Block && m_blockDrawn > 0) {
+        for (const auto &slot : m_slots)
+            slot->lastShown = -1;
+        // The old lines may have wrapped: the block starts afresh below.
+        m_blockDrawn = 0;
+        drawBlock();
+        return;
+    }
+    if (m_look != Look::Single || !m_out.isTerminal() || !m_lineOpen || m_slots.empty())
+        return;
+    // A narrower terminal has wrapped the old line: start afresh below it.
+    m_out.write(QStringLiteral("\n"));
+    m_line.clear();
+    Slot &slot = *m_slots.front();
+    if (slot.machine && slot.machine->engine()->sending()) {
+        slot.lastShown = -1;
+        showProgress(slot, slot.taken, slot.machine->totalBytes(), slot.elapsed);
     }
 }
 
 int FlashCommand::listPorts()
 {
+    const bool asJson = m_options.json;
     SerialPlaces places;
     places.deviceFolder = m_options.deviceFolder;
     for (const PortInfo &port : PortNames(places).ports()) {
         QtSerialControl control(places);
         control.setCommPort(port.number);
         control.setPortDevice(port.device);
-        QString state;
+        QString error;
         try {
             control.setPortOpen(true);
             control.setPortOpen(false);
-        } catch (const CommError &error) {
-            state = QStringLiteral("  (%1)").arg(QString::fromStdString(error.what()));
+        } catch (const CommError &e) {
+            error = QString::fromStdString(e.what());
         }
+        if (asJson) {
+            json(port.portName(), QStringLiteral("port"),
+                 {{QStringLiteral("device"), port.device},
+                  {QStringLiteral("name"), port.name},
+                  {QStringLiteral("description"), port.description},
+                  {QStringLiteral("manufacturer"), port.manufacturer},
+                  {QStringLiteral("serial_number"), port.serialNumber},
+                  {QStringLiteral("opens"), error.isEmpty()},
+                  {QStringLiteral("error"), error.isEmpty() ? QJsonValue() : QJsonValue(error)}});
+            continue;
+        }
+        const QString state = error.isEmpty() ? QString() : QStringLiteral("  (%1)").arg(error);
         QStringList details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
-                                                 port.serialNumber, port.usbPath)
+                                                 port.serialNumber)
                                   .split(QLatin1Char('\n'));
         print(m_out, QStringLiteral("%1  %2%3\n").arg(port.portName(), details.takeFirst(), state));
         for (const QString &line : details)
             print(m_out, QStringLiteral("      %1\n").arg(line));
     }
-    // The USB chips as the driver library or the system lists them, each by
-    // the name --port takes. Opening one here could take a chip from the
-    // kernel's serial driver (libftdi does), so none is opened.
+    // The USB device as the system lists it. Opening it here could take a
+    // chip from the kernel's serial driver (libftdi does), so it is not opened.
     d2xx::Library library;
     const QString through = library.functions() ? (library.usesLibftdi() ? QStringLiteral("libftdi") : library.fileName())
                                                 : QString();
-    DeclareDLL usb(library);
-    const QList<d2xx::FtdiDevice> chips = usb.attachedChips();
-    for (const d2xx::FtdiDevice &chip : chips)
-        print(m_out, QStringLiteral("USB  %1\n").arg(chipEntry(chip)));
+    DeclareDLL usbDriver(library);
+    const QList<d2xx::FtdiDevice> chips = usbDriver.attachedChips();
+    const QString usb = QStringLiteral("usb");
+    for (const d2xx::FtdiDevice &chip : chips) {
+        if (asJson) {
+            json(chip.serialNumber.isEmpty() ? usb : usb + QLatin1Char(':') + chip.serialNumber,
+                 QStringLiteral("usb-chip"),
+                 {{QStringLiteral("product"), QStringLiteral("0403:%1").arg(chip.product)},
+                  {QStringLiteral("description"), chip.description},
+                  {QStringLiteral("serial_number"), chip.serialNumber},
+                  {QStringLiteral("node"), chip.node},
+                  {QStringLiteral("usb_port"), chip.port},
+                  {QStringLiteral("held_by_serial_driver"), chip.heldBySerialDriver},
+                  {QStringLiteral("serial_ports"), QJsonArray::fromStringList(chip.serialPorts)}});
+            continue;
+        }
+        print(m_out, QStringLiteral("USB  %1\n").arg(Machine::usbChipEntry(chip)));
+    }
+    if (asJson) {
+        json(usb, QStringLiteral("usb-driver"),
+             {{QStringLiteral("driver"), through.isEmpty() ? QJsonValue() : QJsonValue(through)},
+              {QStringLiteral("error"), through.isEmpty() ? QJsonValue(library.errorString()) : QJsonValue()}});
+        return Finished;
+    }
     if (chips.isEmpty())
         print(m_out, QStringLiteral("USB  no FTDI chip attached\n"));
     if (through.isEmpty())
@@ -241,166 +488,406 @@ bool FlashCommand::start(int &exitStatus)
         exitStatus = FileRefused;
         return false;
     }
-
-    m_serial = std::make_unique<QtSerialControl>(m_options.deviceFolder);
-    m_library = std::make_unique<d2xx::Library>();
-    m_usb = std::make_unique<DeclareDLL>(*m_library);
-    m_clock = std::make_unique<MonotonicClock>();
-    m_engine = std::make_unique<TransferEngine>(*m_serial, *m_usb, *m_clock);
-    // The computer must not sleep while the machine is flashed, as with the window.
+    m_job = TransferJob::checked(m_options.file, check, TransferJob::Port::Usb);
+    if (!check.image.isEmpty())
+        m_sha256 = QString::fromLatin1(QCryptographicHash::hash(check.image, QCryptographicHash::Sha256).toHex());
+    // The computer must not sleep while a machine is flashed, as with the window.
     m_desktop = std::make_unique<DesktopSession>();
     m_facts = std::make_unique<HostFacts>();
 
-    const bool overUsb = m_options.port == QLatin1String("usb");
-    TransferJob job = TransferJob::checked(m_options.file, check,
-                                           overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
-    job.usbSerial = m_options.usbSerial;
-    if (overUsb && job.usbSerial.isEmpty() && m_usb->driverAvailable()) {
-        // The driver's device 0 is only right while it is the only chip.
-        const QList<d2xx::FtdiDevice> chips = m_usb->attachedChips();
-        if (chips.size() > 1) {
-            QStringList entries;
-            for (const d2xx::FtdiDevice &chip : chips)
-                entries << QStringLiteral("  ") + chipEntry(chip);
-            print(m_err, Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n'))) + QLatin1Char('\n'));
-            exitStatus = NotOpened;
-            return false;
+    for (const QString &port : std::as_const(m_options.ports)) {
+        auto slot = std::make_unique<Slot>();
+        slot->port = port;
+        slot->line = QStringLiteral("%1  opening").arg(port, -4);
+        m_slots.push_back(std::move(slot));
+    }
+
+    if (m_options.wait) {
+        SerialPlaces places;
+        places.deviceFolder = m_options.deviceFolder;
+        auto presence = std::make_unique<PolledPortPresence>(places);
+        connect(presence.get(), &PortPresence::appeared, this, &FlashCommand::appeared);
+        connect(presence.get(), &PortPresence::disappeared, this, &FlashCommand::disappeared);
+        m_presence = std::move(presence);
+        for (const auto &slot : m_slots) {
+            if (m_look == Look::Json)
+                json(slot->port, QStringLiteral("waiting"));
+            else
+                say(m_out, *slot, QStringLiteral("waiting for a machine\n"));
         }
-    }
-    if (!overUsb) {
-        m_serial->setCommPort(m_options.port.mid(3).toInt());
-        m_serial->setSettings(Texts::LineSettings);
+        m_presence->watch(m_options.ports);
+        return true;
     }
 
-    connect(m_engine.get(), &TransferEngine::opened, this, [this] {
-        m_opened = true;
-        if (m_options.port == QLatin1String("usb") && !m_usb->deviceOpen())
-            return;  // the failure follows at once
-        m_desktop->transferOpened();
-        print(m_out, QStringLiteral("Sending %1 (%2 bytes) to %3\n")
-                         .arg(m_options.file)
-                         .arg(m_engine->totalBytes())
-                         .arg(m_options.port != QLatin1String("usb") ? m_options.port
-                              : m_options.usbSerial.isEmpty()         ? QStringLiteral("the USB device")
-                                                                      : QStringLiteral("the USB chip %1").arg(m_options.usbSerial)));
-    });
-    connect(m_engine.get(), &TransferEngine::progress, this, &FlashCommand::showProgress);
-    connect(m_engine.get(), &TransferEngine::programmingStarted, this, [this](bool waiting) {
-        endLine();
-        if (waiting)
-            print(m_out, Texts::DoNotTurnOff + QStringLiteral(" The machine is programming its flash.\n"));
-    });
-    connect(m_engine.get(), &TransferEngine::programmingTick, this, &FlashCommand::showProgramming);
-    connect(m_engine.get(), &TransferEngine::finished, this, [this](FinishTime time) {
-        endLine();
-        print(m_out, finishReport(time) + QLatin1Char('\n'));
-        m_desktop->transferEnded(DesktopSession::Ending::Finished, finishReport(time), false);
-        emit done(Finished);
-    });
-    connect(m_engine.get(), &TransferEngine::stopped, this, [this](qint64 delivered) {
-        print(m_err, QStringLiteral("%1 %2 of %3 bytes went out; the machine does not have the whole firmware.\n")
-                         .arg(Texts::AbortedByUser)
-                         .arg(delivered)
-                         .arg(m_engine->totalBytes()));
-        m_desktop->transferEnded(DesktopSession::Ending::Stopped, Texts::AbortedByUser, false);
-        emit done(Stopped);
-    });
-    connect(m_engine.get(), &TransferEngine::failed, this, &FlashCommand::failed);
-
+    if (m_look == Look::Block)
+        drawBlock();
     int status = Finished;
     QMetaObject::Connection early = connect(this, &FlashCommand::done, this, [&status](int s) { status = s; });
-    const bool running = m_engine->start(job);
+    for (const auto &slot : m_slots)
+        startMachine(*slot);
     disconnect(early);
-    if (!running) {
+    if (m_doneSent) {
         exitStatus = status;
         return false;
     }
     return true;
 }
 
-void FlashCommand::failed(const TransferFailure &failure)
+QString FlashCommand::destination(const Slot &slot) const
 {
-    print(m_err, failure.message + QLatin1Char('\n'));
-    if (failure.kind == TransferFailure::Kind::PortNotOpened) {
-        PortInfo port;
-        port.number = m_serial->commPort();
-        port.name = port.device = failure.device;
-        SerialPlaces places;
-        places.deviceFolder = m_options.deviceFolder;
-        for (const PortInfo &p : PortNames(places).ports())
-            if (p.device == failure.device)
-                port = p;
-        for (const QString &cause :
-             PortObstacles::causes(*m_facts, port, PortObstacles::Situation::CannotOpen, failure.portError, failure.group))
-            print(m_err, cause + QLatin1Char('\n'));
-    }
-    m_desktop->transferEnded(DesktopSession::Ending::Failed, failure.message, false);
-    const bool nothingOpened = failure.kind == TransferFailure::Kind::PortNotOpened
-        || failure.kind == TransferFailure::Kind::UsbDriverMissing
-        || failure.kind == TransferFailure::Kind::UsbNotOpened;
-    emit done(nothingOpened ? NotOpened : TransferFailed);
+    if (slot.port == QLatin1String("usb"))
+        return QStringLiteral("the USB device");
+    if (slot.port.startsWith(QLatin1String("usb:")))
+        return QStringLiteral("the USB chip %1").arg(slot.port.mid(4));
+    return slot.port;
 }
 
-void FlashCommand::showProgress(qint64 taken, qint64 total, double elapsed)
+bool FlashCommand::startMachine(Slot &slot)
+{
+    slot.machine = std::make_unique<Machine>(slot.port, m_options.deviceFolder);
+    slot.machine->setSystemFacts(m_facts.get());
+    slot.lastShown = -1;
+    slot.taken = 0;
+    slot.elapsed = 0;
+    slot.device.clear();
+    Machine *machine = slot.machine.get();
+    Slot *s = &slot;
+
+    connect(machine, &Machine::opened, this, [this, s, machine] {
+        s->device = machine->device();
+        m_desktop->transferOpened();
+        switch (m_look) {
+        case Look::Single:
+            print(m_out, QStringLiteral("Sending %1 (%2 bytes) to %3\n")
+                             .arg(m_options.file.text())
+                             .arg(machine->totalBytes())
+                             .arg(destination(*s)));
+            break;
+        case Look::Lines:
+            say(m_out, *s, QStringLiteral("Sending %1 (%2 bytes) to %3 (%4)\n")
+                               .arg(m_options.file.text())
+                               .arg(machine->totalBytes())
+                               .arg(destination(*s), s->device));
+            break;
+        case Look::Block:
+            setLine(*s, QStringLiteral("%1  sending").arg(s->port, -4));
+            break;
+        case Look::Json:
+            json(s->port, QStringLiteral("opened"), {{QStringLiteral("device"), s->device}});
+            break;
+        }
+    });
+    connect(machine, &Machine::progress, this,
+            [this, s](qint64 taken, qint64 total, double elapsed) { showProgress(*s, taken, total, elapsed); });
+    connect(machine, &Machine::programmingStarted, this, [this, s](bool waiting) {
+        if (m_look == Look::Single)
+            endLine();
+        if (!waiting)
+            return;
+        switch (m_look) {
+        case Look::Single:
+        case Look::Lines:
+            say(m_out, *s, Texts::DoNotTurnOff + QStringLiteral(" The machine is programming its flash.\n"));
+            break;
+        case Look::Block:
+            setLine(*s, QStringLiteral("%1  programming its flash").arg(s->port, -4));
+            break;
+        case Look::Json:
+            json(s->port, QStringLiteral("programming"),
+                 {{QStringLiteral("seconds_left"), TransferEngine::ProgrammingSeconds}});
+            break;
+        }
+    });
+    connect(machine, &Machine::programmingLeft, this, [this, s](int left) { showProgramming(*s, left); });
+    connect(machine, &Machine::stopping, this, [this, s] {
+        if (m_look == Look::Block)
+            setLine(*s, QStringLiteral("%1  stopping after the chunk under way").arg(s->port, -4));
+        else
+            say(m_err, *s, QStringLiteral("Stopping after the chunk under way...\n"));
+    });
+    connect(machine, &Machine::ended, this, [this, s](const Machine::Ending &ending) { machineEnded(*s, ending); });
+
+    if (m_look == Look::Json) {
+        QJsonObject fields{{QStringLiteral("file"), m_options.file.text()},
+                           {QStringLiteral("size"), m_job.totalBytes},
+                           {QStringLiteral("sha256"), m_sha256.isEmpty() ? QJsonValue() : QJsonValue(m_sha256)}};
+        if (!slot.identity.isEmpty())
+            fields.insert(QStringLiteral("identity"), slot.identity);
+        json(s->port, QStringLiteral("started"), fields);
+    }
+    return machine->start(m_job);
+}
+
+void FlashCommand::showProgress(Slot &slot, qint64 taken, qint64 total, double elapsed)
 {
     const int percent = percentSent(taken, total);
-    if (!m_terminal) {
-        // Piped: a line at every tenth of the image.
+    slot.taken = taken;
+    slot.elapsed = elapsed;
+    const double left = taken > 0 ? elapsed * static_cast<double>(total - taken) / static_cast<double>(taken) : 0;
+    const bool terminalLine = m_look == Look::Block || (m_look == Look::Single && m_out.isTerminal());
+    if (!terminalLine && m_look != Look::Json) {
+        // Plain lines: one at every tenth of the image.
         const int tenth = taken == total ? 11 : percent / 10;
-        if (tenth == m_lastShown)
+        if (tenth == slot.lastShown)
             return;
-        m_lastShown = tenth;
-        print(m_out, QStringLiteral("%1% %2 of %3 bytes in %4 seconds\n")
-                         .arg(percent)
-                         .arg(taken)
-                         .arg(total)
-                         .arg(oneDecimal(elapsed)));
+        slot.lastShown = tenth;
+        say(m_out, slot, QStringLiteral("%1% %2 of %3 bytes in %4 seconds\n")
+                             .arg(percent)
+                             .arg(taken)
+                             .arg(total)
+                             .arg(oneDecimal(elapsed)));
         return;
     }
-    // A terminal: one line redrawn in place, at most once per percent.
-    if (percent == m_lastShown && taken != total)
+    // At most once per percent.
+    if (percent == slot.lastShown && taken != total)
         return;
-    m_lastShown = percent;
-    const int filled = percent * BarWidth / 100;
-    const double left = taken > 0 ? elapsed * static_cast<double>(total - taken) / static_cast<double>(taken) : 0;
-    const QString bar = QString(filled, QLatin1Char('#')) + QString(BarWidth - filled, QLatin1Char('.'));
-    std::fprintf(m_out, "\r[%s] %3d%% %lld of %lld bytes, %s s, %s s left ", qPrintable(bar), percent,
-                 static_cast<long long>(taken), static_cast<long long>(total), qPrintable(oneDecimal(elapsed)),
-                 qPrintable(oneDecimal(left)));
-    std::fflush(m_out);
-    m_lineOpen = true;
+    slot.lastShown = percent;
+    switch (m_look) {
+    case Look::Json:
+        json(slot.port, QStringLiteral("progress"),
+             {{QStringLiteral("bytes"), taken}, {QStringLiteral("total"), total}, {QStringLiteral("elapsed"), milliseconds(elapsed)}});
+        break;
+    case Look::Block:
+        setLine(slot, ProgressLine::make(percent, taken, total, elapsed, left, m_out.columns() - 1,
+                                         QStringLiteral("%1 ").arg(slot.port, -4)));
+        break;
+    default:
+        // One column is left free: a line that reaches the last column
+        // makes some terminals start a new row.
+        drawLine(ProgressLine::make(percent, taken, total, elapsed, left, m_out.columns() - 1));
+        break;
+    }
 }
 
-void FlashCommand::showProgramming(int secondsDone, int secondsInAll)
+void FlashCommand::showProgramming(Slot &slot, int left)
 {
-    const int left = secondsInAll - secondsDone;
-    if (m_terminal) {
-        std::fprintf(m_out, "\rProgramming: %2d s left ", left);
-        std::fflush(m_out);
-        m_lineOpen = true;
-    } else if (left > 0 && (left % 5 == 0 || left <= 3)) {
-        print(m_out, QStringLiteral("Programming: %1 s left\n").arg(left));
+    switch (m_look) {
+    case Look::Json:
+        json(slot.port, QStringLiteral("programming"), {{QStringLiteral("seconds_left"), left}});
+        return;
+    case Look::Block:
+        setLine(slot, QStringLiteral("%1  Programming: %2 s left").arg(slot.port, -4).arg(left, 2));
+        return;
+    case Look::Single:
+        if (m_out.isTerminal()) {
+            drawLine(ProgressLine::fit(QStringLiteral("Programming: %1 s left").arg(left, 2), m_out.columns() - 1));
+            return;
+        }
+        break;
+    case Look::Lines:
+        break;
     }
+    if (left > 0 && (left % 5 == 0 || left <= 3))
+        say(m_out, slot, QStringLiteral("Programming: %1 s left\n").arg(left));
+}
+
+// Every machine's ending passes here, once: what is shown and kept of it.
+void FlashCommand::machineEnded(Slot &slot, const Machine::Ending &ending)
+{
+    m_endings << ending;
+    const bool finished = ending.kind == Machine::Ending::Kind::Finished;
+    switch (m_look) {
+    case Look::Single:
+        if (finished)
+            report(ending.message + QLatin1Char('\n'));
+        else
+            print(m_err, ending.message + QLatin1Char('\n'));
+        break;
+    case Look::Lines:
+        // A finish on standard output, or on standard error when that is gone.
+        if (finished)
+            say(m_out, slot, ending.message);
+        if (!finished || !m_out.isOpen())
+            say(m_err, slot, ending.message);
+        break;
+    case Look::Block:
+        setLine(slot, QStringLiteral("%1  %2").arg(slot.port, -4, QLatin1Char(' '))
+                          .arg(finished ? ending.message : endingWord(ending.kind) + QStringLiteral(": ")
+                                                               + ending.statusLine));
+        if (!finished)
+            m_laterMessages << QStringLiteral("%1: %2").arg(slot.port, ending.message);
+        break;
+    case Look::Json: {
+        QJsonObject fields{{QStringLiteral("device"), slot.device.isEmpty() ? QJsonValue() : QJsonValue(slot.device)},
+                           {QStringLiteral("bytes"), ending.delivered},
+                           {QStringLiteral("seconds"), milliseconds(ending.seconds)}};
+        if (!finished) {
+            fields.insert(QStringLiteral("message"), ending.message);
+            fields.insert(QStringLiteral("exit_status"), statusOf(ending.kind));
+            fields.insert(QStringLiteral("whole_image"), ending.wholeImage);
+        }
+        json(slot.port, finished ? QStringLiteral("finished")
+                    : ending.kind == Machine::Ending::Kind::Stopped ? QStringLiteral("stopped")
+                                                                    : QStringLiteral("failed"),
+             fields);
+        // For a person watching: the message on standard error.
+        say(m_err, slot, ending.message);
+        break;
+    }
+    }
+
+    const bool anyRunning = std::any_of(m_slots.cbegin(), m_slots.cend(),
+                                        [](const auto &x) { return x->machine && x->machine->running(); });
+    if (!anyRunning)
+        m_desktop->transferEnded(desktopEnding(ending.kind), ending.message, false);
+
+    if (m_options.wait) {
+        slot.waitingForRemoval = slot.present;
+        if (m_interrupted) {
+            if (!anyRunning)
+                endStation();
+        } else if (slot.waitingForRemoval) {
+            if (m_look == Look::Json)
+                json(slot.port, QStringLiteral("waiting"));
+            else
+                say(m_out, slot, QStringLiteral("waiting until the machine is unplugged\n"));
+        } else {
+            disappeared(slot.port);
+        }
+        return;
+    }
+    if (!anyRunning && static_cast<size_t>(m_endings.size()) == m_slots.size())
+        allEnded();
+}
+
+void FlashCommand::allEnded()
+{
+    QList<Machine::Ending::Kind> kinds;
+    for (const Machine::Ending &e : std::as_const(m_endings))
+        kinds << e.kind;
+    if (m_slots.size() > 1 && m_look != Look::Json) {
+        printSummary();
+        for (const QString &message : std::as_const(m_laterMessages))
+            print(m_err, message + QLatin1Char('\n'));
+    }
+    m_doneSent = true;
+    emit done(m_slots.size() > 1 ? combinedStatus(kinds) : statusOf(kinds.value(0)));
+}
+
+void FlashCommand::printSummary()
+{
+    QList<QStringList> rows{{QStringLiteral("Port"), QStringLiteral("Device"), QStringLiteral("Ending"),
+                             QStringLiteral("Bytes"), QStringLiteral("Seconds")}};
+    for (const auto &slot : m_slots) {
+        if (!slot->machine || !slot->machine->hasEnded())
+            continue;
+        const Machine::Ending &e = slot->machine->ending();
+        rows << QStringList{slot->port, slot->device.isEmpty() ? QStringLiteral("-") : slot->device,
+                            endingWord(e.kind), QString::number(e.delivered), oneDecimal(e.seconds)};
+    }
+    QList<int> widths(rows.first().size(), 0);
+    for (const QStringList &row : rows)
+        for (int i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], static_cast<int>(row[i].size()));
+    QString table;
+    for (const QStringList &row : rows) {
+        QString line;
+        for (int i = 0; i < row.size(); ++i) {
+            // Numbers to the right, words to the left.
+            const bool number = i >= 3;
+            line += (number ? row[i].rightJustified(widths[i]) : row[i].leftJustified(widths[i]))
+                + (i + 1 < row.size() ? QStringLiteral("  ") : QString());
+        }
+        table += line.trimmed() == line ? line : line.trimmed();
+        table += QLatin1Char('\n');
+    }
+    if (!m_out.write(table))
+        m_err.write(table);
 }
 
 void FlashCommand::interrupt()
 {
-    if (!m_engine || !m_engine->running())
-        return;
-    if (m_engine->sending()) {
-        if (!m_engine->stopRequested())
-            print(m_err, QStringLiteral("Stopping after the chunk under way...\n"));
-        m_engine->stop();
+    if (m_options.wait && !m_interrupted) {
+        m_interrupted = true;
+        for (const auto &slot : m_slots)
+            if (slot->machine && slot->machine->running())
+                slot->machine->stop();
+        // Those still sending end after their chunk; the tally follows them.
+        const bool stillRunning = std::any_of(m_slots.cbegin(), m_slots.cend(),
+                                              [](const auto &x) { return x->machine && x->machine->running(); });
+        if (!stillRunning)
+            endStation();
         return;
     }
-    // The machine has the whole image and is programming its flash: the
-    // wait ends, the warning stays.
-    m_engine->abandon();
-    m_desktop->release();
-    print(m_err, QStringLiteral("%1 The machine has the whole firmware and is programming its flash; wait "
-                                "half a minute before turning it off.\n")
-                     .arg(Texts::AbortedByUser));
-    emit done(Stopped);
+    for (const auto &slot : m_slots)
+        if (slot->machine && slot->machine->running())
+            slot->machine->stop();
+}
+
+FlashCommand::Slot *FlashCommand::slotOf(const QString &port)
+{
+    for (const auto &slot : m_slots)
+        if (slot->port == port)
+            return slot.get();
+    return nullptr;
+}
+
+void FlashCommand::appeared(const QString &port, const QString &identity)
+{
+    Slot *slot = slotOf(port);
+    if (!slot)
+        return;
+    slot->present = true;
+    slot->identity = identity;
+    if (m_interrupted || slot->waitingForRemoval || (slot->machine && slot->machine->running()))
+        return;
+    if (m_look == Look::Json)
+        json(slot->port, QStringLiteral("attached"), {{QStringLiteral("identity"), identity}});
+    else
+        say(m_out, *slot, QStringLiteral("machine attached: %1\n").arg(identity));
+    startMachine(*slot);
+}
+
+void FlashCommand::disappeared(const QString &port)
+{
+    Slot *slot = slotOf(port);
+    if (!slot)
+        return;
+    slot->present = false;
+    if (slot->machine && slot->machine->running())
+        return;  // its transfer tells what that did
+    slot->waitingForRemoval = false;
+    if (m_interrupted)
+        return;
+    if (m_look == Look::Json)
+        json(slot->port, QStringLiteral("waiting"));
+    else
+        say(m_out, *slot, QStringLiteral("waiting for the next machine\n"));
+}
+
+void FlashCommand::endStation()
+{
+    if (m_doneSent)
+        return;
+    int finished = 0;
+    int failed = 0;
+    int stopped = 0;
+    for (const Machine::Ending &e : std::as_const(m_endings)) {
+        switch (e.kind) {
+        case Machine::Ending::Kind::Finished:
+            ++finished;
+            break;
+        case Machine::Ending::Kind::Stopped:
+            ++stopped;
+            break;
+        default:
+            ++failed;
+            break;
+        }
+    }
+    if (m_look == Look::Json) {
+        json(QString(), QStringLiteral("tally"),
+             {{QStringLiteral("finished"), finished}, {QStringLiteral("failed"), failed},
+              {QStringLiteral("stopped"), stopped}});
+    } else {
+        QString tally = QStringLiteral("%1 finished, %2 failed").arg(finished).arg(failed);
+        if (stopped > 0)
+            tally += QStringLiteral(", %1 stopped").arg(stopped);
+        if (!m_out.write(tally + QLatin1Char('\n')))
+            m_err.write(tally + QLatin1Char('\n'));
+    }
+    m_doneSent = true;
+    emit done(failed > 0 ? TransferFailed : stopped > 0 ? Stopped : Finished);
 }
 
 }  // namespace Cli

@@ -1,24 +1,26 @@
 #pragma once
 // The command-line flasher: the same image check and transfer as the
-// window, with progress on a terminal (or plain lines when piped), Ctrl+C
-// as Stop and an exit status for each kind of ending.
+// window, into one machine or several at once (a Machine each), or machine
+// after machine as a flashing station. Progress on a terminal (or plain
+// lines when piped, or JSON Lines for programs), Ctrl+C as Stop and an exit
+// status for each kind of ending.
 
+#include "cli/Output.h"
+#include "firmware/NativePath.h"
+#include "transfer/Machine.h"
+#include "transfer/TransferEngine.h"
+
+#include <QByteArrayList>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <cstdio>
 #include <memory>
+#include <vector>
 
-class DeclareDLL;
 class DesktopSession;
 class HostFacts;
-class MonotonicClock;
-class QtSerialControl;
-class TransferEngine;
-struct TransferFailure;
-namespace d2xx {
-class Library;
-}
+class PortPresence;
 
 namespace Cli {
 
@@ -30,62 +32,118 @@ enum ExitStatus {
     TransferFailed = 5,
     Stopped = 6,       // Ctrl+C or SIGTERM
 };
+// A closed output or a hung-up terminal changes none of these: the transfer
+// goes on and the program ends with its ending's status.
 
 struct Options
 {
     bool listPorts = false;
-    QString port = QStringLiteral("usb");  // "usb" or "COM1".."COM9"
-    QString usbSerial;                     // from "usb:SERIAL": the chip to send to
+    QStringList ports{QStringLiteral("usb")};  // "usb", "usb:SERIAL" or "COM1".."COM9", each once
     bool yes = false;
-    QString file;
+    bool wait = false;  // station mode
+    bool json = false;  // JSON Lines on standard output
+    NativePath file;    // the argument's bytes, whatever their encoding
     QString deviceFolder;
 };
+
+// The status of a run that flashed several machines: 0 when every one
+// finished; otherwise 5 when any transfer failed, else 4 when any port could
+// not be opened, else 6.
+int combinedStatus(const QList<Machine::Ending::Kind> &endings);
+// The status of one machine's ending.
+int statusOf(Machine::Ending::Kind kind);
 
 // Reads the arguments. Prints help, the version or a usage error itself;
 // then `exitStatus` is set and the program ends with it.
 bool parseArguments(const QStringList &arguments, Options &options, int &exitStatus);
+// The same from the arguments as the system gave them: a file name that is
+// not valid text is taken byte for byte.
+bool parseArguments(const QByteArrayList &arguments, Options &options, int &exitStatus);
 
 class FlashCommand : public QObject
 {
     Q_OBJECT
 
 public:
-    FlashCommand(Options options, std::FILE *out = stdout, std::FILE *err = stderr);
+    // Writes to the file descriptors `out` and `err`.
+    FlashCommand(Options options, int out = 1, int err = 2);
     ~FlashCommand() override;
 
     // Lists the COM ports that can be opened now and the USB device.
     int listPorts();
-    // Checks the file and starts the transfer; false with `exitStatus` set
-    // when it ended before any byte went out.
+    // Checks the file and starts the transfers (or the station); false with
+    // `exitStatus` set when everything ended before any byte went out.
     bool start(int &exitStatus);
-    // Ctrl+C or SIGTERM.
+    // Ctrl+C or SIGTERM: every transfer stops; a station that waits ends.
     void interrupt();
+    // SIGHUP: the terminal is gone. Not a Stop: the transfers go on, and
+    // nothing more is written to the terminal.
+    void terminalLost();
+    // SIGWINCH: the progress lines are fitted to the new width.
+    void terminalResized();
 
 signals:
     void done(int exitStatus);
 
 private:
-    void showProgress(qint64 taken, qint64 total, double elapsed);
-    void showProgramming(int secondsDone, int secondsInAll);
+    // One port and the machine on it now.
+    struct Slot
+    {
+        QString port;
+        std::unique_ptr<Machine> machine;
+        QString identity;   // station: what is attached
+        bool present = false;
+        bool waitingForRemoval = false;
+        int lastShown = -1;
+        qint64 taken = 0;
+        double elapsed = 0;
+        QString line;       // its line on the terminal
+        QString device;
+    };
+    enum class Look { Single, Block, Lines, Json };
+
+    bool startMachine(Slot &slot);
+    void machineEnded(Slot &slot, const Machine::Ending &ending);
+    void allEnded();
+    void showProgress(Slot &slot, qint64 taken, qint64 total, double elapsed);
+    void showProgramming(Slot &slot, int secondsLeft);
+    void setLine(Slot &slot, const QString &line);
+    void drawBlock();
+    void printSummary();
     void endLine();
-    void failed(const TransferFailure &failure);
-    void print(std::FILE *to, const QString &text);
+    void print(Output &to, const QString &text);
+    // A line about one port: prefixed with its name where several are shown.
+    void say(Output &to, const Slot &slot, const QString &text);
+    // One JSON Lines event; an empty `port` is null.
+    void json(const QString &port, const QString &event, QJsonObject fields = {});
+    void report(const QString &text);
+    void drawLine(const QString &line);
+    QString destination(const Slot &slot) const;
+
+    // The station.
+    void appeared(const QString &port, const QString &identity);
+    void disappeared(const QString &port);
+    void endStation();
+    Slot *slotOf(const QString &port);
 
     Options m_options;
-    std::FILE *m_out;
-    std::FILE *m_err;
-    bool m_terminal = false;
+    Output m_out;
+    Output m_err;
+    Look m_look = Look::Single;
     bool m_lineOpen = false;  // a progress line waits for its end
-    int m_lastShown = -1;
-    bool m_opened = false;
-    std::unique_ptr<QtSerialControl> m_serial;
-    std::unique_ptr<d2xx::Library> m_library;
-    std::unique_ptr<DeclareDLL> m_usb;
-    std::unique_ptr<MonotonicClock> m_clock;
-    std::unique_ptr<TransferEngine> m_engine;
+    QString m_line;           // the progress line as last drawn
+    int m_blockDrawn = 0;     // lines of the block on the terminal
+    TransferJob m_job;
+    QString m_sha256;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    QList<Machine::Ending> m_endings;  // every machine's ending, in order
+    QStringList m_laterMessages;       // shown under the block once it is over
     std::unique_ptr<DesktopSession> m_desktop;
+    std::unique_ptr<PortPresence> m_presence;
     // What stands in a port's way, for a port that does not open.
     std::unique_ptr<HostFacts> m_facts;
+    bool m_interrupted = false;
+    bool m_doneSent = false;
 };
 
 }  // namespace Cli

@@ -1,10 +1,15 @@
 // The command-line flasher as a process: whole images over a
 // pseudo-terminal and over the simulated USB machine, the exit status of
-// each kind of ending, Ctrl+C in the middle of a transfer, --list-ports.
+// each kind of ending, Ctrl+C in the middle of a transfer, --list-ports;
+// an output or a terminal that goes away, the progress line's width, a
+// file name that is not text.
 
 #include "TestSupport.h"
+#include "cli/ProgressLine.h"
+#include "ports/PortLock.h"
 #include "ports/QtSerialControl.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -41,9 +47,18 @@ private slots:
     void usbChips_plainUsbTakesOnlyASingleChip();
     void listPorts_namesEachUsbChipBySerialNumber();
     void busyPort_namesTheProgramThatHoldsIt();
+    void lostOutput_theTransferGoesOnToItsEnd_data();
+    void lostOutput_theTransferGoesOnToItsEnd();
+    void progressLine_fitsTheWidth_data();
+    void progressLine_fitsTheWidth();
+    void progressLine_fitsTheTerminal_data();
+    void progressLine_fitsTheTerminal();
+    void fileName_thatIsNotText_isSentAsItsBytes();
 
 private:
-    QProcess *start(const QStringList &arguments, bool usbSim = false);
+    // `outFd`: standard output goes there instead of to the test.
+    QProcess *start(const QStringList &arguments, bool usbSim = false, int outFd = -1,
+                    const QString &program = QStringLiteral(CLI_PROGRAM));
     Run finish(QProcess *process, int timeoutMs = 60000);
     Run run(const QStringList &arguments, bool usbSim = false) { return finish(start(arguments, usbSim)); }
 
@@ -60,7 +75,7 @@ void CliTest::init()
     m_image = makeImageFile(*m_files, ImageSize);
 }
 
-QProcess *CliTest::start(const QStringList &arguments, bool usbSim)
+QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, const QString &program)
 {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -76,7 +91,9 @@ QProcess *CliTest::start(const QStringList &arguments, bool usbSim)
         if (name.startsWith(QLatin1String("FTSIM_")) && !usbSim)
             env.remove(name);
     m_process->setProcessEnvironment(env);
-    m_process->start(QStringLiteral(CLI_PROGRAM), arguments);
+    if (outFd >= 0)
+        m_process->setChildProcessModifier([outFd] { ::dup2(outFd, STDOUT_FILENO); });
+    m_process->start(program, arguments);
     return m_process.get();
 }
 
@@ -132,6 +149,12 @@ void CliTest::exitStatus_tellsTheEnding_data()
     QTest::newRow("no file") << QStringList{} << false << QByteArray() << 2 << "no firmware file given";
     QTest::newRow("unknown port") << QStringList{"--port", "COM12", image} << false << QByteArray() << 2
                                   << "--port takes usb, usb:SERIAL or COM1 to COM9";
+    QTest::newRow("same port twice") << QStringList{"--port", "COM3", "--port", "com3", image} << false << QByteArray()
+                                     << 2 << "--port COM3 is named twice";
+    QTest::newRow("station that lists") << QStringList{"--wait", "--list-ports"} << false << QByteArray() << 2
+                                        << "--list-ports and --wait do not go together";
+    QTest::newRow("plain usb beside a named chip") << QStringList{"--port", "usb", "--port", "usb:A1B2", image} << false
+                                                   << QByteArray() << 2 << "--port usb cannot go with another USB port";
     QTest::newRow("unknown option") << QStringList{"--fast", image} << false << QByteArray() << 2 << "Unknown option 'fast'";
     QTest::newRow("missing file") << QStringList{"/nonexistent/image.bin"} << false << QByteArray() << 3
                                   << "/nonexistent/image.bin";
@@ -303,6 +326,249 @@ void CliTest::busyPort_namesTheProgramThatHoldsIt()
                              .arg(device, QCoreApplication::applicationName().left(15))
                              .arg(QCoreApplication::applicationPid());
     QVERIFY2(r.err.contains(held), qPrintable(r.err));
+}
+
+// A terminal for the program's standard output: a pseudo-terminal of a
+// given width, whose far end the test reads.
+class Terminal
+{
+public:
+    explicit Terminal(int columns)
+    {
+        m_slave = ::open(QFile::encodeName(m_peer.slavePath()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        resize(columns);
+    }
+    ~Terminal()
+    {
+        if (m_slave >= 0)
+            ::close(m_slave);
+    }
+    int fd() const { return m_slave; }
+    void resize(int columns)
+    {
+        struct winsize size {};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(columns);
+        ::ioctl(m_slave, TIOCSWINSZ, &size);
+    }
+    QString text()
+    {
+        m_peer.drain();
+        return QString::fromLocal8Bit(m_peer.received);
+    }
+    void hangUp()
+    {
+        m_peer.hangUp();
+        ::close(m_slave);
+        m_slave = -1;
+    }
+
+private:
+    PtyPeer m_peer;
+    int m_slave = -1;
+};
+
+QString lockFileOf(const QString &device)
+{
+    return PortLock::systemFolder() + QLatin1Char('/') + PortLock::fileName(device);
+}
+
+void CliTest::lostOutput_theTransferGoesOnToItsEnd_data()
+{
+    QTest::addColumn<QString>("output");  // "pipe" or "terminal"
+    QTest::addColumn<QString>("when");    // "sending" or "programming"
+    QTest::newRow("reader of a pipe quits while sending") << "pipe" << "sending";
+    QTest::newRow("terminal hangs up while sending") << "terminal" << "sending";
+    QTest::newRow("terminal hangs up while programming") << "terminal" << "programming";
+}
+
+void CliTest::lostOutput_theTransferGoesOnToItsEnd()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, when);
+    PtyPeer &peer = m_devices->addPort(3);
+    const QString lock = lockFileOf(m_devices->deviceOf(QStringLiteral("com3")));
+
+    int pipeFds[2] = {-1, -1};
+    std::unique_ptr<Terminal> terminal;
+    int outFd = -1;
+    if (output == QLatin1String("pipe")) {
+        QVERIFY(::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0);
+        outFd = pipeFds[1];
+    } else {
+        terminal = std::make_unique<Terminal>(80);
+        outFd = terminal->fd();
+    }
+    QByteArray piped;
+    auto shown = [&]() -> QString {
+        if (terminal)
+            return terminal->text();
+        char buffer[4096];
+        ssize_t n = 0;
+        while (pipeFds[0] >= 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            piped.append(buffer, n);
+        return QString::fromLocal8Bit(piped);
+    };
+
+    QProcess *p = start({QStringLiteral("--port"), QStringLiteral("COM3"), m_image}, false, outFd);
+    if (pipeFds[1] >= 0)
+        ::close(pipeFds[1]);
+    const QString moment = when == QLatin1String("sending") ? QStringLiteral("Sending ") : QStringLiteral("Programming");
+    // The line stalls for a moment while the output goes away, so that
+    // the moment is surely the one named.
+    if (when == QLatin1String("sending"))
+        peer.setReading(false);
+    QVERIFY2(serveUntil([&] { return shown().contains(moment); }, 20000), qPrintable(shown()));
+    QVERIFY(p->state() == QProcess::Running);
+    if (terminal) {
+        terminal->hangUp();
+        ::kill(static_cast<pid_t>(p->processId()), SIGHUP);
+    } else {
+        ::close(pipeFds[0]);
+        pipeFds[0] = -1;
+    }
+    QTest::qWait(300);
+    peer.setReading(true);
+
+    const Run r = finish(p, 60000);
+    QVERIFY2(r.status == 0, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    peer.drain();
+    QCOMPARE(peer.received, imageBytes(ImageSize));
+    // Standard output is gone: the ending is told on standard error.
+    QVERIFY2(r.err.contains(QStringLiteral("Finished in ")), qPrintable(r.err));
+    QVERIFY2(!QFile::exists(lock), qPrintable(lock));
+}
+
+void CliTest::progressLine_fitsTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("bar");       // its width between the brackets, 0: none
+    QTest::addColumn<bool>("bytes");    // "262404 of 262404 bytes" shown
+    QTest::addColumn<bool>("timeLeft");
+    QTest::newRow("wide") << 200 << 30 << true << true;
+    QTest::newRow("80 columns") << 79 << 26 << true << true;
+    QTest::newRow("bar at its shortest") << 63 << 10 << true << true;
+    QTest::newRow("time left goes before the bar") << 61 << 22 << true << false;
+    QTest::newRow("40 columns: the bar goes") << 39 << 0 << true << false;
+    QTest::newRow("bytes alone") << 28 << 0 << true << false;
+    QTest::newRow("the share alone") << 20 << 0 << false << false;
+    QTest::newRow("narrower than the share") << 2 << 0 << false << false;
+}
+
+void CliTest::progressLine_fitsTheWidth()
+{
+    QFETCH(int, width);
+    QFETCH(int, bar);
+    QFETCH(bool, bytes);
+    QFETCH(bool, timeLeft);
+    const QString line = Cli::ProgressLine::make(100, 262404, 262404, 123.4, 56.7, width);
+    QVERIFY2(line.size() <= width, qPrintable(line));
+    static const QRegularExpression bars(QStringLiteral("^\\[(#*)\\] "));
+    const QRegularExpressionMatch m = bars.match(line);
+    QCOMPARE(m.hasMatch() ? m.captured(1).size() : 0, bar);
+    QCOMPARE(line.contains(QStringLiteral("262404 of 262404 bytes")), bytes);
+    QCOMPARE(line.contains(QStringLiteral("56.7 s left")), timeLeft);
+    if (width >= 4)
+        QVERIFY2(line.contains(QStringLiteral("100%")), qPrintable(line));
+}
+
+void CliTest::progressLine_fitsTheTerminal_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("resizedTo");  // 0: never resized
+    QTest::addColumn<int>("machines");   // COM3, COM4, ... at once
+    QTest::newRow("80 columns") << 80 << 0 << 1;
+    QTest::newRow("40 columns") << 40 << 0 << 1;
+    QTest::newRow("80 columns, then 40") << 80 << 40 << 1;
+    QTest::newRow("two machines on 80 columns") << 80 << 0 << 2;
+    QTest::newRow("two machines on 40 columns") << 40 << 0 << 2;
+}
+
+void CliTest::progressLine_fitsTheTerminal()
+{
+    QFETCH(int, columns);
+    QFETCH(int, resizedTo);
+    QFETCH(int, machines);
+    PtyPeer &peer = m_devices->addPort(3);
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("COM3")};
+    for (int n = 4; n < 3 + machines; ++n) {
+        m_devices->addPort(n);
+        arguments << QStringLiteral("--port") << QStringLiteral("COM%1").arg(n);
+    }
+    Terminal terminal(columns);
+    QProcess *p = start(arguments << m_image, false, terminal.fd());
+    qsizetype resizedAt = -1;
+    if (resizedTo > 0) {
+        peer.setReading(false);
+        QVERIFY(serveUntil([&] { return terminal.text().contains(QStringLiteral("% ")); }, 20000));
+        terminal.resize(resizedTo);
+        ::kill(static_cast<pid_t>(p->processId()), SIGWINCH);
+        QTest::qWait(200);
+        resizedAt = terminal.text().size();
+        peer.setReading(true);
+    }
+    // Ctrl+C in the programming wait, once every progress line was drawn.
+    QVERIFY2(serveUntil([&] { return terminal.text().count(QStringLiteral("Programming: ")) >= machines; }, 30000),
+             qPrintable(terminal.text()));
+    ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+    const Run r = finish(p, 10000);
+    QCOMPARE(r.status, 6);
+
+    // Without the moves of the cursor that redraw the lines of several
+    // machines in place.
+    QString shown = terminal.text();
+    shown.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9]*[AK]")));
+    QVERIFY2(shown.count(QStringLiteral("100% 262404 of 262404 bytes")) >= machines, qPrintable(shown));
+    if (machines > 1) {
+        QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("\nPort +Device +Ending +Bytes +Seconds\n"))),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("\nCOM4 +\\S+ +stopped +262404 "))),
+                 qPrintable(shown));
+    }
+    // The lines drawn in place; messages are whole lines that the
+    // terminal may wrap.
+    const auto check = [](const QString &text, int width) {
+        int progressLines = 0;
+        for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\r\n]")))) {
+            const bool redrawn = line.contains(QStringLiteral("% ")) || line.contains(QStringLiteral("Programming: "));
+            if (redrawn && line.size() > width - 1)
+                return QStringLiteral("%1 characters on %2 columns: %3").arg(line.size()).arg(width).arg(line);
+            progressLines += line.contains(QStringLiteral("% ")) ? 1 : 0;
+        }
+        return progressLines > 0 ? QString() : QStringLiteral("no progress line");
+    };
+    const QString before = check(resizedAt < 0 ? shown : shown.left(resizedAt), columns);
+    QVERIFY2(before.isEmpty(), qPrintable(before));
+    if (resizedAt >= 0) {
+        const QString after = check(shown.mid(resizedAt), resizedTo);
+        QVERIFY2(after.isEmpty(), qPrintable(after));
+    }
+}
+
+void CliTest::fileName_thatIsNotText_isSentAsItsBytes()
+{
+    PtyPeer &peer = m_devices->addPort(3);
+    BytesTemporaryDir folder;
+    const QByteArray name = QFile::encodeName(folder.path()) + "/\xff\xfe firmware.bin";
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    const QByteArray image = imageBytes(ImageSize);
+    QCOMPARE(::write(fd, image.constData(), static_cast<size_t>(image.size())), ssize_t(ImageSize));
+    ::close(fd);
+    // A shell hands the name over byte for byte, as a user's shell does.
+    QProcess *p = start({QStringLiteral("-c"), QStringLiteral("cd \"$1\" && exec \"$2\" --port COM3 ./*.bin"),
+                         QStringLiteral("sh"), folder.path(), QStringLiteral(CLI_PROGRAM)},
+                        false, -1, QStringLiteral("/bin/sh"));
+    QByteArray out;
+    QVERIFY(serveUntil([&] {
+        out += p->readAllStandardOutput();
+        return out.contains("programming its flash") || p->state() == QProcess::NotRunning;
+    }, 30000));
+    ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+    const Run r = finish(p, 10000);
+    QVERIFY2(r.status == 6, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    peer.drain();
+    QCOMPARE(peer.received, image);
 }
 }  // namespace
 

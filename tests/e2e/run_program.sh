@@ -11,8 +11,9 @@
 #   with exit status 0.
 # send: with COM3 alone in its device folder, choose "Serial Port:", press
 #   Ctrl+S and name an image in the file dialog: the whole image arrives on
-#   COM3 byte for byte, and Ctrl+F4 during the programming wait ends the
-#   program with exit status 0.
+#   COM3 byte for byte, even though the program gets SIGHUP (its terminal
+#   closed) in the middle of the transfer, and Ctrl+F4 during the
+#   programming wait ends the program with exit status 0.
 #
 # With E2E_SILENT_BUSES=1 both message buses take the program's connection
 # and never answer (a stuck dbus-daemon): all of the above holds all the same.
@@ -158,6 +159,12 @@ if [ "$scenario" = send ]; then
   echo "named $image in the file dialog"
 
   received="$work/received/com3"
+  # The terminal it was started from goes away mid-transfer: no reason to stop.
+  for _ in $(seq $((send_timeout * 10))); do
+    [ "$(stat -c %s "$received" 2>/dev/null || echo 0)" -gt 0 ] && break
+    sleep 0.1
+  done
+  kill -HUP "$program_pid" 2>/dev/null && echo "sent SIGHUP to the program"
   for _ in $(seq $((send_timeout * 10))); do
     [ "$(stat -c %s "$received" 2>/dev/null || echo 0)" -ge 262404 ] && break
     running "$program_pid" || break

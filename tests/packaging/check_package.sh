@@ -72,10 +72,12 @@ for page in flash-firmware flash-firmware-cli; do
   gzip -t "$man1/$page.1.gz" || fail "the manual page $page.1.gz is not a valid gzip file"
   zcat "$man1/$page.1.gz" | grep -q -- 'device\\-dir' || fail "the manual page of $page does not tell of --device-dir"
 done
-for topic in 'list\\-ports' 'EXIT STATUS' 'SIGINT' 'FLASH_FIRMWARE_DEVICE_DIR'; do
+for topic in 'list\\-ports' 'EXIT STATUS' 'SIGINT' 'SIGHUP' 'FLASH_FIRMWARE_DEVICE_DIR' '\\-\\-wait' 'JSON OUTPUT'; do
   zcat "$man1/flash-firmware-cli.1.gz" | grep -q -- "$topic" ||
     fail "the manual page of flash-firmware-cli does not tell of $topic"
 done
+zcat "$man1/flash-firmware.1.gz" | grep -q 'SIGHUP' ||
+  fail "the manual page of flash-firmware does not tell what a closed terminal does"
 zcat "$man1/flash-firmware.1.gz" | grep -Eq 'flash\\?-firmware\\?-cli' ||
   fail "the manual page of flash-firmware does not point to flash-firmware-cli"
 

@@ -1,0 +1,58 @@
+#pragma once
+// Whether a machine is attached at a port, followed over time without
+// opening anything: a COM port whose device exists, or an FTDI chip on the
+// USB bus. A flashing station waits on it for the next machine and for the
+// last one to be unplugged.
+//
+// PortPresence is what the station needs; PolledPortPresence looks every
+// half second. Something that hears of devices as they come and go can take
+// its place behind the same signals.
+
+#include "ports/PortNames.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class PortPresence : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    // Follows `ports` ("usb", "COM1".."COM9"); a port with a machine at the
+    // start is told as appearing at once (from the event loop).
+    virtual void watch(const QStringList &ports) = 0;
+
+signals:
+    // `identity`: the adapter's serial number where the system tells one,
+    // else the device or the place on the bus.
+    void appeared(const QString &port, const QString &identity);
+    void disappeared(const QString &port);
+};
+
+class PolledPortPresence : public PortPresence
+{
+    Q_OBJECT
+
+public:
+    static constexpr int IntervalMs = 500;
+
+    PolledPortPresence(SerialPlaces places, QString sysRoot = QStringLiteral("/sys"),
+                       QString devRoot = QStringLiteral("/dev"), QObject *parent = nullptr);
+    void watch(const QStringList &ports) override;
+    // The identity of what is at `port` now; empty when nothing is.
+    QString lookAt(const QString &port) const;
+
+private:
+    void look();
+
+    SerialPlaces m_places;
+    QString m_sysRoot;
+    QString m_devRoot;
+    QStringList m_ports;
+    QHash<QString, QString> m_present;  // port -> identity
+    QTimer m_timer;
+};

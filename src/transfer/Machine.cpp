@@ -1,0 +1,179 @@
+#include "Machine.h"
+
+#include "common/Texts.h"
+#include "ports/PortNames.h"
+#include "ports/PortObstacles.h"
+#include "ports/QtSerialControl.h"
+#include "transfer/Clock.h"
+#include "transfer/D2xx.h"
+#include "transfer/DeclareDLL.h"
+#include "transfer/Formats.h"
+
+Machine::Machine(const QString &port, const QString &deviceFolder, QObject *parent)
+    : QObject(parent)
+    , m_port(port)
+    , m_deviceFolder(deviceFolder)
+    , m_serial(std::make_unique<QtSerialControl>(deviceFolder))
+    , m_library(std::make_unique<d2xx::Library>())
+    , m_usb(std::make_unique<DeclareDLL>(*m_library))
+    , m_clock(std::make_unique<MonotonicClock>())
+    , m_engine(std::make_unique<TransferEngine>(*m_serial, *m_usb, *m_clock))
+{
+    if (!overUsb()) {
+        m_serial->setCommPort(port.mid(3).toInt());
+        m_serial->setSettings(Texts::LineSettings);
+    }
+    TransferEngine *engine = m_engine.get();
+    connect(engine, &TransferEngine::opened, this, [this] {
+        if (overUsb() && !m_usb->deviceOpen())
+            return;  // the failure follows at once
+        if (overUsb()) {
+            m_device = usbSerial().isEmpty() ? QStringLiteral("USB") : QStringLiteral("USB chip ") + usbSerial();
+        } else {
+            SerialPlaces places;
+            places.deviceFolder = m_deviceFolder;
+            const std::optional<PortInfo> info = PortNames(places).port(m_serial->commPort());
+            m_device = info ? info->device : QString();
+        }
+        emit opened();
+    });
+    connect(engine, &TransferEngine::progress, this, &Machine::progress);
+    connect(engine, &TransferEngine::programmingStarted, this, &Machine::programmingStarted);
+    connect(engine, &TransferEngine::programmingTick, this,
+            [this](int done, int inAll) { emit programmingLeft(inAll - done); });
+    connect(engine, &TransferEngine::finished, this, [this](FinishTime time, double elapsed) {
+        Ending e;
+        e.kind = Ending::Kind::Finished;
+        e.message = finishReport(time);
+        e.statusLine = e.message;
+        e.delivered = m_engine->totalBytes();
+        e.seconds = elapsed;
+        e.wholeImage = true;
+        end(e);
+    });
+    connect(engine, &TransferEngine::stopped, this, [this](qint64 delivered) {
+        Ending e;
+        e.kind = Ending::Kind::Stopped;
+        e.message = QStringLiteral("%1 %2 of %3 bytes went out; the machine does not have the whole firmware.")
+                        .arg(Texts::AbortedByUser)
+                        .arg(delivered)
+                        .arg(m_engine->totalBytes());
+        e.statusLine = QStringLiteral("stopped, %1 of %2 bytes went out").arg(delivered).arg(m_engine->totalBytes());
+        e.delivered = delivered;
+        e.seconds = m_engine->elapsed();
+        end(e);
+    });
+    connect(engine, &TransferEngine::failed, this, [this](const TransferFailure &failure) {
+        Ending e;
+        const bool nothingOpened = failure.kind == TransferFailure::Kind::PortNotOpened
+            || failure.kind == TransferFailure::Kind::UsbDriverMissing
+            || failure.kind == TransferFailure::Kind::UsbNotOpened;
+        e.kind = nothingOpened ? Ending::Kind::NotOpened : Ending::Kind::Failed;
+        e.message = failure.message;
+        if (failure.kind == TransferFailure::Kind::PortNotOpened && m_facts) {
+            PortInfo port;
+            port.number = m_serial->commPort();
+            port.name = port.device = failure.device;
+            SerialPlaces places;
+            places.deviceFolder = m_deviceFolder;
+            for (const PortInfo &p : PortNames(places).ports())
+                if (p.device == failure.device)
+                    port = p;
+            for (const QString &cause : PortObstacles::causes(*m_facts, port, PortObstacles::Situation::CannotOpen,
+                                                              failure.portError, failure.group))
+                e.message += QLatin1Char('\n') + cause;
+        }
+        e.statusLine = failure.statusLine;
+        e.delivered = failure.delivered;
+        e.seconds = m_engine->elapsed();
+        end(e);
+    });
+}
+
+Machine::~Machine() = default;
+
+qint64 Machine::totalBytes() const
+{
+    return m_engine->totalBytes();
+}
+
+bool Machine::running() const
+{
+    return !m_ended && m_engine->running();
+}
+
+QString Machine::usbSerial() const
+{
+    return m_port.startsWith(QLatin1String("usb:")) ? m_port.mid(4) : QString();
+}
+
+QString Machine::usbChipEntry(const d2xx::FtdiDevice &chip)
+{
+    QString entry = chip.serialNumber.isEmpty() ? QStringLiteral("usb") : QStringLiteral("usb:") + chip.serialNumber;
+    entry += QStringLiteral("  ") + Texts::usbChipLine(chip.description, chip.serialNumber, chip.port);
+    QStringList more;
+    more << QStringLiteral("0403:%1").arg(chip.product)
+            + (chip.node.isEmpty() ? QString() : QStringLiteral(" at ") + chip.node);
+    if (chip.heldBySerialDriver)
+        more << QStringLiteral("held by ftdi_sio as %1").arg(chip.serialPorts.join(QStringLiteral(", ")));
+    return entry + QStringLiteral(" (%1)").arg(more.join(QStringLiteral(", ")));
+}
+
+bool Machine::start(const TransferJob &job)
+{
+    TransferJob mine = job;
+    mine.port = overUsb() ? TransferJob::Port::Usb : TransferJob::Port::Serial;
+    mine.usbSerial = usbSerial();
+    if (overUsb() && mine.usbSerial.isEmpty() && m_usb->driverAvailable()) {
+        // The driver's device 0 is only right while it is the only chip.
+        const QList<d2xx::FtdiDevice> chips = m_usb->attachedChips();
+        if (chips.size() > 1) {
+            QStringList entries;
+            for (const d2xx::FtdiDevice &chip : chips)
+                entries << QStringLiteral("  ") + usbChipEntry(chip);
+            Ending e;
+            e.kind = Ending::Kind::NotOpened;
+            e.message = Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n')));
+            e.statusLine = QStringLiteral("several FTDI chips; none named");
+            end(e);
+            return false;
+        }
+    }
+    return m_engine->start(mine);
+}
+
+void Machine::stop()
+{
+    if (!running())
+        return;
+    if (m_engine->sending()) {
+        if (!m_engine->stopRequested()) {
+            m_engine->stop();
+            emit stopping();
+        }
+        return;
+    }
+    // The machine has the whole image and is programming its flash: the
+    // wait ends, the warning stays.
+    const double seconds = m_engine->elapsed();
+    m_engine->abandon();
+    Ending e;
+    e.kind = Ending::Kind::Stopped;
+    e.message = QStringLiteral("%1 The machine has the whole firmware and is programming its flash; wait "
+                               "half a minute before turning it off.")
+                    .arg(Texts::AbortedByUser);
+    e.statusLine = QStringLiteral("stopped in the programming wait");
+    e.delivered = m_engine->totalBytes();
+    e.seconds = seconds;
+    e.wholeImage = true;
+    end(e);
+}
+
+void Machine::end(Ending ending)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_ending = std::move(ending);
+    emit ended(m_ending);
+}
