@@ -11,6 +11,8 @@
 
 class DeclareDLL;
 class DesktopSession;
+class FlashHistory;
+struct ImageCheckResult;
 class MonotonicClock;
 class QtSerialControl;
 class TransferEngine;
@@ -37,6 +39,8 @@ struct Options
     bool yes = false;
     QString file;
     QString deviceFolder;
+    QString expectSha256;  // lower-case hex; empty: not given
+    int history = 0;       // --history: the number of rows to print (0: not asked)
 };
 
 // Reads the arguments. Prints help, the version or a usage error itself;
@@ -58,6 +62,8 @@ public:
     bool start(int &exitStatus);
     // Ctrl+C or SIGTERM.
     void interrupt();
+    // Prints the last `count` rows of the flash history as aligned text.
+    int printHistory(int count);
 
 signals:
     void done(int exitStatus);
@@ -68,6 +74,9 @@ private:
     void endLine();
     void failed(const TransferFailure &failure);
     void print(std::FILE *to, const QString &text);
+    // The image's fingerprint, compared with the one given and the one
+    // published beside it; false (said why) when it must not be sent.
+    bool checkFingerprint(const ImageCheckResult &check, QString &sha256);
 
     Options m_options;
     std::FILE *m_out;
@@ -82,6 +91,7 @@ private:
     std::unique_ptr<MonotonicClock> m_clock;
     std::unique_ptr<TransferEngine> m_engine;
     std::unique_ptr<DesktopSession> m_desktop;
+    std::unique_ptr<FlashHistory> m_history;
 };
 
 }  // namespace Cli

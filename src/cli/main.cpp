@@ -24,6 +24,8 @@ int run(Cli::FlashCommand &command, const Cli::Options &options)
 {
     if (options.listPorts)
         return command.listPorts();
+    if (options.history > 0)
+        return command.printHistory(options.history);
 
     // Ctrl+C and SIGTERM reach the event loop through a pipe and stop the
     // transfer there.

@@ -258,4 +258,63 @@ inline QString sessionBusIgnored(const QString &address)
     return QStringLiteral("The session bus at %1 does not answer; the program goes on without it.").arg(address);
 }
 
+
+// The image's fingerprint and the one its maker published
+inline QString fingerprintLine(const QString &sha256)
+{
+    return QStringLiteral("SHA-256: %1").arg(sha256);
+}
+inline QString fingerprintMismatch(const QString &file, const QString &actual, const QString &source,
+                                   const QString &expected)
+{
+    return QStringLiteral("The SHA-256 of %1 is\n%2\nbut %3 gives\n%4\nThis is not the image that was published.")
+        .arg(file, actual, source, expected);
+}
+inline QString fingerprintMatches(const QString &checksumFile)
+{
+    return QStringLiteral("The SHA-256 matches %1.").arg(checksumFile);
+}
+inline const QString ExpectedOption = QStringLiteral("--expect-sha256");
+inline QString checksumFileUnusable(const QString &checksumFile, const QString &problem)
+{
+    return QStringLiteral("The checksum file %1 cannot be used: %2").arg(checksumFile, problem);
+}
+inline QString checksumLineNotUnderstood(int line)
+{
+    return QStringLiteral("line %1 is not a SHA-256 line (\"HASH  NAME\")").arg(line);
+}
+inline const QString ChecksumFileHoldsNoChecksum = QStringLiteral("it holds no checksum");
+inline const QString ChecksumFileTooLarge = QStringLiteral("it is far too large for a checksum file");
+inline QString checksumFileLacksName(const QString &name)
+{
+    return QStringLiteral("it has no line for %1").arg(name);
+}
+inline const QString SendAnyway = QStringLiteral("Send it anyway?");
+inline QString fingerprintStillComputed(const QString &file)
+{
+    return QStringLiteral("The SHA-256 of %1 is still being computed, to compare it with the checksum file "
+                          "beside it. Press Send again in a moment.")
+        .arg(file);
+}
+
+// The flash history
+inline const QString MenuFlashHistory = QStringLiteral("Flash History...");
+inline const QString HistoryTitle = QStringLiteral("Flash History");
+inline const QString HistoryOpenFolder = QStringLiteral("Open Folder");
+inline const QString HistoryClose = QStringLiteral("Close");
+inline QString historyUnwritable(const QString &file, const QString &reason)
+{
+    return QStringLiteral("The flash history %1 cannot be written (%2); flashing goes on without it.")
+        .arg(file, reason);
+}
+inline QString historyUnreadable(const QString &file, const QString &reason)
+{
+    return QStringLiteral("The flash history %1 cannot be read: %2").arg(file, reason);
+}
+inline QString historyEmpty(const QString &file)
+{
+    return QStringLiteral("No transfer has been recorded yet in %1.").arg(file);
+}
+inline const QString EndedWithProgram = QStringLiteral("The program ended during the transfer.");
+
 }  // namespace Texts

@@ -13,6 +13,7 @@
 #include "firmware/ChunkReader.h"
 #include "firmware/ImageCheck.h"
 #include "firmware/NativePath.h"
+#include "ports/PortNames.h"
 #include "transfer/Formats.h"
 
 #include <QByteArray>
@@ -36,6 +37,7 @@ struct TransferJob
     // (sent from memory), else the file's identity, which it must keep.
     QByteArray image;
     FileIdentity identity;
+    QString sha256;         // the image's fingerprint, when known at the start
 
     // The job for a file that passed the check.
     static TransferJob checked(const NativePath &path, const ImageCheckResult &check, Port port)
@@ -125,6 +127,14 @@ public:
     double elapsed() const;
     qint64 takenBytes() const { return m_taken; }
     qint64 totalBytes() const { return m_job.totalBytes; }
+    // The transfer under way, or the last one.
+    const TransferJob &job() const { return m_job; }
+    // "USB", or the COM name of the serial port.
+    QString portName() const;
+    // The serial port as the system names it now: its device (the one the
+    // port was opened on) and what the system tells of the adapter. Empty
+    // over USB.
+    PortInfo serialPort() const;
 
 signals:
     // The clock runs; nothing is open yet.
@@ -148,6 +158,8 @@ signals:
     void finished(FinishTime time, double elapsed);
     void stopped(qint64 delivered);
     void failed(const TransferFailure &failure);
+    // abandon() ended a running transfer.
+    void abandoned(qint64 delivered);
 
 private:
     enum class State { Idle, Pausing, WaitingForRoom, Draining, Programming };

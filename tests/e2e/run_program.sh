@@ -40,6 +40,8 @@ for tool in Xvfb xdotool python3; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/flash-e2e.XXXXXX") || fail "cannot make a temporary folder"
+# The program's history and settings stay in the test's folder.
+export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
 xvfb_pid=
 ports_pid=
 program_pid=

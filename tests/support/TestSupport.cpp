@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -411,4 +414,26 @@ void RecordingDesktop::transferEnded(Ending ending, const QString &text, bool no
 bool finishTransfer(frmMicroPrj &window, int timeoutMs)
 {
     return serveUntil([&] { return !window.transferRunning(); }, timeoutMs);
+}
+
+std::optional<QList<QStringList>> readCsvWithPython(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, json, sys\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8', errors='strict') as f:\n"
+                                 "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n"),
+                  path});
+    if (!python.waitForFinished(30000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return std::nullopt;
+    QList<QStringList> records;
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    for (const QJsonValue &row : rows) {
+        QStringList record;
+        for (const QJsonValue &field : row.toArray())
+            record << field.toString();
+        records << record;
+    }
+    return records;
 }

@@ -246,3 +246,7 @@ bool finishScan(frmMicroPrj &window);
 // programming wait) is over. Call it after every press of Send that starts
 // a transfer.
 bool finishTransfer(frmMicroPrj &window, int timeoutMs = 60000);
+
+// The records of the CSV file `path` as Python's csv module reads them
+// (RFC 4180, UTF-8); nothing when it cannot be read.
+std::optional<QList<QStringList>> readCsvWithPython(const QString &path);
