@@ -27,6 +27,11 @@ class QStatusBar;
 class frmAbout;
 class frmSetting;
 class TransferEngine;
+class FileFingerprinter;
+class FlashHistory;
+class HistoryDialog;
+class HistoryRecorder;
+class QSettings;
 
 class frmMicroPrj : public QMainWindow
 {
@@ -68,6 +73,7 @@ public:
     QMenu *mnuFile = nullptr;
     QAction *mnuOpenFile = nullptr;
     QAction *mnuSend = nullptr;
+    QAction *mnuFlashHistory = nullptr;
     QAction *mnuSep1 = nullptr;
     QAction *mnuExit = nullptr;
     QMenu *mnuSetting = nullptr;
@@ -109,6 +115,14 @@ public:
     bool transferRunning() const;
     // The course of the transfers this window starts.
     TransferEngine &engine() { return *m_engine; }
+    // Chooses `path` as if it had been picked in the file dialog (a file
+    // named on the command line or dropped on the window). Refused (false)
+    // while a transfer is under way.
+    bool takeFile(const NativePath &path);
+    // The fingerprint of the chosen file, once known; empty before.
+    QString chosenFingerprint() const;
+    FlashHistory &history() { return *m_history; }
+    HistoryDialog *historyDialog() const;
 
 public slots:
     void Form_Load();
@@ -123,6 +137,7 @@ public slots:
     void mnuScanCOMPorts_Click();
     void mnuSerialPortSettings_Click();
     void mnuAbout_Click();
+    void mnuFlashHistory_Click();
     void optSelectPorts_Click(qint16 index);
     void Combo1_Click();
     void Timer1_Timer();
@@ -142,6 +157,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createControls();
@@ -166,6 +183,14 @@ private:
     void failedEnding(const QString &message, const QString &progressText);
     // The file dialog; false when the operator cancelled it.
     bool chooseFile();
+    // A file was chosen: the folder is remembered, the fingerprint taken.
+    void fileChosen(bool showInField);
+    void showFingerprint();
+    // The fingerprint against the checksum file beside the image; false
+    // when the operator declines to send.
+    bool publishedChecksumAllows(const QString &sha256);
+    QString historyDevice() const;
+    QString dialogFolder() const;
 
     QLabel *m_statusPanel = nullptr;
     std::unique_ptr<Prompts> m_prompts;
@@ -181,4 +206,10 @@ private:
     QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
     QStringList m_scanNotes;      // ports this scan found but could not open
     bool m_optionWasChecked = false;
+    std::unique_ptr<QSettings> m_settingsStore;
+    std::unique_ptr<FileFingerprinter> m_fingerprinter;
+    std::unique_ptr<FlashHistory> m_history;
+    HistoryRecorder *m_recorder = nullptr;
+    QPointer<HistoryDialog> m_historyDialog;
+    bool m_historyNoticeShown = false;
 };

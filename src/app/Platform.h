@@ -26,4 +26,6 @@ struct Platform
     std::unique_ptr<DesktopSession> desktop;    // default: this login session's buses
     std::function<void()> endProgram;           // default: leave the event loop
     double timerScale = 1.0;                    // tests shorten the timers
+    QString settingsFile;                       // default: the user's settings of the program
+    QString historyFolder;                      // default: the flash history in the user's state folder
 };

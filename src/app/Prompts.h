@@ -13,6 +13,8 @@ public:
     virtual void critical(const QString &title, const QString &text) = 0;
     // True for Yes. Yes is the default button.
     virtual bool askYesNo(const QString &title, const QString &text) = 0;
+    // A warning with Yes and No; true for Yes. No is the default button.
+    virtual bool warnYesNo(const QString &title, const QString &text) = 0;
 };
 
 // QMessageBox, modal to `parent`; texts are shown as plain text.
@@ -22,6 +24,7 @@ public:
     explicit MessageBoxPrompts(QWidget *parent) : m_parent(parent) {}
     void critical(const QString &title, const QString &text) override;
     bool askYesNo(const QString &title, const QString &text) override;
+    bool warnYesNo(const QString &title, const QString &text) override;
 
 private:
     QWidget *m_parent;

@@ -7,7 +7,9 @@
 #include "app/Prompts.h"
 #include "common/Texts.h"
 #include "firmware/FileProcess.h"
+#include "firmware/Fingerprint.h"
 #include "firmware/ImageCheck.h"
+#include "firmware/PublishedChecksum.h"
 #include "transfer/Animation.h"
 #include "transfer/Formats.h"
 #include "transfer/TransferEngine.h"
@@ -25,6 +27,10 @@
 using FileProcess::FilePath;
 
 namespace {
+// A file of another size up to this length gets its fingerprint at once
+// when it is sent; a larger one in the background.
+constexpr qint64 SmallFileLimit = 4 * 1024 * 1024;
+
 // Clears a flag when the scope ends, however it ends.
 struct FlagGuard
 {
@@ -156,14 +162,59 @@ void frmMicroPrj::startTransfer()
         return;
     }
 
+    // The fingerprint of what is sent: the checked bytes of an image of the
+    // firmware size; for a file of another size, the one taken when it was
+    // chosen if it is still the same file, else it is taken while it is sent.
+    QString sha256;
+    if (!check.image.isEmpty()) {
+        sha256 = sha256Hex(check.image);
+    } else if (m_fingerprinter->path() == FilePath && !m_fingerprinter->pending()
+               && m_fingerprinter->identity() == check.identity) {
+        sha256 = m_fingerprinter->fingerprint();
+    } else if (check.length <= SmallFileLimit) {
+        // Read in a few milliseconds: not worth a wait.
+        FileIdentity identity;
+        sha256 = sha256OfFile(FilePath, nullptr, &identity);
+        if (identity != check.identity)
+            sha256.clear();
+    }
+    if (sha256.isEmpty() && (m_fingerprinter->path() != FilePath || !m_fingerprinter->pending()))
+        m_fingerprinter->request(FilePath);
+    if (!sha256.isEmpty() && sha256 != chosenFingerprint())
+        txtFilePath->setToolTip(Texts::fingerprintLine(sha256));  // the file changed since it was chosen
+    if (!publishedChecksumAllows(sha256))
+        return;
+
     const bool overUsb = optSelectPorts[0]->isChecked();
-    const TransferJob job =
+    TransferJob job =
         TransferJob::checked(FilePath, check, overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
+    job.sha256 = sha256;
     if (!overUsb) {
         // The port chosen now, even if Timer3 has not ticked since it was picked.
         Timer3_Timer();
     }
     m_engine->start(job);
+}
+
+bool frmMicroPrj::publishedChecksumAllows(const QString &sha256)
+{
+    const PublishedChecksum published = publishedChecksumFor(FilePath);
+    if (published.state == PublishedChecksum::State::None)
+        return true;
+    if (sha256.isEmpty() && m_fingerprinter->pending()) {
+        m_prompts->critical(Texts::AppTitle, Texts::fingerprintStillComputed(FilePath.text()));
+        return false;
+    }
+    QString warning;
+    if (published.state != PublishedChecksum::State::Found)
+        warning = Texts::checksumFileUnusable(published.file.text(), published.problem);
+    else if (sha256.isEmpty())
+        warning = m_fingerprinter->error();
+    else if (published.sha256 != sha256)
+        warning = Texts::fingerprintMismatch(FilePath.text(), sha256, published.file.text(), published.sha256);
+    else
+        return true;
+    return m_prompts->warnYesNo(Texts::AppTitle, warning + QStringLiteral("\n\n") + Texts::SendAnyway);
 }
 
 void frmMicroPrj::programmingStarted(bool waiting)

@@ -297,6 +297,10 @@ inline QString fingerprintStillComputed(const QString &file)
         .arg(file);
 }
 
+// A file named on the window program's command line
+inline const QString FileArgument = QStringLiteral("The firmware file to choose at the start.");
+inline const QString OneFileAtATime = QStringLiteral("one firmware file at a time");
+
 // The flash history
 inline const QString MenuFlashHistory = QStringLiteral("Flash History...");
 inline const QString HistoryTitle = QStringLiteral("Flash History");

@@ -50,6 +50,12 @@ bool RecordingPrompts::askYesNo(const QString &title, const QString &text)
     return answers.isEmpty() ? true : answers.dequeue();
 }
 
+bool RecordingPrompts::warnYesNo(const QString &title, const QString &text)
+{
+    shown.append({title, text, true, true});
+    return answers.isEmpty() ? false : answers.dequeue();
+}
+
 QStringList RecordingPrompts::criticalTexts() const
 {
     QStringList texts;
@@ -328,6 +334,13 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
     t->desktop = desktop.get();
     p.desktop = std::move(desktop);
     p.timerScale = options.timerScale;
+    t->own = std::make_unique<QTemporaryDir>();
+    t->settingsFile = options.settingsFile.isEmpty() ? t->own->filePath(QStringLiteral("settings.conf"))
+                                                     : options.settingsFile;
+    t->historyFolder = options.historyFolder.isEmpty() ? t->own->filePath(QStringLiteral("state/flash-firmware"))
+                                                       : options.historyFolder;
+    p.settingsFile = t->settingsFile;
+    p.historyFolder = t->historyFolder;
     TestWindow *raw = t.get();
     p.endProgram = [raw] { ++raw->endProgramCalls; };
     t->window = std::make_unique<frmMicroPrj>(std::move(p));
