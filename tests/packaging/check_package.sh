@@ -14,8 +14,8 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-for tool in cpack dpkg-deb desktop-file-validate; do
-  command -v "$tool" >/dev/null || fail "$tool not found (Debian packages cmake, dpkg, desktop-file-utils)"
+for tool in cpack dpkg-deb desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || fail "$tool not found (Debian packages cmake, dpkg, desktop-file-utils, appstream)"
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/flash-package.XXXXXX")
@@ -42,7 +42,8 @@ for f in usr/bin/flash-firmware \
          usr/share/man/man1/flash-firmware-cli.1.gz \
          usr/share/doc/flash-firmware/copyright \
          usr/share/doc/flash-firmware/changelog.gz \
-         usr/share/applications/flash-firmware.desktop \
+         usr/share/applications/example.quivex.FlashFirmware.desktop \
+         usr/share/metainfo/example.quivex.FlashFirmware.metainfo.xml \
          usr/share/icons/hicolor/256x256/apps/flash-firmware.png \
          usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
@@ -58,10 +59,22 @@ rule="$root/usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules"
 grep -q 'ATTR{idVendor}=="0403"' "$rule" || fail "the udev rule does not match FTDI's vendor id"
 grep -q 'TAG+="uaccess"' "$rule" || fail "the udev rule does not give the seat's user access"
 
-desktop="$root/usr/share/applications/flash-firmware.desktop"
+desktop="$root/usr/share/applications/example.quivex.FlashFirmware.desktop"
 desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
-grep -qx 'Exec=flash-firmware' "$desktop" || fail "the desktop entry does not start flash-firmware"
+grep -qx 'Exec=flash-firmware %f' "$desktop" || fail "the desktop entry does not start flash-firmware with the file given"
 grep -qx 'Icon=flash-firmware' "$desktop" || fail "the desktop entry does not name the installed icon"
+
+# The AppStream entry: valid, under the desktop entry's id, naming the
+# entry, both programs and the machine's USB chip.
+metainfo="$root/usr/share/metainfo/example.quivex.FlashFirmware.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" || fail "the AppStream entry does not validate"
+grep -q '<id>example.quivex.FlashFirmware</id>' "$metainfo" || fail "the AppStream id is not the desktop entry's"
+grep -q '<launchable type="desktop-id">example.quivex.FlashFirmware.desktop</launchable>' "$metainfo" ||
+  fail "the AppStream entry does not launch the desktop entry"
+for provided in '<binary>flash-firmware</binary>' '<binary>flash-firmware-cli</binary>' \
+                '<modalias>usb:v0403p6001\*</modalias>'; do
+  grep -q "$provided" "$metainfo" || fail "the AppStream entry does not provide $provided"
+done
 
 man1="$root/usr/share/man/man1"
 for page in flash-firmware flash-firmware-cli; do
@@ -90,6 +103,8 @@ fi
 # The command-line program runs from the unpacked tree without a display and
 # tells the package's version.
 version=$(dpkg-deb -f "$deb" Version)
+grep -q "<release version=\"$version\"" "$metainfo" ||
+  fail "the AppStream entry does not name release $version"
 # The command-line program needs no window system at all.
 if command -v readelf >/dev/null; then
   needed=$(readelf -d "$root/usr/bin/flash-firmware-cli" | grep NEEDED)
