@@ -85,9 +85,10 @@ QString helpText()
         "Ctrl+C stops a transfer: the chunk under way is finished, the port is released\n"
         "and the number of bytes that went out is said.\n"
         "\n"
-        "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable, or\n"
-        "of another size without --yes, or not the SHA-256 expected), 4 port, USB device or driver library could not\n"
-        "be opened, 5 failure during the transfer, 6 stopped.\n")
+        "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,\n"
+        "of another size without --yes, or not the SHA-256 expected), 4 port, USB\n"
+        "device or driver library could not be opened, 5 failure during the transfer,\n"
+        "6 stopped.\n")
         .arg(wrapped(Texts::ComNamingRule));
 }
 }  // namespace
