@@ -320,5 +320,7 @@ inline QString historyEmpty(const QString &file)
     return QStringLiteral("No transfer has been recorded yet in %1.").arg(file);
 }
 inline const QString EndedWithProgram = QStringLiteral("The program ended during the transfer.");
+inline const QString EndedInProgrammingWait =
+    QStringLiteral("The program ended during the programming wait; the machine had the whole image.");
 
 }  // namespace Texts

@@ -24,8 +24,10 @@ HistoryRecorder::HistoryRecorder(TransferEngine &engine, FlashHistory &history, 
     connect(&engine, &TransferEngine::stopped, this,
             [this](qint64 delivered) { end(HistoryEnding::Stopped, delivered, QString()); });
     connect(&engine, &TransferEngine::failed, this, &HistoryRecorder::failed);
-    connect(&engine, &TransferEngine::abandoned, this,
-            [this](qint64 delivered) { end(HistoryEnding::Stopped, delivered, Texts::EndedWithProgram); });
+    connect(&engine, &TransferEngine::programmingStarted, this, [this] { m_programming = true; });
+    connect(&engine, &TransferEngine::abandoned, this, [this](qint64 delivered) {
+        end(HistoryEnding::Stopped, delivered, m_programming ? Texts::EndedInProgrammingWait : Texts::EndedWithProgram);
+    });
 }
 
 void HistoryRecorder::begin()
@@ -41,6 +43,7 @@ void HistoryRecorder::begin()
     m_path = job.path;
     m_running = true;
     m_opened = false;
+    m_programming = false;
 }
 
 void HistoryRecorder::portOpened()

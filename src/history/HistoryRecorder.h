@@ -57,6 +57,7 @@ private:
     NativePath m_path;
     bool m_running = false;
     bool m_opened = false;
+    bool m_programming = false;  // the machine has the whole image
 };
 
 // The FTDI chip attached, as "serial number S, USB 1-1 (/dev/bus/usb/001/002)";

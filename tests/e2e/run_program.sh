@@ -206,6 +206,7 @@ assert len(rows) == 2, rows
 row = dict(zip(rows[0], rows[1]))
 assert (row['program'], row['file'], row['size'], row['sha256'], row['port'], row['ending'], row['bytes']) == \
     ('window', image, '262404', want, 'COM3', 'stopped', '262404'), row
+assert 'programming wait' in row['message'], row
 print("history row:", row)
 PY
 fi
