@@ -31,6 +31,7 @@ class FileFingerprinter;
 class FlashHistory;
 class HistoryDialog;
 class HistoryRecorder;
+struct PublishedChecksum;
 class QSettings;
 
 class frmMicroPrj : public QMainWindow
@@ -188,7 +189,7 @@ private:
     void showFingerprint();
     // The fingerprint against the checksum file beside the image; false
     // when the operator declines to send.
-    bool publishedChecksumAllows(const QString &sha256);
+    bool publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256);
     QString historyDevice() const;
     QString dialogFolder() const;
 

@@ -163,26 +163,35 @@ void frmMicroPrj::startTransfer()
     }
 
     // The fingerprint of what is sent: the checked bytes of an image of the
-    // firmware size; for a file of another size, the one taken when it was
-    // chosen if it is still the same file, else it is taken while it is sent.
+    // firmware size, the file itself otherwise. The one taken when the file
+    // was chosen stands while the file is the same; else it is taken now
+    // when a checksum file beside the image needs it, or while the image is
+    // sent (it goes into the history when it is known).
+    const PublishedChecksum published = publishedChecksumFor(FilePath);
     QString sha256;
-    if (!check.image.isEmpty()) {
-        sha256 = sha256Hex(check.image);
-    } else if (m_fingerprinter->path() == FilePath && !m_fingerprinter->pending()
-               && m_fingerprinter->identity() == check.identity) {
+    if (m_fingerprinter->path() == FilePath && !m_fingerprinter->pending()
+        && m_fingerprinter->identity() == check.identity) {
         sha256 = m_fingerprinter->fingerprint();
+    } else if (published.state == PublishedChecksum::State::None) {
+        if (!check.image.isEmpty())
+            m_fingerprinter->request(FilePath, check.image, check.identity);
+        else if (m_fingerprinter->path() != FilePath || !m_fingerprinter->pending())
+            m_fingerprinter->request(FilePath);
+        showFingerprint();
+    } else if (!check.image.isEmpty()) {
+        sha256 = sha256Hex(check.image);
     } else if (check.length <= SmallFileLimit) {
         // Read in a few milliseconds: not worth a wait.
         FileIdentity identity;
         sha256 = sha256OfFile(FilePath, nullptr, &identity);
         if (identity != check.identity)
             sha256.clear();
-    }
-    if (sha256.isEmpty() && (m_fingerprinter->path() != FilePath || !m_fingerprinter->pending()))
+    } else if (m_fingerprinter->path() != FilePath || !m_fingerprinter->pending()) {
         m_fingerprinter->request(FilePath);
+    }
     if (!sha256.isEmpty() && sha256 != chosenFingerprint())
         txtFilePath->setToolTip(Texts::fingerprintLine(sha256));  // the file changed since it was chosen
-    if (!publishedChecksumAllows(sha256))
+    if (!publishedChecksumAllows(published, sha256))
         return;
 
     const bool overUsb = optSelectPorts[0]->isChecked();
@@ -196,9 +205,8 @@ void frmMicroPrj::startTransfer()
     m_engine->start(job);
 }
 
-bool frmMicroPrj::publishedChecksumAllows(const QString &sha256)
+bool frmMicroPrj::publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256)
 {
-    const PublishedChecksum published = publishedChecksumFor(FilePath);
     if (published.state == PublishedChecksum::State::None)
         return true;
     if (sha256.isEmpty() && m_fingerprinter->pending()) {

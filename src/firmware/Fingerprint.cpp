@@ -66,6 +66,7 @@ QString normalizedSha256(const QString &text)
 struct FileFingerprinter::Work
 {
     NativePath path;
+    QByteArray bytes;  // hashed instead of the file when given
     std::atomic<bool> cancelled{false};
     QString fingerprint;
     QString error;
@@ -106,6 +107,11 @@ void FileFingerprinter::clear()
 
 void FileFingerprinter::request(const NativePath &path)
 {
+    request(path, QByteArray(), FileIdentity());
+}
+
+void FileFingerprinter::request(const NativePath &path, const QByteArray &bytes, const FileIdentity &identity)
+{
     forget();
     m_path = path;
     if (path.isEmpty())
@@ -114,8 +120,13 @@ void FileFingerprinter::request(const NativePath &path)
     const quint64 generation = m_generation;
     auto work = std::make_shared<Work>();
     work->path = path;
+    work->bytes = bytes;
+    work->identity = identity;
     QThread *thread = QThread::create([work] {
-        work->fingerprint = hashFile(work->path, &work->error, &work->identity, &work->cancelled);
+        if (!work->bytes.isEmpty())
+            work->fingerprint = sha256Hex(work->bytes);
+        else
+            work->fingerprint = hashFile(work->path, &work->error, &work->identity, &work->cancelled);
     });
     m_threads[thread] = work;
     m_current = work;

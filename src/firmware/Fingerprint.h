@@ -40,6 +40,9 @@ public:
     ~FileFingerprinter() override;
 
     void request(const NativePath &path);
+    // The fingerprint of `bytes`, which a check read from `path` as the file
+    // `identity` (an image held in memory).
+    void request(const NativePath &path, const QByteArray &bytes, const FileIdentity &identity);
     // Forgets the file asked for; nothing is reported for it.
     void clear();
 

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "firmware/Fingerprint.h"
+#include "firmware/ImageCheck.h"
 #include "firmware/PublishedChecksum.h"
 
 #include <QDir>
@@ -43,6 +44,7 @@ private slots:
     void normalized_takesOnlyAWholeFingerprint();
     void fingerprinter_reportsOnlyTheLastFileAskedFor();
     void fingerprinter_saysWhyAFileCannotBeRead();
+    void fingerprinter_ofAHeldImage_isOfTheBytesHeld();
     void checksumFile_isReadAsSha256sumWritesIt_data();
     void checksumFile_isReadAsSha256sumWritesIt();
     void checksumFile_besideTheImage_data();
@@ -117,6 +119,23 @@ void FingerprintTest::fingerprinter_saysWhyAFileCannotBeRead()
     QVERIFY(ready.wait(20000));
     QVERIFY(fingerprinter.fingerprint().isEmpty());
     QVERIFY2(fingerprinter.error().contains(QStringLiteral("a folder")), qPrintable(fingerprinter.error()));
+}
+
+void FingerprintTest::fingerprinter_ofAHeldImage_isOfTheBytesHeld()
+{
+    // What the check read is what is sent, whatever the file holds by now.
+    QTemporaryDir dir;
+    const QString path = makeImageFile(dir, 262404);
+    const ImageCheckResult check = checkImage(path);
+    QVERIFY(check.sizeOk());
+    writeFile(path, QByteArray(262404, 'x'));
+    FileFingerprinter fingerprinter;
+    QSignalSpy ready(&fingerprinter, &FileFingerprinter::ready);
+    fingerprinter.request(path, check.image, check.identity);
+    QVERIFY(ready.wait(20000));
+    QCOMPARE(fingerprinter.fingerprint(), sha256Hex(imageBytes(262404)));
+    QVERIFY(fingerprinter.fingerprint() != sha256sumOf(path));
+    QVERIFY(fingerprinter.identity() == check.identity);
 }
 
 void FingerprintTest::checksumFile_isReadAsSha256sumWritesIt_data()
