@@ -209,16 +209,17 @@ bool frmMicroPrj::publishedChecksumAllows(const PublishedChecksum &published, co
 {
     if (published.state == PublishedChecksum::State::None)
         return true;
-    if (sha256.isEmpty() && m_fingerprinter->pending()) {
+    QString warning;
+    if (published.state != PublishedChecksum::State::Found) {
+        warning = Texts::checksumFileUnusable(published.file.text(), published.problem);
+    } else if (sha256.isEmpty() && m_fingerprinter->pending()) {
         m_prompts->critical(Texts::AppTitle, Texts::fingerprintStillComputed(FilePath.text()));
         return false;
-    }
-    QString warning;
-    if (published.state != PublishedChecksum::State::Found)
-        warning = Texts::checksumFileUnusable(published.file.text(), published.problem);
-    else if (sha256.isEmpty())
-        warning = m_fingerprinter->error();
-    else if (published.sha256 != sha256)
+    } else if (sha256.isEmpty()) {
+        warning = m_fingerprinter->path() == FilePath && !m_fingerprinter->error().isEmpty()
+            ? m_fingerprinter->error()
+            : Texts::fileCannotBeRead(FilePath.text(), Texts::FileChangedWhileRead);
+    } else if (published.sha256 != sha256)
         warning = Texts::fingerprintMismatch(FilePath.text(), sha256, published.file.text(), published.sha256);
     else
         return true;
