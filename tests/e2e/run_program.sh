@@ -209,6 +209,11 @@ assert (row['program'], row['file'], row['size'], row['sha256'], row['port'], ro
 assert 'programming wait' in row['message'], row
 print("history row:", row)
 PY
+  # The file named on the command line counts as picked: its folder is
+  # where the file dialog opens next time.
+  settings="$XDG_CONFIG_HOME/flash-firmware/flash-firmware.conf"
+  grep -qxF "lastFolder=$work" "$settings" ||
+    fail "the settings do not remember the folder $work: $(cat "$settings" 2>&1)"
 fi
 echo "PASS: the program ended by itself with exit status 0 after Ctrl+F4"
 exit 0
