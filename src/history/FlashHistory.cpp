@@ -197,8 +197,8 @@ bool FlashHistory::append(const HistoryRow &row, QString *error)
 {
     if (!makeFolder(m_folder, error) || !createWithHeader(filePath(), error))
         return false;
-    const QByteArray line = csvRecord(row.fields());
-    const int fd = ::open(QFile::encodeName(filePath()).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QByteArray line = csvRecord(row.fields());
+    const int fd = ::open(QFile::encodeName(filePath()).constData(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
         if (error)
             *error = systemError(errno);
@@ -206,6 +206,11 @@ bool FlashHistory::append(const HistoryRow &row, QString *error)
     }
     struct stat before;
     const bool sized = ::fstat(fd, &before) == 0;
+    // A file that does not end with a line end (cut short by hand or by a
+    // disk that filled up) gets one first, so that this row stays whole.
+    char last = '\n';
+    if (sized && before.st_size > 0 && ::pread(fd, &last, 1, before.st_size - 1) == 1 && last != '\n')
+        line.prepend("\r\n");
     const ssize_t written = ::write(fd, line.constData(), line.size());
     const int writeError = errno;
     bool ok = written == line.size();

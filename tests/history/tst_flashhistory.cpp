@@ -97,6 +97,7 @@ private slots:
     void record_isReadBackByACsvReader();
     void file_hasOneHeaderAndTheRowsInOrder();
     void manyProgramsAppendingAtOnce_neverMixTheirRows();
+    void rowAfterAFileCutShort_staysWhole();
     void endings_eachLeaveTheirRow_data();
     void endings_eachLeaveTheirRow();
     void unwritableHistory_isSaidOnceAndTheTransferEnds();
@@ -207,6 +208,29 @@ void FlashHistoryTest::manyProgramsAppendingAtOnce_neverMixTheirRows()
         seen << record.at(2);
     }
     QCOMPARE(seen.size(), Children * RowsEach);
+}
+
+void FlashHistoryTest::rowAfterAFileCutShort_staysWhole()
+{
+    QTemporaryDir dir;
+    FlashHistory history(dir.filePath(QStringLiteral("h")));
+    QVERIFY(history.append(sampleRow(QStringLiteral("/fw/first.bin"))));
+    {
+        QFile file(history.filePath());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("2026-01-01T00:00:00+00:00,cli,/fw/cut");  // a row without its end
+    }
+    QVERIFY(history.append(sampleRow(QStringLiteral("/fw/second.bin"))));
+    const QList<HistoryRow> rows = history.rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).file, QStringLiteral("/fw/first.bin"));
+    QCOMPARE(rows.at(1).file, QStringLiteral("/fw/second.bin"));
+    QCOMPARE(rows.at(1).device, sampleRow(QString()).device);
+    QCOMPARE(rows.at(1).bytes, 262404);
+    const std::optional<QList<QStringList>> records = readCsvWithPython(history.filePath());
+    QVERIFY(records);
+    QCOMPARE(records->size(), 4);  // the header, two rows and the piece between them
+    QCOMPARE(records->at(3).at(2), QStringLiteral("/fw/second.bin"));
 }
 
 void FlashHistoryTest::endings_eachLeaveTheirRow_data()
