@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,19 +205,22 @@ bool FlashHistory::append(const HistoryRow &row, QString *error)
             *error = systemError(errno);
         return false;
     }
+    // Programs of ours that append take turns, so that the end of the file
+    // seen here is not the middle of another one's row. Where the system
+    // has no such lock the write alone keeps rows whole.
+    const bool locked = ::flock(fd, LOCK_EX) == 0;
     struct stat before;
     const bool sized = ::fstat(fd, &before) == 0;
     // A file that does not end with a line end (cut short by hand or by a
     // disk that filled up) gets one first, so that this row stays whole.
     char last = '\n';
-    if (sized && before.st_size > 0 && ::pread(fd, &last, 1, before.st_size - 1) == 1 && last != '\n')
+    if (locked && sized && before.st_size > 0 && ::pread(fd, &last, 1, before.st_size - 1) == 1 && last != '\n')
         line.prepend("\r\n");
     const ssize_t written = ::write(fd, line.constData(), line.size());
     const int writeError = errno;
     bool ok = written == line.size();
-    if (!ok && written > 0 && sized) {
-        // A full disk took part of the row: it is taken back, unless another
-        // program has written after it meanwhile.
+    if (!ok && written > 0 && sized && locked) {
+        // A full disk took part of the row: it is taken back.
         struct stat after;
         if (::fstat(fd, &after) == 0 && after.st_size == before.st_size + written) {
             [[maybe_unused]] const int r = ::ftruncate(fd, after.st_size - written);

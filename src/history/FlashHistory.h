@@ -7,7 +7,8 @@
 //
 // A row goes to the file in one write() with O_APPEND, then fsync(), so that
 // two programs flashing at once never mix their rows and a crash never
-// leaves half a row. A history that cannot be written never stops a flash:
+// leaves half a row; writers take turns with an flock() on the file, so
+// that a row cut short earlier is closed before the next one. A history that cannot be written never stops a flash:
 // the caller is told once and goes on.
 
 #include <QByteArray>
