@@ -176,6 +176,12 @@ public:
         shown << text;
         return -1;
     }
+
+    bool warnYesNo(const QString &, const QString &text) override
+    {
+        shown << text;
+        return true;
+    }
 };
 
 struct Row
@@ -210,6 +216,11 @@ WindowRun runWindow(Platform platform, bool serial, const QString &image, bool r
     SilentPrompts *promptsSeen = prompts.get();
     platform.prompts = std::move(prompts);
     platform.endProgram = [] {};
+    // The flash history and the settings are written as always, but not
+    // into the user's own folders.
+    QTemporaryDir state;
+    platform.historyFolder = state.filePath(QStringLiteral("flash-firmware"));
+    platform.settingsFile = state.filePath(QStringLiteral("settings.conf"));
     frmMicroPrj w(std::move(platform));
     w.show();
     while (w.Timer1.isActive())

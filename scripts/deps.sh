@@ -16,8 +16,9 @@ packages=(
   xvfb xauth xdotool python3
   # The libftdi backend against an emulated FTDI chip
   libftdi1-dev umockdev libumockdev-dev
-  # The package: built by cpack, checked with dpkg-deb, desktop-file-validate and lintian
-  dpkg desktop-file-utils lintian
+  # The package: built by cpack, checked with dpkg-deb, desktop-file-validate,
+  # appstreamcli and lintian
+  dpkg desktop-file-utils appstream lintian
   # Desktop services on private D-Bus buses, with mock services
   dbus-daemon python3-dbusmock
 )

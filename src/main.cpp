@@ -3,10 +3,12 @@
 #include "common/Texts.h"
 #include "desktop/BusProbe.h"
 #include "desktop/Buses.h"
+#include "desktop/DesktopSession.h"
 #include "ports/DeviceFolderOption.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 
 #include <csignal>
 #include <cstdio>
@@ -24,17 +26,30 @@ void nameTheProgram()
     QCoreApplication::setApplicationVersion(QStringLiteral(FLASH_FIRMWARE_VERSION));
 }
 
+struct CommandLine
+{
+    DeviceFolderOption::Choice devices;
+    QString file;  // chosen at the start; empty: none
+};
+
 // Reads the command line. --help and --version, and a command line the
 // program does not understand, end the program here.
-DeviceFolderOption::Choice readCommandLine(const QCoreApplication &app)
+CommandLine readCommandLine(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(Texts::ProgramDescription);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(DeviceFolderOption::option());
+    parser.addPositionalArgument(QStringLiteral("file"), Texts::FileArgument, QStringLiteral("[file]"));
     parser.process(app);
-    return DeviceFolderOption::choose(parser);
+    CommandLine line{DeviceFolderOption::choose(parser), {}};
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        line.devices.error = Texts::OneFileAtATime;
+    else if (!files.isEmpty())
+        line.file = files.constFirst();
+    return line;
 }
 
 // True when Qt would find no display to open the window on. Qt then aborts
@@ -113,7 +128,10 @@ int main(int argc, char *argv[])
     hideSessionBusThatDoesNotAnswer();
     QApplication app(argc, argv);
     nameTheProgram();
-    const DeviceFolderOption::Choice devices = readCommandLine(app);
+    // The window belongs to its desktop entry (the Wayland app id).
+    QGuiApplication::setDesktopFileName(DesktopSession::DesktopEntryId);
+    const CommandLine line = readCommandLine(app);
+    const DeviceFolderOption::Choice &devices = line.devices;
     if (!devices.error.isEmpty())
         return failAtStart(devices.error);
 
@@ -123,6 +141,9 @@ int main(int argc, char *argv[])
     int status = 0;
     {
         frmMicroPrj window(std::move(platform));
+        // As if picked in the file dialog; the check still runs at Send.
+        if (!line.file.isEmpty())
+            window.takeFile(NativePath::fromBytes(QFile::encodeName(line.file)));
         window.show();
         status = QApplication::exec();
     }

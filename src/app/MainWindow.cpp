@@ -1,10 +1,15 @@
 #include "MainWindow.h"
 
 #include "app/AboutBox.h"
+#include "app/HistoryDialog.h"
 #include "app/Look.h"
 #include "app/Icons.h"
 #include "app/Prompts.h"
 #include "common/Texts.h"
+#include "firmware/FileProcess.h"
+#include "firmware/Fingerprint.h"
+#include "history/FlashHistory.h"
+#include "history/HistoryRecorder.h"
 #include "app/Twips.h"
 #include "ports/DeviceMonitor.h"
 #include "ports/QtSerialControl.h"
@@ -16,6 +21,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSettings>
+#include <QUrl>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +63,29 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_desktop(orDefault(std::move(platform.desktop), std::make_unique<DesktopSession>()))
 {
     m_facts = orDefault<SystemFacts>(std::move(platform.systemFacts), std::make_unique<HostFacts>());
+    m_settingsStore = platform.settingsFile.isEmpty()
+        ? std::make_unique<QSettings>(QStringLiteral("flash-firmware"), QStringLiteral("flash-firmware"))
+        : std::make_unique<QSettings>(platform.settingsFile, QSettings::IniFormat);
+    m_fingerprinter = std::make_unique<FileFingerprinter>();
+    m_history = std::make_unique<FlashHistory>(platform.historyFolder.isEmpty() ? FlashHistory::defaultFolder()
+                                                                              : platform.historyFolder);
+    // Attached first, so that a row is written before any message box about the ending.
+    m_recorder = HistoryRecorder::attach(*m_engine, *m_history, QStringLiteral("window"));
+    m_recorder->setDeviceDescriber([this] { return historyDevice(); });
+    connect(m_recorder, &HistoryRecorder::unwritable, this, [this](const QString &message) {
+        // Below what the message area shows at the end of the transfer.
+        setMessageArea(txtUserArea->toPlainText() + QLatin1Char('\n') + message);
+    });
+    connect(m_recorder, &HistoryRecorder::recorded, this, [this] {
+        if (m_historyDialog)
+            m_historyDialog->reload();
+    });
+    connect(m_fingerprinter.get(), &FileFingerprinter::ready, this,
+            [this](const NativePath &path, const QString &sha256) {
+                if (!sha256.isEmpty())
+                    m_recorder->fingerprintKnown(path, sha256);
+                showFingerprint();
+            });
     connectEngine();
     setObjectName(QStringLiteral("frmMicroPrj"));
     setWindowTitle(Texts::MainCaption);
@@ -63,6 +96,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     createTimers();
     resize(twips(7320), twips(3435) + menuBar()->sizeHint().height());
     followDevices();
+    setAcceptDrops(true);
     Form_Load();
 }
 
@@ -80,6 +114,7 @@ void frmMicroPrj::createControls()
     const QFont uiFont = msSansSerif(9.75);
 
     txtUserArea = new QPlainTextEdit(client);
+    txtUserArea->setAcceptDrops(false);
     txtUserArea->setObjectName(QStringLiteral("txtUserArea"));
     txtUserArea->setGeometry(twipsRect(120, 3240, 1845, 555));
     txtUserArea->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -128,6 +163,8 @@ void frmMicroPrj::createControls()
     cmdSelectFile->setFont(uiFont);
 
     txtFilePath = new QLineEdit(client);
+    // A file dropped on the field is chosen like one dropped on the window.
+    txtFilePath->setAcceptDrops(false);
     txtFilePath->setObjectName(QStringLiteral("txtFilePath"));
     txtFilePath->setGeometry(twipsRect(1440, 1350, 5775, 300));
     txtFilePath->setAccessibleName(Texts::FilePathName);
@@ -223,6 +260,8 @@ void frmMicroPrj::createMenus()
                           &frmMicroPrj::mnuOpenFile_Click);
     mnuSend = addItem(mnuFile, "mnuSend", Texts::MenuSend, QKeySequence(QStringLiteral("Ctrl+S")),
                       &frmMicroPrj::mnuSend_Click);
+    mnuFlashHistory = addItem(mnuFile, "mnuFlashHistory", Texts::MenuFlashHistory, {},
+                              &frmMicroPrj::mnuFlashHistory_Click);
     mnuSep1 = mnuFile->addSeparator();
     mnuSep1->setObjectName(QStringLiteral("mnuSep1"));
     mnuExit = addItem(mnuFile, "mnuExit", Texts::MenuExit, QKeySequence(QStringLiteral("Ctrl+F4")),
@@ -391,4 +430,49 @@ void frmMicroPrj::mnuAbout_Click()
     frmAbout *box = aboutBox();
     box->show();
     box->raise();
+}
+
+QString frmMicroPrj::historyDevice() const
+{
+    if (m_engine->job().port == TransferJob::Port::Usb)
+        return ftdiChipDescription(MSComm1.places().sysfsRoot);
+    const PortInfo port = m_engine->serialPort();
+    return serialDeviceDescription(port.device, port.serialNumber);
+}
+
+void frmMicroPrj::mnuFlashHistory_Click()
+{
+    if (!m_historyDialog) {
+        m_historyDialog = new HistoryDialog(*m_history, this);
+        m_historyDialog->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        m_historyDialog->reload();
+    }
+    m_historyDialog->show();
+    m_historyDialog->raise();
+    m_historyDialog->activateWindow();
+}
+
+HistoryDialog *frmMicroPrj::historyDialog() const
+{
+    return m_historyDialog.data();
+}
+
+void frmMicroPrj::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!transferRunning() && urls.size() == 1 && urls.constFirst().isLocalFile())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void frmMicroPrj::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile() || !takeFile(pathFromDialogUrl(urls.constFirst()))) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
 }

@@ -30,6 +30,12 @@ class frmSetting;
 class TransferEngine;
 class DeviceMonitor;
 struct TransferFailure;
+class FileFingerprinter;
+class FlashHistory;
+class HistoryDialog;
+class HistoryRecorder;
+struct PublishedChecksum;
+class QSettings;
 
 class frmMicroPrj : public QMainWindow
 {
@@ -75,6 +81,7 @@ public:
     QMenu *mnuFile = nullptr;
     QAction *mnuOpenFile = nullptr;
     QAction *mnuSend = nullptr;
+    QAction *mnuFlashHistory = nullptr;
     QAction *mnuSep1 = nullptr;
     QAction *mnuExit = nullptr;
     QMenu *mnuSetting = nullptr;
@@ -118,6 +125,14 @@ public:
     TransferEngine &engine() { return *m_engine; }
     // What follows the serial devices as they come and go.
     DeviceMonitor &deviceMonitor() { return *m_monitor; }
+    // Chooses `path` as if it had been picked in the file dialog (a file
+    // named on the command line or dropped on the window). Refused (false)
+    // while a transfer is under way.
+    bool takeFile(const NativePath &path);
+    // The fingerprint of the chosen file, once known; empty before.
+    QString chosenFingerprint() const;
+    FlashHistory &history() { return *m_history; }
+    HistoryDialog *historyDialog() const;
 
 public slots:
     void Form_Load();
@@ -132,6 +147,7 @@ public slots:
     void mnuScanCOMPorts_Click();
     void mnuSerialPortSettings_Click();
     void mnuAbout_Click();
+    void mnuFlashHistory_Click();
     void optSelectPorts_Click(qint16 index);
     void Combo1_Click();
     void Timer1_Timer();
@@ -151,6 +167,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createControls();
@@ -194,6 +212,14 @@ private:
     void failedEnding(const QString &message, const QString &progressText);
     // The file dialog; false when the operator cancelled it.
     bool chooseFile();
+    // A file was chosen: the folder is remembered, the fingerprint taken.
+    void fileChosen(bool showInField);
+    void showFingerprint();
+    // The fingerprint against the checksum file beside the image; false
+    // when the operator declines to send.
+    bool publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256);
+    QString historyDevice() const;
+    QString dialogFolder() const;
 
     QLabel *m_statusPanel = nullptr;
     std::unique_ptr<Prompts> m_prompts;
@@ -221,4 +247,10 @@ private:
     bool m_waitingForPermissions = false;
     bool m_triedAgain = false;           // this Send has had its second try
     std::function<void()> m_startAgain;  // starts the transfer of the last Send again
+    std::unique_ptr<QSettings> m_settingsStore;
+    std::unique_ptr<FileFingerprinter> m_fingerprinter;
+    std::unique_ptr<FlashHistory> m_history;
+    HistoryRecorder *m_recorder = nullptr;
+    QPointer<HistoryDialog> m_historyDialog;
+    bool m_historyNoticeShown = false;
 };

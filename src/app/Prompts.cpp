@@ -30,3 +30,12 @@ int MessageBoxPrompts::chooseOne(const QString &title, const QString &text, cons
         return -1;
     return items.indexOf(dialog.textValue());
 }
+
+bool MessageBoxPrompts::warnYesNo(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}

@@ -16,6 +16,8 @@ public:
     virtual bool askYesNo(const QString &title, const QString &text) = 0;
     // One of `items`, by its index; -1 when the operator cancels.
     virtual int chooseOne(const QString &title, const QString &text, const QStringList &items) = 0;
+    // A warning with Yes and No; true for Yes. No is the default button.
+    virtual bool warnYesNo(const QString &title, const QString &text) = 0;
 };
 
 // QMessageBox, modal to `parent`; texts are shown as plain text.
@@ -26,6 +28,7 @@ public:
     void critical(const QString &title, const QString &text) override;
     bool askYesNo(const QString &title, const QString &text) override;
     int chooseOne(const QString &title, const QString &text, const QStringList &items) override;
+    bool warnYesNo(const QString &title, const QString &text) override;
 
 private:
     QWidget *m_parent;

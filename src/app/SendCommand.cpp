@@ -7,7 +7,9 @@
 #include "app/Prompts.h"
 #include "common/Texts.h"
 #include "firmware/FileProcess.h"
+#include "firmware/Fingerprint.h"
 #include "firmware/ImageCheck.h"
+#include "firmware/PublishedChecksum.h"
 #include "transfer/Animation.h"
 #include "transfer/Formats.h"
 #include "transfer/TransferEngine.h"
@@ -27,6 +29,10 @@
 using FileProcess::FilePath;
 
 namespace {
+// A file of another size up to this length gets its fingerprint at once
+// when it is sent; a larger one in the background.
+constexpr qint64 SmallFileLimit = 4 * 1024 * 1024;
+
 // Clears a flag when the scope ends, however it ends.
 struct FlagGuard
 {
@@ -178,11 +184,44 @@ void frmMicroPrj::startTransfer()
         return;
     }
 
+    // The fingerprint of what is sent: the checked bytes of an image of the
+    // firmware size, the file itself otherwise. The one taken when the file
+    // was chosen stands while the file is the same; else it is taken now
+    // when a checksum file beside the image needs it, or while the image is
+    // sent (it goes into the history when it is known).
+    const PublishedChecksum published = publishedChecksumFor(FilePath);
+    QString sha256;
+    if (m_fingerprinter->path() == FilePath && !m_fingerprinter->pending()
+        && m_fingerprinter->identity() == check.identity) {
+        sha256 = m_fingerprinter->fingerprint();
+    } else if (published.state == PublishedChecksum::State::None) {
+        if (!check.image.isEmpty())
+            m_fingerprinter->request(FilePath, check.image, check.identity);
+        else if (m_fingerprinter->path() != FilePath || !m_fingerprinter->pending())
+            m_fingerprinter->request(FilePath);
+        showFingerprint();
+    } else if (!check.image.isEmpty()) {
+        sha256 = sha256Hex(check.image);
+    } else if (check.length <= SmallFileLimit) {
+        // Read in a few milliseconds: not worth a wait.
+        FileIdentity identity;
+        sha256 = sha256OfFile(FilePath, nullptr, &identity);
+        if (identity != check.identity)
+            sha256.clear();
+    } else if (m_fingerprinter->path() != FilePath || !m_fingerprinter->pending()) {
+        m_fingerprinter->request(FilePath);
+    }
+    if (!sha256.isEmpty() && sha256 != chosenFingerprint())
+        txtFilePath->setToolTip(Texts::fingerprintLine(sha256));  // the file changed since it was chosen
+    if (!publishedChecksumAllows(published, sha256))
+        return;
+
     const bool overUsb = optSelectPorts[0]->isChecked();
     TransferJob job =
         TransferJob::checked(FilePath, check, overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
     if (overUsb && !chooseUsbChip(job.usbSerial))
         return;
+    job.sha256 = sha256;
     if (!overUsb) {
         // The port chosen now, even if Timer3 has not ticked since it was picked.
         Timer3_Timer();
@@ -219,6 +258,27 @@ bool frmMicroPrj::chooseUsbChip(QString &serial)
     }
     serial = m_usbSerial;
     return true;
+}
+
+bool frmMicroPrj::publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256)
+{
+    if (published.state == PublishedChecksum::State::None)
+        return true;
+    QString warning;
+    if (published.state != PublishedChecksum::State::Found) {
+        warning = Texts::checksumFileUnusable(published.file.text(), published.problem);
+    } else if (sha256.isEmpty() && m_fingerprinter->pending()) {
+        m_prompts->critical(Texts::AppTitle, Texts::fingerprintStillComputed(FilePath.text()));
+        return false;
+    } else if (sha256.isEmpty()) {
+        warning = m_fingerprinter->path() == FilePath && !m_fingerprinter->error().isEmpty()
+            ? m_fingerprinter->error()
+            : Texts::fileCannotBeRead(FilePath.text(), Texts::FileChangedWhileRead);
+    } else if (published.sha256 != sha256)
+        warning = Texts::fingerprintMismatch(FilePath.text(), sha256, published.file.text(), published.sha256);
+    else
+        return true;
+    return m_prompts->warnYesNo(Texts::AppTitle, warning + QStringLiteral("\n\n") + Texts::SendAnyway);
 }
 
 void frmMicroPrj::programmingStarted(bool waiting)

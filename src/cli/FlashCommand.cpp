@@ -2,7 +2,11 @@
 
 #include "common/Texts.h"
 #include "desktop/DesktopSession.h"
+#include "firmware/Fingerprint.h"
 #include "firmware/ImageCheck.h"
+#include "firmware/PublishedChecksum.h"
+#include "history/FlashHistory.h"
+#include "history/HistoryRecorder.h"
 #include "cli/ProgressLine.h"
 #include "ports/DeviceFolderOption.h"
 #include "ports/PortNames.h"
@@ -58,8 +62,9 @@ QString helpText()
 {
     return QStringLiteral(
         "Usage: flash-firmware-cli [--port usb|usb:SERIAL|COM1..COM9]... [--wait] [--json]\n"
-        "                          [--yes] [--device-dir DIR] FILE\n"
+        "                          [--yes] [--expect-sha256 HEX] [--device-dir DIR] FILE\n"
         "       flash-firmware-cli --list-ports [--json] [--device-dir DIR]\n"
+        "       flash-firmware-cli --history [N]\n"
         "\n"
         "Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,\n"
         "over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits\n"
@@ -77,7 +82,10 @@ QString helpText()
         "  --json              JSON Lines on standard output, one object per event\n"
         "                      (see the manual page); messages on standard error\n"
         "  --yes               send a file of another size without asking\n"
+        "  --expect-sha256 HEX send FILE only if its SHA-256 is HEX (as its maker\n"
+        "                      published it)\n"
         "  --list-ports        list the COM ports that can be opened and the USB device\n"
+        "  --history [N]       print the last N transfers of the flash history (20)\n"
         "  --device-dir DIR    look for serial devices in DIR instead of /dev (also the\n"
         "                      environment variable FLASH_FIRMWARE_DEVICE_DIR), for\n"
         "                      example a folder of links to pseudo-terminals\n"
@@ -86,14 +94,20 @@ QString helpText()
         "\n"
         "%1\n"
         "\n"
+        "The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it\n"
+        "(as sha256sum writes it) is checked too: a file that differs, or a checksum\n"
+        "file that cannot be read, is refused. Every transfer that opens a port or the\n"
+        "USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.csv\n"
+        "(~/.local/state/flash-firmware/history.csv by default).\n"
+        "\n"
         "Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the\n"
         "port is released and the number of bytes that went out is said. A closed\n"
         "terminal (SIGHUP) or a reader of the output that quits does not stop it: the\n"
         "transfer goes on to its end, the ending is written to standard error when\n"
         "standard output is gone, and the exit status is the ending's.\n"
         "\n"
-        "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable, or\n"
-        "of another size without --yes), 4 port, USB device or driver library could not\n"
+        "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,\n"
+        "of another size without --yes, or not the SHA-256 expected), 4 port, USB device or driver library could not\n"
         "be opened, 5 failure during the transfer, 6 stopped. With several ports: 0 when\n"
         "every machine finished, else 5 when any transfer failed, else 4 when any port\n"
         "could not be opened, else 6. With --wait: 0 when no machine failed, else 5;\n"
@@ -113,7 +127,9 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     const QCommandLineOption yes(QStringLiteral("yes"), QString());
     const QCommandLineOption wait(QStringLiteral("wait"), QString());
     const QCommandLineOption json(QStringLiteral("json"), QString());
-    parser.addOptions({help, version, list, port, yes, wait, json, DeviceFolderOption::option()});
+    const QCommandLineOption expect(QStringLiteral("expect-sha256"), QString(), QStringLiteral("hex"));
+    const QCommandLineOption history(QStringLiteral("history"), QString());
+    parser.addOptions({help, version, list, port, yes, wait, json, DeviceFolderOption::option(), expect, history});
 
     auto usage = [&](QString why) {
         // An argument that is not text shows as one that was never given.
@@ -177,7 +193,25 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     }
     if (options.listPorts && options.wait)
         return usage(QStringLiteral("--list-ports and --wait do not go together"));
+    if (parser.isSet(expect)) {
+        options.expectSha256 = normalizedSha256(parser.value(expect));
+        if (options.expectSha256.isEmpty())
+            return usage(QStringLiteral("--expect-sha256 takes 64 hexadecimal digits, not \"%1\"")
+                             .arg(parser.value(expect)));
+    }
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(history)) {
+        options.history = 20;
+        if (files.size() > 1 || options.listPorts || options.wait)
+            return usage(QStringLiteral("--history takes at most one number"));
+        if (files.size() == 1) {
+            bool ok = false;
+            options.history = files.constFirst().toInt(&ok);
+            if (!ok || options.history < 1)
+                return usage(QStringLiteral("--history takes a number of rows, not \"%1\"").arg(files.constFirst()));
+        }
+        return true;
+    }
     if (options.listPorts) {
         if (!files.isEmpty())
             return usage(QStringLiteral("--list-ports takes no file"));
@@ -488,9 +522,13 @@ bool FlashCommand::start(int &exitStatus)
         exitStatus = FileRefused;
         return false;
     }
+    if (!checkFingerprint(check, m_sha256)) {
+        exitStatus = FileRefused;
+        return false;
+    }
     m_job = TransferJob::checked(m_options.file, check, TransferJob::Port::Usb);
-    if (!check.image.isEmpty())
-        m_sha256 = QString::fromLatin1(QCryptographicHash::hash(check.image, QCryptographicHash::Sha256).toHex());
+    m_job.sha256 = m_sha256;
+    m_history = std::make_unique<FlashHistory>();
     // The computer must not sleep while a machine is flashed, as with the window.
     m_desktop = std::make_unique<DesktopSession>();
     m_facts = std::make_unique<HostFacts>();
@@ -533,6 +571,113 @@ bool FlashCommand::start(int &exitStatus)
     return true;
 }
 
+bool FlashCommand::checkFingerprint(const ImageCheckResult &check, QString &sha256)
+{
+    const NativePath path(m_options.file);
+    // In JSON Lines the fingerprint is in the started event; people read it
+    // on standard error. Where lines carry their port, it goes with each.
+    Output &infoOutput = m_look == Look::Json ? m_err : m_out;
+    auto info = [&](const QString &text) {
+        if (m_look != Look::Lines) {
+            print(infoOutput, text);
+            return;
+        }
+        QString lines;
+        for (const QString &port : std::as_const(m_options.ports))
+            lines += port + QStringLiteral(": ") + text;
+        infoOutput.write(lines);
+    };
+    if (!check.image.isEmpty()) {
+        sha256 = sha256Hex(check.image);
+    } else {
+        // A file of another size is read for its fingerprint now; it must
+        // still be the file that was checked.
+        QString error;
+        FileIdentity identity;
+        sha256 = sha256OfFile(path, &error, &identity);
+        if (!sha256.isEmpty() && identity != check.identity)
+            error = Texts::fileCannotBeRead(path.text(), Texts::FileChangedWhileRead);
+        if (!error.isEmpty()) {
+            print(m_err, error + QStringLiteral("\nNothing was sent.\n"));
+            return false;
+        }
+    }
+    info(Texts::fingerprintLine(sha256) + QLatin1Char('\n'));
+
+    if (!m_options.expectSha256.isEmpty() && m_options.expectSha256 != sha256) {
+        print(m_err, Texts::fingerprintMismatch(path.text(), sha256, Texts::ExpectedOption, m_options.expectSha256)
+                         + QStringLiteral("\nNothing was sent.\n"));
+        return false;
+    }
+    const PublishedChecksum published = publishedChecksumFor(path);
+    switch (published.state) {
+    case PublishedChecksum::State::None:
+        return true;
+    case PublishedChecksum::State::Found:
+        if (published.sha256 == sha256) {
+            info(Texts::fingerprintMatches(published.file.text()) + QLatin1Char('\n'));
+            return true;
+        }
+        print(m_err, Texts::fingerprintMismatch(path.text(), sha256, published.file.text(), published.sha256)
+                         + QStringLiteral("\nNothing was sent.\n"));
+        return false;
+    case PublishedChecksum::State::Unreadable:
+    case PublishedChecksum::State::Unparsable:
+        break;
+    }
+    print(m_err, Texts::checksumFileUnusable(published.file.text(), published.problem)
+                     + QStringLiteral("\nNothing was sent.\n"));
+    return false;
+}
+
+int FlashCommand::printHistory(int count)
+{
+    const FlashHistory history;
+    QString error;
+    QList<HistoryRow> rows = history.rows(&error);
+    if (!error.isEmpty()) {
+        print(m_err, Texts::historyUnreadable(history.filePath(), error) + QLatin1Char('\n'));
+        return TransferFailed;
+    }
+    if (rows.isEmpty()) {
+        print(m_out, Texts::historyEmpty(history.filePath()) + QLatin1Char('\n'));
+        return Finished;
+    }
+    if (rows.size() > count)
+        rows = rows.mid(rows.size() - count);
+    // Aligned columns; the fingerprint shortened, the message last and as it is.
+    QList<QStringList> table;
+    table << QStringList{QStringLiteral("STARTED"), QStringLiteral("PROGRAM"), QStringLiteral("PORT"),
+                         QStringLiteral("ENDING"), QStringLiteral("BYTES"), QStringLiteral("SECONDS"),
+                         QStringLiteral("SHA256"), QStringLiteral("DEVICE"), QStringLiteral("FILE"),
+                         QStringLiteral("MESSAGE")};
+    auto oneLine = [](QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r')); };
+    for (const HistoryRow &row : std::as_const(rows)) {
+        const QStringList f = row.fields();
+        table << QStringList{row.started,  row.program, row.port, row.ending, f.at(8), f.at(9),
+                             row.sha256.left(12), oneLine(row.device), oneLine(row.file), oneLine(row.message)};
+    }
+    QList<int> widths(table.constFirst().size(), 0);
+    for (const QStringList &line : std::as_const(table))
+        for (int i = 0; i < line.size(); ++i)
+            widths[i] = std::max(widths[i], int(line.at(i).size()));
+    const QList<int> rightAligned = {4, 5};
+    for (const QStringList &line : std::as_const(table)) {
+        QString text;
+        for (int i = 0; i < line.size(); ++i) {
+            const bool last = i == line.size() - 1;
+            if (i > 0)
+                text += QStringLiteral("  ");
+            if (rightAligned.contains(i))
+                text += line.at(i).rightJustified(widths.at(i));
+            else
+                text += last ? line.at(i) : line.at(i).leftJustified(widths.at(i));
+        }
+        print(m_out, text.trimmed() + QLatin1Char('\n'));
+    }
+    return Finished;
+}
+
 QString FlashCommand::destination(const Slot &slot) const
 {
     if (slot.port == QLatin1String("usb"))
@@ -546,6 +691,11 @@ bool FlashCommand::startMachine(Slot &slot)
 {
     slot.machine = std::make_unique<Machine>(slot.port, m_options.deviceFolder);
     slot.machine->setSystemFacts(m_facts.get());
+    // Each machine's transfer gets its own row in the flash history.
+    HistoryRecorder *recorder = HistoryRecorder::attach(*slot.machine->engine(), *m_history, QStringLiteral("cli"));
+    connect(recorder, &HistoryRecorder::unwritable, this, [this](const QString &message) {
+        print(m_err, message + QLatin1Char('\n'));
+    });
     slot.lastShown = -1;
     slot.taken = 0;
     slot.elapsed = 0;

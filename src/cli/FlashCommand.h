@@ -19,7 +19,9 @@
 #include <vector>
 
 class DesktopSession;
+class FlashHistory;
 class HostFacts;
+struct ImageCheckResult;
 class PortPresence;
 
 namespace Cli {
@@ -43,6 +45,8 @@ struct Options
     bool wait = false;  // station mode
     bool json = false;  // JSON Lines on standard output
     NativePath file;    // the argument's bytes, whatever their encoding
+    QString expectSha256;  // lower-case hex; empty: not given
+    int history = 0;       // --history: the number of rows to print (0: not asked)
     QString deviceFolder;
 };
 
@@ -76,6 +80,8 @@ public:
     bool start(int &exitStatus);
     // Ctrl+C or SIGTERM: every transfer stops; a station that waits ends.
     void interrupt();
+    // Prints the last `count` rows of the flash history as aligned text.
+    int printHistory(int count);
     // SIGHUP: the terminal is gone. Not a Stop: the transfers go on, and
     // nothing more is written to the terminal.
     void terminalLost();
@@ -105,6 +111,9 @@ private:
     bool startMachine(Slot &slot);
     void machineEnded(Slot &slot, const Machine::Ending &ending);
     void allEnded();
+    // The image's fingerprint, compared with the one given and the one
+    // published beside it; false (said why) when it must not be sent.
+    bool checkFingerprint(const ImageCheckResult &check, QString &sha256);
     void showProgress(Slot &slot, qint64 taken, qint64 total, double elapsed);
     void showProgramming(Slot &slot, int secondsLeft);
     void setLine(Slot &slot, const QString &line);
@@ -142,6 +151,7 @@ private:
     std::unique_ptr<PortPresence> m_presence;
     // What stands in a port's way, for a port that does not open.
     std::unique_ptr<HostFacts> m_facts;
+    std::unique_ptr<FlashHistory> m_history;
     bool m_interrupted = false;
     bool m_doneSent = false;
 };

@@ -34,6 +34,8 @@ int run(Cli::FlashCommand &command, const Cli::Options &options)
 {
     if (options.listPorts)
         return command.listPorts();
+    if (options.history > 0)
+        return command.printHistory(options.history);
 
     // Signals reach the event loop through a pipe. Ctrl+C and SIGTERM stop
     // the transfer there. SIGHUP (the terminal was closed, a connection

@@ -374,4 +374,68 @@ inline const QString UsbChipWithoutSerial =
     QStringLiteral("The chip chosen has no serial number, so it cannot be told from the others. Unplug the other "
                    "FTDI USB chips and send again.");
 
+// The image's fingerprint and the one its maker published
+inline QString fingerprintLine(const QString &sha256)
+{
+    return QStringLiteral("SHA-256: %1").arg(sha256);
+}
+inline QString fingerprintMismatch(const QString &file, const QString &actual, const QString &source,
+                                   const QString &expected)
+{
+    return QStringLiteral("The SHA-256 of %1 is\n%2\nbut %3 gives\n%4\nThis is not the image that was published.")
+        .arg(file, actual, source, expected);
+}
+inline QString fingerprintMatches(const QString &checksumFile)
+{
+    return QStringLiteral("The SHA-256 matches %1.").arg(checksumFile);
+}
+inline const QString ExpectedOption = QStringLiteral("--expect-sha256");
+inline QString checksumFileUnusable(const QString &checksumFile, const QString &problem)
+{
+    return QStringLiteral("The checksum file %1 cannot be used: %2").arg(checksumFile, problem);
+}
+inline QString checksumLineNotUnderstood(int line)
+{
+    return QStringLiteral("line %1 is not a SHA-256 line (\"HASH  NAME\")").arg(line);
+}
+inline const QString ChecksumFileHoldsNoChecksum = QStringLiteral("it holds no checksum");
+inline const QString ChecksumFileTooLarge = QStringLiteral("it is far too large for a checksum file");
+inline QString checksumFileLacksName(const QString &name)
+{
+    return QStringLiteral("it has no line for %1").arg(name);
+}
+inline const QString SendAnyway = QStringLiteral("Send it anyway?");
+inline QString fingerprintStillComputed(const QString &file)
+{
+    return QStringLiteral("The SHA-256 of %1 is still being computed, to compare it with the checksum file "
+                          "beside it. Press Send again in a moment.")
+        .arg(file);
+}
+
+// A file named on the window program's command line
+inline const QString FileArgument = QStringLiteral("The firmware file to choose at the start.");
+inline const QString OneFileAtATime = QStringLiteral("one firmware file at a time");
+
+// The flash history
+inline const QString MenuFlashHistory = QStringLiteral("Flash History...");
+inline const QString HistoryTitle = QStringLiteral("Flash History");
+inline const QString HistoryOpenFolder = QStringLiteral("Open Folder");
+inline const QString HistoryClose = QStringLiteral("Close");
+inline QString historyUnwritable(const QString &file, const QString &reason)
+{
+    return QStringLiteral("The flash history %1 cannot be written (%2); flashing goes on without it.")
+        .arg(file, reason);
+}
+inline QString historyUnreadable(const QString &file, const QString &reason)
+{
+    return QStringLiteral("The flash history %1 cannot be read: %2").arg(file, reason);
+}
+inline QString historyEmpty(const QString &file)
+{
+    return QStringLiteral("No transfer has been recorded yet in %1.").arg(file);
+}
+inline const QString EndedWithProgram = QStringLiteral("The program ended during the transfer.");
+inline const QString EndedInProgrammingWait =
+    QStringLiteral("The program ended during the programming wait; the machine had the whole image.");
+
 }  // namespace Texts

@@ -19,8 +19,8 @@ Q_LOGGING_CATEGORY(lcDesktop, "flash.desktop", QtWarningMsg)
 
 namespace {
 
-// The desktop entry (packaging/flash-firmware.desktop) and the icon it names.
-const QString DesktopEntry = QStringLiteral("flash-firmware");
+// The desktop entry (packaging/<id>.desktop) and the icon it names.
+const QString DesktopEntry = DesktopSession::DesktopEntryId;
 const QString IconName = QStringLiteral("flash-firmware");
 
 QDBusMessage notificationsCall(const QString &method)

@@ -19,6 +19,10 @@ class DesktopSession : public QObject
 {
     Q_OBJECT
 public:
+    // The id of the program's desktop entry and of its AppStream entry,
+    // after the maker's web address.
+    static inline const QString DesktopEntryId = QStringLiteral("example.quivex.FlashFirmware");
+
     enum class Ending { Finished, Failed, Stopped };
 
     // The buses of this login session, as they become connected (Bus): no

@@ -413,6 +413,8 @@ void TransferEngine::closeTransport()
 
 void TransferEngine::abandon()
 {
+    const bool wasRunning = running();
+    const qint64 delivered = usb() ? m_handedOver : serialDelivered();
     m_reader.close();
     if (!usb())
         m_serial.setActivityHandler({});
@@ -421,6 +423,31 @@ void TransferEngine::abandon()
     m_lineCheck.stop();
     m_programming.stop();
     m_state = State::Idle;
+    if (wasRunning)
+        emit abandoned(delivered);
+}
+
+QString TransferEngine::portName() const
+{
+    return usb() ? QStringLiteral("USB") : SerialControl::portName(m_serial.commPort());
+}
+
+PortInfo TransferEngine::serialPort() const
+{
+    PortInfo info;
+    if (usb())
+        return info;
+    if (const std::optional<PortInfo> found = PortNames(m_serial.places()).port(m_serial.commPort()))
+        info = *found;
+    info.number = m_serial.commPort();
+    const QString chosen = m_serial.portDevice();
+    if (!chosen.isEmpty() && chosen != info.device) {
+        // The name stands for another device by now.
+        info = PortInfo();
+        info.number = m_serial.commPort();
+        info.device = chosen;
+    }
+    return info;
 }
 
 void TransferEngine::reset()

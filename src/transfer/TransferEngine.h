@@ -14,6 +14,7 @@
 #include "firmware/ImageCheck.h"
 #include "firmware/NativePath.h"
 #include "ports/SerialControl.h"
+#include "ports/PortNames.h"
 #include "transfer/Formats.h"
 
 #include <QByteArray>
@@ -40,6 +41,7 @@ struct TransferJob
     // Over USB: the serial number of the chip to send to; empty while a
     // single chip is attached (the driver's device 0).
     QString usbSerial;
+    QString sha256;         // the image's fingerprint, when known at the start
 
     // The job for a file that passed the check.
     static TransferJob checked(const NativePath &path, const ImageCheckResult &check, Port port)
@@ -136,6 +138,14 @@ public:
     double elapsed() const;
     qint64 takenBytes() const { return m_taken; }
     qint64 totalBytes() const { return m_job.totalBytes; }
+    // The transfer under way, or the last one.
+    const TransferJob &job() const { return m_job; }
+    // "USB", or the COM name of the serial port.
+    QString portName() const;
+    // The serial port as the system names it now: its device (the one the
+    // port was opened on) and what the system tells of the adapter. Empty
+    // over USB.
+    PortInfo serialPort() const;
 
 signals:
     // The clock runs; nothing is open yet.
@@ -159,6 +169,8 @@ signals:
     void finished(FinishTime time, double elapsed);
     void stopped(qint64 delivered);
     void failed(const TransferFailure &failure);
+    // abandon() ended a running transfer.
+    void abandoned(qint64 delivered);
 
 private:
     enum class State { Idle, Pausing, WaitingForRoom, Draining, Programming };

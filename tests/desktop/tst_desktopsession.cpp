@@ -157,7 +157,7 @@ struct LauncherUpdate
     }
 };
 
-const QString AppUri = QStringLiteral("application://flash-firmware.desktop");
+const QString AppUri = QStringLiteral("application://example.quivex.FlashFirmware.desktop");
 
 struct Notification
 {

@@ -4,7 +4,7 @@
 # folder of its own (--device-dir), so it never reaches the machine's own
 # serial ports; no root is needed.
 #
-#   run_program.sh PROGRAM [exit|send]
+#   run_program.sh PROGRAM [exit|send|file]
 #
 # exit (the default): with COM1 and COM2 in its device folder, the main
 #   window appears, and Ctrl+F4 (File > Exit) ends the program by itself
@@ -14,6 +14,9 @@
 #   COM3 byte for byte, even though the program gets SIGHUP (its terminal
 #   closed) in the middle of the transfer, and Ctrl+F4 during the
 #   programming wait ends the program with exit status 0.
+# file: as send, but the image is named on the program's command line, so
+#   Ctrl+S sends it without a file dialog; after the program has ended, its
+#   flash history holds one row for the transfer with the image's SHA-256.
 #
 # With E2E_SILENT_BUSES=1 both message buses take the program's connection
 # and never answer (a stuck dbus-daemon): all of the above holds all the same.
@@ -29,10 +32,10 @@ fail() {
   exit 1
 }
 
-[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 PROGRAM [exit|send]" >&2; exit 2; }
+[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 PROGRAM [exit|send|file]" >&2; exit 2; }
 program=$(realpath -m -- "$1")
 scenario=${2:-exit}
-case "$scenario" in exit | send) ;; *) fail "unknown scenario: $scenario" ;; esac
+case "$scenario" in exit | send | file) ;; *) fail "unknown scenario: $scenario" ;; esac
 caption='Quivex - Flash Firmware'
 window_timeout=${E2E_WINDOW_TIMEOUT:-30}
 send_timeout=${E2E_SEND_TIMEOUT:-60}
@@ -44,6 +47,8 @@ for tool in Xvfb xdotool python3; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/flash-e2e.XXXXXX") || fail "cannot make a temporary folder"
+# The program's history and settings stay in the test's folder.
+export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
 xvfb_pid=
 ports_pid=
 program_pid=
@@ -85,7 +90,7 @@ grep -qF "\"$work/none\"" <<<"$refusal" || fail "the refusal of a missing device
 
 case "$scenario" in
   exit) start_ports com1 ttyS1 ;;
-  send) start_ports com3 ;;
+  send | file) start_ports com3 ;;
 esac || { show_logs; fail "the pseudo-terminals for the device folder could not be made"; }
 echo "device folder $work/dev: $(ls "$work/dev" | tr '\n' ' ')"
 
@@ -109,7 +114,13 @@ while True:
   echo "both buses take connections and never answer"
 fi
 
-start_program "$program"
+image="$work/image.bin"
+if [ "$scenario" = file ]; then
+  head -c 262404 /dev/urandom >"$image" || fail "cannot write $image"
+  start_program "$program" "$image"
+else
+  start_program "$program"
+fi
 echo "started $program (pid $program_pid)"
 
 if ! wait_for_window "$caption" "$window_timeout"; then
@@ -129,9 +140,8 @@ focus() {
 }
 focus "$main_window"
 
-if [ "$scenario" = send ]; then
-  image="$work/image.bin"
-  head -c 262404 /dev/urandom >"$image" || fail "cannot write $image"
+if [ "$scenario" != exit ]; then
+  [ "$scenario" = send ] && { head -c 262404 /dev/urandom >"$image" || fail "cannot write $image"; }
   # The first port scan takes about a second.
   sleep "${E2E_SCAN_WAIT:-2}"
   # "Serial Port:" sits 51 to 68 pixels below the top of the client area,
@@ -145,6 +155,20 @@ if [ "$scenario" = send ]; then
   # in a message box instead: close it and try again a moment later.
   for attempt in 1 2 3 4 5 6; do
     xdotool key --delay 50 ctrl+s || fail "xdotool could not send Ctrl+S"
+    if [ "$scenario" = file ]; then
+      # The file named on the command line is chosen: no dialog.
+      sleep 1
+      [ -s "$work/received/com3" ] && break
+      wait_for_window "(Open|QVX - Flash Firmware)" 1 &&
+        [ "$(xdotool getwindowname "$window")" = Open ] && fail "Send asked for a file although one was named"
+      [ "$attempt" -lt 6 ] || fail "nothing arrived on COM3 after $attempt presses of Send"
+      if wait_for_window "QVX - Flash Firmware" 1; then
+        focus "$window"
+        xdotool key Return
+      fi
+      focus "$main_window"
+      continue
+    fi
     wait_for_window "(Open|QVX - Flash Firmware)" 10 || { show_logs; fail "Ctrl+S opened neither the file dialog nor a message"; }
     [ "$(xdotool getwindowname "$window")" = Open ] && break
     [ "$attempt" -lt 6 ] || fail "Send still says \"Please select a COM Port first!\" after $attempt tries"
@@ -154,9 +178,11 @@ if [ "$scenario" = send ]; then
     sleep 1
     focus "$main_window"
   done
-  focus "$window"
-  xdotool type --delay 5 "$image" && xdotool key Return || fail "cannot name the image in the file dialog"
-  echo "named $image in the file dialog"
+  if [ "$scenario" = send ]; then
+    focus "$window"
+    xdotool type --delay 5 "$image" && xdotool key Return || fail "cannot name the image in the file dialog"
+    echo "named $image in the file dialog"
+  fi
 
   received="$work/received/com3"
   # The terminal it was started from goes away mid-transfer: no reason to stop.
@@ -195,6 +221,28 @@ program_pid=
 if [ $status -ne 0 ]; then
   show_logs
   fail "the program ended after Ctrl+F4 with exit status $status, expected 0"
+fi
+if [ "$scenario" = file ]; then
+  # Ended during the programming wait: the whole image went out, and the
+  # program ended the transfer.
+  python3 - "$XDG_STATE_HOME/flash-firmware/history.csv" "$image" <<'PY' || { show_logs; fail "the flash history is not as expected"; }
+import csv, hashlib, sys
+rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))
+image = sys.argv[2]
+want = hashlib.sha256(open(image, 'rb').read()).hexdigest()
+assert rows[0] == "started program file size sha256 port device ending bytes seconds message".split(), rows[0]
+assert len(rows) == 2, rows
+row = dict(zip(rows[0], rows[1]))
+assert (row['program'], row['file'], row['size'], row['sha256'], row['port'], row['ending'], row['bytes']) == \
+    ('window', image, '262404', want, 'COM3', 'stopped', '262404'), row
+assert 'programming wait' in row['message'], row
+print("history row:", row)
+PY
+  # The file named on the command line counts as picked: its folder is
+  # where the file dialog opens next time.
+  settings="$XDG_CONFIG_HOME/flash-firmware/flash-firmware.conf"
+  grep -qxF "lastFolder=$work" "$settings" ||
+    fail "the settings do not remember the folder $work: $(cat "$settings" 2>&1)"
 fi
 echo "PASS: the program ended by itself with exit status 0 after Ctrl+F4"
 exit 0

@@ -14,12 +14,13 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-for tool in cpack dpkg-deb desktop-file-validate; do
-  command -v "$tool" >/dev/null || fail "$tool not found (Debian packages cmake, dpkg, desktop-file-utils)"
+for tool in cpack dpkg-deb desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || fail "$tool not found (Debian packages cmake, dpkg, desktop-file-utils, appstream)"
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/flash-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack could not build the package"; }
@@ -41,7 +42,8 @@ for f in usr/bin/flash-firmware \
          usr/share/man/man1/flash-firmware-cli.1.gz \
          usr/share/doc/flash-firmware/copyright \
          usr/share/doc/flash-firmware/changelog.gz \
-         usr/share/applications/flash-firmware.desktop \
+         usr/share/applications/example.quivex.FlashFirmware.desktop \
+         usr/share/metainfo/example.quivex.FlashFirmware.metainfo.xml \
          usr/share/icons/hicolor/256x256/apps/flash-firmware.png \
          usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
@@ -62,10 +64,22 @@ for subsystem in usb tty; do
     || fail "the udev rule does not keep ModemManager away from the machine's chip ($subsystem)"
 done
 
-desktop="$root/usr/share/applications/flash-firmware.desktop"
+desktop="$root/usr/share/applications/example.quivex.FlashFirmware.desktop"
 desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
-grep -qx 'Exec=flash-firmware' "$desktop" || fail "the desktop entry does not start flash-firmware"
+grep -qx 'Exec=flash-firmware %f' "$desktop" || fail "the desktop entry does not start flash-firmware with the file given"
 grep -qx 'Icon=flash-firmware' "$desktop" || fail "the desktop entry does not name the installed icon"
+
+# The AppStream entry: valid, under the desktop entry's id, naming the
+# entry, both programs and the machine's USB chip.
+metainfo="$root/usr/share/metainfo/example.quivex.FlashFirmware.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" || fail "the AppStream entry does not validate"
+grep -q '<id>example.quivex.FlashFirmware</id>' "$metainfo" || fail "the AppStream id is not the desktop entry's"
+grep -q '<launchable type="desktop-id">example.quivex.FlashFirmware.desktop</launchable>' "$metainfo" ||
+  fail "the AppStream entry does not launch the desktop entry"
+for provided in '<binary>flash-firmware</binary>' '<binary>flash-firmware-cli</binary>' \
+                '<modalias>usb:v0403p6001\*</modalias>'; do
+  grep -q "$provided" "$metainfo" || fail "the AppStream entry does not provide $provided"
+done
 
 man1="$root/usr/share/man/man1"
 for page in flash-firmware flash-firmware-cli; do
@@ -96,6 +110,8 @@ fi
 # The command-line program runs from the unpacked tree without a display and
 # tells the package's version.
 version=$(dpkg-deb -f "$deb" Version)
+grep -q "<release version=\"$version\"" "$metainfo" ||
+  fail "the AppStream entry does not name release $version"
 # The command-line program needs no window system at all.
 if command -v readelf >/dev/null; then
   needed=$(readelf -d "$root/usr/bin/flash-firmware-cli" | grep NEEDED)

@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -52,6 +55,12 @@ int RecordingPrompts::chooseOne(const QString &title, const QString &text, const
 {
     choices.append({title, text, items});
     return choiceAnswers.isEmpty() ? -1 : choiceAnswers.dequeue();
+}
+
+bool RecordingPrompts::warnYesNo(const QString &title, const QString &text)
+{
+    shown.append({title, text, true, true});
+    return answers.isEmpty() ? false : answers.dequeue();
 }
 
 QStringList RecordingPrompts::criticalTexts() const
@@ -356,6 +365,13 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
     p.desktop = std::move(desktop);
     p.timerScale = options.timerScale;
     p.systemFacts = std::make_unique<SharedFacts>(options.facts ? options.facts : std::make_shared<GivenFacts>());
+    t->own = std::make_unique<QTemporaryDir>();
+    t->settingsFile = options.settingsFile.isEmpty() ? t->own->filePath(QStringLiteral("settings.conf"))
+                                                     : options.settingsFile;
+    t->historyFolder = options.historyFolder.isEmpty() ? t->own->filePath(QStringLiteral("state/flash-firmware"))
+                                                       : options.historyFolder;
+    p.settingsFile = t->settingsFile;
+    p.historyFolder = t->historyFolder;
     TestWindow *raw = t.get();
     p.endProgram = [raw] { ++raw->endProgramCalls; };
     t->window = std::make_unique<frmMicroPrj>(std::move(p));
@@ -475,4 +491,26 @@ int OpenWatch::opens()
             at += sizeof(struct inotify_event) + event->len;
         }
     }
+}
+
+std::optional<QList<QStringList>> readCsvWithPython(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, json, sys\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8', errors='strict') as f:\n"
+                                 "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n"),
+                  path});
+    if (!python.waitForFinished(30000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return std::nullopt;
+    QList<QStringList> records;
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    for (const QJsonValue &row : rows) {
+        QStringList record;
+        for (const QJsonValue &field : row.toArray())
+            record << field.toString();
+        records << record;
+    }
+    return records;
 }

@@ -41,12 +41,15 @@ public:
         QString title;
         QString text;
         bool question;
+        bool warning = false;  // a warning whose default is No
     };
     QList<Shown> shown;
     QQueue<bool> answers;
     std::function<void()> onCritical;
     void critical(const QString &title, const QString &text) override;
     bool askYesNo(const QString &title, const QString &text) override;
+    // Answers from the same queue, No when it is empty (the default button).
+    bool warnYesNo(const QString &title, const QString &text) override;
     QStringList criticalTexts() const;
 
     // Choices offered, and the answers to them by index (-1: Cancel); an
@@ -258,6 +261,8 @@ struct WindowOptions
     bool libftdiFallback = false;       // the program's own default is on
     double timerScale = 0.01;
     bool manualClock = false;
+    QString settingsFile;               // empty: a settings file of the window's own
+    QString historyFolder;              // empty: a history folder of the window's own
 };
 
 // A main window on doubles. The handles stay owned by the window.
@@ -270,6 +275,9 @@ struct TestWindow
     ManualClock *clock = nullptr;  // only with manualClock
     RecordingDesktop *desktop = nullptr;
     int endProgramCalls = 0;
+    std::unique_ptr<QTemporaryDir> own;  // the window's settings and history unless given
+    QString settingsFile;
+    QString historyFolder;
     frmMicroPrj *operator->() const { return window.get(); }
 };
 std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options = {});
@@ -299,3 +307,6 @@ public:
 private:
     int m_fd = -1;
 };
+// The records of the CSV file `path` as Python's csv module reads them
+// (RFC 4180, UTF-8); nothing when it cannot be read.
+std::optional<QList<QStringList>> readCsvWithPython(const QString &path);

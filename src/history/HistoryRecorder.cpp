@@ -1,0 +1,121 @@
+#include "HistoryRecorder.h"
+
+#include "common/Texts.h"
+#include "transfer/TransferEngine.h"
+#include "transfer/UsbDevices.h"
+
+#include <QFile>
+
+HistoryRecorder *HistoryRecorder::attach(TransferEngine &engine, FlashHistory &history, const QString &program)
+{
+    return new HistoryRecorder(engine, history, program);
+}
+
+HistoryRecorder::HistoryRecorder(TransferEngine &engine, FlashHistory &history, const QString &program)
+    : QObject(&engine)
+    , m_engine(engine)
+    , m_history(history)
+    , m_program(program)
+{
+    connect(&engine, &TransferEngine::started, this, &HistoryRecorder::begin);
+    connect(&engine, &TransferEngine::opened, this, &HistoryRecorder::portOpened);
+    connect(&engine, &TransferEngine::finished, this,
+            [this] { end(HistoryEnding::Finished, m_engine.totalBytes(), QString()); });
+    connect(&engine, &TransferEngine::stopped, this,
+            [this](qint64 delivered) { end(HistoryEnding::Stopped, delivered, QString()); });
+    connect(&engine, &TransferEngine::failed, this, &HistoryRecorder::failed);
+    connect(&engine, &TransferEngine::programmingStarted, this, [this] { m_programming = true; });
+    connect(&engine, &TransferEngine::abandoned, this, [this](qint64 delivered) {
+        end(HistoryEnding::Stopped, delivered, m_programming ? Texts::EndedInProgrammingWait : Texts::EndedWithProgram);
+    });
+}
+
+void HistoryRecorder::begin()
+{
+    const TransferJob &job = m_engine.job();
+    m_row = HistoryRow();
+    m_row.started = FlashHistory::timestampNow();
+    m_row.program = m_program;
+    m_row.file = job.path.text();
+    m_row.size = job.totalBytes;
+    m_row.sha256 = job.sha256;
+    m_row.port = m_engine.portName();
+    m_path = job.path;
+    m_running = true;
+    m_opened = false;
+    m_programming = false;
+}
+
+void HistoryRecorder::portOpened()
+{
+    m_opened = true;
+    if (m_describeDevice)
+        m_row.device = m_describeDevice();
+    else if (m_engine.job().port == TransferJob::Port::Serial) {
+        const PortInfo port = m_engine.serialPort();
+        m_row.device = serialDeviceDescription(port.device, port.serialNumber);
+    }
+    else
+        m_row.device = ftdiChipDescription();
+}
+
+void HistoryRecorder::fingerprintKnown(const NativePath &path, const QString &sha256)
+{
+    if (m_running && path == m_path && m_row.sha256.isEmpty())
+        m_row.sha256 = sha256;
+}
+
+void HistoryRecorder::failed(const TransferFailure &failure)
+{
+    switch (failure.kind) {
+    case TransferFailure::Kind::PortNotOpened:
+    case TransferFailure::Kind::UsbDriverMissing:
+    case TransferFailure::Kind::UsbNotOpened:
+        // Nothing was opened: no transfer to record.
+        m_running = false;
+        return;
+    default:
+        end(HistoryEnding::Failed, failure.delivered, failure.message);
+    }
+}
+
+void HistoryRecorder::end(const QString &ending, qint64 bytes, const QString &message)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    if (!m_opened)
+        return;
+    m_row.ending = ending;
+    m_row.bytes = bytes;
+    m_row.seconds = m_engine.elapsed();
+    m_row.message = message;
+    QString why;
+    if (m_history.append(m_row, &why)) {
+        emit recorded(m_row);
+        return;
+    }
+    if (m_history.takeFirstFailure())
+        emit unwritable(Texts::historyUnwritable(m_history.filePath(), why));
+}
+
+QString ftdiChipDescription(const QString &sysRoot, const QString &devRoot)
+{
+    const QList<d2xx::FtdiDevice> chips = d2xx::attachedFtdiDevices(sysRoot, devRoot);
+    if (chips.size() != 1)
+        return {};
+    const d2xx::FtdiDevice &chip = chips.constFirst();
+    QFile serialFile(sysRoot + QStringLiteral("/bus/usb/devices/") + chip.port + QStringLiteral("/serial"));
+    QString serial;
+    if (serialFile.open(QIODevice::ReadOnly))
+        serial = QString::fromUtf8(serialFile.readAll()).trimmed();
+    QString text = QStringLiteral("USB %1").arg(chip.port);
+    if (!chip.node.isEmpty())
+        text += QStringLiteral(" (%1)").arg(chip.node);
+    return serial.isEmpty() ? text : QStringLiteral("serial number %1, %2").arg(serial, text);
+}
+
+QString serialDeviceDescription(const QString &device, const QString &serialNumber)
+{
+    return serialNumber.isEmpty() ? device : QStringLiteral("%1, serial number %2").arg(device, serialNumber);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Writes a row of the flash history for every transfer of one engine that
+// opens its port or device. A front end attaches one recorder to each
+// engine it drives:
+//
+//     HistoryRecorder::attach(engine, history, QStringLiteral("cli"));
+//
+// and may tell it more about the device behind the port. A history that
+// cannot be written is reported once through unwritable(); the transfer
+// goes on as if nothing happened.
+
+#include "history/FlashHistory.h"
+
+#include "firmware/NativePath.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class TransferEngine;
+struct TransferFailure;
+
+class HistoryRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A recorder owned by `engine`. `history` must outlive the engine; one
+    // history may serve many engines.
+    static HistoryRecorder *attach(TransferEngine &engine, FlashHistory &history, const QString &program);
+
+    // Says what stands behind the port once it is open. By default: the
+    // serial port's device with the adapter's serial number, or the one FTDI
+    // chip the system shows.
+    void setDeviceDescriber(std::function<QString()> describe) { m_describeDevice = std::move(describe); }
+    // The fingerprint of `path` became known while it is sent (a file read
+    // chunk by chunk); it goes into the running transfer's row.
+    void fingerprintKnown(const NativePath &path, const QString &sha256);
+
+signals:
+    void recorded(const HistoryRow &row);
+    // Once per history, at the first row that could not be written.
+    void unwritable(const QString &message);
+
+private:
+    HistoryRecorder(TransferEngine &engine, FlashHistory &history, const QString &program);
+    void begin();
+    void portOpened();
+    void failed(const TransferFailure &failure);
+    void end(const QString &ending, qint64 bytes, const QString &message);
+
+    TransferEngine &m_engine;
+    FlashHistory &m_history;
+    QString m_program;
+    std::function<QString()> m_describeDevice;
+    HistoryRow m_row;
+    NativePath m_path;
+    bool m_running = false;
+    bool m_opened = false;
+    bool m_programming = false;  // the machine has the whole image
+};
+
+// The FTDI chip attached, as "serial number S, USB 1-1 (/dev/bus/usb/001/002)";
+// empty when the system shows none, or several.
+QString ftdiChipDescription(const QString &sysRoot = QStringLiteral("/sys"),
+                            const QString &devRoot = QStringLiteral("/dev"));
+
+// A serial port's device as the history names it: "/dev/ttyUSB0, serial
+// number A1B2C3" (the number where the system tells it).
+QString serialDeviceDescription(const QString &device, const QString &serialNumber);

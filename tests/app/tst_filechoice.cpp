@@ -1,0 +1,412 @@
+// The window's file and what surrounds a transfer: the chosen file's
+// fingerprint and the checksum file beside it, a file named on the command
+// line or dropped on the window, the dialog's remembered folder, and the
+// flash history with its window.
+
+#include "TestSupport.h"
+#include "app/HistoryDialog.h"
+#include "common/Texts.h"
+#include "firmware/FileProcess.h"
+#include "firmware/Fingerprint.h"
+#include "history/FlashHistory.h"
+#include "transfer/TransferEngine.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+constexpr qint64 SmallImage = 20000;  // not the firmware size: no programming wait
+
+QString sha256sumOf(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("sha256sum"), {path});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
+}
+
+// A window with COM3 on a pseudo-terminal, chosen.
+struct Rig
+{
+    QTemporaryDir files;
+    DeviceFolder devices;
+    PtyPeer *peer = nullptr;
+    std::unique_ptr<TestWindow> t;
+    QString image;
+
+    explicit Rig(WindowOptions options = {})
+    {
+        peer = &devices.addPort(3);
+        options.deviceFolder = devices.path();
+        t = makeWindow(options);
+        image = makeImageFile(files, SmallImage);
+    }
+    frmMicroPrj &w() { return *t->window; }
+    bool ready()
+    {
+        if (!finishScan(w()) || w().Combo1->currentText() != QLatin1String("COM3"))
+            return false;
+        w().optSelectPorts[1]->click();
+        return true;
+    }
+    // Sends `file` as chosen on the command line, answering the size question Yes.
+    void send(const QString &file)
+    {
+        w().takeFile(file);
+        t->prompts->answers.enqueue(true);
+        w().cmdSend_Click();
+    }
+    QByteArray received()
+    {
+        peer->drain();
+        return peer->received;
+    }
+    QList<QStringList> historyRecords() const
+    {
+        const QString file = t->historyFolder + QStringLiteral("/history.csv");
+        if (!QFile::exists(file))
+            return {};
+        const std::optional<QList<QStringList>> records = readCsvWithPython(file);
+        if (!records || records->isEmpty())
+            return {QStringList{QStringLiteral("unreadable")}};
+        return records->mid(1);
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Opens what QDesktopServices is asked to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+}  // namespace
+
+class FileChoiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void chosenFile_showsItsFingerprint();
+    void checksumFileBeside_isAskedAboutWhenItDiffers_data();
+    void checksumFileBeside_isAskedAboutWhenItDiffers();
+    void history_recordsEachEndingOfTheWindow_data();
+    void history_recordsEachEndingOfTheWindow();
+    void history_thatCannotBeWritten_isSaidOnce();
+    void droppedFile_isChosenUnlessATransferRuns();
+    void dialogFolder_isTheLastPickedAcrossRestarts();
+    void historyWindow_showsNewestFirstSortsCopiesAndOpensTheFolder();
+};
+
+void FileChoiceTest::init()
+{
+    FileProcess::FilePath.clear();
+    FileProcess::setProgramFolderSource([] { return QStringLiteral("/opt/flash"); });
+}
+
+void FileChoiceTest::chosenFile_showsItsFingerprint()
+{
+    Rig rig;
+    const QString full = makeImageFile(rig.files, 262404, QStringLiteral("full.bin"));
+    for (const QString &file : {full, rig.image}) {
+        rig.t->dialog->answers.enqueue(file);
+        rig.w().mnuOpenFile_Click();
+        const QString expected = Texts::fingerprintLine(sha256sumOf(file));
+        QVERIFY(serveUntil([&] { return rig.w().txtFilePath->toolTip() == expected; }, 10000));
+        QCOMPARE(rig.w().chosenFingerprint(), sha256sumOf(file));
+    }
+    // A file that cannot be read says why instead.
+    rig.t->dialog->answers.enqueue(rig.files.path());
+    rig.w().mnuOpenFile_Click();
+    QVERIFY(serveUntil([&] { return rig.w().txtFilePath->toolTip().contains(QStringLiteral("a folder")); }, 10000));
+}
+
+void FileChoiceTest::checksumFileBeside_isAskedAboutWhenItDiffers_data()
+{
+    QTest::addColumn<QString>("published");  // "", "right", "wrong", "garbage"
+    QTest::addColumn<int>("answer");          // to the warning: -1 none asked, 0 No (the default), 1 Yes
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("none") << "" << -1 << true;
+    QTest::newRow("the same") << "right" << -1 << true;
+    QTest::newRow("another, not sent") << "wrong" << 0 << false;
+    QTest::newRow("another, sent anyway") << "wrong" << 1 << true;
+    QTest::newRow("not understood, not sent") << "garbage" << 0 << false;
+}
+
+void FileChoiceTest::checksumFileBeside_isAskedAboutWhenItDiffers()
+{
+    QFETCH(QString, published);
+    QFETCH(int, answer);
+    QFETCH(bool, sent);
+    Rig rig;
+    QVERIFY(rig.ready());
+    const QString actual = sha256sumOf(rig.image);
+    const QString other = sha256Hex("another image");
+    if (!published.isEmpty())
+        writeFile(rig.image + QStringLiteral(".sha256"),
+                  published == QLatin1String("garbage")
+                      ? QByteArray("checksum: unknown\n")
+                      : ((published == QLatin1String("right") ? actual : other) + QStringLiteral("  image.bin\n")).toLatin1());
+    rig.w().takeFile(rig.image);
+    rig.t->prompts->answers.enqueue(true);  // the size question
+    if (answer >= 0)
+        rig.t->prompts->answers.enqueue(answer == 1);
+    rig.w().cmdSend_Click();
+    QVERIFY(finishTransfer(rig.w()));
+
+    QList<RecordingPrompts::Shown> warnings;
+    for (const RecordingPrompts::Shown &shown : std::as_const(rig.t->prompts->shown))
+        if (shown.warning)
+            warnings << shown;
+    QCOMPARE(warnings.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        const QString text = warnings.constFirst().text;
+        QVERIFY2(text.endsWith(Texts::SendAnyway), qPrintable(text));
+        if (published == QLatin1String("wrong"))
+            QVERIFY2(text.contains(actual) && text.contains(other), qPrintable(text));
+        else
+            QVERIFY2(text.contains(QStringLiteral("cannot be used")), qPrintable(text));
+    }
+    QCOMPARE(rig.received(), sent ? imageBytes(SmallImage) : QByteArray());
+    QCOMPARE(rig.historyRecords().size(), sent ? 1 : 0);
+    if (sent)
+        QCOMPARE(rig.historyRecords().constFirst().at(4), actual);
+}
+
+void FileChoiceTest::history_recordsEachEndingOfTheWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("finished") << "finish" << "finished";
+    QTest::newRow("stopped") << "stop" << "stopped";
+    QTest::newRow("line hung up") << "hang up" << "failed";
+    QTest::newRow("USB driver missing") << "no driver" << "";
+}
+
+void FileChoiceTest::history_recordsEachEndingOfTheWindow()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, ending);
+    Rig rig;
+    QVERIFY(rig.ready());
+    const QString file = makeImageFile(rig.files, 200000, QStringLiteral("big.bin"));
+    if (how == QLatin1String("no driver"))
+        rig.w().optSelectPorts[0]->click();
+    const QString device = rig.devices.deviceOf(QStringLiteral("com3"));
+    if (how == QLatin1String("stop") || how == QLatin1String("hang up"))
+        rig.peer->setReading(false);
+    rig.send(file);
+    if (how == QLatin1String("stop") || how == QLatin1String("hang up")) {
+        QVERIFY(serveUntil([&] { return rig.w().engine().takenBytes() >= 2000; }, 10000));
+        if (how == QLatin1String("stop"))
+            rig.w().cmdSend_Click();
+        else
+            rig.peer->hangUp();
+    }
+    QVERIFY(finishTransfer(rig.w()));
+    const QList<QStringList> records = rig.historyRecords();
+    if (ending.isEmpty()) {
+        QCOMPARE(rig.t->prompts->criticalTexts().size(), 1);  // the driver is missing
+        QVERIFY(records.isEmpty());
+        return;
+    }
+    QCOMPARE(records.size(), 1);
+    const QStringList &row = records.constFirst();
+    QCOMPARE(row.size(), 11);
+    QCOMPARE(row.at(1), QStringLiteral("window"));
+    QCOMPARE(row.at(2), file);
+    QCOMPARE(row.at(3), QStringLiteral("200000"));
+    QCOMPARE(row.at(4), sha256sumOf(file));
+    QCOMPARE(row.at(5), QStringLiteral("COM3"));
+    QCOMPARE(row.at(6), device);
+    QCOMPARE(row.at(7), ending);
+    if (ending == QLatin1String("finished"))
+        QCOMPARE(row.at(8), QStringLiteral("200000"));
+    else
+        QVERIFY(row.at(8).toLongLong() < 200000);
+    QCOMPARE(row.at(10).isEmpty(), ending != QLatin1String("failed"));
+    QVERIFY(QDateTime::fromString(row.at(0), Qt::ISODate).isValid());
+}
+
+void FileChoiceTest::history_thatCannotBeWritten_isSaidOnce()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("file")), "x");
+    WindowOptions options;
+    options.historyFolder = dir.filePath(QStringLiteral("file/flash-firmware"));
+    Rig rig(options);
+    QVERIFY(rig.ready());
+    QStringList notices;
+    for (int i = 0; i < 2; ++i) {
+        rig.send(rig.image);
+        QVERIFY(finishTransfer(rig.w()));
+        QVERIFY2(rig.w().Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(rig.w().Label2->text()));
+        notices << rig.w().txtUserArea->toPlainText();
+    }
+    QCOMPARE(rig.received(), imageBytes(SmallImage) + imageBytes(SmallImage));
+    QVERIFY2(notices.at(0).contains(QStringLiteral("cannot be written")), qPrintable(notices.at(0)));
+    QVERIFY2(notices.at(0).startsWith(signedNumber(SmallImage)), qPrintable(notices.at(0)));
+    QCOMPARE(notices.at(1), signedNumber(SmallImage));
+    QVERIFY(rig.t->prompts->criticalTexts().isEmpty());
+}
+
+void FileChoiceTest::droppedFile_isChosenUnlessATransferRuns()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    QVERIFY(rig.w().acceptDrops());
+    auto drop = [&](const QString &path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&rig.w(), &enter);
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&rig.w(), &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    QVERIFY(drop(rig.image));
+    QCOMPARE(FileProcess::FilePath.text(), rig.image);
+    QCOMPARE(rig.w().txtFilePath->text(), rig.image);
+    QVERIFY(serveUntil([&] { return !rig.w().txtFilePath->toolTip().isEmpty(); }, 10000));
+
+    const QString other = makeImageFile(rig.files, 1000, QStringLiteral("other.bin"));
+    rig.peer->setReading(false);
+    rig.t->prompts->answers.enqueue(true);
+    rig.w().cmdSend_Click();
+    QVERIFY(rig.w().transferRunning());
+    QVERIFY(!drop(other));
+    QCOMPARE(FileProcess::FilePath.text(), rig.image);
+    rig.peer->setReading(true);
+    QVERIFY(finishTransfer(rig.w()));
+    QVERIFY(drop(other));
+    QCOMPARE(FileProcess::FilePath.text(), other);
+
+    // Named on the command line, relative to the current folder.
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(rig.files.path());
+    QVERIFY(rig.w().takeFile(QStringLiteral("image.bin")));
+    QDir::setCurrent(saved);
+    QCOMPARE(rig.w().txtFilePath->text(), rig.image);
+}
+
+void FileChoiceTest::dialogFolder_isTheLastPickedAcrossRestarts()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("firmware"));
+    QVERIFY(QDir().mkpath(folder));
+    WindowOptions options;
+    options.settingsFile = dir.filePath(QStringLiteral("settings.conf"));
+    {
+        auto t = makeWindow(options);
+        t->dialog->answers.enqueue(folder + QStringLiteral("/fw.bin"));
+        t->dialog->answers.enqueue(std::nullopt);
+        t->window->mnuOpenFile_Click();
+        t->window->mnuOpenFile_Click();
+        QCOMPARE(t->dialog->initDirsSeen, (QStringList{"/opt/flash/", folder + QStringLiteral("/")}));
+    }
+    {
+        auto t = makeWindow(options);
+        t->dialog->answers.enqueue(std::nullopt);
+        t->window->mnuOpenFile_Click();
+        QCOMPARE(t->dialog->initDirsSeen, QStringList{folder + QStringLiteral("/")});
+        // A file named on the command line counts as picked.
+        QVERIFY(t->window->takeFile(dir.filePath(QStringLiteral("other.bin"))));
+    }
+    auto t = makeWindow(options);
+    QVERIFY(QDir(folder).removeRecursively());
+    t->dialog->answers.enqueue(std::nullopt);
+    t->window->mnuOpenFile_Click();
+    QCOMPARE(t->dialog->initDirsSeen, QStringList{dir.path() + QStringLiteral("/")});
+}
+
+void FileChoiceTest::historyWindow_showsNewestFirstSortsCopiesAndOpensTheFolder()
+{
+    auto t = makeWindow();
+    FlashHistory history(t->historyFolder);
+    const QStringList endings{QStringLiteral("finished"), QStringLiteral("failed"), QStringLiteral("stopped")};
+    for (int i = 0; i < 3; ++i) {
+        HistoryRow row;
+        row.started = QStringLiteral("2026-03-0%1T09:00:00+00:00").arg(i + 1);
+        row.program = QStringLiteral("cli");
+        row.file = QStringLiteral("/fw/%1.bin").arg(i);
+        row.size = 262404;
+        row.ending = endings.at(i);
+        row.bytes = (i + 1) * 9000;  // 9000 < 18000 < 27000: sorted as numbers, not as text
+        row.seconds = 3 - i;
+        QVERIFY(history.append(row));
+    }
+    QCOMPARE(t->window->mnuFlashHistory->text(), QStringLiteral("Flash History..."));
+    t->window->mnuFlashHistory->trigger();
+    HistoryDialog *dialog = t->window->historyDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QTableWidget *table = dialog->table;
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->columnCount(), 11);
+    QCOMPARE(table->horizontalHeaderItem(7)->text(), QStringLiteral("ending"));
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(table->item(r, 2)->text(), QStringLiteral("/fw/%1.bin").arg(2 - r));
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    table->sortItems(8, Qt::DescendingOrder);
+    QCOMPARE(table->item(0, 8)->text(), QStringLiteral("27000"));
+    QCOMPARE(table->item(2, 8)->text(), QStringLiteral("9000"));
+    table->sortItems(7, Qt::AscendingOrder);
+    QCOMPARE(table->item(0, 7)->text(), QStringLiteral("failed"));
+
+    table->setFocus();
+    table->selectRow(0);
+    QApplication::clipboard()->clear();
+    QTest::keySequence(table, QKeySequence::Copy);
+    const QString copied = QApplication::clipboard()->text();
+    QVERIFY2(copied.startsWith(QStringLiteral("2026-03-02T09:00:00+00:00\tcli\t/fw/1.bin\t262404\t")), qPrintable(copied));
+    QCOMPARE(copied.count(QLatin1Char('\t')), 10);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    dialog->openFolder->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(t->historyFolder)});
+
+    // A new row shows when the dialog is opened again.
+    HistoryRow row;
+    row.started = QStringLiteral("2026-03-04T09:00:00+00:00");
+    row.file = QStringLiteral("/fw/3.bin");
+    QVERIFY(history.append(row));
+    t->window->mnuFlashHistory->trigger();
+    QCOMPARE(t->window->historyDialog(), dialog);
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("/fw/3.bin"));
+}
+
+QTEST_MAIN(FileChoiceTest)
+#include "tst_filechoice.moc"

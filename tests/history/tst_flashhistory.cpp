@@ -1,0 +1,340 @@
+// The flash history: its CSV as a spreadsheet reads it, rows that stay
+// whole when many programs append at once, and the row each ending of a
+// transfer leaves, with a history that cannot be written said once.
+
+#include "TestSupport.h"
+#include "firmware/Fingerprint.h"
+#include "history/FlashHistory.h"
+#include "history/HistoryRecorder.h"
+#include "ports/QtSerialControl.h"
+#include "transfer/DeclareDLL.h"
+#include "transfer/TransferEngine.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Larger than a pseudo-terminal holds, so that a line that is not read stops it.
+constexpr qint64 ImageBytes = 100000;
+
+HistoryRow sampleRow(const QString &file, const QString &message = {})
+{
+    HistoryRow row;
+    row.started = FlashHistory::timestampNow();
+    row.program = QStringLiteral("cli");
+    row.file = file;
+    row.size = 262404;
+    row.sha256 = QString(64, QLatin1Char('a'));
+    row.port = QStringLiteral("COM3");
+    row.device = QStringLiteral("/dev/ttyUSB0, serial number A1");
+    row.ending = HistoryEnding::Finished;
+    row.bytes = 262404;
+    row.seconds = 44.25;
+    row.message = message;
+    return row;
+}
+
+// An engine on a pseudo-terminal COM3 with a recorder attached.
+struct Rig
+{
+    QTemporaryDir files;
+    QTemporaryDir state;
+    DeviceFolder devices;
+    PtyPeer *peer = nullptr;
+    QtSerialControl serial;
+    d2xx::Library library;
+    DeclareDLL usb;
+    MonotonicClock clock;
+    TransferEngine engine;
+    FlashHistory history;
+    HistoryRecorder *recorder = nullptr;
+    QString image;
+    bool over = false;
+
+    explicit Rig(const QString &historyFolder = {})
+        : peer(&devices.addPort(3))
+        , serial(devices.path())
+        , library(QStringLiteral("libftd2xx-not-installed.so"), d2xx::Library::Fallback::None)
+        , usb(library)
+        , engine(serial, usb, clock)
+        , history(historyFolder.isEmpty() ? state.filePath(QStringLiteral("flash-firmware")) : historyFolder)
+    {
+        image = makeImageFile(files, ImageBytes);
+        serial.setSettings(QStringLiteral("19200,n,8,2"));
+        engine.setTimeScale(0.001);
+        engine.setStallLimits(300, 100);
+        recorder = HistoryRecorder::attach(engine, history, QStringLiteral("window"));
+        QObject::connect(&engine, &TransferEngine::finished, [this] { over = true; });
+        QObject::connect(&engine, &TransferEngine::stopped, [this] { over = true; });
+        QObject::connect(&engine, &TransferEngine::failed, [this] { over = true; });
+    }
+    TransferJob job(int port = 3)
+    {
+        serial.setCommPort(port);
+        TransferJob job = TransferJob::checked(image, checkImage(image), TransferJob::Port::Serial);
+        job.sha256 = sha256OfFile(image);
+        return job;
+    }
+};
+
+}  // namespace
+
+class FlashHistoryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void record_isReadBackByACsvReader_data();
+    void record_isReadBackByACsvReader();
+    void file_hasOneHeaderAndTheRowsInOrder();
+    void manyProgramsAppendingAtOnce_neverMixTheirRows();
+    void rowAfterAFileCutShort_staysWhole();
+    void endings_eachLeaveTheirRow_data();
+    void endings_eachLeaveTheirRow();
+    void unwritableHistory_isSaidOnceAndTheTransferEnds();
+    void folder_followsXdgStateHome_data();
+    void folder_followsXdgStateHome();
+};
+
+void FlashHistoryTest::record_isReadBackByACsvReader_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain") << QStringLiteral("/home/op/fw.bin");
+    QTest::newRow("comma") << QStringLiteral("/home/op/fw,v2.bin");
+    QTest::newRow("quotes") << QStringLiteral("/home/op/\"new\" fw.bin");
+    QTest::newRow("line break") << QStringLiteral("/home/op/fw\nnext line.bin");
+    QTest::newRow("carriage return") << QStringLiteral("/home/op/fw\r.bin");
+    QTest::newRow("all at once") << QStringLiteral("/tmp/a,\"b\"\r\n,c");
+    QTest::newRow("blank at the ends") << QStringLiteral(" fw.bin ");
+    QTest::newRow("not ASCII") << QStringLiteral("/home/jürgen/Größe €.bin");
+}
+
+void FlashHistoryTest::record_isReadBackByACsvReader()
+{
+    QFETCH(QString, path);
+    QTemporaryDir dir;
+    FlashHistory history(dir.filePath(QStringLiteral("h")));
+    const HistoryRow row = sampleRow(path, QStringLiteral("Cannot open COM3, \"busy\"\nTry again."));
+    QString error;
+    QVERIFY2(history.append(row, &error), qPrintable(error));
+    const std::optional<QList<QStringList>> records = readCsvWithPython(history.filePath());
+    QVERIFY(records);
+    QCOMPARE(records->size(), 2);
+    QCOMPARE(records->at(0), FlashHistory::Columns);
+    QCOMPARE(records->at(1), row.fields());
+    QCOMPARE(records->at(1).at(2), path);
+    // The program's own reader agrees.
+    const QList<HistoryRow> rows = history.rows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).fields(), row.fields());
+}
+
+void FlashHistoryTest::file_hasOneHeaderAndTheRowsInOrder()
+{
+    QTemporaryDir dir;
+    FlashHistory history(dir.filePath(QStringLiteral("a/b/flash-firmware")));  // folders made as needed
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(history.append(sampleRow(QStringLiteral("/fw/%1.bin").arg(i))));
+    QFile file(history.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.startsWith("started,program,file,size,sha256,port,device,ending,bytes,seconds,message\r\n"));
+    QCOMPARE(text.count("started,program"), 1);
+    const QList<HistoryRow> rows = history.rows();
+    QCOMPARE(rows.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(rows.at(i).file, QStringLiteral("/fw/%1.bin").arg(i));
+    QCOMPARE(rows.at(0).seconds, 44.3);  // one decimal in the file
+    // Started: ISO 8601 with the offset from UTC, which Qt reads back.
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"))
+                 .match(rows.at(0).started)
+                 .hasMatch(),
+             qPrintable(rows.at(0).started));
+    const QDateTime started = QDateTime::fromString(rows.at(0).started, Qt::ISODate);
+    QVERIFY(started.isValid());
+    QVERIFY(qAbs(started.secsTo(QDateTime::currentDateTime())) < 600);
+}
+
+void FlashHistoryTest::manyProgramsAppendingAtOnce_neverMixTheirRows()
+{
+    // Each child is a program of its own with rows longer than a pipe's
+    // atomic write, appending as fast as it can; the file is new, so the
+    // children also race to make it.
+    constexpr int Children = 6;
+    constexpr int RowsEach = 40;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("flash-firmware"));
+    QList<pid_t> children;
+    for (int c = 0; c < Children; ++c) {
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            FlashHistory history(folder);
+            bool ok = true;
+            for (int r = 0; r < RowsEach; ++r)
+                ok = history.append(sampleRow(QStringLiteral("/fw/child%1-row%2.bin").arg(c).arg(r),
+                                              QString(6000, QLatin1Char('a' + c))))
+                    && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        children << pid;
+    }
+    for (pid_t pid : std::as_const(children)) {
+        int status = -1;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::optional<QList<QStringList>> records = readCsvWithPython(folder + QStringLiteral("/history.csv"));
+    QVERIFY(records);
+    QCOMPARE(records->size(), 1 + Children * RowsEach);
+    QCOMPARE(records->at(0), FlashHistory::Columns);
+    QSet<QString> seen;
+    for (qsizetype i = 1; i < records->size(); ++i) {
+        const QStringList &record = records->at(i);
+        QCOMPARE(record.size(), FlashHistory::Columns.size());
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^/fw/child(\\d)-row(\\d+)\\.bin$")).match(record.at(2));
+        QVERIFY2(m.hasMatch(), qPrintable(record.at(2)));
+        QCOMPARE(record.at(10), QString(6000, QLatin1Char('a' + m.captured(1).toInt())));
+        seen << record.at(2);
+    }
+    QCOMPARE(seen.size(), Children * RowsEach);
+}
+
+void FlashHistoryTest::rowAfterAFileCutShort_staysWhole()
+{
+    QTemporaryDir dir;
+    FlashHistory history(dir.filePath(QStringLiteral("h")));
+    QVERIFY(history.append(sampleRow(QStringLiteral("/fw/first.bin"))));
+    {
+        QFile file(history.filePath());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("2026-01-01T00:00:00+00:00,cli,/fw/cut");  // a row without its end
+    }
+    QVERIFY(history.append(sampleRow(QStringLiteral("/fw/second.bin"))));
+    const QList<HistoryRow> rows = history.rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).file, QStringLiteral("/fw/first.bin"));
+    QCOMPARE(rows.at(1).file, QStringLiteral("/fw/second.bin"));
+    QCOMPARE(rows.at(1).device, sampleRow(QString()).device);
+    QCOMPARE(rows.at(1).bytes, 262404);
+    const std::optional<QList<QStringList>> records = readCsvWithPython(history.filePath());
+    QVERIFY(records);
+    QCOMPARE(records->size(), 4);  // the header, two rows and the piece between them
+    QCOMPARE(records->at(3).at(2), QStringLiteral("/fw/second.bin"));
+}
+
+void FlashHistoryTest::endings_eachLeaveTheirRow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("ending");  // empty: no row
+    QTest::newRow("finished") << "finish" << HistoryEnding::Finished;
+    QTest::newRow("stopped") << "stop" << HistoryEnding::Stopped;
+    QTest::newRow("line hung up") << "hang up" << HistoryEnding::Failed;
+    QTest::newRow("program ended") << "abandon" << HistoryEnding::Stopped;
+    QTest::newRow("port not there") << "no port" << QString();
+}
+
+void FlashHistoryTest::endings_eachLeaveTheirRow()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, ending);
+    Rig rig;
+    QSignalSpy recorded(rig.recorder, &HistoryRecorder::recorded);
+    if (how != QLatin1String("finish"))
+        rig.peer->setReading(false);  // the line fills and waits
+    const bool started = rig.engine.start(rig.job(how == QLatin1String("no port") ? 4 : 3));
+    QCOMPARE(started, how != QLatin1String("no port"));
+    if (started && how != QLatin1String("finish")) {
+        QVERIFY(serveUntil([&] { return rig.engine.takenBytes() >= 1000; }, 10000));
+        if (how == QLatin1String("stop"))
+            rig.engine.stop();
+        else if (how == QLatin1String("hang up"))
+            rig.peer->hangUp();
+        else if (how == QLatin1String("abandon")) {
+            rig.engine.abandon();
+            rig.over = true;
+        }
+    }
+    if (started)
+        QVERIFY(serveUntil([&] { return rig.over; }, 20000));
+    QTest::qWait(20);
+
+    const QList<HistoryRow> rows = rig.history.rows();
+    if (ending.isEmpty()) {
+        QVERIFY(rows.isEmpty());
+        QVERIFY(!QFile::exists(rig.history.filePath()));
+        return;
+    }
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(recorded.size(), 1);
+    const HistoryRow &row = rows.constFirst();
+    QCOMPARE(row.ending, ending);
+    QCOMPARE(row.program, QStringLiteral("window"));
+    QCOMPARE(row.file, rig.image);
+    QCOMPARE(row.size, ImageBytes);
+    QCOMPARE(row.sha256, sha256OfFile(rig.image));
+    QCOMPARE(row.port, QStringLiteral("COM3"));
+    QVERIFY2(row.device.contains(QStringLiteral("/dev/pts/")), qPrintable(row.device));
+    QVERIFY(row.seconds >= 0 && row.seconds < 60);
+    if (how == QLatin1String("finish"))
+        QCOMPARE(row.bytes, ImageBytes);
+    else
+        QVERIFY2(row.bytes < ImageBytes, qPrintable(QString::number(row.bytes)));
+    QCOMPARE(row.message.isEmpty(), how == QLatin1String("finish") || how == QLatin1String("stop"));
+}
+
+void FlashHistoryTest::unwritableHistory_isSaidOnceAndTheTransferEnds()
+{
+    // A folder under a file cannot be made, whoever runs the test.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Rig rig(dir.filePath(QStringLiteral("file/flash-firmware")));
+    QSignalSpy unwritable(rig.recorder, &HistoryRecorder::unwritable);
+    QSignalSpy finished(&rig.engine, &TransferEngine::finished);
+    for (int i = 0; i < 2; ++i) {
+        rig.over = false;
+        QVERIFY(rig.engine.start(rig.job()));
+        QVERIFY(serveUntil([&] { return rig.over; }, 20000));
+    }
+    QCOMPARE(finished.size(), 2);
+    rig.peer->drain();
+    QCOMPARE(rig.peer->received, imageBytes(ImageBytes) + imageBytes(ImageBytes));
+    QCOMPARE(unwritable.size(), 1);
+    QVERIFY2(unwritable.at(0).at(0).toString().contains(rig.history.filePath()),
+             qPrintable(unwritable.at(0).at(0).toString()));
+}
+
+void FlashHistoryTest::folder_followsXdgStateHome_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("set") << QByteArray("/srv/state") << QStringLiteral("/srv/state/flash-firmware");
+    QTest::newRow("unset") << QByteArray() << QDir::homePath() + QStringLiteral("/.local/state/flash-firmware");
+    QTest::newRow("relative, so ignored") << QByteArray("state") << QDir::homePath() + QStringLiteral("/.local/state/flash-firmware");
+}
+
+void FlashHistoryTest::folder_followsXdgStateHome()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(QString, folder);
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state);
+    const QString found = FlashHistory::defaultFolder();
+    qputenv("XDG_STATE_HOME", saved);
+    QCOMPARE(found, folder);
+}
+
+QTEST_GUILESS_MAIN(FlashHistoryTest)
+#include "tst_flashhistory.moc"
