@@ -69,6 +69,11 @@ void frmMicroPrj::deviceAdded(const PortInfo &port)
     const bool renumbered = m_renumbered.remove(port.device);
     if (Timer1.isActive() || m_ended)
         return;
+    // Listed already: a scan found it before its news came.
+    for (int i = 0; i < Combo1->count(); ++i)
+        if (Combo1->itemText(i) == port.portName() && Combo1->itemData(i, PortDeviceRole).toString() == port.device
+            && !Combo1->itemData(i, PortUnpluggedRole).toBool())
+            return;
     // In port order, after the entries listed so far; blank entries stay last.
     int position = 0;
     while (position < Combo1->count() && !Combo1->itemText(position).isEmpty()
