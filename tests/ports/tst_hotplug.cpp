@@ -72,6 +72,7 @@ private slots:
     void adapters_comeAndGoWithoutAScan();
     void chosenPort_followsItsAdapter();
     void emptyList_choosesThePortItGains();
+    void renumbering_keepsTheChosenAdapter();
     void transfer_runsOnWhileAnotherAdapterComesAndGoes();
     void permissionDenied_justAfterAppearing_isTriedOnceMore_data();
     void permissionDenied_justAfterAppearing_isTriedOnceMore();
@@ -171,6 +172,28 @@ void HotplugTest::emptyList_choosesThePortItGains()
     QCOMPARE(w.statusLine(), serialStatus(QStringLiteral("COM5")));
     w.Timer3_Timer();
     QCOMPARE(w.MSComm1.portDevice(), devices.deviceOf(QStringLiteral("ttyUSB0")));
+}
+
+void HotplugTest::renumbering_keepsTheChosenAdapter()
+{
+    // ttyACM0 comes before ttyUSB0 by the COM rule: plugging it in moves the
+    // chosen adapter from COM5 to COM6, and the choice goes with it.
+    DeviceFolder devices;
+    plugIn(devices, QStringLiteral("ttyUSB0"), QStringLiteral("MACHINE1"));
+    auto t = serialWindow(devices);
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    const QString machine = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM5"));
+    plugIn(devices, QStringLiteral("ttyACM0"), QStringLiteral("OTHER"));
+    QTRY_COMPARE_WITH_TIMEOUT(entries(w.Combo1), (QStringList{"COM5", "COM6"}), 1000);
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM6"));
+    QCOMPARE(w.Combo1->currentData(frmMicroPrj::PortDeviceRole).toString(), machine);
+    QCOMPARE(w.statusLine(), serialStatus(QStringLiteral("COM6")));
+    // Only the new adapter is news.
+    QCOMPARE(w.txtUserArea->toPlainText(),
+             QStringLiteral("COM5 (%1, FT232R USB UART, serial OTHER) was plugged in.")
+                 .arg(devices.deviceOf(QStringLiteral("ttyACM0"))));
 }
 
 void HotplugTest::transfer_runsOnWhileAnotherAdapterComesAndGoes()
