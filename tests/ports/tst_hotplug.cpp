@@ -73,6 +73,7 @@ private slots:
     void chosenPort_followsItsAdapter();
     void emptyList_choosesThePortItGains();
     void renumbering_keepsTheChosenAdapter();
+    void newsDuringAScan_isToldWhenItEnds();
     void transfer_runsOnWhileAnotherAdapterComesAndGoes();
     void permissionDenied_justAfterAppearing_isTriedOnceMore_data();
     void permissionDenied_justAfterAppearing_isTriedOnceMore();
@@ -194,6 +195,41 @@ void HotplugTest::renumbering_keepsTheChosenAdapter()
     QCOMPARE(w.txtUserArea->toPlainText(),
              QStringLiteral("COM5 (%1, FT232R USB UART, serial OTHER) was plugged in.")
                  .arg(devices.deviceOf(QStringLiteral("ttyACM0"))));
+}
+
+void HotplugTest::newsDuringAScan_isToldWhenItEnds()
+{
+    // COM3 is listed by the scan, then unplugged while it goes on; ttyUSB1
+    // (COM5) appears after its probe. Both are told when the scan ends, and
+    // the scan chooses from what is there then.
+    DeviceFolder devices;
+    PtyPeer &com3 = devices.addPort(3);
+    WindowOptions options = windowOptions(devices);
+    options.timerScale = 1.0;
+    auto t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    w.Timer1.stop();  // the scan's ticks are driven by hand
+    for (int tick = 1; tick <= 6; ++tick)
+        w.Timer1_Timer();
+    QCOMPARE(entries(w.Combo1), QStringList{"COM3"});
+    const QString com3Device = devices.deviceOf(QStringLiteral("com3"));
+    unplug(devices, com3, QStringLiteral("com3"));
+    plugIn(devices, QStringLiteral("ttyUSB1"), QStringLiteral("NEW"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.deviceMonitor().devices().size(), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.deviceMonitor().devices().value(0).portName(), QStringLiteral("COM5"), 1000);
+    // Nothing changes while the scan runs.
+    QTest::qWait(100);
+    QCOMPARE(entries(w.Combo1), QStringList{"COM3"});
+    for (int tick = 7; tick <= 10; ++tick)
+        w.Timer1_Timer();
+    QCOMPARE(w.COM_number, quint8(10));
+    QCOMPARE(entries(w.Combo1), QStringList{"COM5"});
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM5"));
+    QCOMPARE(w.txtUserArea->toPlainText(),
+             QStringLiteral("Numbers of available COM Port: 1\n"
+                            "COM3 (%1) was unplugged.\n"
+                            "COM5 (%2, FT232R USB UART, serial NEW) was plugged in.")
+                 .arg(com3Device, devices.deviceOf(QStringLiteral("ttyUSB1"))));
 }
 
 void HotplugTest::transfer_runsOnWhileAnotherAdapterComesAndGoes()
