@@ -74,6 +74,7 @@ private slots:
     void emptyList_choosesThePortItGains();
     void renumbering_keepsTheChosenAdapter();
     void newsDuringAScan_isToldWhenItEnds();
+    void newsDuringAScan_doesNotListAPortTheScanCouldNotOpen();
     void transfer_runsOnWhileAnotherAdapterComesAndGoes();
     void permissionDenied_justAfterAppearing_isTriedOnceMore_data();
     void permissionDenied_justAfterAppearing_isTriedOnceMore();
@@ -230,6 +231,32 @@ void HotplugTest::newsDuringAScan_isToldWhenItEnds()
                             "COM3 (%1) was unplugged.\n"
                             "COM5 (%2, FT232R USB UART, serial NEW) was plugged in.")
                  .arg(com3Device, devices.deviceOf(QStringLiteral("ttyUSB1"))));
+}
+
+void HotplugTest::newsDuringAScan_doesNotListAPortTheScanCouldNotOpen()
+{
+    // COM4 appears as the scan starts, held by another program: the scan
+    // finds it busy; the news of its appearing, which comes during the scan,
+    // does not list it after all.
+    DeviceFolder devices;
+    WindowOptions options = windowOptions(devices);
+    options.timerScale = 1.0;
+    auto t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    w.Timer1.stop();  // the scan's ticks are driven by hand
+    PtyPeer &busy = devices.addPort(4);
+    const int holder = ::open(QFile::encodeName(busy.slavePath()).constData(), O_RDWR | O_NOCTTY);
+    QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    for (int tick = 1; tick <= 9; ++tick)
+        w.Timer1_Timer();
+    QTRY_COMPARE_WITH_TIMEOUT(w.deviceMonitor().devices().size(), 1, 1000);
+    w.Timer1_Timer();
+    ::close(holder);
+    QCOMPARE(w.COM_number, quint8(10));
+    QCOMPARE(entries(w.Combo1), QStringList{});
+    QCOMPARE(w.txtUserArea->toPlainText(),
+             QStringLiteral("Numbers of available COM Port: 0\nCOM4 (%1) is in use by another program.")
+                 .arg(busy.slavePath()));
 }
 
 void HotplugTest::transfer_runsOnWhileAnotherAdapterComesAndGoes()
