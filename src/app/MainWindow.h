@@ -192,6 +192,11 @@ private:
     void deviceRemoved(const PortInfo &port);
     // Drops the entry of an unplugged adapter once another port is chosen.
     void dropUnpluggedEntries();
+    // Shows the lines in the message area (while news of a scan is applied,
+    // keeps them for the end of the scan's message).
+    void tellNews(const QStringList &lines);
+    // News of devices that came during a scan, once it has finished.
+    void applyNewsOfTheScan();
     // What stands in the way of `port`, as lines to add to a message.
     QStringList obstacles(const PortInfo &port, PortObstacles::Situation situation,
                           CommError::Kind kind = CommError::Kind::Other, const QString &group = {}) const;
@@ -245,6 +250,10 @@ private:
     std::unique_ptr<DeviceMonitor> m_monitor;
     QSet<QString> m_renumbered;  // devices that changed COM number in the monitor's last look
     bool m_waitingForPermissions = false;
+    QList<QPair<bool, PortInfo>> m_newsDuringScan;  // added (true) or removed, in order
+    QSet<QString> m_scanRefused;                    // devices this scan could not open
+    bool m_appendNews = false;
+    QStringList m_scanNews;  // what applyNewsOfTheScan() has to tell
     bool m_triedAgain = false;           // this Send has had its second try
     std::function<void()> m_startAgain;  // starts the transfer of the last Send again
     std::unique_ptr<QSettings> m_settingsStore;

@@ -34,17 +34,21 @@ void frmMicroPrj::deviceRemoved(const PortInfo &port)
 {
     bool renumbered = false;
     for (const PortInfo &p : m_monitor->devices())
-        renumbered = renumbered || p.device == port.device;
+        renumbered = renumbered || (p.device == port.device && p.identity() == port.identity());
     if (renumbered)
         m_renumbered.insert(port.device);
-    // A scan under way lists what it finds itself.
-    if (Timer1.isActive() || m_ended)
+    if (m_ended)
         return;
+    // A scan under way writes the list; its news waits for the scan's end.
+    if (COM_number < 10) {
+        m_newsDuringScan.append({false, port});
+        return;
+    }
     for (int i = 0; i < Combo1->count(); ++i) {
         if (Combo1->itemText(i) != port.portName() || Combo1->itemData(i, PortDeviceRole).toString() != port.device
             || Combo1->itemData(i, PortUnpluggedRole).toBool())
             continue;
-        if (i == Combo1->currentIndex()) {
+        if (i == Combo1->currentIndex() && !m_appendNews) {
             // The operator's choice stays; Send refuses it while it is away.
             Combo1->setItemData(i, true, PortUnpluggedRole);
         } else {
@@ -59,7 +63,7 @@ void frmMicroPrj::deviceRemoved(const PortInfo &port)
         const qint64 age = m_monitor->msSinceAppeared(port.device);
         if (age >= 0 && age <= PortObstacles::VanishedWithinMs)
             lines << obstacles(port, PortObstacles::Situation::Vanished);
-        setMessageArea(lines.join(QLatin1Char('\n')));
+        tellNews(lines);
     }
     refreshSerialStatus();
 }
@@ -67,8 +71,17 @@ void frmMicroPrj::deviceRemoved(const PortInfo &port)
 void frmMicroPrj::deviceAdded(const PortInfo &port)
 {
     const bool renumbered = m_renumbered.remove(port.device);
-    if (Timer1.isActive() || m_ended)
+    if (m_ended)
         return;
+    if (COM_number < 10) {
+        m_newsDuringScan.append({true, port});
+        return;
+    }
+    // Listed already: a scan found it before its news came.
+    for (int i = 0; i < Combo1->count(); ++i)
+        if (Combo1->itemText(i) == port.portName() && Combo1->itemData(i, PortDeviceRole).toString() == port.device
+            && !Combo1->itemData(i, PortUnpluggedRole).toBool())
+            return;
     // In port order, after the entries listed so far; blank entries stay last.
     int position = 0;
     while (position < Combo1->count() && !Combo1->itemText(position).isEmpty()
@@ -89,7 +102,7 @@ void frmMicroPrj::deviceAdded(const PortInfo &port)
         Combo1->setCurrentIndex(position);
     }
     if (!renumbered)
-        setMessageArea(Texts::portPluggedIn(summaryOf(port)));
+        tellNews({Texts::portPluggedIn(summaryOf(port))});
     refreshSerialStatus();
 }
 
@@ -130,4 +143,31 @@ bool frmMicroPrj::permissionMayComeSoon(const TransferFailure &failure) const
         return false;
     const qint64 age = m_monitor->msSinceAppeared(failure.device);
     return age >= 0 && age <= 2000;
+}
+
+void frmMicroPrj::tellNews(const QStringList &lines)
+{
+    if (m_appendNews)
+        m_scanNews << lines;
+    else
+        setMessageArea(lines.join(QLatin1Char('\n')));
+}
+
+void frmMicroPrj::applyNewsOfTheScan()
+{
+    // What came and went while the scan ran, on top of what it found
+    // (before it chooses its first port): a port that it could not open is
+    // not listed for having appeared. The lines are told after its count.
+    const auto news = std::exchange(m_newsDuringScan, {});
+    m_scanNews.clear();
+    m_appendNews = true;
+    for (const auto &[added, port] : news) {
+        if (added && m_scanRefused.contains(port.device))
+            continue;
+        if (added)
+            deviceAdded(port);
+        else
+            deviceRemoved(port);
+    }
+    m_appendNews = false;
 }

@@ -22,6 +22,7 @@ void frmMicroPrj::Timer1_Timer()
             // What the COM names stand for is taken once per scan.
             m_scanPorts = PortNames(MSComm1.places()).ports();
             m_scanNotes.clear();
+            m_scanRefused.clear();
         }
         if (COM_number >= 1 && COM_number <= 9) {
             const auto port = std::find_if(m_scanPorts.cbegin(), m_scanPorts.cend(),
@@ -40,6 +41,7 @@ void frmMicroPrj::Timer1_Timer()
             try {
                 MSComm1.setPortOpen(true);
             } catch (const CommError &error) {
+                m_scanRefused.insert(port->device);
                 if (error.kind() == CommError::Kind::NoPermission)
                     m_scanNotes << Texts::portNotPermitted(port->portName(), port->device, error.group());
                 else if (error.kind() == CommError::Kind::Busy)
@@ -54,11 +56,13 @@ void frmMicroPrj::Timer1_Timer()
             MSComm1.setPortOpen(false);
         } else {
             Timer1.stop();
+            applyNewsOfTheScan();
             setComboText(Combo1->count() > 0 ? Combo1->itemText(0) : QString());
             // The status line names the port that Send uses from now on.
             refreshSerialStatus();
             cmdSend->setEnabled(true);
-            const QStringList lines = QStringList{Texts::PortCountPrefix + signedNumber(Avai_COM)} + m_scanNotes;
+            const QStringList lines =
+                QStringList{Texts::PortCountPrefix + signedNumber(Avai_COM)} + m_scanNotes + m_scanNews;
             setMessageArea(lines.join(QLatin1Char('\n')));
         }
     } catch (const std::exception &) {

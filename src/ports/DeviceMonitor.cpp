@@ -14,6 +14,13 @@ bool samePort(const PortInfo &a, const PortInfo &b)
     return a.device == b.device && a.number == b.number;
 }
 
+// The same adapter behind the same device, maybe under another COM number
+// (a device name that another adapter took at once is not the same).
+bool sameAdapter(const PortInfo &a, const PortInfo &b)
+{
+    return a.device == b.device && a.identity() == b.identity();
+}
+
 bool contains(const QList<PortInfo> &list, const PortInfo &port)
 {
     for (const PortInfo &p : list)
@@ -167,7 +174,7 @@ void DeviceMonitor::refresh()
     for (const PortInfo &port : removed) {
         bool stays = false;
         for (const PortInfo &p : now)
-            stays = stays || p.device == port.device;
+            stays = stays || sameAdapter(p, port);
         // Whoever hears of it may still ask how long it was there.
         emit deviceRemoved(port);
         if (!stays)
@@ -176,7 +183,7 @@ void DeviceMonitor::refresh()
     for (const PortInfo &port : added) {
         bool renumbered = false;
         for (const PortInfo &p : before)
-            renumbered = renumbered || p.device == port.device;
+            renumbered = renumbered || sameAdapter(p, port);
         if (!renumbered)
             m_appeared.insert(port.device, m_clock.elapsed());
         emit deviceAdded(port);

@@ -58,7 +58,8 @@ public:
 
 signals:
     // A device now stands for a COM port (also one whose COM number
-    // changed, after deviceRemoved() for its old number).
+    // changed, after deviceRemoved() for its old number: the same device
+    // and identity in both).
     void deviceAdded(const PortInfo &info);
     // A device no longer stands for that COM port.
     void deviceRemoved(const PortInfo &info);

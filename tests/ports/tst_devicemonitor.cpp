@@ -168,6 +168,13 @@ void DeviceMonitorTest::source_isTheFolderWatchOutsideTheSystemFolder()
     QCOMPARE(monitor.source(), DeviceMonitor::Source::None);
     monitor.start();
     QCOMPARE(monitor.source(), DeviceMonitor::Source::FolderWatch);
+
+    // On the system's /dev, udev's monitor is bound and listened to (libudev1
+    // is on every Debian system). Following looks at /dev without opening
+    // anything there.
+    DeviceMonitor system{SerialPlaces{}};
+    system.start();
+    QCOMPARE(system.source(), DeviceMonitor::Source::Udev);
 }
 
 QTEST_MAIN(DeviceMonitorTest)

@@ -72,6 +72,9 @@ private slots:
     void adapters_comeAndGoWithoutAScan();
     void chosenPort_followsItsAdapter();
     void emptyList_choosesThePortItGains();
+    void renumbering_keepsTheChosenAdapter();
+    void newsDuringAScan_isToldWhenItEnds();
+    void newsDuringAScan_doesNotListAPortTheScanCouldNotOpen();
     void transfer_runsOnWhileAnotherAdapterComesAndGoes();
     void permissionDenied_justAfterAppearing_isTriedOnceMore_data();
     void permissionDenied_justAfterAppearing_isTriedOnceMore();
@@ -171,6 +174,89 @@ void HotplugTest::emptyList_choosesThePortItGains()
     QCOMPARE(w.statusLine(), serialStatus(QStringLiteral("COM5")));
     w.Timer3_Timer();
     QCOMPARE(w.MSComm1.portDevice(), devices.deviceOf(QStringLiteral("ttyUSB0")));
+}
+
+void HotplugTest::renumbering_keepsTheChosenAdapter()
+{
+    // ttyACM0 comes before ttyUSB0 by the COM rule: plugging it in moves the
+    // chosen adapter from COM5 to COM6, and the choice goes with it.
+    DeviceFolder devices;
+    plugIn(devices, QStringLiteral("ttyUSB0"), QStringLiteral("MACHINE1"));
+    auto t = serialWindow(devices);
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    const QString machine = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM5"));
+    plugIn(devices, QStringLiteral("ttyACM0"), QStringLiteral("OTHER"));
+    QTRY_COMPARE_WITH_TIMEOUT(entries(w.Combo1), (QStringList{"COM5", "COM6"}), 1000);
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM6"));
+    QCOMPARE(w.Combo1->currentData(frmMicroPrj::PortDeviceRole).toString(), machine);
+    QCOMPARE(w.statusLine(), serialStatus(QStringLiteral("COM6")));
+    // Only the new adapter is news.
+    QCOMPARE(w.txtUserArea->toPlainText(),
+             QStringLiteral("COM5 (%1, FT232R USB UART, serial OTHER) was plugged in.")
+                 .arg(devices.deviceOf(QStringLiteral("ttyACM0"))));
+}
+
+void HotplugTest::newsDuringAScan_isToldWhenItEnds()
+{
+    // COM3 is listed by the scan, then unplugged while it goes on; ttyUSB1
+    // (COM5) appears after its probe. Both are told when the scan ends, and
+    // the scan chooses from what is there then.
+    DeviceFolder devices;
+    PtyPeer &com3 = devices.addPort(3);
+    WindowOptions options = windowOptions(devices);
+    options.timerScale = 1.0;
+    auto t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    w.Timer1.stop();  // the scan's ticks are driven by hand
+    for (int tick = 1; tick <= 6; ++tick)
+        w.Timer1_Timer();
+    QCOMPARE(entries(w.Combo1), QStringList{"COM3"});
+    const QString com3Device = devices.deviceOf(QStringLiteral("com3"));
+    unplug(devices, com3, QStringLiteral("com3"));
+    plugIn(devices, QStringLiteral("ttyUSB1"), QStringLiteral("NEW"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.deviceMonitor().devices().size(), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.deviceMonitor().devices().value(0).portName(), QStringLiteral("COM5"), 1000);
+    // Nothing changes while the scan runs.
+    QTest::qWait(100);
+    QCOMPARE(entries(w.Combo1), QStringList{"COM3"});
+    for (int tick = 7; tick <= 10; ++tick)
+        w.Timer1_Timer();
+    QCOMPARE(w.COM_number, quint8(10));
+    QCOMPARE(entries(w.Combo1), QStringList{"COM5"});
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM5"));
+    QCOMPARE(w.txtUserArea->toPlainText(),
+             QStringLiteral("Numbers of available COM Port: 1\n"
+                            "COM3 (%1) was unplugged.\n"
+                            "COM5 (%2, FT232R USB UART, serial NEW) was plugged in.")
+                 .arg(com3Device, devices.deviceOf(QStringLiteral("ttyUSB1"))));
+}
+
+void HotplugTest::newsDuringAScan_doesNotListAPortTheScanCouldNotOpen()
+{
+    // COM4 appears as the scan starts, held by another program: the scan
+    // finds it busy; the news of its appearing, which comes during the scan,
+    // does not list it after all.
+    DeviceFolder devices;
+    WindowOptions options = windowOptions(devices);
+    options.timerScale = 1.0;
+    auto t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    w.Timer1.stop();  // the scan's ticks are driven by hand
+    PtyPeer &busy = devices.addPort(4);
+    const int holder = ::open(QFile::encodeName(busy.slavePath()).constData(), O_RDWR | O_NOCTTY);
+    QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    for (int tick = 1; tick <= 9; ++tick)
+        w.Timer1_Timer();
+    QTRY_COMPARE_WITH_TIMEOUT(w.deviceMonitor().devices().size(), 1, 1000);
+    w.Timer1_Timer();
+    ::close(holder);
+    QCOMPARE(w.COM_number, quint8(10));
+    QCOMPARE(entries(w.Combo1), QStringList{});
+    QCOMPARE(w.txtUserArea->toPlainText(),
+             QStringLiteral("Numbers of available COM Port: 0\nCOM4 (%1) is in use by another program.")
+                 .arg(busy.slavePath()));
 }
 
 void HotplugTest::transfer_runsOnWhileAnotherAdapterComesAndGoes()
