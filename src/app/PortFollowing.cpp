@@ -44,10 +44,12 @@ void frmMicroPrj::deviceRemoved(const PortInfo &port)
         m_newsDuringScan.append({false, port});
         return;
     }
+    bool listed = false;
     for (int i = 0; i < Combo1->count(); ++i) {
         if (Combo1->itemText(i) != port.portName() || Combo1->itemData(i, PortDeviceRole).toString() != port.device
             || Combo1->itemData(i, PortUnpluggedRole).toBool())
             continue;
+        listed = true;
         if (i == Combo1->currentIndex() && !m_appendNews) {
             // The operator's choice stays; Send refuses it while it is away.
             Combo1->setItemData(i, true, PortUnpluggedRole);
@@ -58,6 +60,10 @@ void frmMicroPrj::deviceRemoved(const PortInfo &port)
         }
         break;
     }
+    // Not listed by the scan that just ended: it found the port gone, and
+    // its count says so already.
+    if (!listed && m_appendNews)
+        return;
     if (!renumbered) {
         QStringList lines{Texts::portUnplugged(summaryOf(port))};
         const qint64 age = m_monitor->msSinceAppeared(port.device);

@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "common/Texts.h"
+#include "ports/DeviceMonitor.h"
 #include "transfer/Formats.h"
 #include "transfer/TransferEngine.h"
 
@@ -19,8 +20,12 @@ void frmMicroPrj::Timer1_Timer()
     try {
         ++COM_number;
         if (COM_number == 1) {
-            // What the COM names stand for is taken once per scan.
+            // What the COM names stand for is taken once per scan, and the
+            // device monitor looks at the same moment, so that its news of
+            // these changes comes with this scan and not after it.
             m_scanPorts = PortNames(MSComm1.places()).ports();
+            if (m_monitor)
+                m_monitor->refresh();
             m_scanNotes.clear();
             m_scanRefused.clear();
         }
