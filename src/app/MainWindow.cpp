@@ -435,7 +435,7 @@ void frmMicroPrj::mnuAbout_Click()
 QString frmMicroPrj::historyDevice() const
 {
     if (m_engine->job().port == TransferJob::Port::Usb)
-        return ftdiChipDescription(MSComm1.places().sysfsRoot);
+        return ftdiChipDescription(m_engine->job().usbSerial, MSComm1.places().sysfsRoot);
     const PortInfo port = m_engine->serialPort();
     return serialDeviceDescription(port.device, port.serialNumber);
 }

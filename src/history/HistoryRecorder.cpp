@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 HistoryRecorder *HistoryRecorder::attach(TransferEngine &engine, FlashHistory &history, const QString &program)
 {
     return new HistoryRecorder(engine, history, program);
@@ -56,7 +58,7 @@ void HistoryRecorder::portOpened()
         m_row.device = serialDeviceDescription(port.device, port.serialNumber);
     }
     else
-        m_row.device = ftdiChipDescription();
+        m_row.device = ftdiChipDescription(m_engine.job().usbSerial);
 }
 
 void HistoryRecorder::fingerprintKnown(const NativePath &path, const QString &sha256)
@@ -99,16 +101,25 @@ void HistoryRecorder::end(const QString &ending, qint64 bytes, const QString &me
         emit unwritable(Texts::historyUnwritable(m_history.filePath(), why));
 }
 
-QString ftdiChipDescription(const QString &sysRoot, const QString &devRoot)
+QString ftdiChipDescription(const QString &serialNumber, const QString &sysRoot, const QString &devRoot)
 {
-    const QList<d2xx::FtdiDevice> chips = d2xx::attachedFtdiDevices(sysRoot, devRoot);
+    QList<d2xx::FtdiDevice> chips = d2xx::attachedFtdiDevices(sysRoot, devRoot);
+    if (!serialNumber.isEmpty()) {
+        chips.erase(std::remove_if(chips.begin(), chips.end(),
+                                   [&](const d2xx::FtdiDevice &chip) { return chip.serialNumber != serialNumber; }),
+                    chips.end());
+        if (chips.isEmpty())
+            return QStringLiteral("serial number %1").arg(serialNumber);
+    }
     if (chips.size() != 1)
         return {};
     const d2xx::FtdiDevice &chip = chips.constFirst();
-    QFile serialFile(sysRoot + QStringLiteral("/bus/usb/devices/") + chip.port + QStringLiteral("/serial"));
-    QString serial;
-    if (serialFile.open(QIODevice::ReadOnly))
-        serial = QString::fromUtf8(serialFile.readAll()).trimmed();
+    QString serial = chip.serialNumber;
+    if (serial.isEmpty()) {
+        QFile serialFile(sysRoot + QStringLiteral("/bus/usb/devices/") + chip.port + QStringLiteral("/serial"));
+        if (serialFile.open(QIODevice::ReadOnly))
+            serial = QString::fromUtf8(serialFile.readAll()).trimmed();
+    }
     QString text = QStringLiteral("USB %1").arg(chip.port);
     if (!chip.node.isEmpty())
         text += QStringLiteral(" (%1)").arg(chip.node);

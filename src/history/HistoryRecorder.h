@@ -60,9 +60,11 @@ private:
     bool m_programming = false;  // the machine has the whole image
 };
 
-// The FTDI chip attached, as "serial number S, USB 1-1 (/dev/bus/usb/001/002)";
-// empty when the system shows none, or several.
-QString ftdiChipDescription(const QString &sysRoot = QStringLiteral("/sys"),
+// The FTDI chip of serial number `serialNumber` (empty: the only one
+// attached), as "serial number S, USB 1-1 (/dev/bus/usb/001/002)"; only the
+// serial number when the system does not show that chip, empty when it
+// shows none or several and none was named.
+QString ftdiChipDescription(const QString &serialNumber, const QString &sysRoot = QStringLiteral("/sys"),
                             const QString &devRoot = QStringLiteral("/dev"));
 
 // A serial port's device as the history names it: "/dev/ttyUSB0, serial
