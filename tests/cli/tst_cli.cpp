@@ -307,10 +307,17 @@ void CliTest::usbChips_plainUsbTakesOnlyASingleChip()
         QVERIFY2(r.err.contains(part), qPrintable(QStringLiteral("\"%1\" not in: %2").arg(part, r.err)));
     QCOMPARE(QString::fromLatin1(fileBytes(m_files->filePath(QStringLiteral("opened.txt"))).trimmed()), opened);
     const QByteArray received = fileBytes(m_files->filePath(QStringLiteral("received.bin")));
-    if (opened.isEmpty())
+    if (opened.isEmpty()) {
         QCOMPARE(received.size(), 0);
-    else
+    } else {
         QVERIFY(received == imageBytes(1000));
+        // The history names the chip that got the image, when it was named.
+        const QList<QStringList> rows = historyRecords(m_state);
+        QCOMPARE(rows.size(), 1);
+        if (port.contains(QLatin1Char(':')))
+            QVERIFY2(rows.constFirst().value(6).contains(QStringLiteral("serial number ") + opened),
+                     qPrintable(rows.constFirst().join(QLatin1Char(','))));
+    }
 }
 
 void CliTest::listPorts_namesEachUsbChipBySerialNumber()
