@@ -1,23 +1,41 @@
 #include "PortPresence.h"
 
+#include "ports/DeviceMonitor.h"
 #include "transfer/UsbDevices.h"
 
 #include <QFileInfo>
 
-PolledPortPresence::PolledPortPresence(SerialPlaces places, QString sysRoot, QString devRoot, QObject *parent)
+#include <algorithm>
+
+PolledPortPresence::PolledPortPresence(SerialPlaces places, QString sysRoot, QString devRoot, int intervalMs,
+                                       QObject *parent)
     : PortPresence(parent)
     , m_places(std::move(places))
     , m_sysRoot(std::move(sysRoot))
     , m_devRoot(std::move(devRoot))
 {
-    m_timer.setInterval(IntervalMs);
+    m_timer.setInterval(intervalMs);
     connect(&m_timer, &QTimer::timeout, this, &PolledPortPresence::look);
 }
+
+PolledPortPresence::~PolledPortPresence() = default;
 
 void PolledPortPresence::watch(const QStringList &ports)
 {
     m_ports = ports;
     m_present.clear();
+    // Serial devices are also heard of as they come and go, so that a
+    // machine unplugged and plugged in again between two looks is not
+    // missed; the device monitor never opens a port either.
+    m_monitor.reset();
+    const bool serialPorts = std::any_of(ports.cbegin(), ports.cend(),
+                                         [](const QString &p) { return !p.startsWith(QLatin1String("usb")); });
+    if (serialPorts) {
+        m_monitor = std::make_unique<DeviceMonitor>(m_places);
+        connect(m_monitor.get(), &DeviceMonitor::deviceAdded, this, &PolledPortPresence::look);
+        connect(m_monitor.get(), &DeviceMonitor::deviceRemoved, this, &PolledPortPresence::look);
+        m_monitor->start();
+    }
     QTimer::singleShot(0, this, &PolledPortPresence::look);
     m_timer.start();
 }

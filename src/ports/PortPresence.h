@@ -5,8 +5,8 @@
 // last one to be unplugged.
 //
 // PortPresence is what the station needs; PolledPortPresence looks every
-// half second. Something that hears of devices as they come and go can take
-// its place behind the same signals.
+// half second, and at once when the device monitor hears of a serial device
+// that comes or goes.
 
 #include "ports/PortNames.h"
 
@@ -15,6 +15,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <memory>
+
+class DeviceMonitor;
 
 class PortPresence : public QObject
 {
@@ -41,7 +45,9 @@ public:
     static constexpr int IntervalMs = 500;
 
     PolledPortPresence(SerialPlaces places, QString sysRoot = QStringLiteral("/sys"),
-                       QString devRoot = QStringLiteral("/dev"), QObject *parent = nullptr);
+                       QString devRoot = QStringLiteral("/dev"), int intervalMs = IntervalMs,
+                       QObject *parent = nullptr);
+    ~PolledPortPresence() override;
     void watch(const QStringList &ports) override;
     // The identity of what is at `port` now; empty when nothing is.
     QString lookAt(const QString &port) const;
@@ -55,4 +61,5 @@ private:
     QStringList m_ports;
     QHash<QString, QString> m_present;  // port -> identity
     QTimer m_timer;
+    std::unique_ptr<DeviceMonitor> m_monitor;  // while COM ports are watched
 };

@@ -18,6 +18,7 @@ private slots:
     void followsAMachineAsItComesAndGoes_data();
     void followsAMachineAsItComesAndGoes();
     void anotherDeviceBetweenTwoLooks_isANewMachine();
+    void serialDevices_areHeardOfBetweenLooks();
 };
 
 void PortPresenceTest::followsAMachineAsItComesAndGoes_data()
@@ -98,6 +99,26 @@ void PortPresenceTest::anotherDeviceBetweenTwoLooks_isANewMachine()
     QVERIFY(serveUntil([&] { return events.size() == 3; }, 3000));
     QCOMPARE(events, (QStringList{"appeared COM3", "disappeared COM3", "appeared COM3"}));
     QCOMPARE(presence.lookAt(QStringLiteral("COM3")), devices.deviceOf(QStringLiteral("com3")));
+}
+
+// A serial device that comes and goes is heard of through the device
+// monitor, without waiting for the next look (here an hour away).
+void PortPresenceTest::serialDevices_areHeardOfBetweenLooks()
+{
+    DeviceFolder devices;
+    UsbSysfs usb;
+    PolledPortPresence presence(devices.places(), usb.sysRoot(), usb.devRoot(), 3600 * 1000);
+    QStringList events;
+    connect(&presence, &PortPresence::appeared, this, [&](const QString &p) { events << QStringLiteral("appeared ") + p; });
+    connect(&presence, &PortPresence::disappeared, this, [&](const QString &p) { events << QStringLiteral("disappeared ") + p; });
+    presence.watch({QStringLiteral("COM3")});
+    QTest::qWait(200);
+    QCOMPARE(events, QStringList());
+    devices.addPort(3);
+    QVERIFY2(serveUntil([&] { return events.size() == 1; }, 5000), qPrintable(events.join('\n')));
+    devices.remove(QStringLiteral("com3"));
+    QVERIFY2(serveUntil([&] { return events.size() == 2; }, 5000), qPrintable(events.join('\n')));
+    QCOMPARE(events, (QStringList{"appeared COM3", "disappeared COM3"}));
 }
 
 }  // namespace
