@@ -80,6 +80,9 @@ void frmMicroPrj::Timer3_Timer()
         // The device the list showed for this port, never one that has
         // taken the port's name since.
         MSComm1.setPortDevice(Combo1->currentData(PortDeviceRole).toString());
+        // An unplugged choice is refused, even where another adapter has
+        // taken its device name since.
+        MSComm1.setPortDeviceGone(Combo1->currentData(PortUnpluggedRole).toBool());
         MSComm1.setSettings(Texts::LineSettings);
     } catch (const CommError &) {
         // The port was opened in the meantime; the next tick tries again.

@@ -66,12 +66,20 @@ void QtSerialControl::setCommPort(int port)
         throw CommError(QStringLiteral("There is no port number %1.").arg(port).toStdString());
     m_commPort = port;
     m_device.clear();
+    m_deviceGone = false;
 }
 
 void QtSerialControl::setPortDevice(const QString &device)
 {
     requireClosed("the device");
     m_device = device;
+    m_deviceGone = false;
+}
+
+void QtSerialControl::setPortDeviceGone(bool gone)
+{
+    requireClosed("the device");
+    m_deviceGone = gone && !m_device.isEmpty();
 }
 
 bool QtSerialControl::parseSettings(const QString &text, LineSettings &out)
@@ -151,6 +159,8 @@ QString noPermission(const QString &group)
 #endif
 
 const QString InUse = QStringLiteral("the port is in use by another program");
+const QString DeviceGone = QStringLiteral(
+    "the device does not exist any more (unplugged?). Choose \"Scan new COM Ports\" and pick the port again");
 }  // namespace
 
 CommError QtSerialControl::cannotOpen(const QString &device, const QString &reason, CommError::Kind kind,
@@ -196,14 +206,13 @@ CommError QtSerialControl::openError(const QString &device) const
 
 void QtSerialControl::checkBeforeOpening(const QString &device) const
 {
+    if (m_deviceGone)
+        throw cannotOpen(device, DeviceGone, CommError::Kind::Missing);
 #ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};
     if (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        throw cannotOpen(device,
-                         QStringLiteral("the device does not exist any more (unplugged?). Choose \"Scan new COM "
-                                        "Ports\" and pick the port again"),
-                         CommError::Kind::Missing);
+        throw cannotOpen(device, DeviceGone, CommError::Kind::Missing);
     if (!permitted(path)) {
         const QString group = owningGroup(path);
         throw cannotOpen(device, noPermission(group), CommError::Kind::NoPermission, group);

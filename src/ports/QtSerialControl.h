@@ -32,6 +32,7 @@ public:
     int commPort() const override { return m_commPort; }
     void setPortDevice(const QString &device) override;
     QString portDevice() const override { return m_device; }
+    void setPortDeviceGone(bool gone) override;
     void setSettings(const QString &settings) override;
     QString settings() const override { return m_settings; }
     void setPortOpen(bool open) override;
@@ -73,6 +74,7 @@ private:
     SerialPlaces m_places;
     int m_commPort = 1;
     QString m_device;
+    bool m_deviceGone = false;
     std::unique_ptr<PortLock> m_lock;
     QString m_settings = QStringLiteral("9600,n,8,1");
     LineSettings m_line;

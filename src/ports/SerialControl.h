@@ -57,6 +57,11 @@ public:
     // open.
     virtual void setPortDevice(const QString &device) = 0;
     virtual QString portDevice() const = 0;
+    // The device set above is known to be gone (its adapter was unplugged):
+    // the next open fails as for a missing device without looking, so that
+    // another device that has taken its name since is never opened in its
+    // place. Setting the device or the port number forgets it.
+    virtual void setPortDeviceGone(bool gone) = 0;
     // "baud,parity,data bits,stop bits", applied at the next open. Fails
     // while the port is open and for a string it cannot understand.
     virtual void setSettings(const QString &settings) = 0;

@@ -88,6 +88,7 @@ private slots:
     void openPort_inTheSystemLockFolder_livesWithQtsOwnLock();
     void openPort_withoutPermission_namesTheGroup();
     void openPort_ofAGoneDevice_namesPortAndDevice();
+    void openPort_ofADeviceKnownGone_opensNothingThatTookItsName();
 };
 
 void PortLockTest::lockFile_ofAnotherProgram_isHonouredOrCleared_data()
@@ -298,6 +299,39 @@ void PortLockTest::openPort_ofAGoneDevice_namesPortAndDevice()
         QVERIFY2(text.contains(QStringLiteral("COM3")) && text.contains(device), qPrintable(text));
     }
     QVERIFY(!control.portOpen());
+}
+
+// The operator's adapter was unplugged and another device now answers to
+// its device name: the port is refused as gone, and the other device is
+// never opened.
+void PortLockTest::openPort_ofADeviceKnownGone_opensNothingThatTookItsName()
+{
+    DeviceFolder devices;
+    devices.addPort(3);
+    const QString device = devices.deviceOf(QStringLiteral("com3"));  // stands for the name the other device took
+    OpenWatch opens;
+    QVERIFY(opens.watch(device));
+    QtSerialControl control(devices.places());
+    control.setCommPort(3);
+    control.setPortDevice(device);
+    control.setPortDeviceGone(true);
+    try {
+        control.setPortOpen(true);
+        QFAIL("the device that took the name was opened");
+    } catch (const CommError &e) {
+        QCOMPARE(e.kind(), CommError::Kind::Missing);
+        const QString text = QString::fromStdString(e.what());
+        QVERIFY2(text.contains(QStringLiteral("COM3")) && text.contains(device), qPrintable(text));
+    }
+    QVERIFY(!control.portOpen());
+    QCOMPARE(opens.opens(), 0);
+
+    // Told again which device to use, it opens it.
+    control.setPortDevice(device);
+    control.setPortOpen(true);
+    QVERIFY(control.portOpen());
+    control.setPortOpen(false);
+    QVERIFY(opens.opens() > 0);
 }
 
 QTEST_MAIN(PortLockTest)

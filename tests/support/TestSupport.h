@@ -80,6 +80,7 @@ public:
     int commPort() const override { return m_inner->commPort(); }
     void setPortDevice(const QString &device) override { m_inner->setPortDevice(device); }
     QString portDevice() const override { return m_inner->portDevice(); }
+    void setPortDeviceGone(bool gone) override { m_inner->setPortDeviceGone(gone); }
     void setSettings(const QString &s) override { m_inner->setSettings(s); }
     QString settings() const override { return m_inner->settings(); }
     void setPortOpen(bool open) override
