@@ -71,7 +71,6 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
                                                                               : platform.historyFolder);
     // Attached first, so that a row is written before any message box about the ending.
     m_recorder = HistoryRecorder::attach(*m_engine, *m_history, QStringLiteral("window"));
-    m_recorder->setDeviceDescriber([this] { return historyDevice(); });
     connect(m_recorder, &HistoryRecorder::unwritable, this, [this](const QString &message) {
         // Below what the message area shows at the end of the transfer.
         setMessageArea(txtUserArea->toPlainText() + QLatin1Char('\n') + message);
@@ -430,14 +429,6 @@ void frmMicroPrj::mnuAbout_Click()
     frmAbout *box = aboutBox();
     box->show();
     box->raise();
-}
-
-QString frmMicroPrj::historyDevice() const
-{
-    if (m_engine->job().port == TransferJob::Port::Usb)
-        return ftdiChipDescription(m_engine->job().usbSerial, MSComm1.places().sysfsRoot);
-    const PortInfo port = m_engine->serialPort();
-    return serialDeviceDescription(port.device, port.serialNumber);
 }
 
 void frmMicroPrj::mnuFlashHistory_Click()

@@ -223,7 +223,6 @@ private:
     // The fingerprint against the checksum file beside the image; false
     // when the operator declines to send.
     bool publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256);
-    QString historyDevice() const;
     QString dialogFolder() const;
 
     QLabel *m_statusPanel = nullptr;

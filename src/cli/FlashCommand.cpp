@@ -1,5 +1,6 @@
 #include "FlashCommand.h"
 
+#include "cli/ProgressLine.h"
 #include "common/Texts.h"
 #include "desktop/DesktopSession.h"
 #include "firmware/Fingerprint.h"
@@ -7,10 +8,10 @@
 #include "firmware/PublishedChecksum.h"
 #include "history/FlashHistory.h"
 #include "history/HistoryRecorder.h"
-#include "cli/ProgressLine.h"
 #include "ports/DeviceFolderOption.h"
 #include "ports/PortNames.h"
 #include "ports/PortObstacles.h"
+#include "ports/PortPresence.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
@@ -20,10 +21,7 @@
 #include "transfer/TransferEngine.h"
 #include "transfer/UsbDevices.h"
 
-#include "ports/PortPresence.h"
-
 #include <QCommandLineParser>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>

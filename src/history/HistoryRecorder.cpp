@@ -51,14 +51,14 @@ void HistoryRecorder::begin()
 void HistoryRecorder::portOpened()
 {
     m_opened = true;
-    if (m_describeDevice)
-        m_row.device = m_describeDevice();
-    else if (m_engine.job().port == TransferJob::Port::Serial) {
+    // What stands behind the port: the serial port's device with the
+    // adapter's serial number, or the FTDI chip the system shows.
+    if (m_engine.job().port == TransferJob::Port::Serial) {
         const PortInfo port = m_engine.serialPort();
         m_row.device = serialDeviceDescription(port.device, port.serialNumber);
+    } else {
+        m_row.device = ftdiChipDescription(m_engine.job().usbSerial, m_engine.places().sysfsRoot);
     }
-    else
-        m_row.device = ftdiChipDescription(m_engine.job().usbSerial);
 }
 
 void HistoryRecorder::fingerprintKnown(const NativePath &path, const QString &sha256)

@@ -15,7 +15,6 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 
 class TransferEngine;
 struct TransferFailure;
@@ -29,10 +28,6 @@ public:
     // history may serve many engines.
     static HistoryRecorder *attach(TransferEngine &engine, FlashHistory &history, const QString &program);
 
-    // Says what stands behind the port once it is open. By default: the
-    // serial port's device with the adapter's serial number, or the one FTDI
-    // chip the system shows.
-    void setDeviceDescriber(std::function<QString()> describe) { m_describeDevice = std::move(describe); }
     // The fingerprint of `path` became known while it is sent (a file read
     // chunk by chunk); it goes into the running transfer's row.
     void fingerprintKnown(const NativePath &path, const QString &sha256);
@@ -52,7 +47,6 @@ private:
     TransferEngine &m_engine;
     FlashHistory &m_history;
     QString m_program;
-    std::function<QString()> m_describeDevice;
     HistoryRow m_row;
     NativePath m_path;
     bool m_running = false;

@@ -146,6 +146,9 @@ public:
     // port was opened on) and what the system tells of the adapter. Empty
     // over USB.
     PortInfo serialPort() const;
+    // Where the system's devices are looked at (/dev, /sys, or a test's
+    // stand-ins).
+    SerialPlaces places() const { return m_serial.places(); }
 
 signals:
     // The clock runs; nothing is open yet.
