@@ -35,15 +35,6 @@ namespace {
 
 constexpr qint64 SmallImage = 20000;  // not the firmware size: no programming wait
 
-QString sha256sumOf(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("sha256sum"), {path});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
-    return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
-}
-
 // A window with COM3 on a pseudo-terminal, chosen.
 struct Rig
 {

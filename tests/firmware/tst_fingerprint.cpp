@@ -13,16 +13,6 @@
 
 namespace {
 
-// What the system's sha256sum says of `path`.
-QString sha256sumOf(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("sha256sum"), {path});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
-    return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

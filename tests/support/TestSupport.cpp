@@ -493,6 +493,15 @@ int OpenWatch::opens()
     }
 }
 
+QString sha256sumOf(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("sha256sum"), {path});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
+}
+
 std::optional<QList<QStringList>> readCsvWithPython(const QString &path)
 {
     QProcess python;

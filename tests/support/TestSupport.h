@@ -311,3 +311,5 @@ private:
 // The records of the CSV file `path` as Python's csv module reads them
 // (RFC 4180, UTF-8); nothing when it cannot be read.
 std::optional<QList<QStringList>> readCsvWithPython(const QString &path);
+// What the system's sha256sum says of `path`; empty when it cannot say.
+QString sha256sumOf(const QString &path);
