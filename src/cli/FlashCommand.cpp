@@ -59,8 +59,8 @@ QString wrapped(const QString &text)
 QString helpText()
 {
     return QStringLiteral(
-        "Usage: flash-firmware-cli [--port usb|usb:SERIAL|COM1..COM9]... [--wait] [--json]\n"
-        "                          [--yes] [--expect-sha256 HEX] [--device-dir DIR] FILE\n"
+        "Usage: flash-firmware-cli [--port usb|usb:SERIAL|COM1..COM9]... [--wait [--settle S]]\n"
+        "                          [--json] [--yes] [--expect-sha256 HEX] [--device-dir DIR] FILE\n"
         "       flash-firmware-cli --list-ports [--json] [--device-dir DIR]\n"
         "       flash-firmware-cli --history [N]\n"
         "\n"
@@ -77,6 +77,9 @@ QString helpText()
         "  --wait              station mode: wait for a machine on each port, flash it,\n"
         "                      wait until it is unplugged, and start over; Ctrl+C ends\n"
         "                      with a tally\n"
+        "  --settle SECONDS    station mode: a machine is flashed once its port has been\n"
+        "                      there and unchanged this long, and the next one comes\n"
+        "                      after a removal this long (default: 1)\n"
         "  --json              JSON Lines on standard output, one object per event\n"
         "                      (see the manual page); messages on standard error\n"
         "  --yes               send a file of another size without asking\n"
@@ -127,7 +130,9 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     const QCommandLineOption json(QStringLiteral("json"), QString());
     const QCommandLineOption expect(QStringLiteral("expect-sha256"), QString(), QStringLiteral("hex"));
     const QCommandLineOption history(QStringLiteral("history"), QString());
-    parser.addOptions({help, version, list, port, yes, wait, json, DeviceFolderOption::option(), expect, history});
+    const QCommandLineOption settle(QStringLiteral("settle"), QString(), QStringLiteral("seconds"));
+    parser.addOptions({help, version, list, port, yes, wait, settle, json, DeviceFolderOption::option(), expect,
+                       history});
 
     auto usage = [&](QString why) {
         // An argument that is not text shows as one that was never given.
@@ -153,6 +158,16 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     options.yes = parser.isSet(yes);
     options.wait = parser.isSet(wait);
     options.json = parser.isSet(json);
+    if (parser.isSet(settle)) {
+        if (!options.wait)
+            return usage(QStringLiteral("--settle goes with --wait"));
+        bool ok = false;
+        const double seconds = parser.value(settle).toDouble(&ok);
+        if (!ok || !(seconds >= 0 && seconds <= 60))
+            return usage(QStringLiteral("--settle takes a number of seconds from 0 to 60, not \"%1\"")
+                             .arg(parser.value(settle)));
+        options.settleMs = qRound(seconds * 1000);
+    }
     const DeviceFolderOption::Choice devices = DeviceFolderOption::choose(parser);
     if (!devices.error.isEmpty())
         return usage(devices.error);
@@ -541,17 +556,15 @@ bool FlashCommand::start(int &exitStatus)
     if (m_options.wait) {
         SerialPlaces places;
         places.deviceFolder = m_options.deviceFolder;
-        auto presence = std::make_unique<PolledPortPresence>(places);
-        connect(presence.get(), &PortPresence::appeared, this, &FlashCommand::appeared);
-        connect(presence.get(), &PortPresence::disappeared, this, &FlashCommand::disappeared);
-        m_presence = std::move(presence);
-        for (const auto &slot : m_slots) {
-            if (m_look == Look::Json)
-                json(slot->port, QStringLiteral("waiting"));
-            else
-                say(m_out, *slot, QStringLiteral("waiting for a machine\n"));
-        }
-        m_presence->watch(m_options.ports);
+        m_station = std::make_unique<Station>(std::make_unique<PolledPortPresence>(places), m_options.settleMs);
+        connect(m_station.get(), &Station::ready, this, &FlashCommand::machineReady);
+        connect(m_station.get(), &Station::waitingForMachine, this,
+                [this](const QString &port) { sayWaiting(*slotOf(port), Waiting::NextMachine); });
+        connect(m_station.get(), &Station::waitingForRemoval, this,
+                [this](const QString &port) { sayWaiting(*slotOf(port), Waiting::Removal); });
+        for (const auto &slot : m_slots)
+            sayWaiting(*slot, Waiting::FirstMachine);
+        m_station->watch(m_options.ports);
         return true;
     }
 
@@ -832,6 +845,10 @@ void FlashCommand::showProgramming(Slot &slot, int left)
 // Every machine's ending passes here, once: what is shown and kept of it.
 void FlashCommand::machineEnded(Slot &slot, const Machine::Ending &ending)
 {
+    if (m_options.wait && ending.kind == Machine::Ending::Kind::NotOpened) {
+        portNotReady(slot, ending);
+        return;
+    }
     m_endings << ending;
     const bool finished = ending.kind == Machine::Ending::Kind::Finished;
     switch (m_look) {
@@ -880,17 +897,11 @@ void FlashCommand::machineEnded(Slot &slot, const Machine::Ending &ending)
         m_desktop->transferEnded(desktopEnding(ending.kind), ending.message, false);
 
     if (m_options.wait) {
-        slot.waitingForRemoval = slot.present;
         if (m_interrupted) {
             if (!anyRunning)
                 endStation();
-        } else if (slot.waitingForRemoval) {
-            if (m_look == Look::Json)
-                json(slot.port, QStringLiteral("waiting"));
-            else
-                say(m_out, slot, QStringLiteral("waiting until the machine is unplugged\n"));
         } else {
-            disappeared(slot.port);
+            m_station->machineDone(slot.port);
         }
         return;
     }
@@ -947,6 +958,7 @@ void FlashCommand::interrupt()
 {
     if (m_options.wait && !m_interrupted) {
         m_interrupted = true;
+        m_station->stop();
         for (const auto &slot : m_slots)
             if (slot->machine && slot->machine->running())
                 slot->machine->stop();
@@ -970,37 +982,51 @@ FlashCommand::Slot *FlashCommand::slotOf(const QString &port)
     return nullptr;
 }
 
-void FlashCommand::appeared(const QString &port, const QString &identity)
+void FlashCommand::machineReady(const QString &port, const QString &identity, bool again)
 {
     Slot *slot = slotOf(port);
-    if (!slot)
+    if (!slot || m_interrupted)
         return;
-    slot->present = true;
     slot->identity = identity;
-    if (m_interrupted || slot->waitingForRemoval || (slot->machine && slot->machine->running()))
-        return;
-    if (m_look == Look::Json)
-        json(slot->port, QStringLiteral("attached"), {{QStringLiteral("identity"), identity}});
-    else
-        say(m_out, *slot, QStringLiteral("machine attached: %1\n").arg(identity));
+    if (!again) {
+        if (m_look == Look::Json)
+            json(slot->port, QStringLiteral("attached"), {{QStringLiteral("identity"), identity}});
+        else
+            say(m_out, *slot, QStringLiteral("machine attached: %1\n").arg(identity));
+    }
     startMachine(*slot);
 }
 
-void FlashCommand::disappeared(const QString &port)
+// A port that did not open has no machine that failed: it is not counted,
+// and the station tries it again.
+void FlashCommand::portNotReady(Slot &slot, const Machine::Ending &ending)
 {
-    Slot *slot = slotOf(port);
-    if (!slot)
+    if (m_interrupted) {
+        const bool anyRunning = std::any_of(m_slots.cbegin(), m_slots.cend(),
+                                            [](const auto &x) { return x->machine && x->machine->running(); });
+        if (!anyRunning)
+            endStation();
         return;
-    slot->present = false;
-    if (slot->machine && slot->machine->running())
-        return;  // its transfer tells what that did
-    slot->waitingForRemoval = false;
-    if (m_interrupted)
-        return;
+    }
+    const bool retrying = m_station->notOpened(slot.port, ending.mayOpenSoon);
+    const QString next = retrying ? QStringLiteral("trying again in a second")
+                                  : QStringLiteral("trying again when the port changes");
     if (m_look == Look::Json)
-        json(slot->port, QStringLiteral("waiting"));
-    else
-        say(m_out, *slot, QStringLiteral("waiting for the next machine\n"));
+        json(slot.port, QStringLiteral("not_ready"),
+             {{QStringLiteral("message"), ending.message}, {QStringLiteral("retrying"), retrying}});
+    say(m_err, slot, QStringLiteral("not ready: %1\n%2\n").arg(ending.message, next));
+}
+
+void FlashCommand::sayWaiting(const Slot &slot, Waiting what)
+{
+    if (m_look == Look::Json) {
+        json(slot.port, QStringLiteral("waiting"),
+             {{QStringLiteral("for"), what == Waiting::Removal ? QStringLiteral("removal") : QStringLiteral("machine")}});
+        return;
+    }
+    say(m_out, slot, what == Waiting::FirstMachine ? QStringLiteral("waiting for a machine\n")
+                     : what == Waiting::NextMachine ? QStringLiteral("waiting for the next machine\n")
+                                                    : QStringLiteral("waiting until the machine is unplugged\n"));
 }
 
 void FlashCommand::endStation()

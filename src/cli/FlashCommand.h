@@ -6,6 +6,7 @@
 // status for each kind of ending.
 
 #include "cli/Output.h"
+#include "cli/Station.h"
 #include "firmware/NativePath.h"
 #include "transfer/Machine.h"
 #include "transfer/TransferEngine.h"
@@ -22,7 +23,6 @@ class DesktopSession;
 class FlashHistory;
 class HostFacts;
 struct ImageCheckResult;
-class PortPresence;
 
 namespace Cli {
 
@@ -43,6 +43,7 @@ struct Options
     QStringList ports{QStringLiteral("usb")};  // "usb", "usb:SERIAL" or "COM1".."COM9", each once
     bool yes = false;
     bool wait = false;  // station mode
+    int settleMs = Station::DefaultSettleMs;  // station mode: --settle
     bool json = false;  // JSON Lines on standard output
     NativePath file;    // the argument's bytes, whatever their encoding
     QString expectSha256;  // lower-case hex; empty: not given
@@ -98,8 +99,6 @@ private:
         QString port;
         std::unique_ptr<Machine> machine;
         QString identity;   // station: what is attached
-        bool present = false;
-        bool waitingForRemoval = false;
         int lastShown = -1;
         qint64 taken = 0;
         double elapsed = 0;
@@ -130,8 +129,10 @@ private:
     QString destination(const Slot &slot) const;
 
     // The station.
-    void appeared(const QString &port, const QString &identity);
-    void disappeared(const QString &port);
+    void machineReady(const QString &port, const QString &identity, bool again);
+    void portNotReady(Slot &slot, const Machine::Ending &ending);
+    enum class Waiting { FirstMachine, NextMachine, Removal };
+    void sayWaiting(const Slot &slot, Waiting what);
     void endStation();
     Slot *slotOf(const QString &port);
 
@@ -148,7 +149,7 @@ private:
     QList<Machine::Ending> m_endings;  // every machine's ending, in order
     QStringList m_laterMessages;       // shown under the block once it is over
     std::unique_ptr<DesktopSession> m_desktop;
-    std::unique_ptr<PortPresence> m_presence;
+    std::unique_ptr<Station> m_station;
     // What stands in a port's way, for a port that does not open.
     std::unique_ptr<HostFacts> m_facts;
     std::unique_ptr<FlashHistory> m_history;

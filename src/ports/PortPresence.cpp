@@ -3,9 +3,32 @@
 #include "ports/DeviceMonitor.h"
 #include "transfer/UsbDevices.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+// What tells a file made anew or given other permissions from the one seen
+// before: its inode, its change time, mode, owner and device number.
+// `followLinks`: of what a link leads to, else of the link itself.
+QString fileState(const QString &path, bool followLinks)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if ((followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+        return QStringLiteral("-");
+    return QStringLiteral("%1:%2.%3:%4:%5:%6:%7")
+        .arg(st.st_ino)
+        .arg(st.st_ctim.tv_sec)
+        .arg(st.st_ctim.tv_nsec)
+        .arg(st.st_mode, 0, 8)
+        .arg(st.st_uid)
+        .arg(st.st_gid)
+        .arg(st.st_rdev);
+}
+}  // namespace
 
 PolledPortPresence::PolledPortPresence(SerialPlaces places, QString sysRoot, QString devRoot, int intervalMs,
                                        QObject *parent)
@@ -42,6 +65,11 @@ void PolledPortPresence::watch(const QStringList &ports)
 
 QString PolledPortPresence::lookAt(const QString &port) const
 {
+    return seenAt(port).identity;
+}
+
+PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
+{
     if (port.startsWith(QLatin1String("usb"), Qt::CaseInsensitive)) {
         // "usb": the only chip; "usb:SERIAL": the chip of that serial number.
         const QString serial = port.mid(4);
@@ -51,36 +79,42 @@ QString PolledPortPresence::lookAt(const QString &port) const
             QString identity = QStringLiteral("FTDI chip 0403:%1 at USB port %2").arg(chip.product, chip.port);
             if (!chip.serialNumber.isEmpty())
                 identity += QStringLiteral(", serial number %1").arg(chip.serialNumber);
-            return identity;
+            // Plugged in again, the chip gets another address and node.
+            return {identity, chip.node + QLatin1Char(' ') + fileState(chip.node, true)};
         }
-        return QString();
+        return {};
     }
     const std::optional<PortInfo> info = PortNames(m_places).port(port.mid(3).toInt());
     if (!info || !QFileInfo::exists(info->device))
-        return QString();
+        return {};
+    const QString state = info->device + QLatin1Char(' ') + fileState(info->name, false) + QLatin1Char(' ')
+        + fileState(info->device, true);
     if (!info->serialNumber.isEmpty())
-        return QStringLiteral("serial number %1").arg(info->serialNumber);
-    return info->device;
+        return {QStringLiteral("serial number %1").arg(info->serialNumber), state};
+    return {info->device, state};
 }
 
 void PolledPortPresence::look()
 {
     for (const QString &port : std::as_const(m_ports)) {
-        const QString identity = lookAt(port);
+        const Seen now = seenAt(port);
         const auto known = m_present.constFind(port);
-        if (identity.isEmpty()) {
+        if (now.identity.isEmpty()) {
             if (known != m_present.constEnd()) {
                 m_present.remove(port);
                 emit disappeared(port);
             }
         } else if (known == m_present.constEnd()) {
-            m_present.insert(port, identity);
-            emit appeared(port, identity);
-        } else if (*known != identity) {
+            m_present.insert(port, now);
+            emit appeared(port, now.identity);
+        } else if (known->identity != now.identity) {
             // Another machine took the place between two looks.
-            m_present.insert(port, identity);
+            m_present.insert(port, now);
             emit disappeared(port);
-            emit appeared(port, identity);
+            emit appeared(port, now.identity);
+        } else if (known->state != now.state) {
+            m_present.insert(port, now);
+            emit changed(port, now.identity);
         }
     }
 }

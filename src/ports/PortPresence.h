@@ -29,11 +29,16 @@ public:
     // Follows `ports` ("usb", "COM1".."COM9"); a port with a machine at the
     // start is told as appearing at once (from the event loop).
     virtual void watch(const QStringList &ports) = 0;
+    // Looks at the ports at once and tells what changed since the last look.
+    virtual void lookNow() = 0;
 
 signals:
     // `identity`: the adapter's serial number where the system tells one,
     // else the device or the place on the bus.
     void appeared(const QString &port, const QString &identity);
+    // Still there with the same identity, but its device is not as it was:
+    // made anew, or given other permissions or another owner.
+    void changed(const QString &port, const QString &identity);
     void disappeared(const QString &port);
 };
 
@@ -49,17 +54,24 @@ public:
                        QObject *parent = nullptr);
     ~PolledPortPresence() override;
     void watch(const QStringList &ports) override;
+    void lookNow() override { look(); }
     // The identity of what is at `port` now; empty when nothing is.
     QString lookAt(const QString &port) const;
 
 private:
+    struct Seen
+    {
+        QString identity;
+        QString state;  // its device and links as they are, to notice a change
+    };
+    Seen seenAt(const QString &port) const;
     void look();
 
     SerialPlaces m_places;
     QString m_sysRoot;
     QString m_devRoot;
     QStringList m_ports;
-    QHash<QString, QString> m_present;  // port -> identity
+    QHash<QString, Seen> m_present;  // port -> what is there
     QTimer m_timer;
     std::unique_ptr<DeviceMonitor> m_monitor;  // while COM ports are watched
 };

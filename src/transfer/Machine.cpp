@@ -69,6 +69,9 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
             || failure.kind == TransferFailure::Kind::UsbDriverMissing
             || failure.kind == TransferFailure::Kind::UsbNotOpened;
         e.kind = nothingOpened ? Ending::Kind::NotOpened : Ending::Kind::Failed;
+        e.mayOpenSoon = failure.kind == TransferFailure::Kind::UsbNotOpened
+            || (failure.kind == TransferFailure::Kind::PortNotOpened
+                && (failure.portError == CommError::Kind::NoPermission || failure.portError == CommError::Kind::Busy));
         e.message = failure.message;
         if (failure.kind == TransferFailure::Kind::PortNotOpened && m_facts) {
             PortInfo port;

@@ -33,6 +33,9 @@ public:
         qint64 delivered = 0;  // bytes that went out
         double seconds = 0;    // from the start to the ending
         bool wholeImage = false;  // the machine has every byte (a Stop in the programming wait)
+        // NotOpened: refused for permissions or as busy, which a device that
+        // has just appeared can be for a moment.
+        bool mayOpenSoon = false;
     };
 
     // `port`: "usb" (the only FTDI chip), "usb:SERIAL" (the chip of that

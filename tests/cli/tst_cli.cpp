@@ -171,6 +171,12 @@ void CliTest::exitStatus_tellsTheEnding_data()
                                         << "--list-ports and --wait do not go together";
     QTest::newRow("plain usb beside a named chip") << QStringList{"--port", "usb", "--port", "usb:A1B2", image} << false
                                                    << QByteArray() << 2 << "--port usb cannot go with another USB port";
+    QTest::newRow("settling time without the station") << QStringList{"--settle", "2", image} << false << QByteArray()
+                                                       << 2 << "--settle goes with --wait";
+    QTest::newRow("settling time not a number") << QStringList{"--wait", "--settle", "soon", image} << false
+                                                << QByteArray() << 2 << "--settle takes a number of seconds";
+    QTest::newRow("settling time negative") << QStringList{"--wait", "--settle", "-1", image} << false << QByteArray()
+                                            << 2 << "--settle takes a number of seconds";
     QTest::newRow("unknown option") << QStringList{"--fast", image} << false << QByteArray() << 2 << "Unknown option 'fast'";
     QTest::newRow("missing file") << QStringList{"/nonexistent/image.bin"} << false << QByteArray() << 3
                                   << "/nonexistent/image.bin";

@@ -13,6 +13,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 ImageSize = 262404;
@@ -39,6 +43,8 @@ private slots:
     void station_flashesMachineAfterMachine();
     void station_interrupt_data();
     void station_interrupt();
+    void station_uncleanConnection_data();
+    void station_uncleanConnection();
     void json_eventsInOrderPerPort();
     void json_listPorts();
 
@@ -283,6 +289,124 @@ void StationTest::station_interrupt()
     QVERIFY2(r.out.trimmed().endsWith(tally), qPrintable(r.out));
     if (sending)
         QVERIFY2(r.err.contains(QStringLiteral("COM3: Aborted by User! ")), qPrintable(r.err));
+}
+
+void StationTest::station_uncleanConnection_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("lateMs");  // permissions or a busy port: how long until it opens
+    QTest::addColumn<bool>("notReady");  // the port is reported not ready before it opens
+    QTest::newRow("bounces 100 times in a second") << "bounce" << QStringList() << 0 << false;
+    QTest::newRow("permissions 400 ms late") << "permissions" << QStringList() << 400 << false;
+    QTest::newRow("permissions 400 ms late, no settling")
+        << "permissions" << QStringList{"--settle", "0"} << 400 << false;
+    QTest::newRow("permissions 5 s late: not ready, tried again when they change")
+        << "permissions" << QStringList{"--settle", "0.2"} << 5000 << true;
+    QTest::newRow("busy for 400 ms, no settling") << "busy" << QStringList{"--settle", "0"} << 400 << false;
+    QTest::newRow("drops out for 0.3 s after the finish") << "drop-out" << QStringList() << 300 << false;
+}
+
+// Each machine is flashed once and counted once, however unclean its
+// connection: a connector that bounces, a device whose permissions come
+// late or that another program holds for a moment, a machine that drops out
+// for a moment after its finish.
+void StationTest::station_uncleanConnection()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QStringList, options);
+    QFETCH(int, lateMs);
+    QFETCH(bool, notReady);
+    if (trouble == QLatin1String("permissions") && ::geteuid() == 0)
+        QSKIP("root opens a device whatever its permissions; the busy row covers a refused open");
+    // A file of another size: no programming wait.
+    constexpr qint64 size = 20000;
+    const QString image = makeImageFile(*m_files, size, QStringLiteral("small.bin"));
+    QProcess *p = start(QStringList{"--wait", "--json", "--yes", "--port", "COM3"} + options + QStringList{image});
+    QVERIFY2(outputShows(QStringLiteral("\"event\":\"waiting\"")), qPrintable(m_out));
+    auto unplug = [this] {
+        m_devices->remove(QStringLiteral("com3"));
+        m_devices->peer(3)->hangUp();
+    };
+
+    PtyPeer *machine = nullptr;
+    int busyFd = -1;
+    if (trouble == QLatin1String("bounce")) {
+        for (int i = 0; i < 50; ++i) {
+            m_devices->addPort(3);
+            QTest::qWait(10);
+            unplug();
+            QTest::qWait(10);
+        }
+        machine = &m_devices->addPort(3);
+    } else if (trouble == QLatin1String("permissions")) {
+        machine = &m_devices->addPort(3, [](PtyPeer &peer) {
+            QCOMPARE(::chmod(QFile::encodeName(peer.slavePath()).constData(), 0), 0);
+        });
+        QTest::qWait(lateMs);
+        QCOMPARE(::chmod(QFile::encodeName(machine->slavePath()).constData(), 0600), 0);
+    } else if (trouble == QLatin1String("busy")) {
+        machine = &m_devices->addPort(3, [&busyFd](PtyPeer &peer) {
+            busyFd = ::open(QFile::encodeName(peer.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            QVERIFY(busyFd >= 0 && ::flock(busyFd, LOCK_EX | LOCK_NB) == 0);
+        });
+        QTest::qWait(lateMs);
+        ::close(busyFd);
+    } else {
+        machine = &m_devices->addPort(3);
+    }
+    QVERIFY2(serveUntil([&] {
+        m_out += QString::fromLocal8Bit(p->readAllStandardOutput());
+        return m_out.contains(QStringLiteral("\"event\":\"finished\"")) || p->state() == QProcess::NotRunning;
+    }, 30000), qPrintable(m_out));
+    QVERIFY2(outputShows(QStringLiteral("\"for\":\"removal\"")), qPrintable(m_out));
+    machine->drain();
+    const QByteArray received = machine->received;
+    if (trouble == QLatin1String("drop-out")) {
+        // Back after 0.3 s: the same machine, not flashed again.
+        unplug();
+        QTest::qWait(lateMs);
+        PtyPeer &again = m_devices->addPort(3);
+        QTest::qWait(2500);
+        again.drain();
+        QCOMPARE(again.received.size(), 0);
+    }
+    // Unplugged for good: the station waits for the next machine.
+    unplug();
+    QVERIFY2(serveUntil([&] {
+        m_out += QString::fromLocal8Bit(p->readAllStandardOutput());
+        return m_out.count(QStringLiteral("\"for\":\"machine\"")) >= 2 || p->state() == QProcess::NotRunning;
+    }, 10000), qPrintable(m_out));
+    ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+    const Run r = finish(10000);
+    QVERIFY2(r.status == 0, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(received == imageBytes(size), qPrintable(QString::number(received.size())));
+
+    QStringList events;  // each with what it waits for, if it does
+    QJsonObject tally;
+    bool notReadyFinally = false;
+    for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        const QString event = o.value(QStringLiteral("event")).toString();
+        if (event == QLatin1String("waiting")) {
+            events << event + QLatin1Char(' ') + o.value(QStringLiteral("for")).toString();
+        } else if (event == QLatin1String("not_ready")) {
+            // Not a failed machine: why, and whether it is tried again.
+            QVERIFY2(o.value(QStringLiteral("message")).toString().contains(QStringLiteral("COM3")), qPrintable(line));
+            notReadyFinally = notReadyFinally || !o.value(QStringLiteral("retrying")).toBool();
+        } else if (event != QLatin1String("progress") && event != QLatin1String("started")
+                   && (events.isEmpty() || events.constLast() != event)) {
+            events << event;  // a port attached again after it changed, once
+        }
+        if (event == QLatin1String("tally"))
+            tally = o;
+    }
+    QCOMPARE(events, (QStringList{"waiting machine", "attached", "opened", "finished", "waiting removal",
+                                  "waiting machine", "tally"}));
+    QCOMPARE(notReadyFinally, notReady);
+    QCOMPARE(tally.value(QStringLiteral("finished")).toInt(), 1);
+    QCOMPARE(tally.value(QStringLiteral("failed")).toInt(), 0);
+    QCOMPARE(tally.value(QStringLiteral("stopped")).toInt(), 0);
 }
 
 void StationTest::json_eventsInOrderPerPort()

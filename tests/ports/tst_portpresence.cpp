@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class PortPresenceTest : public QObject
@@ -19,6 +22,8 @@ private slots:
     void followsAMachineAsItComesAndGoes();
     void anotherDeviceBetweenTwoLooks_isANewMachine();
     void serialDevices_areHeardOfBetweenLooks();
+    void aDeviceThatChanges_isToldAsChanged_data();
+    void aDeviceThatChanges_isToldAsChanged();
 };
 
 void PortPresenceTest::followsAMachineAsItComesAndGoes_data()
@@ -119,6 +124,44 @@ void PortPresenceTest::serialDevices_areHeardOfBetweenLooks()
     devices.remove(QStringLiteral("com3"));
     QVERIFY2(serveUntil([&] { return events.size() == 2; }, 5000), qPrintable(events.join('\n')));
     QCOMPARE(events, (QStringList{"appeared COM3", "disappeared COM3"}));
+}
+
+void PortPresenceTest::aDeviceThatChanges_isToldAsChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("its permissions, as udev sets them") << "permissions";
+    QTest::newRow("its link made anew") << "link";
+}
+
+// The same device, but not as it was: told as changed, with the same
+// identity, so that a station lets it settle again.
+void PortPresenceTest::aDeviceThatChanges_isToldAsChanged()
+{
+    QFETCH(QString, change);
+    DeviceFolder devices;
+    UsbSysfs usb;
+    PolledPortPresence presence(devices.places(), usb.sysRoot(), usb.devRoot());
+    QStringList events;
+    connect(&presence, &PortPresence::appeared, this, [&](const QString &p) { events << QStringLiteral("appeared ") + p; });
+    connect(&presence, &PortPresence::changed, this, [&](const QString &p, const QString &identity) {
+        events << QStringLiteral("changed %1 %2").arg(p, identity);
+    });
+    connect(&presence, &PortPresence::disappeared, this, [&](const QString &p) { events << QStringLiteral("disappeared ") + p; });
+    const QString device = devices.addPort(3).slavePath();
+    presence.watch({QStringLiteral("COM3")});
+    QVERIFY(serveUntil([&] { return events.size() == 1; }, 3000));
+    QTest::qWait(2 * PolledPortPresence::IntervalMs);
+    QCOMPARE(events, QStringList{"appeared COM3"});
+    if (change == QLatin1String("permissions")) {
+        QCOMPARE(::chmod(QFile::encodeName(device).constData(), 0606), 0);
+    } else {
+        const QByteArray link = QFile::encodeName(QDir(devices.path()).filePath(QStringLiteral("com3")));
+        QCOMPARE(::unlink(link.constData()), 0);
+        QCOMPARE(::symlink(QFile::encodeName(device).constData(), link.constData()), 0);
+    }
+    QVERIFY2(serveUntil([&] { return events.size() == 2; }, 3000), qPrintable(events.join('\n')));
+    QTest::qWait(2 * PolledPortPresence::IntervalMs);
+    QCOMPARE(events, (QStringList{"appeared COM3", QStringLiteral("changed COM3 ") + device}));
 }
 
 }  // namespace

@@ -139,14 +139,16 @@ SerialPlaces DeviceFolder::places() const
     return places;
 }
 
-PtyPeer &DeviceFolder::addPort(int n)
+PtyPeer &DeviceFolder::addPort(int n, const std::function<void(PtyPeer &)> &beforeLink)
 {
-    return addDevice(QStringLiteral("com%1").arg(n));
+    return addDevice(QStringLiteral("com%1").arg(n), beforeLink);
 }
 
-PtyPeer &DeviceFolder::addDevice(const QString &name)
+PtyPeer &DeviceFolder::addDevice(const QString &name, const std::function<void(PtyPeer &)> &beforeLink)
 {
     auto peer = std::make_unique<PtyPeer>();
+    if (beforeLink)
+        beforeLink(*peer);
     QFile::link(peer->slavePath(), QDir(path()).filePath(name));
     PtyPeer &ref = *peer;
     m_peers[name] = std::move(peer);

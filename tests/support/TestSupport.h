@@ -172,10 +172,12 @@ public:
     QString path() const { return m_dir.filePath(QStringLiteral("dev")); }
     SerialPlaces places() const;
     // Makes COMn (a comN link) a pseudo-terminal and returns its far end.
-    PtyPeer &addPort(int n);
+    PtyPeer &addPort(int n, const std::function<void(PtyPeer &)> &beforeLink = {});
     // Makes `name` (ttyUSB0, ttyS1, com3, ...) a link to a new
-    // pseudo-terminal and returns its far end.
-    PtyPeer &addDevice(const QString &name);
+    // pseudo-terminal and returns its far end. `beforeLink` gets the new
+    // pseudo-terminal before its link appears (to take its permissions away,
+    // say).
+    PtyPeer &addDevice(const QString &name, const std::function<void(PtyPeer &)> &beforeLink = {});
     // A link `name` to `target`, both in the folder, relative as udev makes
     // them ("serial/by-path/x" -> "../../ttyUSB0").
     void addLink(const QString &name, const QString &target);
