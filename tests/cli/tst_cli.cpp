@@ -59,6 +59,8 @@ private slots:
     void progressLine_fitsTheTerminal_data();
     void progressLine_fitsTheTerminal();
     void fileName_thatIsNotText_isSentAsItsBytes();
+    void fileName_withControlCharacters_isShownHarmless_data();
+    void fileName_withControlCharacters_isShownHarmless();
     void fingerprint_decidesWhetherToSend_data();
     void fingerprint_decidesWhetherToSend();
     void history_recordsEachEnding_data();
@@ -616,6 +618,29 @@ void CliTest::progressLine_fitsTheTerminal()
         const QString after = check(shown.mid(resizedAt), resizedTo);
         QVERIFY2(after.isEmpty(), qPrintable(after));
     }
+}
+
+void CliTest::fileName_withControlCharacters_isShownHarmless_data()
+{
+    // A file name holding an OSC title, a CSI clear-screen, a BEL, a CR and
+    // a newline; the file is missing, or of another size.
+    QTest::addColumn<qint64>("size");  // -1: no such file
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << qint64(-1) << "cannot be read";
+    QTest::newRow("of another size") << qint64(1000) << "has diffirent size";
+}
+
+void CliTest::fileName_withControlCharacters_isShownHarmless()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, said);
+    const QString name = QStringLiteral("fw\x1b]0;owned\x07\x1b[2J\r\n.bin");
+    const QString path = size < 0 ? m_files->filePath(name) : makeImageFile(*m_files, size, name);
+    const Run r = run({QStringLiteral("--port"), QStringLiteral("COM3"), path});
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("fw\\x1b]0;owned\\x07\\x1b[2J\\r\\n.bin")), qPrintable(r.err));
+    QVERIFY2(!hasControlCharacters(QString(r.err).remove(QLatin1Char('\n'))), qPrintable(r.err));
 }
 
 void CliTest::fileName_thatIsNotText_isSentAsItsBytes()
