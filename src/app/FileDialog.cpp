@@ -30,7 +30,7 @@ bool QtFileDialog::ShowOpen(QWidget *parent)
         QMessageBox box(QMessageBox::Critical, Texts::AppTitle,
                         QStringLiteral("The file name is longer than %1 characters:\n%2")
                             .arg(MaxFileSize)
-                            .arg(chosen.text()),
+                            .arg(OutsideText::shown(chosen.text())),
                         QMessageBox::Ok, parent);
         box.setTextFormat(Qt::PlainText);
         box.exec();

@@ -1,6 +1,7 @@
 #include "FlashCommand.h"
 
 #include "cli/ProgressLine.h"
+#include "common/OutsideText.h"
 #include "common/Texts.h"
 #include "desktop/DesktopSession.h"
 #include "firmware/Fingerprint.h"
@@ -662,7 +663,9 @@ int FlashCommand::printHistory(int count)
                          QStringLiteral("ENDING"), QStringLiteral("BYTES"), QStringLiteral("SECONDS"),
                          QStringLiteral("SHA256"), QStringLiteral("DEVICE"), QStringLiteral("FILE"),
                          QStringLiteral("MESSAGE")};
-    auto oneLine = [](QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r')); };
+    auto oneLine = [](QString text) {
+        return OutsideText::shown(text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r')));
+    };
     for (const HistoryRow &row : std::as_const(rows)) {
         const QStringList f = row.fields();
         table << QStringList{row.started,  row.program, row.port, row.ending, f.at(8), f.at(9),
@@ -720,15 +723,13 @@ bool FlashCommand::startMachine(Slot &slot)
         switch (m_look) {
         case Look::Single:
             print(m_out, QStringLiteral("Sending %1 (%2 bytes) to %3\n")
-                             .arg(m_options.file.text())
-                             .arg(machine->totalBytes())
-                             .arg(destination(*s)));
+                             .arg(OutsideText::shown(m_options.file.text()), QString::number(machine->totalBytes()),
+                                  destination(*s)));
             break;
         case Look::Lines:
             say(m_out, *s, QStringLiteral("Sending %1 (%2 bytes) to %3 (%4)\n")
-                               .arg(m_options.file.text())
-                               .arg(machine->totalBytes())
-                               .arg(destination(*s), s->device));
+                               .arg(OutsideText::shown(m_options.file.text()), QString::number(machine->totalBytes()),
+                                    destination(*s), OutsideText::shown(s->device)));
             break;
         case Look::Block:
             setLine(*s, QStringLiteral("%1  sending").arg(s->port, -4));
@@ -931,7 +932,7 @@ void FlashCommand::printSummary()
         if (!slot->machine || !slot->machine->hasEnded())
             continue;
         const Machine::Ending &e = slot->machine->ending();
-        rows << QStringList{slot->port, slot->device.isEmpty() ? QStringLiteral("-") : slot->device,
+        rows << QStringList{slot->port, slot->device.isEmpty() ? QStringLiteral("-") : OutsideText::shown(slot->device),
                             endingWord(e.kind), QString::number(e.delivered), oneDecimal(e.seconds)};
     }
     QList<int> widths(rows.first().size(), 0);
@@ -992,7 +993,7 @@ void FlashCommand::machineReady(const QString &port, const QString &identity, bo
         if (m_look == Look::Json)
             json(slot->port, QStringLiteral("attached"), {{QStringLiteral("identity"), identity}});
         else
-            say(m_out, *slot, QStringLiteral("machine attached: %1\n").arg(identity));
+            say(m_out, *slot, QStringLiteral("machine attached: %1\n").arg(OutsideText::shown(identity)));
     }
     startMachine(*slot);
 }

@@ -1,11 +1,17 @@
 #pragma once
 // Every text the program shows, in one place.
 
+#include "common/OutsideText.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 namespace Texts {
+
+// Names and descriptions from outside (devices, files, processes) pass
+// through shown() on their way into a text.
+using OutsideText::shown;
 
 inline const QString AppTitle = QStringLiteral("QVX - Flash Firmware");
 inline const QString MainCaption = QStringLiteral("Quivex - Flash Firmware");
@@ -58,26 +64,27 @@ inline QString portNotPermitted(const QString &port, const QString &device, cons
 {
     return QStringLiteral("%1 (%2) is there, but you may not open it: add your user to the group \"%3\" that "
                           "owns it (sudo usermod -aG %3 $USER), then log in again.")
-        .arg(port, device, group);
+        .arg(port, shown(device), group);
 }
 inline QString portBusy(const QString &port, const QString &device)
 {
-    return QStringLiteral("%1 (%2) is in use by another program.").arg(port, device);
+    return QStringLiteral("%1 (%2) is in use by another program.").arg(port, shown(device));
 }
 // What is behind a COM name: the port list's tooltips, the command line's
 // port list. `name` is the path that gave the port its number.
 inline QString portDetails(const QString &device, const QString &name, const QString &description,
                            const QString &manufacturer, const QString &serialNumber, const QString &usbPath = {})
 {
-    QStringList lines{name == device ? device : device + QStringLiteral(" (linked as ") + name + QLatin1Char(')')};
+    QStringList lines{name == device ? shown(device)
+                                     : shown(device) + QStringLiteral(" (linked as ") + shown(name) + QLatin1Char(')')};
     if (!description.isEmpty())
-        lines << description;
+        lines << shown(description);
     if (!manufacturer.isEmpty())
-        lines << QStringLiteral("Maker: ") + manufacturer;
+        lines << QStringLiteral("Maker: ") + shown(manufacturer);
     if (!serialNumber.isEmpty())
-        lines << QStringLiteral("Serial number: ") + serialNumber;
+        lines << QStringLiteral("Serial number: ") + shown(serialNumber);
     if (!usbPath.isEmpty())
-        lines << QStringLiteral("USB path: ") + usbPath;
+        lines << QStringLiteral("USB path: ") + shown(usbPath);
     return lines.join(QLatin1Char('\n'));
 }
 // How COM names reach devices on Linux (for --help and the like).
@@ -101,7 +108,7 @@ inline const QString ProgrammingText = QStringLiteral("Flash memory is programmi
 // Failures of a transfer: the message box, then the progress line.
 inline QString fileCannotBeRead(const QString &path, const QString &reason)
 {
-    return QStringLiteral("The firmware file \"%1\" cannot be read: %2.").arg(path, reason);
+    return QStringLiteral("The firmware file \"%1\" cannot be read: %2.").arg(shown(path), reason);
 }
 inline QString transferStoppedAt(qint64 sent, qint64 total)
 {
@@ -118,7 +125,7 @@ inline QString fileChanged(const QString &path, qint64 sent, qint64 checked)
 {
     return QStringLiteral("The firmware file \"%1\" changed while it was sent: %2 bytes were sent, the check "
                           "found %3. Send the file again.")
-        .arg(path)
+        .arg(shown(path))
         .arg(sent)
         .arg(checked);
 }
@@ -132,13 +139,13 @@ inline QString lineTakesNothing(const QString &port, qint64 waiting, double seco
 {
     return QStringLiteral("%1 took no data for %2 seconds while %3 bytes waited: the port, or the adapter or "
                           "cable behind it, does not pass data on.")
-        .arg(port, QString::number(seconds, 'f', 1))
+        .arg(shown(port), QString::number(seconds, 'f', 1))
         .arg(waiting);
 }
 inline const QString PortClosed = QStringLiteral("the port was closed");
 inline QString portNotOpened(const QString &port)
 {
-    return port + QStringLiteral(" could not be opened! Nothing was sent.");
+    return shown(port) + QStringLiteral(" could not be opened! Nothing was sent.");
 }
 inline QString usbLibraryUnusable(const QString &file, const QString &reason)
 {
@@ -161,7 +168,7 @@ inline QString usbNoDevice(const QString &detail)
 inline QString usbInUse(const QString &device, const QString &detail)
 {
     return QStringLiteral("%1 is in use by another program (%2). Close the program that holds it and try again.")
-        .arg(device, detail);
+        .arg(shown(device), detail);
 }
 // The udev rule that the program's package installs (packaging/).
 inline const QString UsbUdevRule =
@@ -175,7 +182,7 @@ inline QString usbNoPermission(const QString &device, const QString &detail, con
                                   "/usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file "
                                   "under /etc/udev/rules.d/), then run \"sudo udevadm control --reload && sudo "
                                   "udevadm trigger\" or plug the machine in again")
-                       .arg(device, detail, UsbUdevRule);
+                       .arg(shown(device), detail, UsbUdevRule);
     if (!group.isEmpty())
         text += QStringLiteral(", or make the user a member of the group \"%1\", which owns the device, and log in again")
                     .arg(group);
@@ -187,7 +194,7 @@ inline QString usbHeldBySerialDriver(const QString &chip, const QString &ports)
 {
     return QStringLiteral("The machine's USB chip (%1) is held by the kernel's serial driver ftdi_sio%2, and FTDI's "
                           "D2XX library cannot open it while that driver holds it.")
-        .arg(chip, ports);
+        .arg(shown(chip), shown(ports));
 }
 // `devices` lists them, as "0403:6001 at USB port 1-1, held by ftdi_sio; ...".
 inline QString usbHeldAmongSeveral(qsizetype count, const QString &devices)
@@ -197,7 +204,7 @@ inline QString usbHeldAmongSeveral(qsizetype count, const QString &devices)
                           "machine, so none is taken from that driver. Unplug the other FTDI devices and send "
                           "again.")
         .arg(count)
-        .arg(devices);
+        .arg(shown(devices));
 }
 inline QString usbLibftdiUnusable(const QString &reason)
 {
@@ -265,11 +272,11 @@ inline const QString SettingsCaption = QStringLiteral("Rirozidoriviv - COM Port 
 inline QString portSummary(const QString &port, const QString &device, const QString &description,
                            const QString &serialNumber)
 {
-    QStringList parts{device};
+    QStringList parts{shown(device)};
     if (!description.isEmpty())
-        parts << description;
+        parts << shown(description);
     if (!serialNumber.isEmpty())
-        parts << QStringLiteral("serial ") + serialNumber;
+        parts << QStringLiteral("serial ") + shown(serialNumber);
     return QStringLiteral("%1 (%2)").arg(port, parts.join(QStringLiteral(", ")));
 }
 inline QString portPluggedIn(const QString &summary)
@@ -293,7 +300,7 @@ inline QString modemManagerInTheWay(const QString &device)
                           "ENV{ID_MM_DEVICE_IGNORE}=\"1\" (the program's package sets it for the machine's FTDI "
                           "chip 0403:6001), or stop it with \"sudo systemctl stop ModemManager\" if no modem is "
                           "used.")
-        .arg(device);
+        .arg(shown(device));
 }
 inline QString brlttyInTheWay(const QString &device, const QString &chip)
 {
@@ -301,7 +308,7 @@ inline QString brlttyInTheWay(const QString &device, const QString &chip)
                           "displays, which makes the port vanish. If no braille display is used: \"sudo systemctl "
                           "mask brltty-udev.service brltty.service\" (or remove the brltty package), then plug the "
                           "adapter in again.")
-        .arg(device, chip);
+        .arg(shown(device), chip);
 }
 inline QString groupAddedAfterLogin(const QString &group)
 {
@@ -309,10 +316,20 @@ inline QString groupAddedAfterLogin(const QString &group)
                           "again.")
         .arg(group);
 }
+// Why a port cannot be opened when its lock file names one program while
+// the process number in it now belongs to another (the named one may have
+// ended, and the number been given out again).
+inline QString lockNamesAnotherProgram(const QString &lockFile, const QString &named, qint64 pid,
+                                       const QString &running)
+{
+    return QStringLiteral("the port is in use by process %1, which now runs %2, though the lock file %3 names %4; "
+                          "if %4 has ended, delete the lock file")
+        .arg(QString::number(pid), shown(running), shown(lockFile), shown(named));
+}
 inline QString portHeldByProcess(const QString &device, const QString &program, qint64 pid)
 {
     return QStringLiteral("%1 is held by %2 (process %3).")
-        .arg(device, program.isEmpty() ? QStringLiteral("another program") : program)
+        .arg(shown(device), program.isEmpty() ? QStringLiteral("another program") : shown(program))
         .arg(pid);
 }
 
@@ -341,11 +358,11 @@ inline QString usbSetUpFailedEarlier(const QString &setUpFailure)
 // USB: several FTDI chips attached. `chip` lines as usbChipLine() gives.
 inline QString usbChipLine(const QString &description, const QString &serialNumber, const QString &usbPath)
 {
-    QString line = description.isEmpty() ? QStringLiteral("FTDI chip") : description;
+    QString line = description.isEmpty() ? QStringLiteral("FTDI chip") : shown(description);
     line += QStringLiteral(", serial number %1")
-                .arg(serialNumber.isEmpty() ? QStringLiteral("(none)") : serialNumber);
+                .arg(serialNumber.isEmpty() ? QStringLiteral("(none)") : shown(serialNumber));
     if (!usbPath.isEmpty())
-        line += QStringLiteral(", USB path %1").arg(usbPath);
+        line += QStringLiteral(", USB path %1").arg(shown(usbPath));
     return line;
 }
 inline const QString ChooseUsbChipTitle = QStringLiteral("QVX - Flash Firmware - USB Port");
@@ -364,7 +381,7 @@ inline QString usbChipNotFound(const QString &serialNumber, const QString &detai
 {
     return QStringLiteral("No FTDI USB chip with the serial number %1 is attached (%2). Is the machine connected "
                           "by its USB cable and switched on?")
-        .arg(serialNumber, detail);
+        .arg(shown(serialNumber), detail);
 }
 inline QString usbCannotChooseChip(const QString &library)
 {
@@ -385,16 +402,16 @@ inline QString fingerprintMismatch(const QString &file, const QString &actual, c
                                    const QString &expected)
 {
     return QStringLiteral("The SHA-256 of %1 is\n%2\nbut %3 gives\n%4\nThis is not the image that was published.")
-        .arg(file, actual, source, expected);
+        .arg(shown(file), actual, shown(source), expected);
 }
 inline QString fingerprintMatches(const QString &checksumFile)
 {
-    return QStringLiteral("The SHA-256 matches %1.").arg(checksumFile);
+    return QStringLiteral("The SHA-256 matches %1.").arg(shown(checksumFile));
 }
 inline const QString ExpectedOption = QStringLiteral("--expect-sha256");
 inline QString checksumFileUnusable(const QString &checksumFile, const QString &problem)
 {
-    return QStringLiteral("The checksum file %1 cannot be used: %2").arg(checksumFile, problem);
+    return QStringLiteral("The checksum file %1 cannot be used: %2").arg(shown(checksumFile), problem);
 }
 inline QString checksumLineNotUnderstood(int line)
 {
@@ -404,14 +421,14 @@ inline const QString ChecksumFileHoldsNoChecksum = QStringLiteral("it holds no c
 inline const QString ChecksumFileTooLarge = QStringLiteral("it is far too large for a checksum file");
 inline QString checksumFileLacksName(const QString &name)
 {
-    return QStringLiteral("it has no line for %1").arg(name);
+    return QStringLiteral("it has no line for %1").arg(shown(name));
 }
 inline const QString SendAnyway = QStringLiteral("Send it anyway?");
 inline QString fingerprintStillComputed(const QString &file)
 {
     return QStringLiteral("The SHA-256 of %1 is still being computed, to compare it with the checksum file "
                           "beside it. Press Send again in a moment.")
-        .arg(file);
+        .arg(shown(file));
 }
 
 // A file named on the window program's command line

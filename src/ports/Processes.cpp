@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
 namespace Processes {
 
 namespace {
@@ -36,26 +41,68 @@ QString name(qint64 pid, const QString &procRoot)
     return QString::fromLocal8Bit(comm.read(256)).trimmed();
 }
 
+DeviceIdentity identityOf(const QString &path)
+{
+    DeviceIdentity identity;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode)) {
+        identity.isDevice = true;
+        identity.number = st.st_rdev;
+        identity.fileSystem = st.st_dev;
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return identity;
+}
+
+bool sameDevice(const DeviceIdentity &wanted, const DeviceIdentity &held)
+{
+    if (!wanted.isDevice || !held.isDevice || wanted.number != held.number)
+        return false;
+#ifdef Q_OS_UNIX
+    // Linux gives the terminals of every devpts instance the majors 136 to 143.
+    const unsigned int deviceMajor = major(static_cast<dev_t>(wanted.number));
+    const bool pseudoTerminal = deviceMajor >= 136 && deviceMajor <= 143;
+    if (pseudoTerminal)
+        return wanted.fileSystem == held.fileSystem;
+#endif
+    return true;
+}
+
 QList<Process> holding(const QString &device, const QString &procRoot)
 {
     QList<Process> found;
-    const QString target = QFileInfo(device).canonicalFilePath();
-    if (target.isEmpty())
+    const DeviceIdentity wanted = identityOf(device);
+    if (!wanted.isDevice)
         return found;
     const QString self = QString::number(QCoreApplication::applicationPid());
     for (const QString &pid : pids(procRoot)) {
         if (pid == self)
             continue;
         const QDir fds(QStringLiteral("%1/%2/fd").arg(procRoot, pid));
-        // Another user's descriptors cannot be read: that process stays unseen.
+        // Another user's descriptors cannot be read: that process stays
+        // unseen. Each entry is followed to the file it has open, wherever
+        // that is; the link's text is only the path as its process sees it.
         for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-            if (QFileInfo(fds.filePath(fd)).symLinkTarget() == target) {
+            if (sameDevice(wanted, identityOf(fds.filePath(fd)))) {
                 found << Process{pid.toLongLong(), name(pid.toLongLong(), procRoot)};
                 break;
             }
         }
     }
     return found;
+}
+
+bool isProgram(const QString &processName, const QString &named)
+{
+    const QString program = named.section(QLatin1Char('/'), -1);
+    if (processName.isEmpty() || program.isEmpty())
+        return false;
+    // The system keeps the first 15 bytes of a process's name.
+    constexpr int Kept = 15;
+    return processName == program || (processName.size() == Kept && program.startsWith(processName));
 }
 
 bool running(const QString &processName, const QString &procRoot)

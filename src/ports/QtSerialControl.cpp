@@ -1,5 +1,7 @@
 #include "QtSerialControl.h"
 #include "Processes.h"
+#include "common/OutsideText.h"
+#include "common/Texts.h"
 
 #include <QFile>
 #include <QStringList>
@@ -171,7 +173,9 @@ CommError QtSerialControl::cannotOpen(const QString &device, const QString &reas
 #else
     const QString text = QStringLiteral("Cannot open %1 (%2): %3.").arg(portName(m_commPort), device, reason);
 #endif
-    return CommError(text.toStdString(), kind, device, group);
+    // The device's name, a lock file's name and the program it names come
+    // from outside.
+    return CommError(OutsideText::shown(text).toStdString(), kind, device, group);
 }
 
 QString QtSerialControl::deviceToOpen() const
@@ -226,19 +230,22 @@ void QtSerialControl::checkBeforeOpening(const QString &device) const
                          CommError::Kind::Busy);
     if (holder != 0) {
         // The program that holds it, by the lock file's own word or else as
-        // the system names the process.
-        QString program = lock.holderProgram();
-        if (program.isEmpty())
-            program = Processes::name(holder);
+        // the system names the process. A lock file whose process number now
+        // belongs to another program may be stale, or not: both are said.
+        const QString named = lock.holderProgram();
+        const QString running = Processes::name(holder);
+        if (!named.isEmpty() && !running.isEmpty() && !Processes::isProgram(running, named))
+            throw cannotOpen(device, Texts::lockNamesAnotherProgram(lock.path(), named, holder, running),
+                             CommError::Kind::Busy);
+        const QString program = named.isEmpty() ? running : named;
         if (program.isEmpty())
             throw cannotOpen(device,
-                             QStringLiteral("%1 (process %2, lock file %3)").arg(InUse).arg(holder).arg(lock.path()),
+                             QStringLiteral("%1 (process %2, lock file %3)")
+                                 .arg(InUse, QString::number(holder), lock.path()),
                              CommError::Kind::Busy);
         throw cannotOpen(device,
                          QStringLiteral("the port is in use by %1 (process %2, lock file %3)")
-                             .arg(program)
-                             .arg(holder)
-                             .arg(lock.path()),
+                             .arg(program, QString::number(holder), lock.path()),
                          CommError::Kind::Busy);
     }
 #else

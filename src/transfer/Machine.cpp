@@ -119,7 +119,8 @@ QString Machine::usbChipEntry(const d2xx::FtdiDevice &chip)
             + (chip.node.isEmpty() ? QString() : QStringLiteral(" at ") + chip.node);
     if (chip.heldBySerialDriver)
         more << QStringLiteral("held by ftdi_sio as %1").arg(chip.serialPorts.join(QStringLiteral(", ")));
-    return entry + QStringLiteral(" (%1)").arg(more.join(QStringLiteral(", ")));
+    // What sysfs and the driver tell of the chip come from outside.
+    return OutsideText::shown(entry + QStringLiteral(" (%1)").arg(more.join(QStringLiteral(", "))));
 }
 
 bool Machine::start(const TransferJob &job)

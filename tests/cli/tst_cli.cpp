@@ -50,6 +50,8 @@ private slots:
     void usbChips_plainUsbTakesOnlyASingleChip();
     void listPorts_namesEachUsbChipBySerialNumber();
     void busyPort_namesTheProgramThatHoldsIt();
+    void busyPort_outsideTextIsShownHarmless_data();
+    void busyPort_outsideTextIsShownHarmless();
     void lostOutput_theTransferGoesOnToItsEnd_data();
     void lostOutput_theTransferGoesOnToItsEnd();
     void progressLine_fitsTheWidth_data();
@@ -57,6 +59,8 @@ private slots:
     void progressLine_fitsTheTerminal_data();
     void progressLine_fitsTheTerminal();
     void fileName_thatIsNotText_isSentAsItsBytes();
+    void fileName_withControlCharacters_isShownHarmless_data();
+    void fileName_withControlCharacters_isShownHarmless();
     void fingerprint_decidesWhetherToSend_data();
     void fingerprint_decidesWhetherToSend();
     void history_recordsEachEnding_data();
@@ -357,6 +361,54 @@ void CliTest::busyPort_namesTheProgramThatHoldsIt()
     QVERIFY2(r.err.contains(held), qPrintable(r.err));
 }
 
+QString lockFileOf(const QString &device);
+
+void CliTest::busyPort_outsideTextIsShownHarmless_data()
+{
+    // What a lock file's line names besides the process id ("": no lock
+    // file; the process holds the port by flock()), the name of that
+    // process, and the part of standard error that tells of them.
+    QTest::addColumn<QByteArray>("lockNames");
+    QTest::addColumn<QByteArray>("process");
+    QTest::addColumn<QString>("expected");  // %1 the device, %2 the process id, %3 the lock file
+    QTest::newRow("OSC title and CSI clear-screen in a lock file")
+        << QByteArray("\x1b]0;owned\x07\x1b[2J") << QByteArray("\x1b]0;owned\x07\x1b[2J")
+        << "the port is in use by \\x1b]0;owned\\x07\\x1b[2J (process %2, lock file %3).";
+    QTest::newRow("a lock naming minicom whose process now runs sleep")
+        << QByteArray("minicom") << QByteArray("sleep")
+        << "the port is in use by process %2, which now runs sleep, though the lock file %3 names minicom; if "
+           "minicom has ended, delete the lock file.";
+    QTest::newRow("escape sequences, CR and newline in the holder's name")
+        << QByteArray() << QByteArray("\x1b[2J\x1b[H\r\nDone")
+        << "%1 is held by \\x1b[2J\\x1b[H\\r\\nDone (process %2).";
+}
+
+void CliTest::busyPort_outsideTextIsShownHarmless()
+{
+    QFETCH(QByteArray, lockNames);
+    QFETCH(QByteArray, process);
+    QFETCH(QString, expected);
+    const QString device = m_devices->addPort(5).slavePath();
+    const QString lockFile = lockFileOf(device);
+    NamedProcess holder(process, lockNames.isEmpty() ? device : QString());
+    QVERIFY(holder.pid() > 0);
+    if (!lockNames.isEmpty()) {
+        QFile lock(lockFile);
+        if (!lock.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            QSKIP(qPrintable(QStringLiteral("the lock file %1 cannot be written here").arg(lockFile)));
+        lock.write(QByteArray::number(holder.pid()).rightJustified(10, ' ') + ' ' + lockNames + " alice\n");
+    }
+    const Run r = run({QStringLiteral("--port"), QStringLiteral("COM5"), m_image});
+    if (!lockNames.isEmpty())
+        QFile::remove(lockFile);
+    QCOMPARE(r.status, 4);
+    expected.replace(QLatin1String("%1"), device)
+        .replace(QLatin1String("%2"), QString::number(holder.pid()))
+        .replace(QLatin1String("%3"), lockFile);
+    QVERIFY2(r.err.contains(expected), qPrintable(r.err));
+    QVERIFY2(!hasControlCharacters(QString(r.err).remove(QLatin1Char('\n'))), qPrintable(r.err));
+}
+
 // A terminal for the program's standard output: a pseudo-terminal of a
 // given width, whose far end the test reads.
 class Terminal
@@ -572,6 +624,29 @@ void CliTest::progressLine_fitsTheTerminal()
         const QString after = check(shown.mid(resizedAt), resizedTo);
         QVERIFY2(after.isEmpty(), qPrintable(after));
     }
+}
+
+void CliTest::fileName_withControlCharacters_isShownHarmless_data()
+{
+    // A file name holding an OSC title, a CSI clear-screen, a BEL, a CR and
+    // a newline; the file is missing, or of another size.
+    QTest::addColumn<qint64>("size");  // -1: no such file
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << qint64(-1) << "cannot be read";
+    QTest::newRow("of another size") << qint64(1000) << "has diffirent size";
+}
+
+void CliTest::fileName_withControlCharacters_isShownHarmless()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, said);
+    const QString name = QStringLiteral("fw\x1b]0;owned\x07\x1b[2J\r\n.bin");
+    const QString path = size < 0 ? m_files->filePath(name) : makeImageFile(*m_files, size, name);
+    const Run r = run({QStringLiteral("--port"), QStringLiteral("COM3"), path});
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("fw\\x1b]0;owned\\x07\\x1b[2J\\r\\n.bin")), qPrintable(r.err));
+    QVERIFY2(!hasControlCharacters(QString(r.err).remove(QLatin1Char('\n'))), qPrintable(r.err));
 }
 
 void CliTest::fileName_thatIsNotText_isSentAsItsBytes()

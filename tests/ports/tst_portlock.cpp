@@ -2,6 +2,7 @@
 // keep, flock() on the device, and the reasons a port is refused.
 
 #include "TestSupport.h"
+#include "common/Texts.h"
 #include "ports/PortLock.h"
 #include "ports/QtSerialControl.h"
 
@@ -13,24 +14,34 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 // A process of its own that lives until the test ends it, or one that has
-// already ended.
+// already ended. A living one shows as `name` when one is given.
 struct OtherProcess
 {
     pid_t pid = -1;
-    explicit OtherProcess(bool alive)
+    explicit OtherProcess(bool alive, const char *name = nullptr)
     {
+        int named[2];
+        QVERIFY(::pipe2(named, O_CLOEXEC) == 0);
         pid = ::fork();
         if (pid == 0) {
-            if (alive)
+            if (name)
+                ::prctl(PR_SET_NAME, name, 0, 0, 0);
+            const char done = 1;
+            if (::write(named[1], &done, 1) == 1 && alive)
                 ::pause();
             ::_exit(0);
         }
+        ::close(named[1]);
+        char done = 0;
+        QVERIFY(::read(named[0], &done, 1) == 1);
+        ::close(named[0]);
         if (!alive)
             ::waitpid(pid, nullptr, 0);
     }
@@ -82,6 +93,8 @@ class PortLockTest : public QObject
 private slots:
     void lockFile_ofAnotherProgram_isHonouredOrCleared_data();
     void lockFile_ofAnotherProgram_isHonouredOrCleared();
+    void lockFile_andProcessNames_areShownHarmlessAndChecked_data();
+    void lockFile_andProcessNames_areShownHarmlessAndChecked();
     void openPort_writesItsLockFileAndFlocksTheDevice();
     void openPort_refusedWhileAnotherProgramFlocksTheDevice();
     void openPort_refusedWhileThisProgramHoldsThePort();
@@ -133,7 +146,8 @@ void PortLockTest::lockFile_ofAnotherProgram_isHonouredOrCleared()
     const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
     const QString lockFile = devices.places().lockFolder + QStringLiteral("/LCK..")
         + device.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
-    OtherProcess other(holderAlive);
+    // The process that a lock file naming minicom gives runs minicom.
+    OtherProcess other(holderAlive, form == QLatin1String("with program and user") ? "minicom" : nullptr);
     writeLockFile(lockFile, form, other.pid);
     const QByteArray before = contentOf(lockFile);
 
@@ -160,6 +174,71 @@ void PortLockTest::lockFile_ofAnotherProgram_isHonouredOrCleared()
         control.setPortOpen(false);
         QVERIFY(!QFile::exists(lockFile));
     }
+}
+
+void PortLockTest::lockFile_andProcessNames_areShownHarmlessAndChecked_data()
+{
+    // What a living lock file's line names besides the process id (empty:
+    // nothing), what that process runs now, and both as the refusal shows
+    // them; `running` empty: the process runs the program the lock names.
+    QTest::addColumn<QByteArray>("lockNames");
+    QTest::addColumn<QByteArray>("process");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("running");
+    QTest::newRow("lock names minicom, which runs") << QByteArray("minicom") << QByteArray("minicom") << "minicom" << "";
+    QTest::newRow("lock names minicom by its path") << QByteArray("/usr/bin/minicom") << QByteArray("minicom")
+                                                    << "/usr/bin/minicom" << "";
+    QTest::newRow("lock names a program whose name the system cuts")
+        << QByteArray("flash-firmware-cli") << QByteArray("flash-firmware-") << "flash-firmware-cli" << "";
+    QTest::newRow("lock names minicom, its process number now runs sleep")
+        << QByteArray("minicom") << QByteArray("sleep") << "minicom" << "sleep";
+    QTest::newRow("CSI clear-screen in the lock file") << QByteArray("\x1b[2J\x1b[Hmc") << QByteArray("\x1b[2J\x1b[Hmc")
+                                                       << "\\x1b[2J\\x1b[Hmc" << "";
+    QTest::newRow("OSC title in the lock file, its process runs sleep")
+        << QByteArray("\x1b]0;owned\x07") << QByteArray("sleep") << "\\x1b]0;owned\\x07" << "sleep";
+    QTest::newRow("OSC title in the process name, lock names minicom")
+        << QByteArray("minicom") << QByteArray("\x1b]0;owned\x07") << "minicom" << "\\x1b]0;owned\\x07";
+    QTest::newRow("ESC in the process name") << QByteArray() << QByteArray("mini\x1b[2Jcom") << "mini\\x1b[2Jcom" << "";
+    QTest::newRow("BEL in the process name") << QByteArray() << QByteArray("a\x07" "b") << "a\\x07b" << "";
+    QTest::newRow("CR in the process name") << QByteArray() << QByteArray("over\rwritten") << "over\\rwritten" << "";
+    QTest::newRow("newline in the process name") << QByteArray() << QByteArray("a\nFinished") << "a\\nFinished" << "";
+    QTest::newRow("one-character CSI in the process name") << QByteArray() << QByteArray("\xc2\x9b" "2J")
+                                                           << "\\x9b2J" << "";
+}
+
+void PortLockTest::lockFile_andProcessNames_areShownHarmlessAndChecked()
+{
+    QFETCH(QByteArray, lockNames);
+    QFETCH(QByteArray, process);
+    QFETCH(QString, named);
+    QFETCH(QString, running);
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    const QString lockFile = devices.places().lockFolder + QLatin1Char('/') + PortLock::fileName(device);
+    OtherProcess other(true, process.constData());
+    {
+        QFile file(lockFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(other.pid).rightJustified(10, ' ')
+                   + (lockNames.isEmpty() ? QByteArray() : ' ' + lockNames + " alice") + '\n');
+    }
+
+    QtSerialControl control(devices.places());
+    const std::optional<CommError> error = openPort(control, 5);
+    QVERIFY(error);
+    QCOMPARE(error->kind(), CommError::Kind::Busy);
+    const QString text = QString::fromStdString(error->what());
+    QVERIFY2(!hasControlCharacters(text), qPrintable(text));
+    const QString pid = QString::number(other.pid);
+    const QString expected = running.isEmpty()
+        ? QStringLiteral("the port is in use by %1 (process %2, lock file %3)").arg(named, pid, lockFile)
+        : Texts::lockNamesAnotherProgram(lockFile, named, other.pid, running);
+    QVERIFY2(text.endsWith(expected + QLatin1Char('.')), qPrintable(text));
+    if (!running.isEmpty())
+        QVERIFY2(text.contains(QStringLiteral("now runs ") + running) && text.contains(QStringLiteral("names ") + named),
+                 qPrintable(text));
+    QVERIFY(QFile::exists(lockFile));  // a living process's lock is never touched
 }
 
 void PortLockTest::openPort_writesItsLockFileAndFlocksTheDevice()

@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -98,6 +100,10 @@ private slots:
     void brlttyRules_claimTheKindsTheyList();
     void hostFacts_readTheSystemFolders();
     void hostFacts_learnOfModemManagerOnTheSystemBus();
+    void holders_areMatchedByTheDeviceTheyHold_data();
+    void holders_areMatchedByTheDeviceTheyHold();
+    void holders_ofAnotherPseudoTerminalInstance_areNotNamed();
+    void holderCause_showsTheProcessNameHarmless();
 };
 
 void PortObstaclesTest::causes_areNamedWhenTheyAreThere_data()
@@ -276,6 +282,121 @@ void PortObstaclesTest::hostFacts_learnOfModemManagerOnTheSystemBus()
     QVERIFY(!facts.modemManagerRunning());
     QDBusConnection::disconnectFromBus(QStringLiteral("program"));
     QDBusConnection::disconnectFromBus(QStringLiteral("modem-manager"));
+}
+
+
+void PortObstaclesTest::holders_areMatchedByTheDeviceTheyHold_data()
+{
+    // The device a port stands for, and a file another process has open:
+    // their numbers (major, minor) and the file systems that hold them.
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("fileSystem");
+    QTest::addColumn<bool>("heldIsDevice");
+    QTest::addColumn<int>("heldMajor");
+    QTest::addColumn<int>("heldMinor");
+    QTest::addColumn<int>("heldFileSystem");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("the same adapter") << 188 << 0 << 5 << true << 188 << 0 << 5 << true;
+    QTest::newRow("the same adapter through a container's own /dev") << 188 << 0 << 5 << true << 188 << 0 << 9 << true;
+    QTest::newRow("another adapter") << 188 << 0 << 5 << true << 188 << 1 << 5 << false;
+    QTest::newRow("the same pseudo-terminal") << 136 << 3 << 24 << true << 136 << 3 << 24 << true;
+    QTest::newRow("the same number in another devpts instance") << 136 << 3 << 24 << true << 136 << 3 << 31 << false;
+    QTest::newRow("a high pseudo-terminal in another instance") << 143 << 7 << 24 << true << 143 << 7 << 31 << false;
+    QTest::newRow("a regular file") << 188 << 0 << 5 << false << 188 << 0 << 5 << false;
+}
+
+void PortObstaclesTest::holders_areMatchedByTheDeviceTheyHold()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, fileSystem);
+    QFETCH(bool, heldIsDevice);
+    QFETCH(int, heldMajor);
+    QFETCH(int, heldMinor);
+    QFETCH(int, heldFileSystem);
+    QFETCH(bool, holds);
+    const Processes::DeviceIdentity wanted{true, makedev(major, minor), static_cast<quint64>(fileSystem)};
+    const Processes::DeviceIdentity held{heldIsDevice, makedev(heldMajor, heldMinor),
+                                         static_cast<quint64>(heldFileSystem)};
+    QCOMPARE(Processes::sameDevice(wanted, held), holds);
+}
+
+void PortObstaclesTest::holders_ofAnotherPseudoTerminalInstance_areNotNamed()
+{
+    // The port is a pseudo-terminal /dev/pts/N of this system. A process in a
+    // mount namespace of its own, with a devpts instance of its own, holds
+    // that instance's /dev/pts/N: the same path, the same device number,
+    // another terminal.
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        QSKIP("unshare (util-linux) is missing");
+    const QString script = QStringLiteral(
+        "import os, sys, time\n"
+        "held = []\n"
+        "while len(held) < 4096:\n"
+        "    master, slave = os.openpty()\n"
+        "    held.append((master, slave))\n"
+        "    if os.ttyname(slave) == sys.argv[1]:\n"
+        "        print('ready', flush=True)\n"
+        "        time.sleep(600)\n");
+    QProcess other;
+    other.start(unshare, {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                          QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("mount -t devpts -o newinstance,ptmxmode=0666 devpts /dev/pts "
+                                         "&& mount --bind /dev/pts/ptmx /dev/ptmx && exec python3 -c \"$0\" \"$1\""),
+                          script, device});
+    QVERIFY(other.waitForStarted());
+    other.waitForReadyRead(20000);
+    if (!other.readAllStandardOutput().startsWith("ready")) {
+        other.kill();
+        other.waitForFinished();
+        QSKIP(qPrintable(QStringLiteral("no mount namespace with a devpts instance of its own can be made here: ")
+                         + QString::fromLocal8Bit(other.readAllStandardError()).trimmed()));
+    }
+    // Its descriptor's link names the port's path, as the old matching by
+    // text saw it.
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(other.processId());
+    bool samePathText = false;
+    for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot))
+        samePathText = samePathText || QFile::symLinkTarget(fds + QLatin1Char('/') + fd) == device;
+    // The python process is a child of unshare's sh (exec'd in its place).
+    QVERIFY2(samePathText, qPrintable(fds));
+    const QList<Processes::Process> holders = Processes::holding(device);
+    for (const Processes::Process &holder : holders)
+        QVERIFY2(holder.pid != other.processId(), qPrintable(holder.name));
+
+    // A process of this system that holds the very terminal is named.
+    NamedProcess minicom("minicom", device);
+    QVERIFY(minicom.pid() > 0);
+    const QList<Processes::Process> now = Processes::holding(device);
+    QVERIFY(std::any_of(now.cbegin(), now.cend(), [&](const Processes::Process &p) { return p.pid == minicom.pid(); }));
+    other.kill();
+    other.waitForFinished();
+}
+
+void PortObstaclesTest::holderCause_showsTheProcessNameHarmless()
+{
+    // The name a process gave itself, as the system shows it, holds an
+    // escape sequence that would clear the screen and set the title.
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    NamedProcess holder(QByteArray("\x1b[2J\x1b]0;t\x07\rX"), device);
+    QVERIFY(holder.pid() > 0);
+    HostFacts facts(QDBusConnection(QStringLiteral("no-bus")), HostFacts::Places{});
+    PortInfo port;
+    port.device = device;
+    const QStringList causes =
+        PortObstacles::causes(facts, port, PortObstacles::Situation::CannotOpen, CommError::Kind::Busy);
+    const QString expected = QStringLiteral("%1 is held by \\x1b[2J\\x1b]0;t\\x07\\rX (process %2).")
+                                 .arg(device, QString::number(holder.pid()));
+    QVERIFY2(causes.contains(expected), qPrintable(causes.join(QLatin1Char('\n'))));
+    for (const QString &cause : causes)
+        QVERIFY2(!hasControlCharacters(cause), qPrintable(cause));
 }
 
 QTEST_MAIN(PortObstaclesTest)

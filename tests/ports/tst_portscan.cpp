@@ -71,6 +71,8 @@ private slots:
     void scan_namesPortsThatAreThereButRefused();
     void rescan_renumbersTheAdaptersPresentNow();
     void portList_tellsWhatIsBehindEachName();
+    void portListAndScan_showOutsideTextHarmless_data();
+    void portListAndScan_showOutsideTextHarmless();
     void serialTransfer_throughAUsbAdapter_deliversTheWholeImage();
     void send_usesTheDeviceThePortWasListedFor_data();
     void send_usesTheDeviceThePortWasListedFor();
@@ -498,6 +500,66 @@ void PortScanTest::portList_tellsWhatIsBehindEachName()
     QCOMPARE(w.Combo1->toolTip(), com2);
     w.Combo1->setCurrentIndex(1);
     QCOMPARE(w.Combo1->toolTip(), com5);
+}
+
+void PortScanTest::portListAndScan_showOutsideTextHarmless_data()
+{
+    // What the adapter's USB descriptors say (its product, maker and serial
+    // number), the name of a process that holds the port ("": none does),
+    // and what the window shows of them: in the port list's tooltip, or
+    // after the scan's count line.
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("maker");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("tooltipShows");
+    QTest::addColumn<QString>("messageShows");
+    QTest::newRow("CSI clear-screen in the product") << "FT232R\x1b[2J UART" << "FTDI" << "A1" << ""
+                                                     << "FT232R\\x1b[2J UART" << "";
+    QTest::newRow("OSC title and BEL in the maker") << "FT232R" << "\x1b]0;owned\x07" "FTDI" << "A1" << ""
+                                                    << "Maker: \\x1b]0;owned\\x07FTDI" << "";
+    QTest::newRow("CR and newline in the serial number") << "FT232R" << "FTDI" << "A1\r\nB2" << ""
+                                                         << "Serial number: A1\\r\\nB2" << "";
+    QTest::newRow("escape sequences in a holder's name")
+        << "FT232R" << "FTDI" << "A1" << "\x07mini\x1b[2Jcom" << ""
+        << "is held by \\x07mini\\x1b[2Jcom (process 4242).";
+}
+
+void PortScanTest::portListAndScan_showOutsideTextHarmless()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, maker);
+    QFETCH(QString, serial);
+    QFETCH(QString, holder);
+    QFETCH(QString, tooltipShows);
+    QFETCH(QString, messageShows);
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    devices.describe(QStringLiteral("ttyUSB0"), product, maker, serial);
+    WindowOptions options = windowOptions(devices);
+    auto facts = std::make_shared<GivenFacts>();
+    int held = -1;
+    if (!holder.isEmpty()) {
+        facts->holding = {Processes::Process{4242, holder}};
+        held = ::open(QFile::encodeName(devices.deviceOf(QStringLiteral("ttyUSB0"))).constData(), O_RDWR | O_NOCTTY);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    options.facts = facts;
+    auto t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    QVERIFY(finishScan(w));
+    if (held >= 0)
+        ::close(held);
+    const QString message = w.txtUserArea->toPlainText();
+    QVERIFY2(!hasControlCharacters(QString(message).remove(QLatin1Char('\n'))), qPrintable(message));
+    if (!messageShows.isEmpty())
+        QVERIFY2(message.contains(messageShows), qPrintable(message));
+    if (!tooltipShows.isEmpty()) {
+        QCOMPARE(entries(w.Combo1), QStringList{"COM5"});
+        const QString tooltip = w.Combo1->itemData(0, Qt::ToolTipRole).toString();
+        QVERIFY2(tooltip.contains(tooltipShows), qPrintable(tooltip));
+        QVERIFY2(!hasControlCharacters(QString(tooltip).remove(QLatin1Char('\n'))), qPrintable(tooltip));
+    }
 }
 
 void PortScanTest::serialTransfer_throughAUsbAdapter_deliversTheWholeImage()

@@ -12,10 +12,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <ftw.h>
 #include <stdlib.h>
@@ -524,4 +528,47 @@ std::optional<QList<QStringList>> readCsvWithPython(const QString &path)
         records << record;
     }
     return records;
+}
+
+NamedProcess::NamedProcess(const QByteArray &name, const QString &device)
+{
+    const QByteArray path = QFile::encodeName(device);
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls between fork and _exit.
+        char ok = 1;
+        if (!path.isEmpty()) {
+            const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY);
+            ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        }
+        ok = ok && ::prctl(PR_SET_NAME, name.constData(), 0, 0, 0) == 0;
+        if (::write(ready[1], &ok, 1) != 1 || !ok)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    const bool told = child > 0 && ::read(ready[0], &ok, 1) == 1;
+    ::close(ready[0]);
+    if (told && ok) {
+        m_pid = child;
+    } else if (child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+}
+
+NamedProcess::~NamedProcess()
+{
+    if (m_pid > 0 && ::kill(static_cast<pid_t>(m_pid), SIGKILL) == 0)
+        ::waitpid(static_cast<pid_t>(m_pid), nullptr, 0);
+}
+
+bool hasControlCharacters(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }

@@ -315,3 +315,23 @@ private:
 std::optional<QList<QStringList>> readCsvWithPython(const QString &path);
 // What the system's sha256sum says of `path`; empty when it cannot say.
 QString sha256sumOf(const QString &path);
+
+// A child process of the test that shows as `name` to the system
+// (/proc/PID/comm, at most 15 bytes, any bytes but NUL) and, when `device`
+// is given, holds it open with an exclusive flock(), as terminal programs
+// do. It lives until the object goes; pid() is 0 when it could not start.
+class NamedProcess
+{
+public:
+    explicit NamedProcess(const QByteArray &name, const QString &device = {});
+    ~NamedProcess();
+    NamedProcess(const NamedProcess &) = delete;
+    NamedProcess &operator=(const NamedProcess &) = delete;
+    qint64 pid() const { return m_pid; }
+
+private:
+    qint64 m_pid = 0;
+};
+
+// Whether `text` holds a control character (which a terminal would act on).
+bool hasControlCharacters(const QString &text);
