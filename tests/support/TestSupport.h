@@ -11,6 +11,7 @@
 #include "transfer/Clock.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QQueue>
 #include <QSocketNotifier>
 #include <QString>
@@ -313,3 +314,16 @@ private:
 std::optional<QList<QStringList>> readCsvWithPython(const QString &path);
 // What the system's sha256sum says of `path`; empty when it cannot say.
 QString sha256sumOf(const QString &path);
+
+// A dbus-daemon of our own that lets everyone own any name; it works the same
+// for root and for a normal user.
+struct PrivateBus
+{
+    QProcess daemon;
+    QString address;
+
+    // Starts it with its socket and its configuration (NAME.conf) in
+    // `folder`; what went wrong, empty when it runs.
+    QString start(const QString &folder, const QString &name);
+    ~PrivateBus();
+};
