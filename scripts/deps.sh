@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(
   # Building
   cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
+  # sd-bus, for reaching D-Bus buses with a time limit
+  libsystemd-dev
   # Running: Qt's window system plugins, the fonts the windows name, and
   # libftdi for USB when FTDI's D2XX library is not installed
   qt6-qpa-plugins fonts-liberation libftdi1-2
@@ -19,8 +21,9 @@ packages=(
   # The package: built by cpack, checked with dpkg-deb, desktop-file-validate,
   # appstreamcli and lintian
   dpkg desktop-file-utils appstream lintian
-  # Desktop services on private D-Bus buses, with mock services
-  dbus-daemon python3-dbusmock
+  # Desktop services on private D-Bus buses, with mock services, and a bus
+  # that misbehaves after its welcome (GLib tells it a message's length)
+  dbus-daemon python3-dbusmock python3-gi
 )
 
 missing=()

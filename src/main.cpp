@@ -73,17 +73,20 @@ bool graphicalSessionMissing(int argc, char *argv[])
 #endif
 }
 
-// Qt itself connects to the session bus when the first widget is made (for
-// the accessibility bridge), in a way that waits for the bus without a time
-// limit. A session bus that accepts connections and never answers is
-// therefore hidden from Qt before the application is made: the window then
-// goes without what that bus offers, never without its start.
-void hideSessionBusThatDoesNotAnswer()
+// Qt's accessibility bridge asks the session bus its questions as soon as
+// the first widget is made, each waiting for the answer without a time
+// limit. So the session bus is asked the same first, within a second, and
+// one that does not answer all in time (late, silent, garbled, closing) is
+// hidden from Qt before the application is made: the window then goes
+// without accessibility, never without its start. The program's own
+// desktop services still try that bus, in the background.
+void hideSessionBusThatDoesNotAnswerQt()
 {
     const QString address = Bus::addressOf(Bus::Kind::Session);
-    if (address.isEmpty() || BusProbe::answersWithin(address, SessionBusStartLimitMs))
+    if (address.isEmpty() || BusProbe::answersQtWithin(address, SessionBusStartLimitMs))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(Texts::sessionBusIgnored(address)));
+    Bus::keepSessionAddress(address);
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
@@ -125,7 +128,7 @@ int main(int argc, char *argv[])
     }
 
     surviveTheTerminal();
-    hideSessionBusThatDoesNotAnswer();
+    hideSessionBusThatDoesNotAnswerQt();
     QApplication app(argc, argv);
     nameTheProgram();
     // The window belongs to its desktop entry (the Wayland app id).

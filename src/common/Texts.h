@@ -336,7 +336,8 @@ inline QString portHeldByProcess(const QString &device, const QString &program, 
 // Desktop buses
 inline QString sessionBusIgnored(const QString &address)
 {
-    return QStringLiteral("The session bus at %1 does not answer; the program goes on without it.").arg(address);
+    return QStringLiteral("The session bus at %1 does not answer in time; the window starts without accessibility.")
+        .arg(address);
 }
 
 // USB: a status poll or a write that failed, and a set-up that failed before

@@ -6,138 +6,156 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <systemd/sd-bus.h>
 
 namespace {
 
-void align(QByteArray &message, int to)
+struct CloseBus
 {
-    while (message.size() % to != 0)
-        message.append('\0');
+    // Without flushing first: that could wait for the bus.
+    void operator()(sd_bus *bus) const { sd_bus_close_unref(bus); }
+};
+using OwnedBus = std::unique_ptr<sd_bus, CloseBus>;
+
+QString reasonOf(int negativeErrno)
+{
+    return QString::fromLocal8Bit(std::strerror(-negativeErrno));
 }
 
-void appendUint32(QByteArray &message, quint32 value)
+// The entries of a D-Bus address that name a local socket, in their order.
+QByteArray localPartOf(const QString &address)
 {
-    message.append(reinterpret_cast<const char *>(&value), 4);  // little endian, as the header says
+    QStringList local;
+    for (const QString &one : address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (one.startsWith(QLatin1String("unix:")))
+            local.append(one);
+    }
+    return local.join(QLatin1Char(';')).toUtf8();
 }
 
-// One header field of type string or object path.
-void appendField(QByteArray &message, quint8 code, char type, const QByteArray &value)
+// Starts connecting to the bus at `address` as its client: sd-bus then
+// authenticates and says Hello as the socket allows. Nothing here waits.
+OwnedBus startConnecting(const QString &address, QString *why)
 {
-    align(message, 8);
-    message.append(char(code));
-    message.append('\1');
-    message.append(type);
-    message.append('\0');
-    appendUint32(message, quint32(value.size()));
-    message.append(value);
-    message.append('\0');
+    const QByteArray local = localPartOf(address);
+    if (local.isEmpty()) {
+        *why = QStringLiteral("no address of a local bus");
+        return nullptr;
+    }
+    sd_bus *made = nullptr;
+    int r = sd_bus_new(&made);
+    OwnedBus bus(made);
+    if (r >= 0)
+        r = sd_bus_set_address(made, local.constData());
+    if (r >= 0)
+        r = sd_bus_set_bus_client(made, 1);
+    if (r >= 0)
+        r = sd_bus_start(made);
+    if (r < 0) {
+        *why = reasonOf(r);
+        return nullptr;
+    }
+    return bus;
 }
 
-// The bus's Hello method call, which every client sends first.
-QByteArray helloMessage()
+// Lets sd-bus act on everything the bus has said so far. Negative (an
+// errno) once the connection is lost or the bus broke the protocol.
+int processAll(sd_bus *bus)
 {
-    QByteArray fields;
-    // The fields are laid out as if they started at offset 16 of the message;
-    // 16 is a multiple of 8, so aligning within `fields` is the same.
-    appendField(fields, 1, 'o', "/org/freedesktop/DBus");
-    appendField(fields, 6, 's', "org.freedesktop.DBus");
-    appendField(fields, 2, 's', "org.freedesktop.DBus");
-    appendField(fields, 3, 's', "Hello");
-
-    QByteArray message;
-    message.append('l');   // little endian
-    message.append('\1');  // method call
-    message.append('\0');  // no flags
-    message.append('\1');  // protocol version
-    appendUint32(message, 0);  // body length
-    appendUint32(message, 1);  // serial
-    appendUint32(message, quint32(fields.size()));
-    message.append(fields);
-    align(message, 8);
-    return message;
+    int r;
+    while ((r = sd_bus_process(bus, nullptr)) > 0) {
+    }
+    return r;
 }
 
-// Waits until `fd` can be read or the deadline has passed.
-bool readableBefore(int fd, const QDeadlineTimer &deadline)
+// What is left of `deadline`, in the microseconds sd-bus counts in; never 0,
+// which sd-bus reads as "its own default".
+uint64_t usecLeft(const QDeadlineTimer &deadline)
+{
+    return uint64_t(qMax<qint64>(1, deadline.remainingTimeNSecs() / 1000));
+}
+
+// Waits, blocking, until the bus has answered Hello or the deadline has
+// passed.
+bool readyBefore(sd_bus *bus, const QDeadlineTimer &deadline)
 {
     for (;;) {
-        pollfd one{fd, POLLIN, 0};
-        const int r = ::poll(&one, 1, int(qMax<qint64>(0, deadline.remainingTime())));
-        if (r > 0)
+        if (processAll(bus) < 0)
+            return false;
+        if (sd_bus_is_ready(bus) > 0)
             return true;
-        if (r == 0 || errno != EINTR)
+        if (deadline.hasExpired())
+            return false;
+        const int r = sd_bus_wait(bus, usecLeft(deadline));
+        if (r < 0 && r != -EINTR)
             return false;
     }
 }
 
-// Reads what the bus says until `enough` holds for it, within the deadline.
-template <typename Enough>
-bool readUntil(int fd, QByteArray &input, const QDeadlineTimer &deadline, Enough enough)
+// The session bus's questions that Qt's accessibility bridge (Qt 6's
+// linux/dbusconnection.cpp) asks as soon as the first widget is made,
+// each waiting for its answer without a time limit, asked here with the
+// time that is left before `deadline`. True when every one was answered.
+bool answersAccessibilityQuestions(sd_bus *bus, const QDeadlineTimer &deadline)
 {
-    while (!enough(input)) {
-        if (!readableBefore(fd, deadline))
+    const char *const A11yService = "org.a11y.Bus";
+    const char *const A11yPath = "/org/a11y/bus";
+    sd_bus_message *reply = nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    int registered = 0;
+
+    // Is the accessibility service there at all?
+    sd_bus_set_method_call_timeout(bus, usecLeft(deadline));
+    int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "NameHasOwner", &error, &reply, "s", A11yService);
+    if (r >= 0)
+        r = sd_bus_message_read(reply, "b", &registered);
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+    if (r < 0)
+        return false;
+    if (!registered)
+        return true;
+
+    // Is a screen reader or another assistive program in use?
+    int enabled = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    for (const char *property : {"ScreenReaderEnabled", "IsEnabled"}) {
+        if (enabled)
+            break;
+        sd_bus_set_method_call_timeout(bus, usecLeft(deadline));
+        r = sd_bus_get_property_trivial(bus, A11yService, A11yPath, "org.a11y.Status", property, &error, 'b',
+                                        &enabled);
+        sd_bus_error_free(&error);
+        if (r < 0)
             return false;
-        char buffer[512];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        if (n <= 0)
-            return false;
-        input.append(buffer, int(n));
     }
-    return true;
-}
+    if (!enabled)
+        return true;
 
-// A local socket connected to `path`, not blocking; -1 when that fails.
-int connectTo(const QByteArray &path)
-{
-    sockaddr_un socketAddress{};
-    socketAddress.sun_family = AF_UNIX;
-    if (path.isEmpty() || path.size() >= int(sizeof socketAddress.sun_path))
-        return -1;
-    std::memcpy(socketAddress.sun_path, path.constData(), size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(path.size()));
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&socketAddress), length) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-// The credentials byte, then the EXTERNAL mechanism with our user id in hex.
-QByteArray authentication()
-{
-    return QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(quint64(::getuid())).toHex() + "\r\n";
-}
-
-bool sendAll(int fd, const QByteArray &data)
-{
-    return ::send(fd, data.constData(), size_t(data.size()), MSG_NOSIGNAL) == data.size();
+    // Then Qt connects to the accessibility bus, again waiting for it.
+    const char *a11yBusAddress = nullptr;
+    sd_bus_set_method_call_timeout(bus, usecLeft(deadline));
+    r = sd_bus_call_method(bus, A11yService, A11yPath, A11yService, "GetAddress", &error, &reply, nullptr);
+    if (r >= 0)
+        r = sd_bus_message_read(reply, "s", &a11yBusAddress);
+    const QString a11yAddress = r >= 0 ? QString::fromUtf8(a11yBusAddress) : QString();
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+    if (r < 0)
+        return false;
+    QString why;
+    const OwnedBus a11yBus = startConnecting(a11yAddress, &why);
+    return a11yBus && readyBefore(a11yBus.get(), deadline);
 }
 
 }  // namespace
 
-bool BusProbe::answersWithin(const QString &address, int limitMs)
+bool BusProbe::answersQtWithin(const QString &address, int limitMs)
 {
     const QDeadlineTimer deadline(limitMs);
-    const int fd = connectTo(socketOf(address));
-    if (fd < 0)
-        return false;
-    QByteArray input;
-    const bool answered = sendAll(fd, authentication())
-        && readUntil(fd, input, deadline, [](const QByteArray &in) { return in.contains("\r\n"); })
-        && input.startsWith("OK ")
-        && sendAll(fd, QByteArray("BEGIN\r\n") + helloMessage())
-        && (input.clear(), readUntil(fd, input, deadline, [](const QByteArray &in) { return in.size() >= 16; }))
-        && input.at(1) == 2;
-    ::close(fd);
-    return answered;
+    QString why;
+    const OwnedBus bus = startConnecting(address, &why);
+    return bus && readyBefore(bus.get(), deadline) && answersAccessibilityQuestions(bus.get(), deadline);
 }
 
 BusProbe::BusProbe(QObject *parent)
@@ -149,94 +167,58 @@ BusProbe::BusProbe(QObject *parent)
 
 BusProbe::~BusProbe()
 {
-    delete m_notifier;
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-QByteArray BusProbe::socketOf(const QString &address)
-{
-    for (const QString &one : address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (!one.startsWith(QLatin1String("unix:")))
-            continue;
-        for (const QString &pair : one.mid(5).split(QLatin1Char(','))) {
-            const QByteArray value = QByteArray::fromPercentEncoding(pair.section(QLatin1Char('='), 1).toUtf8());
-            if (pair.startsWith(QLatin1String("path=")))
-                return value;
-            if (pair.startsWith(QLatin1String("abstract=")))
-                return QByteArray(1, '\0') + value;
-        }
-    }
-    return {};
+    CloseBus()(m_bus);
 }
 
 void BusProbe::start(const QString &address, int limitMs)
 {
     m_limit.start(limitMs);
-    m_fd = connectTo(socketOf(address));
-    if (m_fd < 0) {
-        const QString why = socketOf(address).isEmpty() ? QStringLiteral("no address of a local bus")
-                                                        : QString::fromLocal8Bit(std::strerror(errno));
+    QString why;
+    OwnedBus bus = startConnecting(address, &why);
+    if (!bus) {
         // Reported from the event loop, like every other ending.
         QTimer::singleShot(0, this, [this, why] { end(false, why); });
         return;
     }
-    if (!sendAll(m_fd, authentication())) {
-        QTimer::singleShot(0, this, [this] { end(false, QStringLiteral("the bus does not take data")); });
-        return;
-    }
-    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
-    connect(m_notifier, &QSocketNotifier::activated, this, &BusProbe::readable);
+    m_bus = bus.release();
+    const int fd = sd_bus_get_fd(m_bus);
+    m_readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    m_writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    connect(m_readable.get(), &QSocketNotifier::activated, this, &BusProbe::step);
+    connect(m_writable.get(), &QSocketNotifier::activated, this, &BusProbe::step);
+    QTimer::singleShot(0, this, &BusProbe::step);
 }
 
-void BusProbe::readable()
+void BusProbe::step()
 {
-    char buffer[512];
-    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+    if (!m_bus)
         return;
-    if (n <= 0) {
-        end(false, QStringLiteral("the bus closed the connection"));
-        return;
-    }
-    m_input.append(buffer, int(n));
-    if (!m_authenticated) {
-        const int lineEnd = m_input.indexOf("\r\n");
-        if (lineEnd < 0)
-            return;
-        if (!m_input.startsWith("OK ")) {
-            end(false, QStringLiteral("the bus refused us: ") + QString::fromLatin1(m_input.left(lineEnd)));
-            return;
-        }
-        m_authenticated = true;
-        m_input.clear();
-        if (!sendAll(m_fd, QByteArray("BEGIN\r\n") + helloMessage()))
-            end(false, QStringLiteral("the bus does not take data"));
+    const int r = processAll(m_bus);
+    if (r < 0) {
+        end(false, QStringLiteral("the bus broke off: ") + reasonOf(r));
         return;
     }
-    // The fixed part of a message header is 16 bytes; the answer to Hello is
-    // a method return (2) or an error (3).
-    if (m_input.size() < 16)
-        return;
-    const char type = m_input.at(1);
-    if (type == 2)
+    if (sd_bus_is_ready(m_bus) > 0) {
         end(true, QString());
-    else
-        end(false, QStringLiteral("the bus did not welcome us"));
+        return;
+    }
+    // sd-bus says when it has something to write (the authentication, Hello).
+    const int events = sd_bus_get_events(m_bus);
+    m_writable->setEnabled(events > 0 && (events & POLLOUT));
 }
 
 void BusProbe::end(bool ok, const QString &why)
 {
     m_limit.stop();
-    if (m_notifier) {
-        // This may run inside the notifier's own signal.
-        m_notifier->setEnabled(false);
-        m_notifier->deleteLater();
-        m_notifier = nullptr;
+    // This may run inside a notifier's own signal.
+    for (std::unique_ptr<QSocketNotifier> *notifier : {&m_readable, &m_writable}) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            notifier->release()->deleteLater();
+        }
     }
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    CloseBus()(m_bus);
+    m_bus = nullptr;
     if (ok)
         emit answered();
     else

@@ -1,7 +1,7 @@
 #pragma once
-// Finds out, without ever blocking, whether a D-Bus bus answers: connects to
-// its socket, authenticates and says Hello, all from the event loop, within
-// a time limit.
+// Finds out, within a time limit, whether a D-Bus bus answers: sd-bus (from
+// libsystemd) connects, authenticates and says Hello without blocking, and
+// the probe drives it from the event loop.
 //
 // Qt's own connection (QDBusConnection) waits for the bus's answer to Hello
 // without a time limit, in a thread that every later bus call of the process
@@ -13,7 +13,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 class QSocketNotifier;
+struct sd_bus;
 
 class BusProbe : public QObject
 {
@@ -25,30 +28,29 @@ public:
 
     // Starts probing `address` (a D-Bus address such as
     // "unix:path=/run/dbus/system_bus_socket"); answered() or failed()
-    // follows, at the latest after `limitMs`.
+    // follows, from the event loop, at the latest after `limitMs`. Only
+    // local buses ("unix:") are reached: another kind of address would
+    // need a name lookup or start a program, either of which may wait.
     void start(const QString &address, int limitMs);
 
-    // The socket path of a D-Bus address that this probe understands
-    // ("unix:path=" and "unix:abstract=", the first of several); empty
-    // otherwise. An abstract name starts with a NUL character.
-    static QByteArray socketOf(const QString &address);
-
-    // The same probe, waiting for its answer: for the moment before the
-    // program's event loop exists (Qt's own accessibility bridge connects
-    // to the session bus as soon as the first widget is made).
-    static bool answersWithin(const QString &address, int limitMs);
+    // For the moment before the program's event loop exists: whether the
+    // session bus at `address` answers, all within `limitMs`, everything
+    // that Qt's accessibility bridge asks of it when the first widget is
+    // made. Qt asks each question waiting without a time limit, so a bus
+    // that welcomes a client and then answers late, never or with garbage
+    // would hold the window back; such a bus gets a false here.
+    static bool answersQtWithin(const QString &address, int limitMs);
 
 signals:
     void answered();
     void failed(const QString &why);
 
 private:
-    void readable();
+    void step();
     void end(bool ok, const QString &why);
 
-    int m_fd = -1;
-    QSocketNotifier *m_notifier = nullptr;
+    sd_bus *m_bus = nullptr;  // while probing
+    std::unique_ptr<QSocketNotifier> m_readable;
+    std::unique_ptr<QSocketNotifier> m_writable;
     QTimer m_limit;
-    QByteArray m_input;
-    bool m_authenticated = false;
 };

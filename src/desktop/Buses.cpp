@@ -16,6 +16,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcDesktop)
 
 namespace {
 std::atomic<int> connectionsUnderWay{0};
+QString keptSessionAddress;
 
 QString connectionName(Bus::Kind kind)
 {
@@ -57,8 +58,15 @@ void Bus::exitNowIfConnecting(int status)
     ::_exit(status);
 }
 
+void Bus::keepSessionAddress(const QString &address)
+{
+    keptSessionAddress = address;
+}
+
 QString Bus::addressOf(Kind kind)
 {
+    if (kind == Kind::Session && !keptSessionAddress.isEmpty())
+        return keptSessionAddress;
     const char *variable = kind == Kind::System ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS";
     const QString fromEnvironment = qEnvironmentVariable(variable);
     if (!fromEnvironment.isEmpty())

@@ -44,6 +44,10 @@ public:
     // The address used for a bus of `kind`: the environment's, else the
     // standard place where it exists; empty when there is none.
     static QString addressOf(Kind kind);
+    // The program's own session bus is at `address`, whatever the
+    // environment says from now on (the window hides a session bus that
+    // answers too slowly from Qt, not from itself).
+    static void keepSessionAddress(const QString &address);
 
 signals:
     void becameConnected();

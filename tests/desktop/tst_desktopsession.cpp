@@ -34,54 +34,6 @@ const QString Install = QStringLiteral("apt-get install python3-dbusmock dbus-da
 const QString MockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString NotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
-// A dbus-daemon of our own that lets everyone own any name; it works the same
-// for root and for a normal user.
-struct PrivateBus
-{
-    QProcess daemon;
-    QString address;
-
-    QString start(const QString &folder, const QString &name)
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty())
-            return QStringLiteral("dbus-daemon is missing: ") + Install;
-        const QString config = folder + QLatin1Char('/') + name + QStringLiteral(".conf");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write ") + config;
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig>\n"
-                                  "  <listen>unix:dir=%1</listen>\n"
-                                  "  <auth>EXTERNAL</auth>\n"
-                                  "  <policy context=\"default\">\n"
-                                  "    <allow send_destination=\"*\"/>\n"
-                                  "    <allow receive_sender=\"*\"/>\n"
-                                  "    <allow own=\"*\"/>\n"
-                                  "  </policy>\n"
-                                  "</busconfig>\n")
-                       .arg(folder)
-                       .toUtf8());
-        file.close();
-        daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        daemon.start(program, {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                               QStringLiteral("--config-file=") + config});
-        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
-        }
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        if (address.isEmpty())
-            return QStringLiteral("dbus-daemon did not start: ") + daemon.errorString();
-        return {};
-    }
-
-    ~PrivateBus()
-    {
-        daemon.terminate();
-        daemon.waitForFinished();
-    }
-};
-
 // A python program run with both bus addresses set, until the test ends.
 struct Service
 {
@@ -563,7 +515,7 @@ void tst_DesktopSession::busProbe()
     // silent bus is still taken care of: its connections wait in the
     // kernel's queue.
     clock.restart();
-    QCOMPARE(BusProbe::answersWithin(address, limitMs), answers);
+    QCOMPARE(BusProbe::answersQtWithin(address, limitMs), answers);
     QVERIFY(clock.elapsed() < limitMs + 1000);
 }
 

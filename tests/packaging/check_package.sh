@@ -29,7 +29,7 @@ deb=$(find "$work/out" -maxdepth 1 -name 'flash-firmware_*.deb' | head -n 1)
 
 # What the program needs at run time on both port kinds.
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6dbus6 qt6-qpa-plugins fonts-liberation; do
+for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6dbus6 libsystemd0 qt6-qpa-plugins fonts-liberation; do
   grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = flash-firmware ] || fail "package name is not flash-firmware"

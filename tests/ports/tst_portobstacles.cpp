@@ -53,40 +53,6 @@ QString causeText(const QString &cause)
         return Texts::portHeldByProcess(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("minicom"), 4242);
     return cause;
 }
-
-// A dbus-daemon of the test's own where anyone may own any name.
-struct PrivateBus
-{
-    QProcess daemon;
-    QString address;
-
-    QString start(const QString &folder)
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty())
-            return QStringLiteral("dbus-daemon is missing (Debian package dbus-daemon)");
-        QFile config(folder + QStringLiteral("/bus.conf"));
-        if (!config.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write the bus configuration");
-        config.write(QStringLiteral("<busconfig><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                                    "<policy context=\"default\"><allow send_destination=\"*\"/>"
-                                    "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n")
-                         .arg(folder)
-                         .toUtf8());
-        config.close();
-        daemon.start(program, {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                               QStringLiteral("--config-file=") + config.fileName()});
-        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
-        }
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        return address.isEmpty() ? QStringLiteral("dbus-daemon did not start") : QString();
-    }
-    ~PrivateBus()
-    {
-        daemon.terminate();
-        daemon.waitForFinished();
-    }
-};
 }  // namespace
 
 class PortObstaclesTest : public QObject
@@ -254,7 +220,7 @@ void PortObstaclesTest::hostFacts_learnOfModemManagerOnTheSystemBus()
 {
     QTemporaryDir folder;
     PrivateBus bus;
-    const QString problem = bus.start(folder.path());
+    const QString problem = bus.start(folder.path(), QStringLiteral("bus"));
     if (!problem.isEmpty())
         QFAIL(qPrintable(problem));
     QDBusConnection program = QDBusConnection::connectToBus(bus.address, QStringLiteral("program"));

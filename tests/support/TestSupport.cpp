@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTest>
 
@@ -571,4 +572,44 @@ NamedProcess::~NamedProcess()
 bool hasControlCharacters(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QString PrivateBus::start(const QString &folder, const QString &name)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (program.isEmpty())
+        return QStringLiteral("dbus-daemon is missing: apt-get install dbus-daemon");
+    const QString config = folder + QLatin1Char('/') + name + QStringLiteral(".conf");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write ") + config;
+    file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                              "<busconfig>\n"
+                              "  <listen>unix:dir=%1</listen>\n"
+                              "  <auth>EXTERNAL</auth>\n"
+                              "  <policy context=\"default\">\n"
+                              "    <allow send_destination=\"*\"/>\n"
+                              "    <allow receive_sender=\"*\"/>\n"
+                              "    <allow own=\"*\"/>\n"
+                              "  </policy>\n"
+                              "</busconfig>\n")
+                   .arg(folder)
+                   .toUtf8());
+    file.close();
+    daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon.start(program, {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                           QStringLiteral("--config-file=") + config});
+    while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
+    }
+    address = QString::fromUtf8(daemon.readLine()).trimmed();
+    if (address.isEmpty())
+        return QStringLiteral("dbus-daemon did not start: ") + daemon.errorString();
+    return {};
+}
+
+PrivateBus::~PrivateBus()
+{
+    daemon.terminate();
+    daemon.waitForFinished();
 }

@@ -11,6 +11,7 @@
 #include "transfer/Clock.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QQueue>
 #include <QSocketNotifier>
 #include <QString>
@@ -335,3 +336,16 @@ private:
 
 // Whether `text` holds a control character (which a terminal would act on).
 bool hasControlCharacters(const QString &text);
+
+// A dbus-daemon of our own that lets everyone own any name; it works the same
+// for root and for a normal user.
+struct PrivateBus
+{
+    QProcess daemon;
+    QString address;
+
+    // Starts it with its socket and its configuration (NAME.conf) in
+    // `folder`; what went wrong, empty when it runs.
+    QString start(const QString &folder, const QString &name);
+    ~PrivateBus();
+};
