@@ -81,6 +81,7 @@ FileIdentity identityOf(const QFile &file)
     identity.size = info.st_size;
     identity.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     identity.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    identity.links = info.st_nlink;
     return identity;
 }
 

@@ -23,11 +23,15 @@ struct FileIdentity
     qint64 size = -1;
     qint64 modifiedNs = 0;  // the modification time, in nanoseconds
     qint64 changedNs = 0;   // the change time (of contents or of the inode), in nanoseconds
+    quint64 links = 0;      // how many names the file has
     bool isValid() const { return size >= 0; }
+    // A name added or taken away (a link made, another file renamed over
+    // this one while it is open) moves the change time as well, and leaves
+    // the contents as they were: then the change time is not compared.
     bool operator==(const FileIdentity &other) const
     {
         return device == other.device && inode == other.inode && size == other.size
-            && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+            && modifiedNs == other.modifiedNs && (changedNs == other.changedNs || links != other.links);
     }
     bool operator!=(const FileIdentity &other) const { return !(*this == other); }
 };
