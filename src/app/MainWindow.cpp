@@ -82,7 +82,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     connect(m_fingerprinter.get(), &FileFingerprinter::ready, this,
             [this](const NativePath &path, const QString &sha256) {
                 if (!sha256.isEmpty())
-                    m_recorder->fingerprintKnown(path, sha256);
+                    m_recorder->fingerprintKnown(path, m_fingerprinter->identity(), sha256);
                 showFingerprint();
             });
     connectEngine();

@@ -184,24 +184,27 @@ void frmMicroPrj::startTransfer()
         return;
     }
 
-    // The fingerprint of what is sent: the checked bytes of an image of the
-    // firmware size, the file itself otherwise. The one taken when the file
-    // was chosen stands while the file is the same; else it is taken now
-    // when a checksum file beside the image needs it, or while the image is
-    // sent (it goes into the history when it is known).
+    // The fingerprint of what is sent. An image of the firmware size goes
+    // out from the bytes the check has just read, so its fingerprint is
+    // taken of them now, whatever was taken when the file was chosen. A file
+    // of another size is read as it is sent and must stay the file that was
+    // checked: a fingerprint taken of it in that same state stands; else it
+    // is taken now when a checksum file beside it needs it, before any byte
+    // goes out, or while the file is sent (it goes into the history when it
+    // is known, if it is of that same state).
     const PublishedChecksum published = publishedChecksumFor(FilePath);
     QString sha256;
-    if (m_fingerprinter->path() == FilePath && !m_fingerprinter->pending()
-        && m_fingerprinter->identity() == check.identity) {
+    if (!check.image.isEmpty()) {
+        sha256 = sha256Hex(check.image);
+        if (m_fingerprinter->path() != FilePath || m_fingerprinter->pending()
+            || m_fingerprinter->identity() != check.identity)
+            m_fingerprinter->request(FilePath, check.image, check.identity);
+    } else if (m_fingerprinter->path() == FilePath && !m_fingerprinter->pending()
+               && m_fingerprinter->identity() == check.identity) {
         sha256 = m_fingerprinter->fingerprint();
     } else if (published.state == PublishedChecksum::State::None) {
-        if (!check.image.isEmpty())
-            m_fingerprinter->request(FilePath, check.image, check.identity);
-        else if (m_fingerprinter->path() != FilePath || !m_fingerprinter->pending())
-            m_fingerprinter->request(FilePath);
+        m_fingerprinter->request(FilePath);
         showFingerprint();
-    } else if (!check.image.isEmpty()) {
-        sha256 = sha256Hex(check.image);
     } else if (check.length <= SmallFileLimit) {
         // Read in a few milliseconds: not worth a wait.
         FileIdentity identity;

@@ -416,13 +416,22 @@ inline QString checksumFileUnusable(const QString &checksumFile, const QString &
 }
 inline QString checksumLineNotUnderstood(int line)
 {
-    return QStringLiteral("line %1 is not a SHA-256 line (\"HASH  NAME\")").arg(line);
+    return QStringLiteral("line %1 is not a SHA-256 line (\"HASH  NAME\", \"SHA256 (NAME) = HASH\" or the hash alone)")
+        .arg(line);
 }
 inline const QString ChecksumFileHoldsNoChecksum = QStringLiteral("it holds no checksum");
 inline const QString ChecksumFileTooLarge = QStringLiteral("it is far too large for a checksum file");
 inline QString checksumFileLacksName(const QString &name)
 {
     return QStringLiteral("it has no line for %1").arg(shown(name));
+}
+inline QString checksumFileNamesOtherFile(const QString &named, const QString &image)
+{
+    return QStringLiteral("it is for %1, not for %2").arg(named, image);
+}
+inline QString linkCannotBeFollowed(const QString &target, const QString &reason)
+{
+    return QStringLiteral("it is a link to %1, which cannot be reached: %2").arg(target, reason);
 }
 inline const QString SendAnyway = QStringLiteral("Send it anyway?");
 inline QString fingerprintStillComputed(const QString &file)

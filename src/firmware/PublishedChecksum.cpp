@@ -7,8 +7,13 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -40,10 +45,52 @@ QByteArray unescaped(const QByteArray &name)
 struct Entry
 {
     QString sha256;
-    QByteArray name;
+    QByteArray name;  // empty where the line gives the hash alone
 };
 
-// One line: the GNU form or the BSD tag form. False when it is neither.
+// The tag forms: "SHA256 (NAME) = HASH" (sha256sum --tag, BSD) and
+// "SHA256(NAME)= HASH" or "SHA2-256(NAME)= HASH" (openssl dgst). False when
+// the line is not one.
+bool parseTagLine(const QByteArray &line, Entry &entry)
+{
+    for (const QByteArray &algorithm : {QByteArrayLiteral("SHA256"), QByteArrayLiteral("SHA2-256")}) {
+        if (!line.startsWith(algorithm))
+            continue;
+        QByteArray rest = line.mid(algorithm.size());
+        if (rest.startsWith(' '))
+            rest.remove(0, 1);
+        // The name may hold parentheses itself; the hash holds none.
+        const qsizetype close = rest.lastIndexOf(')');
+        if (!rest.startsWith('(') || close < 0)
+            return false;
+        const QByteArray assignment = rest.mid(close + 1).trimmed();
+        if (!assignment.startsWith('='))
+            return false;
+        entry.sha256 = normalizedSha256(QString::fromLatin1(assignment.mid(1)));
+        entry.name = rest.mid(1, close - 1);
+        return !entry.name.isEmpty();
+    }
+    return false;
+}
+
+// The form sha256sum writes, "HASH  NAME" or "HASH *NAME", and what people
+// write by hand: one blank between hash and name, or the hash alone.
+bool parseHashLine(const QByteArray &line, Entry &entry)
+{
+    entry.sha256 = normalizedSha256(QString::fromLatin1(line.left(64)));
+    const QByteArray rest = line.mid(64);
+    if (rest.trimmed().isEmpty()) {
+        entry.name.clear();
+        return true;
+    }
+    if (!rest.startsWith(' '))
+        return false;
+    const bool modeMark = rest.size() > 2 && (rest.at(1) == ' ' || rest.at(1) == '*');
+    entry.name = rest.mid(modeMark ? 2 : 1);
+    return true;
+}
+
+// One line in any of the forms above. False when it is none of them.
 bool parseLine(QByteArray line, Entry &entry)
 {
     bool escaped = false;
@@ -51,21 +98,11 @@ bool parseLine(QByteArray line, Entry &entry)
         escaped = true;
         line.remove(0, 1);
     }
-    if (line.startsWith("SHA256 (")) {
-        const qsizetype close = line.lastIndexOf(") = ");
-        if (close < 0)
-            return false;
-        entry.sha256 = normalizedSha256(QString::fromLatin1(line.mid(close + 4)));
-        entry.name = line.mid(8, close - 8);
-    } else {
-        if (line.size() < 66 || line.at(64) != ' ' || (line.at(65) != ' ' && line.at(65) != '*'))
-            return false;
-        entry.sha256 = normalizedSha256(QString::fromLatin1(line.left(64)));
-        entry.name = line.mid(66);
-    }
+    if (!parseTagLine(line, entry) && !parseHashLine(line, entry))
+        return false;
     if (escaped)
         entry.name = unescaped(entry.name);
-    return !entry.sha256.isEmpty() && !entry.name.isEmpty();
+    return !entry.sha256.isEmpty();
 }
 
 }  // namespace
@@ -75,9 +112,12 @@ NativePath checksumFileOf(const NativePath &image)
     return NativePath::fromBytes(image.bytes() + QByteArrayLiteral(".sha256"));
 }
 
-PublishedChecksum parseChecksumFile(const QByteArray &contents, const QByteArray &imageName)
+PublishedChecksum parseChecksumFile(QByteArray contents, const QByteArray &imageName)
 {
     PublishedChecksum result;
+    // Editors on Windows begin a UTF-8 file with a byte-order mark.
+    if (contents.startsWith("\xEF\xBB\xBF"))
+        contents.remove(0, 3);
     QList<Entry> entries;
     int lineNumber = 0;
     for (QByteArray line : contents.split('\n')) {
@@ -99,20 +139,25 @@ PublishedChecksum parseChecksumFile(const QByteArray &contents, const QByteArray
         result.problem = Texts::ChecksumFileHoldsNoChecksum;
         return result;
     }
-    const Entry *chosen = entries.size() == 1 ? &entries.constFirst() : nullptr;
-    for (const Entry &entry : std::as_const(entries)) {
-        if (chosen)
-            break;
-        if (lastPart(entry.name) == imageName)
-            chosen = &entry;
-    }
-    if (!chosen) {
+    // The line that names the image; a hash alone is the image's only when
+    // it is all the file says.
+    const auto chosen = std::find_if(entries.cbegin(), entries.cend(), [&](const Entry &entry) {
+        return !entry.name.isEmpty() && lastPart(entry.name) == imageName;
+    });
+    if (chosen != entries.cend()) {
+        result.state = PublishedChecksum::State::Found;
+        result.sha256 = chosen->sha256;
+    } else if (entries.size() == 1 && entries.constFirst().name.isEmpty()) {
+        result.state = PublishedChecksum::State::Found;
+        result.sha256 = entries.constFirst().sha256;
+    } else if (entries.size() == 1) {
+        result.state = PublishedChecksum::State::Unparsable;
+        result.problem = Texts::checksumFileNamesOtherFile(QFile::decodeName(entries.constFirst().name),
+                                                          QFile::decodeName(imageName));
+    } else {
         result.state = PublishedChecksum::State::Unparsable;
         result.problem = Texts::checksumFileLacksName(QFile::decodeName(imageName));
-        return result;
     }
-    result.state = PublishedChecksum::State::Found;
-    result.sha256 = chosen->sha256;
     return result;
 }
 
@@ -120,9 +165,17 @@ PublishedChecksum publishedChecksumFor(const NativePath &image)
 {
     PublishedChecksum result;
     result.file = checksumFileOf(image);
-    struct stat info;
-    if (::stat(result.file.bytes().constData(), &info) != 0 && errno == ENOENT)
+    // Only a name that is not there at all means no checksum file: a link
+    // that leads nowhere is a checksum file that cannot be read.
+    const QByteArray &name = result.file.bytes();
+    struct stat info {};
+#ifdef Q_OS_WIN
+    if (::stat(name.constData(), &info) != 0 && errno == ENOENT)
         return result;
+#else
+    if (::lstat(name.constData(), &info) != 0 && errno == ENOENT)
+        return result;
+#endif
 
     QFile file;
     qint64 length = 0;
@@ -130,6 +183,14 @@ PublishedChecksum publishedChecksumFor(const NativePath &image)
     if (!openRegularFile(result.file, file, length, reason)) {
         result.state = PublishedChecksum::State::Unreadable;
         result.problem = reason;
+#ifndef Q_OS_WIN
+        if (S_ISLNK(info.st_mode) && ::stat(name.constData(), &info) != 0) {
+            QByteArray target(4096, Qt::Uninitialized);
+            const ssize_t got = ::readlink(name.constData(), target.data(), target.size());
+            target.resize(got < 0 ? 0 : got);
+            result.problem = Texts::linkCannotBeFollowed(QFile::decodeName(target), reason);
+        }
+#endif
         return result;
     }
     if (length > LargestChecksumFile) {

@@ -1,7 +1,11 @@
 #pragma once
 // The fingerprint its maker published beside an image: a file named like
-// the image with ".sha256" added, in the form sha256sum writes ("HASH  NAME"
-// or "HASH *NAME", one line per file; "SHA256 (NAME) = HASH" is read too).
+// the image with ".sha256" added, one line per file in the form sha256sum
+// writes ("HASH  NAME" or "HASH *NAME"). The forms people write by hand
+// ("HASH NAME", the hash alone) and the tag forms of sha256sum --tag and
+// openssl dgst ("SHA256 (NAME) = HASH", "SHA256(NAME)= HASH",
+// "SHA2-256(NAME)= HASH") are read too, in a file that may begin with a
+// UTF-8 byte-order mark.
 
 #include "firmware/NativePath.h"
 
@@ -29,6 +33,7 @@ NativePath checksumFileOf(const NativePath &image);
 PublishedChecksum publishedChecksumFor(const NativePath &image);
 
 // What `contents` of a checksum file says about the file named `imageName`
-// (its last path part). With a single line the name in it is not compared:
-// a published checksum file often names the image as it was built.
-PublishedChecksum parseChecksumFile(const QByteArray &contents, const QByteArray &imageName);
+// (its last path part). A name in the file must be the image's (a path
+// before it does not count); a hash without a name stands for the image
+// only when it is the file's one line.
+PublishedChecksum parseChecksumFile(QByteArray contents, const QByteArray &imageName);

@@ -80,6 +80,8 @@ FileIdentity identityOf(const QFile &file)
     identity.inode = info.st_ino;
     identity.size = info.st_size;
     identity.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    identity.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    identity.links = info.st_nlink;
     return identity;
 }
 
@@ -113,6 +115,7 @@ FileIdentity identityOf(const QFile &file)
         return identity;
     identity.size = info.size();
     identity.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    identity.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
     return identity;
 }
 

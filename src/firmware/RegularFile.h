@@ -11,19 +11,27 @@
 class QFile;
 
 // What tells one state of a file from another: which file it is, its length
-// and when its contents last changed. A file rewritten in place, grown,
-// shrunk or replaced by another under the same name has another identity.
+// and when it last changed. A file rewritten in place, grown, shrunk or
+// replaced by another under the same name has another identity, even when
+// its modification time was put back afterwards (cp -p, rsync -t, touch -r
+// and unpackers do that): a program cannot put the change time back, and
+// every write moves it on.
 struct FileIdentity
 {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = -1;
-    qint64 modifiedNs = 0;  // last change of the contents, in nanoseconds
+    qint64 modifiedNs = 0;  // the modification time, in nanoseconds
+    qint64 changedNs = 0;   // the change time (of contents or of the inode), in nanoseconds
+    quint64 links = 0;      // how many names the file has
     bool isValid() const { return size >= 0; }
+    // A name added or taken away (a link made, another file renamed over
+    // this one while it is open) moves the change time as well, and leaves
+    // the contents as they were: then the change time is not compared.
     bool operator==(const FileIdentity &other) const
     {
         return device == other.device && inode == other.inode && size == other.size
-            && modifiedNs == other.modifiedNs;
+            && modifiedNs == other.modifiedNs && (changedNs == other.changedNs || links != other.links);
     }
     bool operator!=(const FileIdentity &other) const { return !(*this == other); }
 };

@@ -61,9 +61,9 @@ void HistoryRecorder::portOpened()
     }
 }
 
-void HistoryRecorder::fingerprintKnown(const NativePath &path, const QString &sha256)
+void HistoryRecorder::fingerprintKnown(const NativePath &path, const FileIdentity &identity, const QString &sha256)
 {
-    if (m_running && path == m_path && m_row.sha256.isEmpty())
+    if (m_running && path == m_path && identity == m_engine.job().identity && m_row.sha256.isEmpty())
         m_row.sha256 = sha256;
 }
 

@@ -12,6 +12,7 @@
 #include "history/FlashHistory.h"
 
 #include "firmware/NativePath.h"
+#include "firmware/RegularFile.h"
 
 #include <QObject>
 #include <QString>
@@ -28,9 +29,10 @@ public:
     // history may serve many engines.
     static HistoryRecorder *attach(TransferEngine &engine, FlashHistory &history, const QString &program);
 
-    // The fingerprint of `path` became known while it is sent (a file read
-    // chunk by chunk); it goes into the running transfer's row.
-    void fingerprintKnown(const NativePath &path, const QString &sha256);
+    // The fingerprint of `path`, read as the file `identity`, became known
+    // while it is sent (a file read chunk by chunk); it goes into the running
+    // transfer's row when it is of the file as the transfer checked it.
+    void fingerprintKnown(const NativePath &path, const FileIdentity &identity, const QString &sha256);
 
 signals:
     void recorded(const HistoryRow &row);

@@ -8,6 +8,7 @@
 #include "common/Texts.h"
 #include "firmware/FileProcess.h"
 #include "firmware/Fingerprint.h"
+#include "firmware/ImageCheck.h"
 #include "history/FlashHistory.h"
 #include "transfer/TransferEngine.h"
 
@@ -30,6 +31,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -111,6 +114,8 @@ private slots:
     void chosenFile_showsItsFingerprint();
     void checksumFileBeside_isAskedAboutWhenItDiffers_data();
     void checksumFileBeside_isAskedAboutWhenItDiffers();
+    void fingerprint_isOfTheBytesSent_data();
+    void fingerprint_isOfTheBytesSent();
     void history_recordsEachEndingOfTheWindow_data();
     void history_recordsEachEndingOfTheWindow();
     void history_thatCannotBeWritten_isSaidOnce();
@@ -192,6 +197,63 @@ void FileChoiceTest::checksumFileBeside_isAskedAboutWhenItDiffers()
     QCOMPARE(rig.historyRecords().size(), sent ? 1 : 0);
     if (sent)
         QCOMPARE(rig.historyRecords().constFirst().at(4), actual);
+}
+
+void FileChoiceTest::fingerprint_isOfTheBytesSent_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("published");  // a checksum file beside it gives the image as it was chosen
+    QTest::newRow("whole image") << qint64(262404) << false;
+    QTest::newRow("whole image, checksum file") << qint64(262404) << true;
+    QTest::newRow("another size") << SmallImage << false;
+    QTest::newRow("another size, checksum file") << SmallImage << true;
+}
+
+// The image is rewritten after it was chosen, with its times put back as
+// cp -p and rsync -t leave them: what Send shows, checks and records is the
+// fingerprint of the bytes that go out, not the one taken at the choice.
+void FileChoiceTest::fingerprint_isOfTheBytesSent()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, published);
+    Rig rig;
+    QVERIFY(rig.ready());
+    const QString file = makeImageFile(rig.files, size, QStringLiteral("fw.bin"));
+    const QString chosen = sha256sumOf(file);
+    if (published)
+        writeFile(file + QStringLiteral(".sha256"), (chosen + QStringLiteral("  fw.bin\n")).toLatin1());
+    rig.w().takeFile(file);
+    QVERIFY(serveUntil([&] { return rig.w().chosenFingerprint() == chosen; }, 10000));
+
+    QByteArray rewritten = imageBytes(size);
+    std::reverse(rewritten.begin(), rewritten.end());
+    QVERIFY(rewriteKeepingTimes(file, rewritten));
+    const QString sent = sha256Hex(rewritten);
+    if (size != FirmwareImageSize)
+        rig.t->prompts->answers.enqueue(true);  // the size question
+    if (published)
+        rig.t->prompts->answers.enqueue(false);  // No to the warning
+    rig.w().cmdSend_Click();
+    QVERIFY(finishTransfer(rig.w()));
+
+    QStringList warnings;
+    for (const RecordingPrompts::Shown &shown : std::as_const(rig.t->prompts->shown))
+        if (shown.warning)
+            warnings << shown.text;
+    if (published) {
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.constFirst().contains(sent) && warnings.constFirst().contains(chosen),
+                 qPrintable(warnings.constFirst()));
+        QVERIFY(rig.received().isEmpty());
+        QVERIFY(rig.historyRecords().isEmpty());
+        return;
+    }
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(rig.received(), rewritten);
+    const QList<QStringList> records = rig.historyRecords();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.constFirst().at(4), sent);
+    QVERIFY(serveUntil([&] { return rig.w().txtFilePath->toolTip() == Texts::fingerprintLine(sent); }, 10000));
 }
 
 void FileChoiceTest::history_recordsEachEndingOfTheWindow_data()

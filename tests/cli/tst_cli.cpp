@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -63,6 +64,8 @@ private slots:
     void fileName_withControlCharacters_isShownHarmless();
     void fingerprint_decidesWhetherToSend_data();
     void fingerprint_decidesWhetherToSend();
+    void fileRewrittenWhileSent_onlyTheFingerprintedBytesGoOut_data();
+    void fileRewrittenWhileSent_onlyTheFingerprintedBytesGoOut();
     void history_recordsEachEnding_data();
     void history_recordsEachEnding();
     void history_twoTransfersAtOnceLeaveTwoWholeRows();
@@ -734,7 +737,8 @@ void CliTest::fingerprint_decidesWhetherToSend()
         QFile f(sums);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(published == QLatin1String("garbage") ? QByteArray("not a checksum\n")
-                                                      : (valueOf(published) + QStringLiteral(" *small.bin\n")).toLatin1());
+                                                      : (valueOf(published) + QStringLiteral(" *")
+                                                         + QFileInfo(file).fileName() + QLatin1Char('\n')).toLatin1());
     }
     const Run r = run(arguments << file);
     QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
@@ -757,6 +761,52 @@ void CliTest::fingerprint_decidesWhetherToSend()
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
     }
     QVERIFY(historyRecords(m_state).isEmpty());
+}
+
+void CliTest::fileRewrittenWhileSent_onlyTheFingerprintedBytesGoOut_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("whole image") << ImageSize;
+    QTest::newRow("another size, sent with --yes") << qint64(262000);
+}
+
+// The image is rewritten while it is sent, with its times put back as cp -p
+// and rsync -t leave them. The machine gets the bytes whose fingerprint was
+// checked, or a part of them and a failure; never a byte of the new ones.
+void CliTest::fileRewrittenWhileSent_onlyTheFingerprintedBytesGoOut()
+{
+    QFETCH(qint64, size);
+    PtyPeer &peer = m_devices->addPort(3);
+    const QString file = makeImageFile(*m_files, size, QStringLiteral("fw.bin"));
+    const QByteArray original = imageBytes(size);
+    const QString checked = sha256Hex(original);
+    QByteArray rewritten = original;
+    std::reverse(rewritten.begin(), rewritten.end());
+    // The machine takes nothing for a while, so the rewrite surely comes in
+    // the middle of the transfer.
+    peer.setReading(false);
+    QProcess *p = start({QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--yes"),
+                         QStringLiteral("--expect-sha256"), checked, file});
+    QVERIFY(serveUntil([p] { return p->readAllStandardOutput().contains("Sending "); }, 10000));
+    QTest::qWait(200);
+    QVERIFY(rewriteKeepingTimes(file, rewritten));
+    peer.setReading(true);
+    const Run r = finish(p);
+    peer.drain();
+
+    const QList<QStringList> records = historyRecords(m_state);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.constFirst().at(4), checked);
+    if (size == ImageSize) {
+        QVERIFY2(r.status == 0, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+        QVERIFY(peer.received == original);
+        return;
+    }
+    QVERIFY2(r.status != 0, qPrintable(r.out));
+    QVERIFY2(r.err.contains(QStringLiteral("changed while it was sent")), qPrintable(r.err));
+    QCOMPARE(records.constFirst().at(7), QStringLiteral("failed"));
+    QVERIFY(peer.received.size() < size);
+    QVERIFY(peer.received == original.left(peer.received.size()));
 }
 
 void CliTest::history_recordsEachEnding_data()

@@ -5,6 +5,8 @@
 
 #include "TestSupport.h"
 #include "cli/FlashCommand.h"
+#include "firmware/Fingerprint.h"
+#include "history/FlashHistory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -41,6 +44,8 @@ private slots:
     void severalPorts_eachMachineEndsOnItsOwn();
     void interrupt_stopsEveryMachine();
     void station_flashesMachineAfterMachine();
+    void station_imageRewrittenWhileWaiting_data();
+    void station_imageRewrittenWhileWaiting();
     void station_interrupt_data();
     void station_interrupt();
     void station_uncleanConnection_data();
@@ -262,6 +267,60 @@ void StationTest::station_flashesMachineAfterMachine()
     QCOMPARE(received.size(), 2);
     for (const QByteArray &bytes : received)
         QVERIFY(bytes == imageBytes(ImageSize));
+}
+
+void StationTest::station_imageRewrittenWhileWaiting_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("whole image") << ImageSize;
+    QTest::newRow("another size, sent with --yes") << qint64(20000);
+}
+
+// The image is rewritten while the station waits for a machine, with its
+// times put back as cp -p and rsync -t leave them. The machine gets the
+// bytes whose fingerprint was shown at the start, or nothing.
+void StationTest::station_imageRewrittenWhileWaiting()
+{
+    QFETCH(qint64, size);
+    const QString file = makeImageFile(*m_files, size, QStringLiteral("fw.bin"));
+    const QByteArray original = imageBytes(size);
+    QByteArray rewritten = original;
+    std::reverse(rewritten.begin(), rewritten.end());
+    const QString state = m_files->filePath(QStringLiteral("state"));
+    const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    QProcess *p = start({QStringLiteral("--wait"), QStringLiteral("--yes"), QStringLiteral("--port"),
+                         QStringLiteral("COM3"), file});
+    qputenv("XDG_STATE_HOME", stateBefore);
+    QVERIFY(outputShows(QStringLiteral("COM3: waiting for a machine")));
+    QVERIFY(outputShows(QStringLiteral("SHA-256: ") + sha256Hex(original)));
+    QVERIFY(rewriteKeepingTimes(file, rewritten));
+    PtyPeer &peer = m_devices->addPort(3);
+    QString err;
+    QVERIFY2(serveUntil([&] {
+        m_out += QString::fromLocal8Bit(p->readAllStandardOutput());
+        err += QString::fromLocal8Bit(p->readAllStandardError());
+        return m_out.contains(QStringLiteral("COM3: Finished in "))
+            || err.contains(QStringLiteral("changed since it was checked"));
+    }, 60000), qPrintable(m_out + err));
+    ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+    Run r = finish(10000);
+    r.err.prepend(err);
+    peer.drain();
+    QList<HistoryRow> rows;
+    QVERIFY(serveUntil([&] {
+        return (rows = FlashHistory(state + QStringLiteral("/flash-firmware")).rows()).size() == 1;
+    }, 10000));
+    QCOMPARE(rows.constFirst().sha256, sha256Hex(original));
+    if (size == ImageSize) {
+        QVERIFY2(r.status == 0, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+        QVERIFY(peer.received == original);
+        return;
+    }
+    QVERIFY2(r.status != 0, qPrintable(r.out));
+    QVERIFY2(r.err.contains(QStringLiteral("changed since it was checked")), qPrintable(r.err));
+    QCOMPARE(rows.constFirst().ending, QStringLiteral("failed"));
+    QVERIFY(peer.received.isEmpty());
 }
 
 void StationTest::station_interrupt_data()

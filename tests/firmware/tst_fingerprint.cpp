@@ -35,8 +35,8 @@ private slots:
     void fingerprinter_reportsOnlyTheLastFileAskedFor();
     void fingerprinter_saysWhyAFileCannotBeRead();
     void fingerprinter_ofAHeldImage_isOfTheBytesHeld();
-    void checksumFile_isReadAsSha256sumWritesIt_data();
-    void checksumFile_isReadAsSha256sumWritesIt();
+    void checksumFile_isReadInItsCommonForms_data();
+    void checksumFile_isReadInItsCommonForms();
     void checksumFile_besideTheImage_data();
     void checksumFile_besideTheImage();
 };
@@ -128,7 +128,7 @@ void FingerprintTest::fingerprinter_ofAHeldImage_isOfTheBytesHeld()
     QVERIFY(fingerprinter.identity() == check.identity);
 }
 
-void FingerprintTest::checksumFile_isReadAsSha256sumWritesIt_data()
+void FingerprintTest::checksumFile_isReadInItsCommonForms_data()
 {
     const QByteArray h = Abc.toLatin1();
     const QByteArray other = QByteArray(64, 'e');
@@ -142,20 +142,33 @@ void FingerprintTest::checksumFile_isReadAsSha256sumWritesIt_data()
     QTest::newRow("no line end, CR LF") << h + "  fw.bin" << found << Abc;
     QTest::newRow("CR LF") << h + "  fw.bin\r\n" << found << Abc;
     QTest::newRow("BSD tag form") << "SHA256 (fw.bin) = " + h + "\n" << found << Abc;
-    QTest::newRow("one line naming the image otherwise") << h + "  build/fw-1.01.bin\n" << found << Abc;
+    QTest::newRow("openssl dgst 1.1 form") << "SHA256(fw.bin)= " + h + "\n" << found << Abc;
+    QTest::newRow("openssl dgst 3 form, with a path") << "SHA2-256(/tmp/dl/fw.bin)= " + h + "\n" << found << Abc;
+    QTest::newRow("one blank between hash and name") << h + " fw.bin\n" << found << Abc;
+    QTest::newRow("the hash alone") << h + "\n" << found << Abc;
+    QTest::newRow("the hash alone, blanks after it, no line end") << h + "  " << found << Abc;
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + h + "  fw.bin\r\n" << found << Abc;
+    QTest::newRow("byte-order mark, the hash alone") << "\xEF\xBB\xBF" + h << found << Abc;
     QTest::newRow("several lines, the image's by name")
         << other + "  other.bin\n" + h + "  dist/fw.bin\n" << found << Abc;
+    QTest::newRow("several forms, the image's by name")
+        << "SHA2-256(other.bin)= " + other + "\n" + h + " fw.bin\n" << found << Abc;
     QTest::newRow("escaped name") << other + "  fw.bin\n\\" + h + "  line\\nbreak.bin\n" << found << Abc;
     QTest::newRow("several lines, none for the image")
         << other + "  a.bin\n" + h + "  b.bin\n" << unparsable << QString();
+    QTest::newRow("one line naming another file") << h + "  build/fw-1.01.bin\n" << unparsable << QString();
+    QTest::newRow("one blank, naming another file") << h + " fw.bin.old\n" << unparsable << QString();
+    QTest::newRow("openssl form naming another file") << "SHA2-256(fw2.bin)= " + h + "\n" << unparsable << QString();
+    QTest::newRow("a hash alone among several lines") << h + "\n" + other + "  a.bin\n" << unparsable << QString();
     QTest::newRow("a line that is no checksum") << h + "  fw.bin\nhello\n" << unparsable << QString();
-    QTest::newRow("one blank only between hash and name") << h + " fw.bin\n" << unparsable << QString();
+    QTest::newRow("another digest") << "SHA512(fw.bin)= " + h + "\n" << unparsable << QString();
+    QTest::newRow("a hash with a digit too many") << h + "0  fw.bin\n" << unparsable << QString();
     QTest::newRow("a hash too short") << h.left(60) + "  fw.bin\n" << unparsable << QString();
     QTest::newRow("empty") << QByteArray() << unparsable << QString();
     QTest::newRow("comments only") << QByteArray("# made by the build\n\n") << unparsable << QString();
 }
 
-void FingerprintTest::checksumFile_isReadAsSha256sumWritesIt()
+void FingerprintTest::checksumFile_isReadInItsCommonForms()
 {
     QFETCH(QByteArray, contents);
     QFETCH(int, state);
@@ -171,10 +184,12 @@ void FingerprintTest::checksumFile_isReadAsSha256sumWritesIt()
 
 void FingerprintTest::checksumFile_besideTheImage_data()
 {
-    QTest::addColumn<QString>("beside");  // "none", "folder", "file", "unreadable"
+    QTest::addColumn<QString>("beside");  // "none", "folder", "file", "unreadable", "link", "dangling link"
     QTest::addColumn<int>("state");
     QTest::newRow("none") << "none" << int(PublishedChecksum::State::None);
     QTest::newRow("a checksum file") << "file" << int(PublishedChecksum::State::Found);
+    QTest::newRow("a link to a checksum file") << "link" << int(PublishedChecksum::State::Found);
+    QTest::newRow("a link leading nowhere") << "dangling link" << int(PublishedChecksum::State::Unreadable);
     QTest::newRow("a folder of that name") << "folder" << int(PublishedChecksum::State::Unreadable);
     QTest::newRow("a file that may not be read") << "unreadable" << int(PublishedChecksum::State::Unreadable);
 }
@@ -190,6 +205,12 @@ void FingerprintTest::checksumFile_besideTheImage()
         QVERIFY(QDir().mkdir(sums));
     if (beside == QLatin1String("file") || beside == QLatin1String("unreadable"))
         writeFile(sums, Abc.toLatin1() + "  fw.bin\n");
+    if (beside == QLatin1String("link")) {
+        writeFile(dir.filePath(QStringLiteral("SHA256SUMS")), Abc.toLatin1() + "  fw.bin\n");
+        QVERIFY(QFile::link(QStringLiteral("SHA256SUMS"), sums));
+    }
+    if (beside == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(QStringLiteral("gone.sha256"), sums));
     if (beside == QLatin1String("unreadable")) {
         QVERIFY(QFile::setPermissions(sums, QFileDevice::WriteOwner));
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -211,6 +232,8 @@ void FingerprintTest::checksumFile_besideTheImage()
         QCOMPARE(published.sha256, Abc);
     else
         QCOMPARE(published.problem.isEmpty(), published.state == PublishedChecksum::State::None);
+    if (beside == QLatin1String("dangling link"))
+        QVERIFY2(published.problem.contains(QStringLiteral("link to gone.sha256")), qPrintable(published.problem));
 }
 
 QTEST_GUILESS_MAIN(FingerprintTest)

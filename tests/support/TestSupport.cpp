@@ -322,6 +322,35 @@ QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name
     return path;
 }
 
+bool rewriteKeepingTimes(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before;
+    if (::stat(name.constData(), &before) != 0)
+        return false;
+    // The change time moves in the system clock's ticks of a few
+    // milliseconds; a write within the tick of the file's last change would
+    // leave it as it was, which no real rewrite after a check does.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool written = ::pwrite(fd, bytes.constData(), bytes.size(), 0) == bytes.size()
+            && ::ftruncate(fd, bytes.size()) == 0;
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        const bool timesPutBack = ::futimens(fd, times) == 0;
+        struct stat after;
+        const bool seen = ::fstat(fd, &after) == 0;
+        ::close(fd);
+        if (!written || !timesPutBack || !seen)
+            return false;
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            return true;
+        QTest::qSleep(5);
+    }
+    return false;
+}
+
 namespace {
 // Facts that a test keeps and may change while the window runs.
 struct SharedFacts : SystemFacts

@@ -232,6 +232,11 @@ private:
 // A file of `size` bytes whose content shows any loss or reordering.
 QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name = QStringLiteral("image.bin"));
 QByteArray imageBytes(qint64 size);
+// Writes `bytes` over the file `path` where it is (the same file, never
+// shorter or longer meanwhile) and puts its access and modification times
+// back, as cp -p, rsync -t and touch -r leave a file. Returns once the
+// file's change time shows the write; false when it cannot.
+bool rewriteKeepingTimes(const QString &path, const QByteArray &bytes);
 
 // What stands in a port's way, as a test sets it; by default nothing.
 struct GivenFacts : SystemFacts

@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 #include "common/Texts.h"
 #include "firmware/FileProcess.h"
+#include "firmware/Fingerprint.h"
+#include "history/FlashHistory.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/TransferEngine.h"
 
@@ -18,6 +20,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 struct Rig
@@ -98,8 +102,8 @@ private slots:
     void port_thatCannotOpen_isReportedAndNothingSent_data();
     void port_thatCannotOpen_isReportedAndNothingSent();
     void port_hungUpDuringTransfer_endsWithoutFinishReport();
-    void file_truncatedDuringTransfer_data();
-    void file_truncatedDuringTransfer();
+    void file_changedDuringTransfer_data();
+    void file_changedDuringTransfer();
     void exit_duringTransfer_closesThePortAndStopsWriting();
     void send_duringProgrammingWait_isIgnored();
     void send_withSerialKindAndNoPort_refuses();
@@ -363,33 +367,46 @@ void SerialTransferTest::port_hungUpDuringTransfer_endsWithoutFinishReport()
     verifyIdleAfterStop(w, w.Label2->text());
 }
 
-void SerialTransferTest::file_truncatedDuringTransfer_data()
+void SerialTransferTest::file_changedDuringTransfer_data()
 {
     QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("timesKept");  // rewritten where it is with its times put back, else truncated
     // An image of the firmware size was read whole at the check: the
     // machine gets exactly that. A file of another size is read while it
     // is sent: nothing goes out after it changed, and it is not done.
-    QTest::newRow("firmware size") << qint64(262404);
-    QTest::newRow("other size, sent anyway") << qint64(262000);
+    QTest::newRow("firmware size, truncated") << qint64(262404) << false;
+    QTest::newRow("other size sent anyway, truncated") << qint64(262000) << false;
+    // As cp -p, rsync -t and touch -r leave it: the same file, length and
+    // modification time, other bytes.
+    QTest::newRow("firmware size, rewritten with its times kept") << qint64(262404) << true;
+    QTest::newRow("other size sent anyway, rewritten with its times kept") << qint64(262000) << true;
 }
 
-void SerialTransferTest::file_truncatedDuringTransfer()
+void SerialTransferTest::file_changedDuringTransfer()
 {
     QFETCH(qint64, size);
+    QFETCH(bool, timesKept);
     Rig rig(size);
     QVERIFY(rig.ready());
     frmMicroPrj &w = rig.w();
+    QByteArray rewritten = imageBytes(size);
+    std::reverse(rewritten.begin(), rewritten.end());
+    bool changed = false;
     rig.t->comm->onOutput = [&](int count) {
         if (count == 10)
-            QFile::resize(rig.image, 5000);
+            changed = timesKept ? rewriteKeepingTimes(rig.image, rewritten) : QFile::resize(rig.image, 5000);
     };
     w.cmdSend_Click();
     QVERIFY(finishTransfer(w));
+    QVERIFY(changed);
     const QStringList messages = rig.t->prompts->criticalTexts();
+    QList<HistoryRow> rows;
+    QVERIFY(serveUntil([&] { return (rows = FlashHistory(rig.t->historyFolder).rows()).size() == 1; }, 10000));
     if (size == 262404) {
         QVERIFY(rig.received() == imageBytes(size));
         QVERIFY(messages.isEmpty());
         QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
+        QCOMPARE(rows.constFirst().sha256, sha256Hex(imageBytes(size)));
         return;
     }
     QCOMPARE(rig.received().size(), 2000);
@@ -397,6 +414,10 @@ void SerialTransferTest::file_truncatedDuringTransfer()
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].contains(QStringLiteral("changed while it was sent")), qPrintable(messages[0]));
     verifyIdleAfterStop(w, QStringLiteral("The firmware file changed while it was sent!"));
+    // Taken while the file is sent, the fingerprint is recorded only when it
+    // is of the file as it was checked.
+    const QString recorded = rows.constFirst().sha256;
+    QVERIFY2(recorded.isEmpty() || recorded == sha256Hex(imageBytes(size)), qPrintable(recorded));
 }
 
 void SerialTransferTest::exit_duringTransfer_closesThePortAndStopsWriting()

@@ -287,7 +287,7 @@ void TransferEngineTest::usbError_closesTheDeviceSoTheNextTransferOpensItAfresh(
 
 namespace {
 // What happens to the image file on disk while it is sent.
-enum class Change { Rewritten, RewrittenInPlace, Grown, Shrunk, RenamedOver };
+enum class Change { Rewritten, RewrittenInPlace, RewrittenTimesKept, Grown, Shrunk, RenamedOver };
 
 void applyChange(Change change, const QString &path)
 {
@@ -303,6 +303,9 @@ void applyChange(Change change, const QString &path)
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.seek(size / 2));
         QCOMPARE(file.write(other.left(4096)), qint64(4096));
+        break;
+    case Change::RewrittenTimesKept:  // as cp -p, rsync -t and touch -r leave it
+        QVERIFY(rewriteKeepingTimes(path, other));
         break;
     case Change::Grown:
         QVERIFY(file.open(QIODevice::Append));
@@ -333,6 +336,7 @@ void TransferEngineTest::fileChangedDuringTransfer_machineGetsTheCheckedImageOrN
     QTest::addColumn<bool>("whole");  // the checked image arrives whole; else nothing after the change
     const std::pair<const char *, Change> changes[] = {
         {"rewritten", Change::Rewritten},         {"rewritten in place", Change::RewrittenInPlace},
+        {"rewritten, times kept", Change::RewrittenTimesKept},
         {"grown", Change::Grown},                 {"shrunk", Change::Shrunk},
         {"renamed over", Change::RenamedOver},
     };
