@@ -707,13 +707,16 @@ int main(int argc, char **argv)
         {
             Cli::FlashCommand command(options, jsonReader.writeEnd(), noErrors);
             QObject::connect(&command, &Cli::FlashCommand::done, [&status](int s) { status = s; });
+            // Measured from the loop's first turn: the file check and the
+            // opening of the ports come before it, as in the program.
             QTimer tick;
             tick.setTimerType(Qt::PreciseTimer);
             tick.setInterval(1);
-            double last = monotonicSeconds();
+            double last = 0;
             QObject::connect(&tick, &QTimer::timeout, [&] {
                 const double now = monotonicSeconds();
-                longest = std::max(longest, now - last);
+                if (last > 0)
+                    longest = std::max(longest, now - last);
                 last = now;
             });
             tick.start();
