@@ -68,6 +68,24 @@ double threadCpuSeconds()
         + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The calling thread's time on a CPU and waiting in the run queue for one,
+// in seconds, as the scheduler counts them; zero when it does not.
+struct SchedulerTimes
+{
+    double onCpu = 0;
+    double waitingForCpu = 0;
+};
+
+SchedulerTimes threadSchedulerTimes(int statFd)
+{
+    char text[128] = {};
+    const ssize_t n = ::pread(statFd, text, sizeof text - 1, 0);
+    unsigned long long cpuNs = 0, waitNs = 0;
+    if (n <= 0 || std::sscanf(text, "%llu %llu", &cpuNs, &waitNs) != 2)
+        return {};
+    return {static_cast<double>(cpuNs) / 1e9, static_cast<double>(waitNs) / 1e9};
+}
+
 QByteArray makeImage()
 {
     QByteArray bytes(static_cast<int>(ImageSize), Qt::Uninitialized);
@@ -703,7 +721,9 @@ int main(int argc, char **argv)
         SlowPipeReader jsonReader(256);
         const int noErrors = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         double longest = 0;
+        double longestBlocked = 0;  // the same less the time the loop waited for a CPU
         int status = -1;
+        const int schedulerStat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
         {
             Cli::FlashCommand command(options, jsonReader.writeEnd(), noErrors);
             QObject::connect(&command, &Cli::FlashCommand::done, [&status](int s) { status = s; });
@@ -713,11 +733,17 @@ int main(int argc, char **argv)
             tick.setTimerType(Qt::PreciseTimer);
             tick.setInterval(1);
             double last = 0;
+            SchedulerTimes lastTimes;
             QObject::connect(&tick, &QTimer::timeout, [&] {
                 const double now = monotonicSeconds();
-                if (last > 0)
+                const SchedulerTimes times = threadSchedulerTimes(schedulerStat);
+                if (last > 0) {
                     longest = std::max(longest, now - last);
+                    longestBlocked = std::max(longestBlocked, now - last - (times.onCpu - lastTimes.onCpu)
+                                                                  - (times.waitingForCpu - lastTimes.waitingForCpu));
+                }
                 last = now;
+                lastTimes = times;
             });
             tick.start();
             int startStatus = 0;
@@ -735,9 +761,14 @@ int main(int argc, char **argv)
             whole = whole && r->data() == expected;
         }
         ::close(noErrors);
+        ::close(schedulerStat);
         rows << Row{QStringLiteral("8. four machines, --json into a slow reader, history held: longest standstill of the loop"),
                     ms(longest), QStringLiteral("< 20 ms"),
                     whole ? yes(longest < 0.020) : QStringLiteral("IMAGE DAMAGED or not finished")};
+        // On a busy machine the loop also stands while it waits for a CPU;
+        // this is the part it spent waiting in a call.
+        rows << Row{QStringLiteral("8. the same, less the time the loop waited for a CPU"), ms(longestBlocked),
+                    QStringLiteral("< 20 ms"), yes(longestBlocked < 0.020 && whole)};
     }
 
     // 5. Start-up, in a process of its own.
