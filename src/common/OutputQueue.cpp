@@ -158,16 +158,17 @@ void OutputQueue::run()
 bool OutputQueue::flushAll(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::vector<OutputQueue *> queues;
-    {
-        Registry &r = registry();
-        std::lock_guard lock(r.mutex);
-        queues = r.all;
-    }
-    // A queue whose output went away hands its messages to another one,
-    // so the round is repeated until no queue had to be waited for.
+    // A queue whose output went away hands its messages to another one
+    // (which may be new), so the round is repeated until no queue had to
+    // be waited for.
     for (bool waited = true; waited;) {
         waited = false;
+        std::vector<OutputQueue *> queues;
+        {
+            Registry &r = registry();
+            std::lock_guard lock(r.mutex);
+            queues = r.all;
+        }
         for (OutputQueue *queue : queues) {
             std::unique_lock lock(queue->m_mutex);
             if (queue->drained())
