@@ -326,6 +326,14 @@ FlashCommand::FlashCommand(Options options, int out, int err)
 
 FlashCommand::~FlashCommand() = default;
 
+void FlashCommand::waitForReaders()
+{
+    // No transfer runs beside a list: it is written as fast as its reader
+    // (a pager) takes it, and none of it is left out.
+    m_out.waitForReader();
+    m_err.waitForReader();
+}
+
 void FlashCommand::print(Output &to, const QString &text)
 {
     if (&to == &m_err)
@@ -445,6 +453,7 @@ void FlashCommand::terminalResized()
 
 int FlashCommand::listPorts()
 {
+    waitForReaders();
     const bool asJson = m_options.json;
     SerialPlaces places;
     places.deviceFolder = m_options.deviceFolder;
@@ -641,6 +650,7 @@ bool FlashCommand::checkFingerprint(const ImageCheckResult &check, QString &sha2
 
 int FlashCommand::printHistory(int count)
 {
+    waitForReaders();
     const FlashHistory history;
     QString error;
     QList<HistoryRow> rows = history.rows(&error);

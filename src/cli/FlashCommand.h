@@ -122,6 +122,7 @@ private:
     void drawBlock(Output::Kind kind = Output::Kind::Message);
     void printSummary();
     void endLine();
+    void waitForReaders();
     void print(Output &to, const QString &text);
     // A line about one port: prefixed with its name where several are shown.
     void say(Output &to, const Slot &slot, const QString &text, Output::Kind kind = Output::Kind::Message);

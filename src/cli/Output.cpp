@@ -29,7 +29,10 @@ bool Output::write(const QString &text, Kind kind)
 
 bool Output::writeBytes(const QByteArray &bytes, Kind kind)
 {
-    return m_queue.put(m_fd, bytes, kind);
+    const bool queued = m_queue.put(m_fd, bytes, kind);
+    while (m_waits && !OutputQueue::flushAll(std::chrono::seconds(1))) {
+    }
+    return queued && isOpen();
 }
 
 void Output::writeOr(Output &instead, const QString &text)

@@ -33,6 +33,10 @@ public:
     void writeOr(Output &instead, const QString &text);
     // The terminal hung up: nothing more is written there.
     void close() { m_queue.close(); }
+    // From now on each write returns once its text is written (or the
+    // output is gone), however long the reader takes: for output that no
+    // transfer runs beside.
+    void waitForReader() { m_waits = true; }
 
     // The terminal's width in columns as last read (80 when it tells none);
     // readWidth() asks the terminal again, as after SIGWINCH.
@@ -43,6 +47,7 @@ private:
     int m_fd;
     bool m_terminal;
     OutputQueue &m_queue;
+    bool m_waits = false;
     int m_columns = 80;
 };
 

@@ -411,6 +411,25 @@ private:
     int m_slave = -1;
 };
 
+// The smallest pipe, filled up, as a reader leaves it that is there but
+// does not read; the writer's end blocks, as a shell gives it. Returns the
+// number of bytes in it.
+qsizetype makeFullPipe(int fds[2])
+{
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return 0;
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const QByteArray filler(4096, '\n');
+    qsizetype filled = 0;
+    ssize_t n = 0;
+    while ((n = ::write(fds[1], filler.constData(), static_cast<size_t>(filler.size()))) > 0)
+        filled += n;
+    ::fcntl(fds[1], F_SETFL, 0);
+    return filled;
+}
+
 QString lockFileOf(const QString &device)
 {
     return PortLock::systemFolder() + QLatin1Char('/') + PortLock::fileName(device);
@@ -523,17 +542,8 @@ void CliTest::stalledOutput_holdsUpNoTransfer()
     std::unique_ptr<Terminal> terminal;
     QProcess *p = nullptr;
     if (output == QLatin1String("pipe")) {
-        // The smallest pipe, filled up; the program gets its end as a
-        // shell gives it, blocking.
-        QVERIFY(::pipe2(pipeFds, O_CLOEXEC) == 0);
-        ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-        ::fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
-        ::fcntl(pipeFds[1], F_SETFL, O_NONBLOCK);
-        const QByteArray filler(4096, '\n');
-        ssize_t n = 0;
-        while ((n = ::write(pipeFds[1], filler.constData(), static_cast<size_t>(filler.size()))) > 0)
-            filled += n;
-        ::fcntl(pipeFds[1], F_SETFL, 0);
+        filled = makeFullPipe(pipeFds);
+        QVERIFY(filled > 0);
         p = start(arguments, false, pipeFds[1]);
         ::close(pipeFds[1]);
     } else {
@@ -981,6 +991,26 @@ void CliTest::history_isPrintedAsAlignedText()
 
     const Run all = run({QStringLiteral("--history")});
     QCOMPARE(all.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 5);
+
+    // A pager that takes its time still gets every row: no transfer runs
+    // beside a list, so the program waits for its reader.
+    int pipeFds[2] = {-1, -1};
+    const qsizetype filled = makeFullPipe(pipeFds);
+    QVERIFY(filled > 0);
+    QProcess *p = start({QStringLiteral("--history")}, false, pipeFds[1]);
+    ::close(pipeFds[1]);
+    QTest::qWait(3000);
+    QByteArray paged;
+    QVERIFY(serveUntil([&] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            paged.append(buffer, n);
+        return p->state() == QProcess::NotRunning;
+    }));
+    ::close(pipeFds[0]);
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(paged.mid(filled).split('\n').size(), 6);  // five lines and the end
     QCOMPARE(run({QStringLiteral("--history"), QStringLiteral("none")}).status, 2);
 }
 }  // namespace
