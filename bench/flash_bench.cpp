@@ -762,7 +762,7 @@ int main(int argc, char **argv)
         }
         ::close(noErrors);
         ::close(schedulerStat);
-        rows << Row{QStringLiteral("8. four machines, --json into a slow reader, history held: longest standstill of the loop"),
+        rows << Row{QStringLiteral("8. four machines, --json, slow reader, history held: loop standstill"),
                     ms(longest), QStringLiteral("< 20 ms"),
                     whole ? yes(longest < 0.020) : QStringLiteral("IMAGE DAMAGED or not finished")};
         // On a busy machine the loop also stands while it waits for a CPU;
