@@ -8,6 +8,8 @@
 // 19200 baud 8N2 line, for a quick run; --only=N measures one figure.
 
 #include "app/MainWindow.h"
+#include "cli/FlashCommand.h"
+#include "history/FlashHistory.h"
 #include "transfer/TransferEngine.h"
 #include "firmware/ChunkReader.h"
 #include "firmware/FileProcess.h"
@@ -25,8 +27,10 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -62,6 +66,24 @@ double threadCpuSeconds()
     getrusage(RUSAGE_THREAD, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
         + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The calling thread's time on a CPU and waiting in the run queue for one,
+// in seconds, as the scheduler counts them; zero when it does not.
+struct SchedulerTimes
+{
+    double onCpu = 0;
+    double waitingForCpu = 0;
+};
+
+SchedulerTimes threadSchedulerTimes(int statFd)
+{
+    char text[128] = {};
+    const ssize_t n = ::pread(statFd, text, sizeof text - 1, 0);
+    unsigned long long cpuNs = 0, waitNs = 0;
+    if (n <= 0 || std::sscanf(text, "%llu %llu", &cpuNs, &waitNs) != 2)
+        return {};
+    return {static_cast<double>(cpuNs) / 1e9, static_cast<double>(waitNs) / 1e9};
 }
 
 QByteArray makeImage()
@@ -373,6 +395,51 @@ int startupProbe(int argc, char **argv, double spawnedAt)
     return 0;
 }
 
+// A reader of a pipe that takes `bytesPerSecond` in small bites, slower
+// than four machines write their JSON events, so that the pipe stays full.
+// Once told to stop, it takes everything at once.
+class SlowPipeReader
+{
+public:
+    explicit SlowPipeReader(double bytesPerSecond)
+    {
+        if (::pipe2(m_fds, O_CLOEXEC) != 0)
+            std::perror("flash-bench: pipe");
+        ::fcntl(m_fds[1], F_SETPIPE_SZ, 4096);
+        m_thread = std::thread([this, bytesPerSecond] {
+            constexpr int Bite = 64;
+            char buffer[65536];
+            while (!m_stop) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(Bite / bytesPerSecond));
+                pollfd p{m_fds[0], POLLIN, 0};
+                if (::poll(&p, 1, 0) > 0 && ::read(m_fds[0], buffer, Bite) < 0)
+                    break;
+            }
+            ::fcntl(m_fds[0], F_SETFL, O_NONBLOCK);
+            for (int idle = 0; idle < 100;) {
+                if (::read(m_fds[0], buffer, sizeof buffer) > 0)
+                    idle = 0;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(++idle));
+            }
+        });
+    }
+    ~SlowPipeReader()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fds[0]);
+        ::close(m_fds[1]);
+    }
+    int writeEnd() const { return m_fds[1]; }
+    void stop() { m_stop = true; }
+
+private:
+    int m_fds[2] = {-1, -1};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 void printTable(const QList<Row> &rows, bool fast)
 {
     QTextStream out(stdout);
@@ -406,7 +473,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool fast = app.arguments().contains(QStringLiteral("--fast"));
-    // --only=N runs one figure (1, 2 (with 3), 4, 5, 6 or 7), for a closer look.
+    // --only=N runs one figure (1, 2 (with 3), 4, 5, 6, 7 or 8), for a closer look.
     int only = 0;
     for (const QString &a : app.arguments())
         if (a.startsWith(QLatin1String("--only=")))
@@ -604,6 +671,104 @@ int main(int argc, char **argv)
         rows << Row{QStringLiteral("7. CPU of the event loop for four machines, to their ends"),
                     QStringLiteral("%1 s of %2 s = %3").arg(loopCpu, 0, 'f', 3).arg(loopWall, 0, 'f', 1).arg(pct(cpuShare)),
                     QStringLiteral("< 3 % of a core"), yes(cpuShare < 0.03)};
+    }
+
+    // 8. The longest standstill of the event loop while four machines are
+    // flashed at line pace as `flash-firmware-cli --json --port COM3 ...
+    // --port COM6` does it, in this process: its JSON Lines go into a pipe
+    // whose reader takes 256 bytes a second, and the flash history is held
+    // by another process's flock until some seconds after the machines are
+    // due to end, as a slow or busy disk would.
+    if (wanted(8)) {
+        constexpr int Machines = 4;
+        constexpr double HistoryHeldAfterEnd = 5;
+        QTemporaryDir devices;
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+        std::vector<std::unique_ptr<LineReader>> readers;
+        Cli::Options options;
+        options.json = true;
+        options.file = NativePath(image);
+        options.deviceFolder = devices.path();
+        options.ports.clear();
+        for (int i = 0; i < Machines; ++i) {
+            readers.push_back(std::make_unique<LineReader>(pace));
+            QFile::link(readers.back()->slavePath(), devices.filePath(QStringLiteral("com%1").arg(3 + i)));
+            options.ports << QStringLiteral("COM%1").arg(3 + i);
+        }
+        // A history with a row in it, as a user has it, then held.
+        FlashHistory history;
+        HistoryRow earlier;
+        earlier.started = FlashHistory::timestampNow();
+        earlier.program = QStringLiteral("cli");
+        earlier.file = image;
+        earlier.size = ImageSize;
+        earlier.port = QStringLiteral("COM3");
+        earlier.ending = HistoryEnding::Finished;
+        earlier.bytes = ImageSize;
+        history.append(earlier);
+        QProcess holder;
+        holder.start(QStringLiteral("flock"),
+                     {QStringLiteral("--exclusive"), history.filePath(), QStringLiteral("sleep"),
+                      QString::number(paceSeconds + 21 + HistoryHeldAfterEnd, 'f', 0)});
+        holder.waitForStarted();
+        auto endHolder = qScopeGuard([&holder] {
+            holder.kill();
+            holder.waitForFinished();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it has the lock
+
+        SlowPipeReader jsonReader(256);
+        const int noErrors = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        double longest = 0;
+        double longestBlocked = 0;  // the same less the time the loop waited for a CPU
+        int status = -1;
+        const int schedulerStat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        {
+            Cli::FlashCommand command(options, jsonReader.writeEnd(), noErrors);
+            QObject::connect(&command, &Cli::FlashCommand::done, [&status](int s) { status = s; });
+            // Measured from the loop's first turn: the file check and the
+            // opening of the ports come before it, as in the program.
+            QTimer tick;
+            tick.setTimerType(Qt::PreciseTimer);
+            tick.setInterval(1);
+            double last = 0;
+            SchedulerTimes lastTimes;
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                const double now = monotonicSeconds();
+                const SchedulerTimes times = threadSchedulerTimes(schedulerStat);
+                if (last > 0) {
+                    longest = std::max(longest, now - last);
+                    longestBlocked = std::max(longestBlocked, now - last - (times.onCpu - lastTimes.onCpu)
+                                                                  - (times.waitingForCpu - lastTimes.waitingForCpu));
+                }
+                last = now;
+                lastTimes = times;
+            });
+            tick.start();
+            int startStatus = 0;
+            if (command.start(startStatus)) {
+                while (status < 0)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            } else {
+                status = startStatus;
+            }
+        }
+        jsonReader.stop();
+        bool whole = status == 0;
+        for (auto &r : readers) {
+            r->waitFor(ImageSize, 10);
+            whole = whole && r->data() == expected;
+        }
+        ::close(noErrors);
+        ::close(schedulerStat);
+        rows << Row{QStringLiteral("8. four machines, --json, slow reader, history held: loop standstill"),
+                    ms(longest), QStringLiteral("< 20 ms"),
+                    whole ? yes(longest < 0.020) : QStringLiteral("IMAGE DAMAGED or not finished")};
+        // On a busy machine the loop also stands while it waits for a CPU;
+        // this is the part it spent waiting in a call.
+        rows << Row{QStringLiteral("8. the same, less the time the loop waited for a CPU"), ms(longestBlocked),
+                    QStringLiteral("< 20 ms"), yes(longestBlocked < 0.020 && whole)};
     }
 
     // 5. Start-up, in a process of its own.

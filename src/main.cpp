@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/Platform.h"
+#include "common/OutputQueue.h"
 #include "common/Texts.h"
 #include "desktop/BusProbe.h"
 #include "desktop/Buses.h"
@@ -11,11 +12,19 @@
 #include <QFile>
 
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace {
+
+// Standard error is written by a thread of its own (a terminal stopped
+// with Ctrl+S or a pipe nobody reads must not freeze the window or a
+// transfer); the program's end waits at most two seconds for it.
+void tell(const QString &message)
+{
+    OutputQueue::of(STDERR_FILENO).put(STDERR_FILENO, message.toLocal8Bit() + '\n', OutputQueue::Kind::Message);
+}
 
 // A working session bus answers in milliseconds.
 constexpr int SessionBusStartLimitMs = 1000;
@@ -85,7 +94,7 @@ void hideSessionBusThatDoesNotAnswerQt()
     const QString address = Bus::addressOf(Bus::Kind::Session);
     if (address.isEmpty() || BusProbe::answersQtWithin(address, SessionBusStartLimitMs))
         return;
-    std::fprintf(stderr, "%s\n", qPrintable(Texts::sessionBusIgnored(address)));
+    tell(Texts::sessionBusIgnored(address));
     Bus::keepSessionAddress(address);
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
@@ -111,7 +120,8 @@ void surviveTheTerminal()
 
 int failAtStart(const QString &message)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
+    tell(message);
+    OutputQueue::finishOrExit(1);
     return 1;
 }
 
@@ -119,6 +129,7 @@ int failAtStart(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    OutputQueue::takeQtMessages();
     if (graphicalSessionMissing(argc, argv)) {
         // --help and --version still answer without a display.
         QCoreApplication app(argc, argv);
@@ -150,6 +161,7 @@ int main(int argc, char *argv[])
         window.show();
         status = QApplication::exec();
     }
+    OutputQueue::finishOrExit(status);
     Bus::exitNowIfConnecting(status);
     return status;
 }

@@ -342,6 +342,14 @@ FlashCommand::FlashCommand(Options options, int out, int err)
 
 FlashCommand::~FlashCommand() = default;
 
+void FlashCommand::waitForReaders()
+{
+    // No transfer runs beside a list: it is written as fast as its reader
+    // (a pager) takes it, and none of it is left out.
+    m_out.waitForReader();
+    m_err.waitForReader();
+}
+
 void FlashCommand::print(Output &to, const QString &text)
 {
     if (&to == &m_err)
@@ -349,34 +357,42 @@ void FlashCommand::print(Output &to, const QString &text)
     to.write(text);
 }
 
-void FlashCommand::say(Output &to, const Slot &slot, const QString &text)
+void FlashCommand::say(Output &to, const Slot &slot, const QString &text, Output::Kind kind)
 {
     if (m_look == Look::Single) {
-        print(to, text);
+        if (&to == &m_err)
+            endLine();
+        to.write(text, kind);
         return;
     }
+    to.write(tagged(slot, text), kind);
+}
+
+QString FlashCommand::tagged(const Slot &slot, const QString &text) const
+{
+    if (m_look == Look::Single)
+        return text;
     // Each line whole in one write, so that the lines of several ports
     // never break into each other.
     QString lines;
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         lines += slot.port + QStringLiteral(": ") + line + QLatin1Char('\n');
-    to.write(lines);
+    return lines;
 }
 
-void FlashCommand::json(const QString &port, const QString &event, QJsonObject fields)
+void FlashCommand::json(const QString &port, const QString &event, QJsonObject fields, Output::Kind kind)
 {
     fields.insert(QStringLiteral("schema"), 1);
     fields.insert(QStringLiteral("event"), event);
     fields.insert(QStringLiteral("port"), port.isEmpty() ? QJsonValue() : QJsonValue(port));
     fields.insert(QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    m_out.writeBytes(QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n');
+    m_out.writeBytes(QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n', kind);
 }
 
 void FlashCommand::report(const QString &text)
 {
     endLine();
-    if (!m_out.write(text))
-        m_err.write(text);
+    m_out.writeOr(m_err, text);
 }
 
 void FlashCommand::endLine()
@@ -384,28 +400,30 @@ void FlashCommand::endLine()
     if (m_lineOpen) {
         m_out.write(QStringLiteral("\n"));
         m_lineOpen = false;
-        m_line.clear();
+        m_lineWidth = 0;
     }
 }
 
-void FlashCommand::drawLine(const QString &line)
+void FlashCommand::drawLine(const QString &line, Output::Kind kind)
 {
-    // Over the line drawn before; spaces cover what it had beyond.
+    // Over the line drawn before; spaces cover what any line before had
+    // beyond (a redraw that waited for the terminal may have been replaced
+    // by a newer one, so the widest counts).
     QString text = QLatin1Char('\r') + line;
-    if (m_line.size() > line.size())
-        text += QString(m_line.size() - line.size(), QLatin1Char(' '));
-    m_out.write(text);
-    m_line = line;
+    if (m_lineWidth > line.size())
+        text += QString(m_lineWidth - line.size(), QLatin1Char(' '));
+    m_out.write(text, kind);
+    m_lineWidth = std::max(m_lineWidth, static_cast<int>(line.size()));
     m_lineOpen = true;
 }
 
-void FlashCommand::setLine(Slot &slot, const QString &line)
+void FlashCommand::setLine(Slot &slot, const QString &line, Output::Kind kind)
 {
     slot.line = line;
-    drawBlock();
+    drawBlock(kind);
 }
 
-void FlashCommand::drawBlock()
+void FlashCommand::drawBlock(Output::Kind kind)
 {
     // Back to the block's first line, then every line over its old one.
     QString text;
@@ -413,7 +431,8 @@ void FlashCommand::drawBlock()
         text += QStringLiteral("\033[%1A").arg(m_blockDrawn);
     for (const auto &slot : m_slots)
         text += QLatin1Char('\r') + ProgressLine::fit(slot->line, m_out.columns() - 1) + QStringLiteral("\033[K\n");
-    m_out.write(text);
+    // Only a redraw over a block already drawn may be replaced by the next.
+    m_out.write(text, m_blockDrawn > 0 ? kind : Output::Kind::Message);
     m_blockDrawn = static_cast<int>(m_slots.size());
 }
 
@@ -440,7 +459,7 @@ void FlashCommand::terminalResized()
         return;
     // A narrower terminal has wrapped the old line: start afresh below it.
     m_out.write(QStringLiteral("\n"));
-    m_line.clear();
+    m_lineWidth = 0;
     Slot &slot = *m_slots.front();
     if (slot.machine && slot.machine->engine()->sending()) {
         slot.lastShown = -1;
@@ -450,6 +469,7 @@ void FlashCommand::terminalResized()
 
 int FlashCommand::listPorts()
 {
+    waitForReaders();
     const bool asJson = m_options.json;
     SerialPlaces places;
     places.deviceFolder = m_options.deviceFolder;
@@ -644,6 +664,7 @@ bool FlashCommand::checkFingerprint(const ImageCheckResult &check, QString &sha2
 
 int FlashCommand::printHistory(int count)
 {
+    waitForReaders();
     const FlashHistory history;
     QString error;
     QList<HistoryRow> rows = history.rows(&error);
@@ -787,6 +808,11 @@ void FlashCommand::showProgress(Slot &slot, qint64 taken, qint64 total, double e
     slot.elapsed = elapsed;
     const double left = taken > 0 ? elapsed * static_cast<double>(total - taken) / static_cast<double>(taken) : 0;
     const bool terminalLine = m_look == Look::Block || (m_look == Look::Single && m_out.isTerminal());
+    // When the reader lags, progress is left out or redrawn only at its
+    // newest; the last, the whole image, is always shown.
+    const bool whole = taken == total;
+    const Output::Kind lineKind = whole ? Output::Kind::Message : Output::Kind::Progress;
+    const Output::Kind redrawKind = whole ? Output::Kind::Message : Output::Kind::Redraw;
     if (!terminalLine && m_look != Look::Json) {
         // Plain lines: one at every tenth of the image.
         const int tenth = taken == total ? 11 : percent / 10;
@@ -797,7 +823,8 @@ void FlashCommand::showProgress(Slot &slot, qint64 taken, qint64 total, double e
                              .arg(percent)
                              .arg(taken)
                              .arg(total)
-                             .arg(oneDecimal(elapsed)));
+                             .arg(oneDecimal(elapsed)),
+            lineKind);
         return;
     }
     // At most once per percent.
@@ -807,16 +834,18 @@ void FlashCommand::showProgress(Slot &slot, qint64 taken, qint64 total, double e
     switch (m_look) {
     case Look::Json:
         json(slot.port, QStringLiteral("progress"),
-             {{QStringLiteral("bytes"), taken}, {QStringLiteral("total"), total}, {QStringLiteral("elapsed"), milliseconds(elapsed)}});
+             {{QStringLiteral("bytes"), taken}, {QStringLiteral("total"), total}, {QStringLiteral("elapsed"), milliseconds(elapsed)}},
+             lineKind);
         break;
     case Look::Block:
         setLine(slot, ProgressLine::make(percent, taken, total, elapsed, left, m_out.columns() - 1,
-                                         QStringLiteral("%1 ").arg(slot.port, -4)));
+                                         QStringLiteral("%1 ").arg(slot.port, -4)),
+                redrawKind);
         break;
     default:
         // One column is left free: a line that reaches the last column
         // makes some terminals start a new row.
-        drawLine(ProgressLine::make(percent, taken, total, elapsed, left, m_out.columns() - 1));
+        drawLine(ProgressLine::make(percent, taken, total, elapsed, left, m_out.columns() - 1), redrawKind);
         break;
     }
 }
@@ -825,14 +854,17 @@ void FlashCommand::showProgramming(Slot &slot, int left)
 {
     switch (m_look) {
     case Look::Json:
-        json(slot.port, QStringLiteral("programming"), {{QStringLiteral("seconds_left"), left}});
+        json(slot.port, QStringLiteral("programming"), {{QStringLiteral("seconds_left"), left}},
+             Output::Kind::Progress);
         return;
     case Look::Block:
-        setLine(slot, QStringLiteral("%1  Programming: %2 s left").arg(slot.port, -4).arg(left, 2));
+        setLine(slot, QStringLiteral("%1  Programming: %2 s left").arg(slot.port, -4).arg(left, 2),
+                Output::Kind::Redraw);
         return;
     case Look::Single:
         if (m_out.isTerminal()) {
-            drawLine(ProgressLine::fit(QStringLiteral("Programming: %1 s left").arg(left, 2), m_out.columns() - 1));
+            drawLine(ProgressLine::fit(QStringLiteral("Programming: %1 s left").arg(left, 2), m_out.columns() - 1),
+                     Output::Kind::Redraw);
             return;
         }
         break;
@@ -840,7 +872,7 @@ void FlashCommand::showProgramming(Slot &slot, int left)
         break;
     }
     if (left > 0 && (left % 5 == 0 || left <= 3))
-        say(m_out, slot, QStringLiteral("Programming: %1 s left\n").arg(left));
+        say(m_out, slot, QStringLiteral("Programming: %1 s left\n").arg(left), Output::Kind::Progress);
 }
 
 // Every machine's ending passes here, once: what is shown and kept of it.
@@ -862,8 +894,8 @@ void FlashCommand::machineEnded(Slot &slot, const Machine::Ending &ending)
     case Look::Lines:
         // A finish on standard output, or on standard error when that is gone.
         if (finished)
-            say(m_out, slot, ending.message);
-        if (!finished || !m_out.isOpen())
+            m_out.writeOr(m_err, tagged(slot, ending.message));
+        else
             say(m_err, slot, ending.message);
         break;
     case Look::Block:
@@ -951,8 +983,7 @@ void FlashCommand::printSummary()
         table += line.trimmed() == line ? line : line.trimmed();
         table += QLatin1Char('\n');
     }
-    if (!m_out.write(table))
-        m_err.write(table);
+    m_out.writeOr(m_err, table);
 }
 
 void FlashCommand::interrupt()
@@ -1058,8 +1089,7 @@ void FlashCommand::endStation()
         QString tally = QStringLiteral("%1 finished, %2 failed").arg(finished).arg(failed);
         if (stopped > 0)
             tally += QStringLiteral(", %1 stopped").arg(stopped);
-        if (!m_out.write(tally + QLatin1Char('\n')))
-            m_err.write(tally + QLatin1Char('\n'));
+        m_out.writeOr(m_err, tally + QLatin1Char('\n'));
     }
     m_doneSent = true;
     emit done(failed > 0 ? TransferFailed : stopped > 0 ? Stopped : Finished);

@@ -115,17 +115,22 @@ private:
     bool checkFingerprint(const ImageCheckResult &check, QString &sha256);
     void showProgress(Slot &slot, qint64 taken, qint64 total, double elapsed);
     void showProgramming(Slot &slot, int secondsLeft);
-    void setLine(Slot &slot, const QString &line);
-    void drawBlock();
+    // Progress is drawn as a redraw, which the next one may replace while
+    // the terminal lags; every other line is a message.
+    void setLine(Slot &slot, const QString &line, Output::Kind kind = Output::Kind::Message);
+    void drawBlock(Output::Kind kind = Output::Kind::Message);
     void printSummary();
     void endLine();
+    void waitForReaders();
     void print(Output &to, const QString &text);
     // A line about one port: prefixed with its name where several are shown.
-    void say(Output &to, const Slot &slot, const QString &text);
+    void say(Output &to, const Slot &slot, const QString &text, Output::Kind kind = Output::Kind::Message);
+    QString tagged(const Slot &slot, const QString &text) const;
     // One JSON Lines event; an empty `port` is null.
-    void json(const QString &port, const QString &event, QJsonObject fields = {});
+    void json(const QString &port, const QString &event, QJsonObject fields = {},
+              Output::Kind kind = Output::Kind::Message);
     void report(const QString &text);
-    void drawLine(const QString &line);
+    void drawLine(const QString &line, Output::Kind kind);
     QString destination(const Slot &slot) const;
 
     // The station.
@@ -141,7 +146,7 @@ private:
     Output m_err;
     Look m_look = Look::Single;
     bool m_lineOpen = false;  // a progress line waits for its end
-    QString m_line;           // the progress line as last drawn
+    int m_lineWidth = 0;      // the widest progress line drawn since it opened
     int m_blockDrawn = 0;     // lines of the block on the terminal
     TransferJob m_job;
     QString m_sha256;

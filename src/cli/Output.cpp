@@ -1,7 +1,5 @@
 #include "Output.h"
 
-#include <cerrno>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@ namespace Cli {
 Output::Output(int fd)
     : m_fd(fd)
     , m_terminal(::isatty(fd) == 1)
+    , m_queue(OutputQueue::of(fd))
 {
     readWidth();
 }
@@ -23,32 +22,23 @@ void Output::readWidth()
         m_columns = size.ws_col;
 }
 
-bool Output::write(const QString &text)
+bool Output::write(const QString &text, Kind kind)
 {
-    return writeBytes(text.toLocal8Bit());
+    return writeBytes(text.toLocal8Bit(), kind);
 }
 
-bool Output::writeBytes(const QByteArray &bytes)
+bool Output::writeBytes(const QByteArray &bytes, Kind kind)
 {
-    qsizetype done = 0;
-    while (m_open && done < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Someone else made the output non-blocking: wait a while for
-            // room, and leave this text out rather than hold up the transfer.
-            struct pollfd wait {m_fd, POLLOUT, 0};
-            if (::poll(&wait, 1, 1000) == 0)
-                return false;
-        } else {
-            // EPIPE, EIO after a hang-up, a full disk: this output is gone.
-            m_open = false;
-        }
+    const bool queued = m_queue.put(m_fd, bytes, kind);
+    while (m_waits && !OutputQueue::flushAll(std::chrono::seconds(1))) {
     }
-    return m_open;
+    return queued && isOpen();
+}
+
+void Output::writeOr(Output &instead, const QString &text)
+{
+    if (!m_queue.put(m_fd, text.toLocal8Bit(), Kind::Message, instead.m_fd))
+        instead.write(text);
 }
 
 }  // namespace Cli

@@ -1,10 +1,13 @@
 #pragma once
-// One of the program's outputs (standard output or standard error), written
-// with plain writes. An output that goes away (a pipe whose reader quit, a
-// terminal that was closed) is no reason to stop a transfer: the first write
-// that fails closes it for the rest of the run and nothing more is written
-// there. The program ignores SIGPIPE, so such a write fails instead of
-// ending the program.
+// One of the program's outputs (standard output or standard error). Text is
+// handed to the output's queue and written by its own thread, so a reader
+// that does not read never holds up a transfer (see OutputQueue): progress
+// may then be left out, messages wait. An output that goes away (a pipe
+// whose reader quit, a terminal that was closed) is no reason to stop a
+// transfer either: the first write that fails closes it for the rest of the
+// run and nothing more is written there.
+
+#include "common/OutputQueue.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,17 +17,26 @@ namespace Cli {
 class Output
 {
 public:
+    using Kind = OutputQueue::Kind;
+
     explicit Output(int fd);
 
     bool isTerminal() const { return m_terminal; }
     // False once a write has failed, or after the terminal was hung up.
-    bool isOpen() const { return m_open; }
-    // Writes all of `text` (in the locale's encoding); false when the
-    // output is closed or just failed.
-    bool write(const QString &text);
-    bool writeBytes(const QByteArray &bytes);
+    bool isOpen() const { return m_queue.isOpen(); }
+    // Queues `text` (in the locale's encoding); false when the output is
+    // closed or the text was left out.
+    bool write(const QString &text, Kind kind = Kind::Message);
+    bool writeBytes(const QByteArray &bytes, Kind kind = Kind::Message);
+    // A message that must reach someone: written here, or on `instead` when
+    // this output is gone, now or before the message is written.
+    void writeOr(Output &instead, const QString &text);
     // The terminal hung up: nothing more is written there.
-    void close() { m_open = false; }
+    void close() { m_queue.close(); }
+    // From now on each write returns once its text is written (or the
+    // output is gone), however long the reader takes: for output that no
+    // transfer runs beside.
+    void waitForReader() { m_waits = true; }
 
     // The terminal's width in columns as last read (80 when it tells none);
     // readWidth() asks the terminal again, as after SIGWINCH.
@@ -34,7 +46,8 @@ public:
 private:
     int m_fd;
     bool m_terminal;
-    bool m_open = true;
+    OutputQueue &m_queue;
+    bool m_waits = false;
     int m_columns = 80;
 };
 

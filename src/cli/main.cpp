@@ -1,6 +1,7 @@
 // flash-firmware-cli: the firmware flasher without a window.
 
 #include "cli/FlashCommand.h"
+#include "common/OutputQueue.h"
 #include "desktop/Buses.h"
 
 #include <QCoreApplication>
@@ -91,12 +92,15 @@ int main(int argc, char *argv[])
     if (!Cli::parseArguments(arguments, options, status))
         return status;
 
+    OutputQueue::takeQtMessages();
     // In a scope of its own, so that the port and its lock are let go
-    // before a bus that never answered makes the program end at once.
+    // before output that nobody reads, or a bus that never answered, makes
+    // the program end at once.
     {
         Cli::FlashCommand command(options);
         status = run(command, options);
     }
+    OutputQueue::finishOrExit(status);
     Bus::exitNowIfConnecting(status);
     return status;
 }

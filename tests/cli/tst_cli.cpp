@@ -1,8 +1,8 @@
 // The command-line flasher as a process: whole images over a
 // pseudo-terminal and over the simulated USB machine, the exit status of
 // each kind of ending, Ctrl+C in the middle of a transfer, --list-ports;
-// an output or a terminal that goes away, the progress line's width, a
-// file name that is not text.
+// an output or a terminal that goes away or does not read, the progress
+// line's width, a file name that is not text.
 
 #include "TestSupport.h"
 #include "cli/ProgressLine.h"
@@ -12,8 +12,11 @@
 #include "ports/QtSerialControl.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
+#include <QJsonDocument>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -23,6 +26,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +59,8 @@ private slots:
     void busyPort_outsideTextIsShownHarmless();
     void lostOutput_theTransferGoesOnToItsEnd_data();
     void lostOutput_theTransferGoesOnToItsEnd();
+    void stalledOutput_holdsUpNoTransfer_data();
+    void stalledOutput_holdsUpNoTransfer();
     void progressLine_fitsTheWidth_data();
     void progressLine_fitsTheWidth();
     void progressLine_fitsTheTerminal_data();
@@ -76,9 +82,9 @@ private:
     // The rows of the history the program wrote, as a CSV reader sees them.
     QList<QStringList> historyRecords(const QString &stateFolder) const;
 
-    // `outFd`: standard output goes there instead of to the test.
+    // `outFd`, `errFd`: standard output and error go there instead of to the test.
     QProcess *start(const QStringList &arguments, bool usbSim = false, int outFd = -1,
-                    const QString &program = QStringLiteral(CLI_PROGRAM));
+                    const QString &program = QStringLiteral(CLI_PROGRAM), int errFd = -1);
     Run finish(QProcess *process, int timeoutMs = 60000);
     Run run(const QStringList &arguments, bool usbSim = false) { return finish(start(arguments, usbSim)); }
 
@@ -97,7 +103,7 @@ void CliTest::init()
     m_state = m_files->filePath(QStringLiteral("state"));
 }
 
-QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, const QString &program)
+QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, const QString &program, int errFd)
 {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -114,8 +120,12 @@ QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, c
         if (name.startsWith(QLatin1String("FTSIM_")) && !usbSim)
             env.remove(name);
     m_process->setProcessEnvironment(env);
-    if (outFd >= 0)
-        m_process->setChildProcessModifier([outFd] { ::dup2(outFd, STDOUT_FILENO); });
+    m_process->setChildProcessModifier([outFd, errFd] {
+        if (outFd >= 0)
+            ::dup2(outFd, STDOUT_FILENO);
+        if (errFd >= 0)
+            ::dup2(errFd, STDERR_FILENO);
+    });
     m_process->start(program, arguments);
     return m_process.get();
 }
@@ -440,6 +450,16 @@ public:
         m_peer.drain();
         return QString::fromLocal8Bit(m_peer.received);
     }
+    // The operator's Ctrl+S (true) and Ctrl+Q (false), with flow control
+    // on as a terminal has it.
+    void pause(bool paused)
+    {
+        termios t{};
+        ::tcgetattr(m_slave, &t);
+        t.c_iflag |= IXON;
+        ::tcsetattr(m_slave, TCSANOW, &t);
+        m_peer.type(paused ? "\x13" : "\x11");
+    }
     void hangUp()
     {
         m_peer.hangUp();
@@ -451,6 +471,25 @@ private:
     PtyPeer m_peer;
     int m_slave = -1;
 };
+
+// The smallest pipe, filled up, as a reader leaves it that is there but
+// does not read; the writer's end blocks, as a shell gives it. Returns the
+// number of bytes in it.
+qsizetype makeFullPipe(int fds[2])
+{
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return 0;
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const QByteArray filler(4096, '\n');
+    qsizetype filled = 0;
+    ssize_t n = 0;
+    while ((n = ::write(fds[1], filler.constData(), static_cast<size_t>(filler.size()))) > 0)
+        filled += n;
+    ::fcntl(fds[1], F_SETFL, 0);
+    return filled;
+}
 
 QString lockFileOf(const QString &device)
 {
@@ -521,6 +560,114 @@ void CliTest::lostOutput_theTransferGoesOnToItsEnd()
     // Standard output is gone: the ending is told on standard error.
     QVERIFY2(r.err.contains(QStringLiteral("Finished in ")), qPrintable(r.err));
     QVERIFY2(!QFile::exists(lock), qPrintable(lock));
+}
+
+void CliTest::stalledOutput_holdsUpNoTransfer_data()
+{
+    QTest::addColumn<QString>("output");  // "pipe" (full from the start) or "terminal" (stopped with Ctrl+S)
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<int>("machines");    // COM3, COM4, ... at once
+    QTest::addColumn<bool>("readerComesBack");
+    QTest::addColumn<QString>("ending");  // what the reader then finds (a pattern)
+    QTest::newRow("--json into a pipe nobody reads") << "pipe" << true << 2 << true << "\"event\":\"stopped\"";
+    QTest::newRow("plain lines into a pipe nobody reads")
+        << "pipe" << false << 2 << true << "\nCOM4 +\\S+ +stopped +262404 ";
+    QTest::newRow("a terminal stopped with Ctrl+S") << "terminal" << false << 1 << true << "Aborted by User! ";
+    QTest::newRow("--json into a pipe whose reader never comes back") << "pipe" << true << 2 << false << "";
+}
+
+// The reader stands still from the start: the machines still get their
+// whole images, Ctrl+C still ends the program, and the ending waits for
+// the reader.
+void CliTest::stalledOutput_holdsUpNoTransfer()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, json);
+    QFETCH(int, machines);
+    QFETCH(bool, readerComesBack);
+    QFETCH(QString, ending);
+    QStringList arguments;
+    if (json)
+        arguments << QStringLiteral("--json");
+    QList<PtyPeer *> peers;
+    QStringList locks;
+    for (int n = 3; n < 3 + machines; ++n) {
+        peers << &m_devices->addPort(n);
+        locks << lockFileOf(m_devices->deviceOf(QStringLiteral("com%1").arg(n)));
+        arguments << QStringLiteral("--port") << QStringLiteral("COM%1").arg(n);
+    }
+    arguments << m_image;
+
+    int pipeFds[2] = {-1, -1};
+    qsizetype filled = 0;
+    std::unique_ptr<Terminal> terminal;
+    QProcess *p = nullptr;
+    if (output == QLatin1String("pipe")) {
+        filled = makeFullPipe(pipeFds);
+        QVERIFY(filled > 0);
+        p = start(arguments, false, pipeFds[1]);
+        ::close(pipeFds[1]);
+    } else {
+        terminal = std::make_unique<Terminal>(80);
+        terminal->pause(true);
+        p = start(arguments, false, terminal->fd(), QStringLiteral(CLI_PROGRAM), terminal->fd());
+    }
+    QByteArray piped;
+    auto shown = [&]() -> QString {
+        if (terminal)
+            return terminal->text();
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            piped.append(buffer, n);
+        return QString::fromLocal8Bit(piped.mid(filled));
+    };
+    auto cleanUp = qScopeGuard([&] {
+        if (pipeFds[0] >= 0)
+            ::close(pipeFds[0]);
+    });
+
+    const auto whole = [&] {
+        return std::all_of(peers.cbegin(), peers.cend(), [](PtyPeer *peer) { return peer->received.size() >= ImageSize; });
+    };
+    QVERIFY2(serveUntil(whole, 30000), "the transfers stood still while nobody read the output");
+    for (PtyPeer *peer : std::as_const(peers))
+        QCOMPARE(peer->received, imageBytes(ImageSize));
+    QVERIFY(p->state() == QProcess::Running);
+
+    // Ctrl+C in the programming wait, with nobody reading.
+    QElapsedTimer sinceInterrupt;
+    sinceInterrupt.start();
+    ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+    if (readerComesBack) {
+        QTest::qWait(300);
+        if (terminal)
+            terminal->pause(false);
+    }
+    const bool ended = serveUntil([&] {
+        if (readerComesBack)
+            shown();
+        return p->state() == QProcess::NotRunning;
+    }, 10000);
+    const qint64 took = sinceInterrupt.elapsed();
+    QVERIFY2(ended, "Ctrl+C did not end the program");
+    QVERIFY2(took < 3000, qPrintable(QStringLiteral("Ctrl+C took %1 ms").arg(took)));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 6);
+    for (const QString &lock : std::as_const(locks))
+        QVERIFY2(!QFile::exists(lock), qPrintable(lock));
+    if (!readerComesBack)
+        return;
+
+    const QString text = shown();
+    QVERIFY2(text.contains(QRegularExpression(ending)), qPrintable(text));
+    if (json) {
+        // Left-out progress leaves no broken line behind.
+        const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines)
+            QVERIFY2(QJsonDocument::fromJson(line.toUtf8()).isObject(), qPrintable(line));
+        QCOMPARE(text.count(QRegularExpression(ending)), machines);
+    }
 }
 
 void CliTest::progressLine_fitsTheWidth_data()
@@ -975,6 +1122,26 @@ void CliTest::history_isPrintedAsAlignedText()
 
     const Run all = run({QStringLiteral("--history")});
     QCOMPARE(all.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 5);
+
+    // A pager that takes its time still gets every row: no transfer runs
+    // beside a list, so the program waits for its reader.
+    int pipeFds[2] = {-1, -1};
+    const qsizetype filled = makeFullPipe(pipeFds);
+    QVERIFY(filled > 0);
+    QProcess *p = start({QStringLiteral("--history")}, false, pipeFds[1]);
+    ::close(pipeFds[1]);
+    QTest::qWait(3000);
+    QByteArray paged;
+    QVERIFY(serveUntil([&] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            paged.append(buffer, n);
+        return p->state() == QProcess::NotRunning;
+    }));
+    ::close(pipeFds[0]);
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(paged.mid(filled).split('\n').size(), 6);  // five lines and the end
     QCOMPARE(run({QStringLiteral("--history"), QStringLiteral("none")}).status, 2);
 }
 }  // namespace

@@ -129,6 +129,12 @@ void PtyPeer::hangUp()
     }
 }
 
+void PtyPeer::type(const QByteArray &bytes)
+{
+    if (m_master >= 0)
+        QVERIFY(::write(m_master, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size());
+}
+
 DeviceFolder::DeviceFolder()
 {
     for (const char *sub : {"dev", "sys", "lock"})

@@ -148,6 +148,8 @@ public:
     void drain();
     // Closes the master side: the line is hung up.
     void hangUp();
+    // Writes `bytes` at the far end, as keys typed on a terminal are.
+    void type(const QByteArray &bytes);
 
 private:
     int m_master = -1;

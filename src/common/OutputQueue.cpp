@@ -1,0 +1,203 @@
+#include "OutputQueue.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <map>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Writes all of `bytes`; false when the output is gone.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Someone else made the output non-blocking: wait here for room.
+            struct pollfd room {fd, POLLOUT, 0};
+            ::poll(&room, 1, 1000);
+        } else {
+            return false;  // EPIPE, EIO after a hang-up, a full disk, a closed descriptor
+        }
+    }
+    return true;
+}
+
+// Every queue, by the file it reaches. Made once and never deleted: Qt may
+// still report a warning while the program's static objects go away.
+struct Registry
+{
+    std::mutex mutex;
+    std::map<std::pair<dev_t, ino_t>, OutputQueue *> queues;
+    std::vector<OutputQueue *> all;
+};
+
+Registry &registry()
+{
+    static auto *const r = new Registry;
+    return *r;
+}
+
+}  // namespace
+
+OutputQueue &OutputQueue::of(int fd)
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) {
+        // No such output (it was closed before the program started).
+        static auto *const closed = [] {
+            auto *q = new OutputQueue;
+            q->m_open = false;
+            return q;
+        }();
+        return *closed;
+    }
+    OutputQueue *&queue = r.queues[{file.st_dev, file.st_ino}];
+    if (!queue) {
+        queue = new OutputQueue;
+        r.all.push_back(queue);
+        std::thread(&OutputQueue::run, queue).detach();
+    }
+    return *queue;
+}
+
+bool OutputQueue::put(int fd, QByteArray bytes, Kind kind, int instead)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_open)
+        return false;
+    if (kind == Kind::Redraw && !m_items.empty() && m_items.back().kind == Kind::Redraw && m_items.back().fd == fd) {
+        // The redraw still waiting was never seen: only the newest counts.
+        m_waitingBytes += bytes.size() - m_items.back().bytes.size();
+        m_items.back().bytes = std::move(bytes);
+        return true;
+    }
+    if (kind == Kind::Progress && m_waitingBytes >= LagBytes)
+        return false;
+    if (m_waitingBytes + bytes.size() > MostBytes)
+        return false;
+    m_waitingBytes += bytes.size();
+    m_items.push_back({fd, std::move(bytes), kind, instead});
+    m_wake.notify_one();
+    return true;
+}
+
+bool OutputQueue::isOpen() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
+void OutputQueue::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_open = false;
+    m_items.clear();
+    m_waitingBytes = 0;
+    if (drained())
+        m_drained.notify_all();
+}
+
+void OutputQueue::run()
+{
+    // Signals belong to the main thread, whose loop acts on them.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return !m_items.empty(); });
+        Item item = std::move(m_items.front());
+        m_items.pop_front();
+        m_waitingBytes -= item.bytes.size();
+        m_writing = true;
+        lock.unlock();
+        const bool written = writeAll(item.fd, item.bytes);
+        lock.lock();
+        if (!written) {
+            // The output is gone: messages that have another output go
+            // there (still counted as being written, so that a flush waits
+            // for them to arrive in their new queue).
+            m_open = false;
+            std::deque<Item> lost;
+            lost.swap(m_items);
+            lost.push_front(std::move(item));
+            m_waitingBytes = 0;
+            lock.unlock();
+            for (Item &message : lost) {
+                if (message.kind != Kind::Message || message.instead < 0)
+                    continue;
+                OutputQueue &other = of(message.instead);
+                if (&other != this)
+                    other.put(message.instead, std::move(message.bytes), Kind::Message);
+            }
+            lock.lock();
+        }
+        m_writing = false;
+        if (drained())
+            m_drained.notify_all();
+    }
+}
+
+bool OutputQueue::flushAll(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // A queue whose output went away hands its messages to another one
+    // (which may be new), so the round is repeated until no queue had to
+    // be waited for.
+    for (bool waited = true; waited;) {
+        waited = false;
+        std::vector<OutputQueue *> queues;
+        {
+            Registry &r = registry();
+            std::lock_guard lock(r.mutex);
+            queues = r.all;
+        }
+        for (OutputQueue *queue : queues) {
+            std::unique_lock lock(queue->m_mutex);
+            if (queue->drained())
+                continue;
+            waited = true;
+            if (!queue->m_drained.wait_until(lock, deadline, [queue] { return queue->drained(); }))
+                return false;
+        }
+    }
+    return true;
+}
+
+void OutputQueue::finishOrExit(int status)
+{
+    if (flushAll(std::chrono::seconds(2)))
+        return;
+    // A writer still waits for its reader: end here, without the exit
+    // handlers that could wait on that output too.
+    ::_exit(status);
+}
+
+void OutputQueue::takeQtMessages()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        QByteArray line = qFormatLogMessage(type, context, text).toLocal8Bit() + '\n';
+        OutputQueue::of(STDERR_FILENO).put(STDERR_FILENO, std::move(line), Kind::Message);
+        // Qt ends the program after a fatal message: say it first, if the
+        // reader takes it in time.
+        if (type == QtFatalMsg)
+            flushAll(std::chrono::seconds(2));
+    });
+}
