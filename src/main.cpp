@@ -12,6 +12,8 @@
 #include <QFile>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -41,17 +43,38 @@ struct CommandLine
     QString file;  // chosen at the start; empty: none
 };
 
+// The program as --help and --version name it, however it was started.
+const QString ProgramName = QStringLiteral("flash-firmware");
+
 // Reads the command line. --help and --version, and a command line the
 // program does not understand, end the program here.
 CommandLine readCommandLine(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(Texts::ProgramDescription);
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("V"), QStringLiteral("version")},
+                                     Texts::VersionOption);
+    parser.addOption(version);
     parser.addOption(DeviceFolderOption::option());
     parser.addPositionalArgument(QStringLiteral("file"), Texts::FileArgument, QStringLiteral("[file]"));
-    parser.process(app);
+    // Qt says what is wrong with a command line, and lists its own options
+    // for --help-all; either ends the program.
+    if (!parser.parse(app.arguments()) || parser.isSet(QStringLiteral("help-all")))
+        parser.process(app);
+    if (parser.isSet(help)) {
+        // Qt would name the program by the path it was started with.
+        QString text = parser.helpText();
+        const QString startedAs = QStringLiteral("Usage: ") + app.arguments().constFirst();
+        if (text.startsWith(startedAs))
+            text.replace(0, startedAs.size(), QStringLiteral("Usage: ") + ProgramName);
+        std::fputs(qPrintable(text), stdout);
+        std::exit(0);
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s\n", qPrintable(Texts::versionLine(ProgramName, QCoreApplication::applicationVersion())));
+        std::exit(0);
+    }
     CommandLine line{DeviceFolderOption::choose(parser), {}};
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)

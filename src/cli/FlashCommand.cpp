@@ -60,8 +60,8 @@ QString wrapped(const QString &text)
 QString helpText()
 {
     return QStringLiteral(
-        "Usage: flash-firmware-cli [--port usb|usb:SERIAL|COM1..COM9]... [--wait [--settle S]]\n"
-        "                          [--json] [--yes] [--expect-sha256 HEX] [--device-dir DIR] FILE\n"
+        "Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]\n"
+        "                          [--yes] [--expect-sha256 HEX] [--device-dir DIR] FILE\n"
         "       flash-firmware-cli --list-ports [--json] [--device-dir DIR]\n"
         "       flash-firmware-cli --history [N]\n"
         "\n"
@@ -71,8 +71,10 @@ QString helpText()
         "until the program says \"Finished\".\n"
         "\n"
         "Options:\n"
-        "  --port usb|COMn     where the machine is attached (default: usb); repeat it\n"
-        "                      to flash the image into several machines at once\n"
+        "  --port usb|COMn     where the machine is attached; repeat it to flash the\n"
+        "                      image into several machines at once (default: the\n"
+        "                      ports in FLASH_FIRMWARE_PORT, separated by commas,\n"
+        "                      else usb)\n"
         "  --port usb:SERIAL   the FTDI USB chip with that serial number, needed when\n"
         "                      several are attached (--list-ports shows them)\n"
         "  --wait              station mode: wait for a machine on each port, flash it,\n"
@@ -92,7 +94,7 @@ QString helpText()
         "                      environment variable FLASH_FIRMWARE_DEVICE_DIR), for\n"
         "                      example a folder of links to pseudo-terminals\n"
         "  -h, --help          show this help\n"
-        "  -v, --version       show the version\n"
+        "  -V, -v, --version   show the program's name and version\n"
         "\n"
         "%1\n"
         "\n"
@@ -108,12 +110,12 @@ QString helpText()
         "transfer goes on to its end, the ending is written to standard error when\n"
         "standard output is gone, and the exit status is the ending's.\n"
         "\n"
-        "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,\n"
-        "of another size without --yes, or not the SHA-256 expected), 4 port, USB device or driver library could not\n"
-        "be opened, 5 failure during the transfer, 6 stopped. With several ports: 0 when\n"
-        "every machine finished, else 5 when any transfer failed, else 4 when any port\n"
-        "could not be opened, else 6. With --wait: 0 when no machine failed, else 5;\n"
-        "6 when none failed but one was stopped.\n")
+        "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable, of\n"
+        "another size without --yes, or not the SHA-256 expected), 4 port, USB device or\n"
+        "driver library could not be opened, 5 failure during the transfer, 6 stopped.\n"
+        "With several ports: 0 when every machine finished, else 5 when any transfer\n"
+        "failed, else 4 when any port could not be opened, else 6. With --wait: 0 when no\n"
+        "machine failed, else 5; 6 when none failed but one was stopped.\n")
         .arg(wrapped(Texts::ComNamingRule));
 }
 }  // namespace
@@ -123,7 +125,7 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")}, QString());
     const QCommandLineOption list(QStringLiteral("list-ports"), QString());
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("port"));
     const QCommandLineOption yes(QStringLiteral("yes"), QString());
@@ -151,7 +153,8 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         return false;
     }
     if (parser.isSet(version)) {
-        std::printf("flash-firmware-cli %s\n", qPrintable(QCoreApplication::applicationVersion()));
+        std::printf("%s\n", qPrintable(Texts::versionLine(QCoreApplication::applicationName(),
+                                                          QCoreApplication::applicationVersion())));
         exitStatus = Finished;
         return false;
     }
@@ -173,9 +176,19 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     if (!devices.error.isEmpty())
         return usage(devices.error);
     options.deviceFolder = devices.folder;
-    if (parser.isSet(port)) {
+    // The ports come from --port, else from the environment; where they came
+    // from is named when one of them is wrong.
+    QStringList givenPorts = parser.values(port);
+    QString portsFrom;
+    const bool portsNeeded = !options.listPorts && !parser.isSet(history);
+    if (givenPorts.isEmpty() && portsNeeded && !qEnvironmentVariableIsEmpty(PortVariable)) {
+        givenPorts = qEnvironmentVariable(PortVariable).split(QLatin1Char(','));
+        portsFrom = QStringLiteral("%1 is \"%2\": ").arg(QLatin1String(PortVariable), qEnvironmentVariable(PortVariable));
+    }
+    const auto portUsage = [&](const QString &why) { return usage(portsFrom + why); };
+    if (!givenPorts.isEmpty()) {
         options.ports.clear();
-        for (const QString &value : parser.values(port)) {
+        for (const QString &value : givenPorts) {
             const QString given = value.trimmed();
             static const QRegularExpression com(QStringLiteral("^COM[1-9]$"), QRegularExpression::CaseInsensitiveOption);
             QString chosen;
@@ -186,16 +199,16 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
                 // A serial number is printable ASCII text without spaces.
                 static const QRegularExpression serial(QStringLiteral("^[\\x21-\\x7e]{1,63}$"));
                 if (!serial.match(serialNumber).hasMatch())
-                    return usage(QStringLiteral("--port usb: takes the serial number of an FTDI chip, not \"%1\"")
-                                     .arg(serialNumber));
+                    return portUsage(QStringLiteral("--port usb: takes the serial number of an FTDI chip, not \"%1\"")
+                                         .arg(serialNumber));
                 chosen = QStringLiteral("usb:") + serialNumber;
             } else if (com.match(given).hasMatch()) {
                 chosen = given.toUpper();
             } else {
-                return usage(QStringLiteral("--port takes usb, usb:SERIAL or COM1 to COM9, not \"%1\"").arg(given));
+                return portUsage(QStringLiteral("--port takes usb, usb:SERIAL or COM1 to COM9, not \"%1\"").arg(given));
             }
             if (options.ports.contains(chosen))
-                return usage(QStringLiteral("--port %1 is named twice; one machine per port").arg(chosen));
+                return portUsage(QStringLiteral("--port %1 is named twice; one machine per port").arg(chosen));
             options.ports << chosen;
         }
         // Plain usb means "the only chip": beside a chip named by its serial
@@ -203,7 +216,7 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         if (options.ports.contains(QStringLiteral("usb"))
             && std::count_if(options.ports.cbegin(), options.ports.cend(),
                              [](const QString &p) { return p.startsWith(QLatin1String("usb")); }) > 1)
-            return usage(QStringLiteral("--port usb cannot go with another USB port; name each chip by usb:SERIAL"));
+            return portUsage(QStringLiteral("--port usb cannot go with another USB port; name each chip by usb:SERIAL"));
     }
     if (options.listPorts && options.wait)
         return usage(QStringLiteral("--list-ports and --wait do not go together"));

@@ -37,6 +37,10 @@ enum ExitStatus {
 // A closed output or a hung-up terminal changes none of these: the transfer
 // goes on and the program ends with its ending's status.
 
+// The environment variable that holds the default for --port: one port or
+// several, separated by commas.
+inline constexpr char PortVariable[] = "FLASH_FIRMWARE_PORT";
+
 struct Options
 {
     bool listPorts = false;

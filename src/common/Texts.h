@@ -19,9 +19,15 @@ inline const QString MakerWebAddress = QStringLiteral("www.quivex.example");
 
 // Start-up, on the terminal
 inline const QString ProgramDescription =
-    QStringLiteral("Writes a new firmware image into a plotter's flash memory over USB or a serial port.\n"
-                   "A transfer goes on to its end when the terminal the program was started from\n"
-                   "is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.");
+    QStringLiteral("Writes a new firmware image into a plotter's flash memory over USB or a serial\n"
+                   "port. A transfer goes on to its end when the terminal the program was started\n"
+                   "from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.");
+inline const QString VersionOption = QStringLiteral("Shows the program's name and version.");
+// What --version prints, in the same form for both programs.
+inline QString versionLine(const QString &program, const QString &version)
+{
+    return QStringLiteral("%1 %2").arg(program, version);
+}
 inline const QString NeedsGraphicalSession =
     QStringLiteral("flash-firmware is a window program and needs a graphical session (DISPLAY or WAYLAND_DISPLAY); "
                    "without one, try it on a virtual display: xvfb-run -a flash-firmware");

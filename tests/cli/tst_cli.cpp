@@ -5,6 +5,7 @@
 // line's width, a file name that is not text.
 
 #include "TestSupport.h"
+#include "cli/FlashCommand.h"
 #include "cli/ProgressLine.h"
 #include "firmware/Fingerprint.h"
 #include "history/FlashHistory.h"
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <algorithm>
@@ -77,6 +79,12 @@ private slots:
     void history_twoTransfersAtOnceLeaveTwoWholeRows();
     void history_thatCannotBeWritten_isSaidOnceAndTheFlashFinishes();
     void history_isPrintedAsAlignedText();
+    void portVariable_isTheDefaultForPort_data();
+    void portVariable_isTheDefaultForPort();
+    void version_nameAndVersionInOneForm_data();
+    void version_nameAndVersionInOneForm();
+    void help_fitsEightyColumns_data();
+    void help_fitsEightyColumns();
 
 private:
     // The rows of the history the program wrote, as a CSV reader sees them.
@@ -1143,6 +1151,141 @@ void CliTest::history_isPrintedAsAlignedText()
     QCOMPARE(p->exitCode(), 0);
     QCOMPARE(paged.mid(filled).split('\n').size(), 6);  // five lines and the end
     QCOMPARE(run({QStringLiteral("--history"), QStringLiteral("none")}).status, 2);
+}
+// Reads the arguments as the program does, with what it writes to standard
+// error caught in `errors`.
+bool parseCaught(const QStringList &arguments, Cli::Options &options, int &status, QString &errors)
+{
+    QTemporaryFile caught;
+    if (!caught.open())
+        qFatal("no temporary file for standard error");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(caught.handle(), STDERR_FILENO);
+    const bool parsed = Cli::parseArguments(arguments, options, status);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    caught.seek(0);
+    errors = QString::fromLocal8Bit(caught.readAll());
+    return parsed;
+}
+
+void CliTest::portVariable_isTheDefaultForPort_data()
+{
+    QTest::addColumn<QByteArray>("variable");   // FLASH_FIRMWARE_PORT; null: unset
+    QTest::addColumn<QStringList>("arguments");  // before the file
+    QTest::addColumn<QStringList>("ports");      // empty: a usage error
+    QTest::addColumn<QString>("says");           // on standard error
+
+    const QStringList none;
+    const QStringList port5{"--port", "COM5"};
+    QTest::newRow("unset") << QByteArray() << none << QStringList{"usb"} << QString();
+    QTest::newRow("empty") << QByteArray("") << none << QStringList{"usb"} << QString();
+    QTest::newRow("one port") << QByteArray("COM3") << none << QStringList{"COM3"} << QString();
+    QTest::newRow("several, with blanks")
+        << QByteArray("com3, COM4 ,usb:A1B2C3D4") << none << QStringList{"COM3", "COM4", "usb:A1B2C3D4"} << QString();
+    QTest::newRow("--port wins") << QByteArray("COM3,COM4") << port5 << QStringList{"COM5"} << QString();
+    QTest::newRow("--port wins over a wrong value") << QByteArray("bogus") << port5 << QStringList{"COM5"} << QString();
+    QTest::newRow("not a port")
+        << QByteArray("COM3,bogus") << none << none
+        << "FLASH_FIRMWARE_PORT is \"COM3,bogus\": --port takes usb, usb:SERIAL or COM1 to COM9, not \"bogus\"";
+    QTest::newRow("an empty place")
+        << QByteArray("COM3,,COM4") << none << none
+        << "FLASH_FIRMWARE_PORT is \"COM3,,COM4\": --port takes usb, usb:SERIAL or COM1 to COM9, not \"\"";
+    QTest::newRow("a port twice")
+        << QByteArray("COM3,com3") << none << none
+        << "FLASH_FIRMWARE_PORT is \"COM3,com3\": --port COM3 is named twice";
+    QTest::newRow("usb beside a named chip")
+        << QByteArray("usb,usb:A1B2C3D4") << none << none
+        << "FLASH_FIRMWARE_PORT is \"usb,usb:A1B2C3D4\": --port usb cannot go with another USB port";
+    QTest::newRow("a wrong port on the command line is named as such")
+        << QByteArray("COM3") << QStringList{"--port", "COM0"} << none
+        << "flash-firmware-cli: --port takes usb, usb:SERIAL or COM1 to COM9, not \"COM0\"";
+}
+
+void CliTest::portVariable_isTheDefaultForPort()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, ports);
+    QFETCH(QString, says);
+
+    if (variable.isNull())
+        qunsetenv(Cli::PortVariable);
+    else
+        qputenv(Cli::PortVariable, variable);
+    Cli::Options options;
+    int status = -1;
+    QString errors;
+    const bool parsed = parseCaught(QStringList{"flash-firmware-cli"} + arguments + QStringList{m_image}, options,
+                                    status, errors);
+    qunsetenv(Cli::PortVariable);
+    QCOMPARE(parsed, !ports.isEmpty());
+    if (parsed) {
+        QCOMPARE(options.ports, ports);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    } else {
+        QCOMPARE(status, int(Cli::UsageError));
+        QVERIFY2(errors.startsWith(QStringLiteral("flash-firmware-cli: ")) && errors.contains(says), qPrintable(errors));
+    }
+    // Where no port is used, the variable is not looked at.
+    if (!variable.isEmpty()) {
+        qputenv(Cli::PortVariable, variable);
+        Cli::Options listing;
+        const bool listed = parseCaught({"flash-firmware-cli", "--list-ports"}, listing, status, errors);
+        qunsetenv(Cli::PortVariable);
+        QVERIFY2(listed && listing.listPorts, qPrintable(errors));
+    }
+}
+
+void CliTest::version_nameAndVersionInOneForm_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("says");
+
+    const QString cli = QStringLiteral(CLI_PROGRAM);
+    const QString window = QStringLiteral(WINDOW_PROGRAM);
+    const QString version = QStringLiteral(FLASH_FIRMWARE_VERSION);
+    for (const QString &option : {QStringLiteral("--version"), QStringLiteral("-V")}) {
+        QTest::addRow("command line, %s", qPrintable(option)) << cli << option << "flash-firmware-cli " + version;
+        QTest::addRow("window, %s", qPrintable(option)) << window << option << "flash-firmware " + version;
+    }
+    QTest::newRow("command line, -v") << cli << "-v" << "flash-firmware-cli " + version;
+}
+
+void CliTest::version_nameAndVersionInOneForm()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, option);
+    QFETCH(QString, says);
+
+    const Run r = finish(start({option}, false, -1, program));
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out, says + QLatin1Char('\n'));
+}
+
+void CliTest::help_fitsEightyColumns_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("command line") << QStringLiteral(CLI_PROGRAM) << "flash-firmware-cli";
+    QTest::newRow("window") << QStringLiteral(WINDOW_PROGRAM) << "flash-firmware";
+}
+
+void CliTest::help_fitsEightyColumns()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, name);
+
+    const Run r = finish(start({QStringLiteral("--help")}, false, -1, program));
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    // Named as the program, not by the path it was started with.
+    QVERIFY2(r.out.startsWith(QStringLiteral("Usage: %1 ").arg(name)), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("--device-dir")), qPrintable(r.out));
+    for (const QString &line : r.out.split(QLatin1Char('\n')))
+        QVERIFY2(line.size() <= 80, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
 }
 }  // namespace
 

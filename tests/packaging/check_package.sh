@@ -45,7 +45,8 @@ for f in usr/bin/flash-firmware \
          usr/share/applications/example.quivex.FlashFirmware.desktop \
          usr/share/metainfo/example.quivex.FlashFirmware.metainfo.xml \
          usr/share/icons/hicolor/256x256/apps/flash-firmware.png \
-         usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; do
+         usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules \
+         usr/share/bash-completion/completions/flash-firmware-cli; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 for program in flash-firmware flash-firmware-cli; do

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""The bash completion of flash-firmware-cli, run in bash.
+
+    check_completion.py COMPLETION_FILE BIN_DIR USB_SIM_DIR
+
+Sources COMPLETION_FILE in a bash subprocess with BIN_DIR first on PATH and
+the simulated USB library (USB_SIM_DIR) listing two chips, one of them with
+blanks, quotes and a backslash in its serial number. The serial ports are
+pseudo-terminals in device folders made here: the program never looks at
+the machine's own /dev.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import tty
+
+COMPLETION, BIN_DIR, USB_SIM_DIR = (os.path.abspath(a) for a in sys.argv[1:4])
+ODD_SERIAL = 'Q "x\\y z\'w'
+CHIPS = f"A1B2C3D4,FT232R USB UART;{ODD_SERIAL},FT230X Basic UART"
+failures = []
+
+
+def device_folder(path, numbers, keep):
+    """A folder of comN links to new pseudo-terminals, held open in `keep`."""
+    os.mkdir(path)
+    for number in numbers:
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        keep += [master, slave]
+        os.symlink(os.ttyname(slave), os.path.join(path, f"com{number}"))
+
+
+def bash(script, *arguments, cwd, env):
+    done = subprocess.run(["bash", "-c", script, "bash", *arguments], cwd=cwd, env=env,
+                          capture_output=True, text=True, timeout=60)
+    if done.returncode != 0:
+        failures.append(f"bash ended with {done.returncode}: {done.stderr}")
+    return done.stdout
+
+
+# What the completion offers for the line up to the cursor, as bash calls it
+# on Tab, one reply per NUL-ended item.
+COMPLETE = r'''
+source "$1"
+COMP_LINE=$2
+COMP_POINT=${#COMP_LINE}
+_flash_firmware_cli
+if ((${#COMPREPLY[@]})); then printf '%s\0' "${COMPREPLY[@]}"; fi
+'''
+
+
+def main():
+    keep = []
+    with tempfile.TemporaryDirectory() as work:
+        devices = os.path.join(work, "devices")
+        other = os.path.join(work, "other ports")
+        device_folder(devices, [3, 5], keep)
+        device_folder(other, [7], keep)
+        open(os.path.join(work, "image 1.bin"), "wb").close()
+        os.mkdir(os.path.join(work, "images"))
+
+        env = dict(os.environ)
+        env.update(PATH=BIN_DIR + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
+                   LD_LIBRARY_PATH=USB_SIM_DIR, FTSIM_DEVICES=CHIPS,
+                   FLASH_FIRMWARE_DEVICE_DIR=devices, XDG_STATE_HOME=os.path.join(work, "state"))
+
+        registered = bash('source "$1"; complete -p flash-firmware-cli', COMPLETION, cwd=work, env=env)
+        if registered.strip() != "complete -F _flash_firmware_cli flash-firmware-cli":
+            failures.append(f"complete -p says: {registered!r}")
+
+        # That chip's port as a reply: escaped, or inside the quote typed.
+        odd_escaped = 'usb:Q\\ \\"x\\\\y\\ z\\\'w'
+        odd_in_single = 'usb:Q "x\\y z\'\\\'\'w'
+        odd_in_double = 'usb:Q \\"x\\\\y z\'w'
+        table = [
+            # line typed, the replies expected (None: only those in `some`), some of them
+            ("--port ", {"COM3", "COM5", "usb", "usb:A1B2C3D4", odd_escaped}, None),
+            ("--port C", {"COM3", "COM5"}, None),
+            # Bash replaces what follows the colon or the equals sign.
+            ("--port usb:", {"A1B2C3D4", odd_escaped[4:]}, None),
+            ("--port usb:A", {"A1B2C3D4"}, None),
+            ("--port=CO", {"COM3", "COM5"}, None),
+            # After an opening quote, quoted for inside that quote.
+            ("--port 'usb:Q", {odd_in_single}, None),
+            ("--port \"usb:Q", {odd_in_double}, None),
+            ("--port usb:'Q", {odd_in_single[4:]}, None),
+            # The device folder named on the line, not the one in the environment.
+            ("--device-dir 'other ports' --port C", {"COM7"}, None),
+            ("--device-dir=other\\ ports --json --port ", {"COM7", "usb", "usb:A1B2C3D4", odd_escaped}, None),
+            ("--wait --port COM3 --port ", {"COM3", "COM5", "usb", "usb:A1B2C3D4", odd_escaped}, None),
+            ("--hist", {"--history"}, None),
+            ("--", None, {"--port", "--list-ports", "--json", "--device-dir", "--history", "--version",
+                          "--help", "--wait", "--settle", "--expect-sha256", "--yes"}),
+            ("--history ", {"5", "10", "20", "50", "100"}, None),
+            ("--port COM3 ima", {"image 1.bin", "images"}, None),
+            ("--port COM3 image\\ ", {"image 1.bin"}, None),
+            ("--device-dir im", {"images"}, None),
+            ("--expect-sha256 ", set(), None),
+        ]
+        for typed, expected, some in table:
+            line = "flash-firmware-cli " + typed
+            replies = bash(COMPLETE, COMPLETION, line, cwd=work, env=env).split("\0")[:-1]
+            if expected is not None and set(replies) != expected:
+                failures.append(f"{line!r}: {sorted(replies)}, not {sorted(expected)}")
+            if some is not None and not some <= set(replies):
+                failures.append(f"{line!r}: {sorted(replies)} lacks {sorted(some - set(replies))}")
+
+        # Each reply, as bash puts it on the command line (with the closing
+        # quote), gives the program the chip's own name.
+        for completed in [odd_escaped, f"'{odd_in_single}'", f'"{odd_in_double}"',
+                          f"usb:'{odd_in_single[4:]}'"]:
+            given = bash('eval "set -- --port $1"; printf "%s" "$2"', completed, cwd=work, env=env)
+            if given != "usb:" + ODD_SERIAL:
+                failures.append(f"--port {completed} on a command line is {given!r}")
+
+    for fd in keep:
+        os.close(fd)
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        sys.exit(1)
+    print("bash completion checked")
+
+
+if __name__ == "__main__":
+    main()
