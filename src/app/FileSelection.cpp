@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 const QString LastFolderKey = QStringLiteral("files/lastFolder");
@@ -24,11 +25,14 @@ void frmMicroPrj::mnuOpenFile_Click()
 QString frmMicroPrj::dialogFolder() const
 {
     // The folder of the last file picked, while it is there; else the
-    // program's folder.
-    const QString last = m_settingsStore->value(LastFolderKey).toString();
-    if (!last.isEmpty() && QFileInfo(last).isDir())
-        return FileProcess::withTrailingSeparator(last, QLatin1Char('/'));
-    return FileProcess::GetAppPath();
+    // user's download folder, where a firmware image just fetched lies (the
+    // program's own folder holds none), or the home folder without one.
+    QString folder = m_settingsStore->value(LastFolderKey).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return FileProcess::withTrailingSeparator(folder, QLatin1Char('/'));
 }
 
 bool frmMicroPrj::chooseFile()

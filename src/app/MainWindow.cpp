@@ -4,6 +4,7 @@
 #include "app/HistoryDialog.h"
 #include "app/Look.h"
 #include "app/Icons.h"
+#include "app/MessageSign.h"
 #include "app/Prompts.h"
 #include "common/Texts.h"
 #include "firmware/FileProcess.h"
@@ -74,6 +75,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     connect(m_recorder, &HistoryRecorder::unwritable, this, [this](const QString &message) {
         // Below what the message area shows at the end of the transfer.
         setMessageArea(txtUserArea->toPlainText() + QLatin1Char('\n') + message);
+        tellOperator(message);
     });
     connect(m_recorder, &HistoryRecorder::recorded, this, [this] {
         if (m_historyDialog)
@@ -97,6 +99,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     followDevices();
     setAcceptDrops(true);
     Form_Load();
+    restoreWindowPlace();
 }
 
 frmMicroPrj::~frmMicroPrj()
@@ -130,11 +133,14 @@ void frmMicroPrj::createControls()
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFont(uiFont);
     StatusBar1->setAutoFillBackground(true);
-    m_statusPanel = new QLabel(Texts::MakerWebAddress, StatusBar1);
+    // Shortened with "…" while the message sign needs room beside it.
+    m_statusPanel = new ElidedLabel(Texts::MakerWebAddress, StatusBar1);
     m_statusPanel->setObjectName(QStringLiteral("StatusBar1Panel1"));
     m_statusPanel->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_statusPanel, 1);
     StatusBar1->setGeometry(twipsRect(0, 3060, 7320, 375));
+    m_messageSign = new MessageSign(StatusBar1, m_statusPanel);
+    connect(m_messageSign, &QAbstractButton::clicked, this, &frmMicroPrj::showMessages);
 
     Combo1 = new QComboBox(client);
     Combo1->setObjectName(QStringLiteral("Combo1"));
@@ -276,6 +282,14 @@ void frmMicroPrj::createMenus()
     mnuHelp = menuBar()->addMenu(Texts::MenuHelp);
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuAbout = addItem(mnuHelp, "mnuAbout", Texts::MenuAbout, {}, &frmMicroPrj::mnuAbout_Click);
+
+    // The messages' list has no menu item of its own: the sign in the status
+    // bar and this key lead to it.
+    auto *showMessagesKey = new QAction(this);
+    showMessagesKey->setObjectName(QStringLiteral("showMessages"));
+    showMessagesKey->setShortcut(QKeySequence(Texts::MessagesShortcut));
+    connect(showMessagesKey, &QAction::triggered, this, &frmMicroPrj::showMessages);
+    addAction(showMessagesKey);
 }
 
 int frmMicroPrj::interval(int milliseconds) const
@@ -447,6 +461,47 @@ void frmMicroPrj::mnuFlashHistory_Click()
 HistoryDialog *frmMicroPrj::historyDialog() const
 {
     return m_historyDialog.data();
+}
+
+void frmMicroPrj::tellOperator(const QString &text)
+{
+    m_messageSign->add(text);
+    if (m_messageLog && m_messageLog->isVisible())
+        m_messageSign->markRead();
+}
+
+void frmMicroPrj::showMessages()
+{
+    if (!m_messageLog)
+        m_messageLog = new MessageLog(*m_messageSign, this);
+    m_messageLog->show();
+    m_messageLog->raise();
+    m_messageLog->activateWindow();
+    m_messageSign->markRead();
+}
+
+MessageLog *frmMicroPrj::messageLog() const
+{
+    return m_messageLog.data();
+}
+
+namespace {
+const QString WindowPlaceKey = QStringLiteral("window/geometry");
+}
+
+void frmMicroPrj::restoreWindowPlace()
+{
+    // Size, place and maximised state of the last run; the first run keeps
+    // the size and place the window is created with.
+    const QByteArray saved = m_settingsStore->value(WindowPlaceKey).toByteArray();
+    if (!saved.isEmpty())
+        restoreGeometry(saved);
+}
+
+void frmMicroPrj::saveWindowPlace()
+{
+    // Written to the file when the settings are let go, after the event loop.
+    m_settingsStore->setValue(WindowPlaceKey, saveGeometry());
 }
 
 void frmMicroPrj::dragEnterEvent(QDragEnterEvent *event)

@@ -34,6 +34,9 @@ class FileFingerprinter;
 class FlashHistory;
 class HistoryDialog;
 class HistoryRecorder;
+class ElidedLabel;
+class MessageLog;
+class MessageSign;
 struct PublishedChecksum;
 class QSettings;
 
@@ -133,6 +136,10 @@ public:
     QString chosenFingerprint() const;
     FlashHistory &history() { return *m_history; }
     HistoryDialog *historyDialog() const;
+    // The status bar's sign that leads to the messages, and their list once
+    // it has been opened.
+    MessageSign *messageSign() const { return m_messageSign; }
+    MessageLog *messageLog() const;
 
 public slots:
     void Form_Load();
@@ -148,6 +155,8 @@ public slots:
     void mnuSerialPortSettings_Click();
     void mnuAbout_Click();
     void mnuFlashHistory_Click();
+    // Opens the list of messages (the sign's click, Ctrl+M).
+    void showMessages();
     void optSelectPorts_Click(qint16 index);
     void Combo1_Click();
     void Timer1_Timer();
@@ -184,6 +193,11 @@ private:
     void showPortDetails();
     void listPort(int position, const PortInfo &port);
     void dockStatusBar();
+    // A message that asks the operator to act or tells of a change: besides
+    // wherever it is written, the status bar's sign counts it.
+    void tellOperator(const QString &text);
+    void restoreWindowPlace();
+    void saveWindowPlace();
     int interval(int milliseconds) const;
 
     // The port list following the hardware (PortFollowing.cpp).
@@ -225,7 +239,9 @@ private:
     bool publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256);
     QString dialogFolder() const;
 
-    QLabel *m_statusPanel = nullptr;
+    ElidedLabel *m_statusPanel = nullptr;
+    MessageSign *m_messageSign = nullptr;
+    QPointer<MessageLog> m_messageLog;
     std::unique_ptr<Prompts> m_prompts;
     std::function<void()> m_endProgram;
     double m_timerScale = 1.0;

@@ -155,8 +155,10 @@ void frmMicroPrj::tellNews(const QStringList &lines)
 {
     if (m_appendNews)
         m_scanNews << lines;
-    else
+    else {
         setMessageArea(lines.join(QLatin1Char('\n')));
+        tellOperator(lines.join(QLatin1Char('\n')));
+    }
 }
 
 void frmMicroPrj::applyNewsOfTheScan()

@@ -69,6 +69,11 @@ void frmMicroPrj::Timer1_Timer()
             const QStringList lines =
                 QStringList{Texts::PortCountPrefix + signedNumber(Avai_COM)} + m_scanNotes + m_scanNews;
             setMessageArea(lines.join(QLatin1Char('\n')));
+            // The count alone asks nothing of the operator; ports in the way
+            // and adapters that came or went do.
+            const QStringList news = m_scanNotes + m_scanNews;
+            if (!news.isEmpty())
+                tellOperator(news.join(QLatin1Char('\n')));
         }
     } catch (const std::exception &) {
     }

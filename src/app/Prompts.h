@@ -12,7 +12,7 @@ class Prompts
 public:
     virtual ~Prompts() = default;
     virtual void critical(const QString &title, const QString &text) = 0;
-    // True for Yes. Yes is the default button.
+    // True for Yes. No is the default button and the Escape answer.
     virtual bool askYesNo(const QString &title, const QString &text) = 0;
     // One of `items`, by its index; -1 when the operator cancels.
     virtual int chooseOne(const QString &title, const QString &text, const QStringList &items) = 0;

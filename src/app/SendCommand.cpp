@@ -362,6 +362,7 @@ void frmMicroPrj::cmdExit_Click()
     }
     usb.closeDevice();
     m_ended = true;
+    saveWindowPlace();
     for (QTimer *timer : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5})
         timer->stop();
     m_endProgram();

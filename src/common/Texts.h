@@ -46,6 +46,15 @@ inline const QString SerialPortOption = QStringLiteral("Serial Port:");
 inline const QString FilePathName = QStringLiteral("Firmware file");
 inline const QString MessageAreaName = QStringLiteral("Messages");
 inline const QString ProgressBarName = QStringLiteral("Transfer progress");
+// The sign in the status bar that leads to the messages, and their list.
+inline QString messageSign(int unread, const QString &latest)
+{
+    return QStringLiteral("%1 new: %2").arg(unread).arg(latest);
+}
+inline const QString MessageSignHelp = QStringLiteral("Shows all messages (Ctrl+M)");
+inline const QString MessagesShortcut = QStringLiteral("Ctrl+M");
+inline const QString MessageLogTitle = QStringLiteral("Messages - Quivex - Flash Firmware");
+inline const QString MessageLogClose = QStringLiteral("Close");
 
 // Menus
 inline const QString MenuFile = QStringLiteral("&File");

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "app/AboutBox.h"
+#include "app/MessageSign.h"
 #include "common/Texts.h"
 #include "app/Twips.h"
 #include "settings/SettingsWindow.h"
@@ -24,6 +25,10 @@
 #include <QStatusBar>
 #include <QApplication>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 class MainWindowTest : public QObject
 {
@@ -54,6 +59,12 @@ private slots:
     void messageBoxes_arePlainTextWithTheCriticalIcon();
     void choiceFromAList_givesTheIndexOrCancel_data();
     void choiceFromAList_givesTheIndexOrCancel();
+    void wrongSizeQuestion_enterOrEscape_sendsNothing_data();
+    void wrongSizeQuestion_enterOrEscape_sendsNothing();
+    void messageSign_atTheCreatedSize_leadsToTheMessage_data();
+    void messageSign_atTheCreatedSize_leadsToTheMessage();
+    void messageSign_sharesTheStatusBarWithALongStatusLine();
+    void windowPlace_isRestoredFromThePreviousRun();
 };
 
 void MainWindowTest::startUp_showsTheIdleState()
@@ -490,7 +501,7 @@ void MainWindowTest::messageBoxes_arePlainTextWithTheCriticalIcon()
     if (question) {
         QCOMPARE(seenTitle, QStringLiteral("Error - Rirozidoriviv"));
         QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(defaultButton, QMessageBox::Yes);
+        QCOMPARE(defaultButton, QMessageBox::No);
         QCOMPARE(answer, answerYes);
     } else {
         QCOMPARE(seenTitle, QStringLiteral("QVX - Flash Firmware"));
@@ -542,6 +553,227 @@ void MainWindowTest::choiceFromAList_givesTheIndexOrCancel()
     QCOMPARE(seenItems, items);
     QVERIFY(!editable);
     QCOMPARE(answer, pick);
+}
+
+void MainWindowTest::wrongSizeQuestion_enterOrEscape_sendsNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+void MainWindowTest::wrongSizeQuestion_enterOrEscape_sendsNothing()
+{
+    QFETCH(int, key);
+    DeviceFolder devices;
+    PtyPeer &machine = devices.addPort(3);
+    WindowOptions options = windowOptions(devices);
+    options.messageBoxes = true;
+    auto t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    w.show();
+    QVERIFY(finishScan(w));
+    w.optSelectPorts[1]->click();
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM3"));
+    QTemporaryDir files;
+    QVERIFY(w.takeFile(makeImageFile(files, 1024)));
+    const int opensBefore = t->comm->opens;
+
+    QString question, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        question = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    w.cmdSend->click();
+    QVERIFY2(question.startsWith(QStringLiteral("QVX firmware file (")), qPrintable(question));
+    QCOMPARE(title, QStringLiteral("Error - Rirozidoriviv"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(w.Label2->text(), QStringLiteral("QVX firmware file is incorrect! Please select another one."));
+    QVERIFY(!w.transferRunning());
+    QTest::qWait(200);
+    machine.drain();
+    QCOMPARE(t->comm->opens, opensBefore);
+    QVERIFY(machine.received.isEmpty());
+}
+
+namespace {
+enum Situation { BusyPortAtScan, PluggedIn, HistoryUnwritable };
+
+// Where `widget` lies in the window's client area.
+QRect inClientArea(const frmMicroPrj &w, const QWidget *widget)
+{
+    return QRect(widget->mapTo(w.centralWidget(), QPoint(0, 0)), widget->size());
+}
+}  // namespace
+
+void MainWindowTest::messageSign_atTheCreatedSize_leadsToTheMessage_data()
+{
+    QTest::addColumn<int>("situation");
+    QTest::addColumn<QString>("thing");
+    QTest::newRow("a port the scan cannot open") << int(BusyPortAtScan) << "COM3";
+    QTest::newRow("an adapter plugged in") << int(PluggedIn) << "COM5";
+    QTest::newRow("a history that cannot be written") << int(HistoryUnwritable) << "flash history";
+}
+
+void MainWindowTest::messageSign_atTheCreatedSize_leadsToTheMessage()
+{
+    QFETCH(int, situation);
+    QFETCH(QString, thing);
+    DeviceFolder devices;
+    PtyPeer &machine = devices.addPort(3);
+    WindowOptions options = windowOptions(devices);
+    QTemporaryDir files;
+    int holder = -1;
+    if (situation == BusyPortAtScan) {
+        // Another program holds COM3, as a terminal program does.
+        holder = ::open(QFile::encodeName(devices.deviceOf(QStringLiteral("com3"))).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    } else if (situation == HistoryUnwritable) {
+        QFile blocker(files.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        options.historyFolder = files.filePath(QStringLiteral("file/flash-firmware"));
+    }
+    auto t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(w.centralWidget()->size(), twipsSize(7320, 3435));
+    QVERIFY(finishScan(w));
+    MessageSign *sign = w.messageSign();
+    QVERIFY(sign);
+    if (situation == PluggedIn) {
+        QVERIFY(!sign->isVisible());
+        devices.addDevice(QStringLiteral("ttyUSB0"));
+    } else if (situation == HistoryUnwritable) {
+        QVERIFY(!sign->isVisible());
+        w.optSelectPorts[1]->click();
+        QVERIFY(w.takeFile(makeImageFile(files, 2000)));
+        w.cmdSend_Click();
+        QVERIFY(finishTransfer(w));
+        machine.drain();
+        QCOMPARE(machine.received.size(), 2000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(sign->isVisible(), 5000);
+    if (holder >= 0)
+        ::close(holder);
+
+    // The message area is written as before; at this size it lies under the
+    // status bar, and the sign stands inside the client area.
+    QVERIFY2(w.txtUserArea->toPlainText().contains(thing), qPrintable(w.txtUserArea->toPlainText()));
+    QVERIFY(!w.centralWidget()->rect().contains(inClientArea(w, w.txtUserArea)));
+    QVERIFY2(w.centralWidget()->rect().contains(inClientArea(w, sign)),
+             qPrintable(QStringLiteral("sign at %1,%2 %3x%4")
+                            .arg(inClientArea(w, sign).x())
+                            .arg(inClientArea(w, sign).y())
+                            .arg(sign->width())
+                            .arg(sign->height())));
+    QCOMPARE(sign->unread(), 1);
+    QVERIFY2(sign->shownText().startsWith(QStringLiteral("1 new: ")), qPrintable(sign->shownText()));
+    QVERIFY2(sign->shownText().contains(thing), qPrintable(sign->shownText()));
+
+    // A screen reader reads the whole of it.
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(sign);
+    QVERIFY(reader);
+    QCOMPARE(reader->role(), QAccessible::Button);
+    QCOMPARE(reader->text(QAccessible::Name), sign->fullText());
+    QVERIFY(reader->text(QAccessible::Name).contains(thing));
+    QVERIFY(reader->text(QAccessible::Description).contains(QStringLiteral("Ctrl+M")));
+
+    // One click shows the list with the message; it is no longer new.
+    QTest::mouseClick(sign, Qt::LeftButton);
+    QVERIFY(w.messageLog());
+    QVERIFY(w.messageLog()->isVisible());
+    QVERIFY(w.messageLog()->list->toPlainText().contains(thing));
+    QCOMPARE(sign->unread(), 0);
+    QVERIFY(sign->shownText().isEmpty());
+    QVERIFY(sign->isVisible());
+    // Closed, Ctrl+M brings it back.
+    w.messageLog()->close();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
+    QVERIFY(w.messageLog()->isVisible());
+}
+
+void MainWindowTest::messageSign_sharesTheStatusBarWithALongStatusLine()
+{
+    DeviceFolder devices;
+    devices.addPort(3);
+    auto t = makeWindow(windowOptions(devices));
+    frmMicroPrj &w = *t->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(finishScan(w));
+    w.optSelectPorts[1]->click();
+    const QString status = QStringLiteral("Using Serial Port on COM3, 19200bps, Databits: 8, Stopbits: 2, RTS/CTS");
+    QCOMPARE(w.statusLine(), status);
+    auto *statusPanel = w.StatusBar1->findChild<ElidedLabel *>(QStringLiteral("StatusBar1Panel1"));
+    QVERIFY(statusPanel);
+    QTRY_COMPARE(statusPanel->shownText(), status);
+
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    MessageSign *sign = w.messageSign();
+    QTRY_VERIFY_WITH_TIMEOUT(sign->isVisible(), 5000);
+    // Each keeps the start of its text, neither runs out of the bar.
+    QTRY_VERIFY2(sign->shownText().contains(QStringLiteral("COM5")), qPrintable(sign->shownText()));
+    QVERIFY2(statusPanel->shownText().startsWith(QStringLiteral("Using Serial Port on COM3")),
+             qPrintable(statusPanel->shownText()));
+    QCOMPARE(w.statusLine(), status);
+    QVERIFY(statusPanel->geometry().right() < sign->geometry().left());
+    QVERIFY(sign->geometry().right() < w.StatusBar1->width());
+
+    // Once read, the sign is its icon alone and the status line whole again.
+    sign->click();
+    QTRY_COMPARE(statusPanel->shownText(), status);
+}
+
+void MainWindowTest::windowPlace_isRestoredFromThePreviousRun()
+{
+    QTemporaryDir config;
+    ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    WindowOptions options;
+    options.userSettings = true;
+    QRect placed;
+    {
+        auto first = makeWindow(options);
+        frmMicroPrj &w = *first->window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The first run opens as created.
+        QCOMPARE(w.pos(), QPoint(200, 200));
+        QCOMPARE(w.centralWidget()->size(), twipsSize(7320, 3435));
+        w.setGeometry(QRect(QPoint(90, 70), w.size() + QSize(150, 120)));
+        QTRY_COMPARE(w.geometry().size(), w.size());
+        placed = w.geometry();
+        w.cmdExit->click();
+        QCOMPARE(first->endProgramCalls, 1);
+    }
+    QVERIFY(QFile::exists(config.filePath(QStringLiteral("flash-firmware/flash-firmware.conf"))));
+    {
+        auto second = makeWindow(options);
+        frmMicroPrj &w = *second->window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.geometry(), placed);
+        // The message area follows the size it was given.
+        QCOMPARE(w.txtUserArea->height(), w.centralWidget()->height() - twips(500));
+        w.showMaximized();
+        QTRY_VERIFY(w.isMaximized());
+        w.close();
+    }
+    auto third = makeWindow(options);
+    QVERIFY(third->window->windowState() & Qt::WindowMaximized);
+    third->window->showNormal();
+    QTRY_COMPARE(third->window->geometry(), placed);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -51,7 +51,7 @@ private slots:
     }
     void selection_takesThePickOrKeepsThePrevious_data();
     void selection_takesThePickOrKeepsThePrevious();
-    void selection_startsInTheProgramFolderWithTheLastPick();
+    void selection_startsInTheDownloadFolderWithTheLastPick();
     void buttonMenuAndShortcut_behaveAlike_data();
     void buttonMenuAndShortcut_behaveAlike();
     void nonUtf8Name_isKeptFromTheDialogToTheSend();
@@ -100,15 +100,22 @@ void FileSelectionTest::selection_takesThePickOrKeepsThePrevious()
     QCOMPARE(w.txtFilePath->text(), field);
 }
 
-void FileSelectionTest::selection_startsInTheProgramFolderWithTheLastPick()
+void FileSelectionTest::selection_startsInTheDownloadFolderWithTheLastPick()
 {
+    // Never the program's folder, where no firmware lives.
     FileProcess::setProgramFolderSource([] { return QStringLiteral("/opt/flash"); });
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Downloads")));
+    ScopedEnv homeFolder("HOME", QFile::encodeName(home.path()));
+    ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const QString downloads = home.filePath(QStringLiteral("Downloads/"));
     auto t = makeWindow();
     t->dialog->answers.enqueue(QStringLiteral("/fw/a.bin"));
     t->dialog->answers.enqueue(std::nullopt);
     t->window->mnuOpenFile_Click();
     t->window->mnuOpenFile_Click();
-    QCOMPARE(t->dialog->initDirsSeen, (QStringList{"/opt/flash/", "/opt/flash/"}));
+    // The folder of the pick (/fw) is not there: the download folder again.
+    QCOMPARE(t->dialog->initDirsSeen, (QStringList{downloads, downloads}));
     QCOMPARE(t->dialog->presetsSeen, (QStringList{"", "/fw/a.bin"}));
 }
 

@@ -392,9 +392,11 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
     auto dialog = std::make_unique<ScriptedFileDialog>();
     t->dialog = dialog.get();
     p.fileDialog = std::move(dialog);
-    auto prompts = std::make_unique<RecordingPrompts>();
-    t->prompts = prompts.get();
-    p.prompts = std::move(prompts);
+    if (!options.messageBoxes) {
+        auto prompts = std::make_unique<RecordingPrompts>();
+        t->prompts = prompts.get();
+        p.prompts = std::move(prompts);
+    }
     p.usbLibrary = std::make_unique<d2xx::Library>(
         options.usbLibrary, options.libftdiFallback ? d2xx::Library::Fallback::Libftdi : d2xx::Library::Fallback::None);
     if (options.manualClock) {
@@ -412,7 +414,7 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
                                                      : options.settingsFile;
     t->historyFolder = options.historyFolder.isEmpty() ? t->own->filePath(QStringLiteral("state/flash-firmware"))
                                                        : options.historyFolder;
-    p.settingsFile = t->settingsFile;
+    p.settingsFile = options.userSettings ? QString() : t->settingsFile;
     p.historyFolder = t->historyFolder;
     TestWindow *raw = t.get();
     p.endProgram = [raw] { ++raw->endProgramCalls; };
@@ -647,4 +649,18 @@ PrivateBus::~PrivateBus()
 {
     daemon.terminate();
     daemon.waitForFinished();
+}
+
+ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
+    : m_name(name), m_was(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+{
+    qputenv(name, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_was)
+        qputenv(m_name, m_old);
+    else
+        qunsetenv(m_name);
 }

@@ -231,6 +231,20 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Sets an environment variable for as long as it lives, then puts back
+// what was there (or unsets it).
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value);
+    ~ScopedEnv();
+
+private:
+    const char *m_name;
+    bool m_was;
+    QByteArray m_old;
+};
+
 // A file of `size` bytes whose content shows any loss or reordering.
 QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name = QStringLiteral("image.bin"));
 QByteArray imageBytes(qint64 size);
@@ -274,6 +288,8 @@ struct WindowOptions
     bool manualClock = false;
     QString settingsFile;               // empty: a settings file of the window's own
     QString historyFolder;              // empty: a history folder of the window's own
+    bool messageBoxes = false;          // the window's real message boxes instead of recorded ones
+    bool userSettings = false;          // the user's settings (XDG_CONFIG_HOME), not a file of the test's
 };
 
 // A main window on doubles. The handles stay owned by the window.
@@ -282,7 +298,7 @@ struct TestWindow
     std::unique_ptr<frmMicroPrj> window;
     ScriptedFileDialog *dialog = nullptr;
     RecordingSerialControl *comm = nullptr;
-    RecordingPrompts *prompts = nullptr;
+    RecordingPrompts *prompts = nullptr;  // none with messageBoxes
     ManualClock *clock = nullptr;  // only with manualClock
     RecordingDesktop *desktop = nullptr;
     int endProgramCalls = 0;
