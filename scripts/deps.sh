@@ -6,8 +6,10 @@
 set -euo pipefail
 
 packages=(
-  # Building
+  # Building; the USB backend over libftdi reads libftdi's and libusb's
+  # headers (both libraries are loaded at run time, never linked)
   cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
+  libftdi1-dev libusb-1.0-0-dev
   # Running: Qt's window system plugins, the fonts the windows name, and
   # libftdi for USB when FTDI's D2XX library is not installed
   qt6-qpa-plugins fonts-liberation libftdi1-2
@@ -15,7 +17,7 @@ packages=(
   # (xauth is what xvfb-run needs), with pseudo-terminals made in python3
   xvfb xauth xdotool python3
   # The libftdi backend against an emulated FTDI chip
-  libftdi1-dev umockdev libumockdev-dev
+  umockdev libumockdev-dev
   # The package: built by cpack, checked with dpkg-deb, desktop-file-validate,
   # appstreamcli and lintian
   dpkg desktop-file-utils appstream lintian

@@ -12,6 +12,7 @@
 #include "ports/PortNames.h"
 #include "ports/PortObstacles.h"
 #include "ports/PortPresence.h"
+#include "ports/PortSpec.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
@@ -59,7 +60,8 @@ QString wrapped(const QString &text)
 QString helpText()
 {
     return QStringLiteral(
-        "Usage: flash-firmware-cli [--port usb|usb:SERIAL|COM1..COM9]... [--wait] [--json]\n"
+        "Usage: flash-firmware-cli [--port usb|usb:SERIAL|usb@PATH|COM1..COM9]... [--wait]\n"
+        "                          [--json]\n"
         "                          [--yes] [--expect-sha256 HEX] [--device-dir DIR] FILE\n"
         "       flash-firmware-cli --list-ports [--json] [--device-dir DIR]\n"
         "       flash-firmware-cli --history [N]\n"
@@ -74,6 +76,9 @@ QString helpText()
         "                      to flash the image into several machines at once\n"
         "  --port usb:SERIAL   the FTDI USB chip with that serial number, needed when\n"
         "                      several are attached (--list-ports shows them)\n"
+        "  --port usb@PATH     the FTDI USB chip plugged in at that USB path, as\n"
+        "                      usb@1-1.2: for chips whose serial number is missing or\n"
+        "                      shared (--list-ports names them so)\n"
         "  --wait              station mode: wait for a machine on each port, flash it,\n"
         "                      wait until it is unplugged, and start over; Ctrl+C ends\n"
         "                      with a tally\n"
@@ -106,7 +111,7 @@ QString helpText()
         "\n"
         "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,\n"
         "of another size without --yes, or not the SHA-256 expected), 4 port, USB device or driver library could not\n"
-        "be opened, 5 failure during the transfer, 6 stopped. With several ports: 0 when\n"
+        "be opened, or the USB chip named is not the only one that name fits, 5 failure during the transfer, 6 stopped. With several ports: 0 when\n"
         "every machine finished, else 5 when any transfer failed, else 4 when any port\n"
         "could not be opened, else 6. With --wait: 0 when no machine failed, else 5;\n"
         "6 when none failed but one was stopped.\n")
@@ -160,24 +165,11 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     if (parser.isSet(port)) {
         options.ports.clear();
         for (const QString &value : parser.values(port)) {
-            const QString given = value.trimmed();
-            static const QRegularExpression com(QStringLiteral("^COM[1-9]$"), QRegularExpression::CaseInsensitiveOption);
-            QString chosen;
-            if (given.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0) {
-                chosen = QStringLiteral("usb");
-            } else if (given.startsWith(QLatin1String("usb:"), Qt::CaseInsensitive)) {
-                const QString serialNumber = given.mid(4);
-                // A serial number is printable ASCII text without spaces.
-                static const QRegularExpression serial(QStringLiteral("^[\\x21-\\x7e]{1,63}$"));
-                if (!serial.match(serialNumber).hasMatch())
-                    return usage(QStringLiteral("--port usb: takes the serial number of an FTDI chip, not \"%1\"")
-                                     .arg(serialNumber));
-                chosen = QStringLiteral("usb:") + serialNumber;
-            } else if (com.match(given).hasMatch()) {
-                chosen = given.toUpper();
-            } else {
-                return usage(QStringLiteral("--port takes usb, usb:SERIAL or COM1 to COM9, not \"%1\"").arg(given));
-            }
+            QString why;
+            const PortSpec spec = PortSpec::parse(value, &why);
+            if (!spec.isValid())
+                return usage(why);
+            const QString chosen = spec.text();
             if (options.ports.contains(chosen))
                 return usage(QStringLiteral("--port %1 is named twice; one machine per port").arg(chosen));
             options.ports << chosen;
@@ -187,7 +179,8 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         if (options.ports.contains(QStringLiteral("usb"))
             && std::count_if(options.ports.cbegin(), options.ports.cend(),
                              [](const QString &p) { return p.startsWith(QLatin1String("usb")); }) > 1)
-            return usage(QStringLiteral("--port usb cannot go with another USB port; name each chip by usb:SERIAL"));
+            return usage(QStringLiteral("--port usb cannot go with another USB port; name each chip by usb:SERIAL or "
+                                        "usb@PATH"));
     }
     if (options.listPorts && options.wait)
         return usage(QStringLiteral("--list-ports and --wait do not go together"));
@@ -477,8 +470,7 @@ int FlashCommand::listPorts()
     const QString usb = QStringLiteral("usb");
     for (const d2xx::FtdiDevice &chip : chips) {
         if (asJson) {
-            json(chip.serialNumber.isEmpty() ? usb : usb + QLatin1Char(':') + chip.serialNumber,
-                 QStringLiteral("usb-chip"),
+            json(d2xx::usbPortOf(chip, chips).text(), QStringLiteral("usb-chip"),
                  {{QStringLiteral("product"), QStringLiteral("0403:%1").arg(chip.product)},
                   {QStringLiteral("description"), chip.description},
                   {QStringLiteral("serial_number"), chip.serialNumber},
@@ -488,7 +480,7 @@ int FlashCommand::listPorts()
                   {QStringLiteral("serial_ports"), QJsonArray::fromStringList(chip.serialPorts)}});
             continue;
         }
-        print(m_out, QStringLiteral("USB  %1\n").arg(Machine::usbChipEntry(chip)));
+        print(m_out, QStringLiteral("USB  %1\n").arg(Machine::usbChipEntry(chip, chips)));
     }
     if (asJson) {
         json(usb, QStringLiteral("usb-driver"),
@@ -682,6 +674,8 @@ QString FlashCommand::destination(const Slot &slot) const
         return QStringLiteral("the USB device");
     if (slot.port.startsWith(QLatin1String("usb:")))
         return QStringLiteral("the USB chip %1").arg(slot.port.mid(4));
+    if (slot.port.startsWith(QLatin1String("usb@")))
+        return QStringLiteral("the USB chip at %1").arg(slot.port.mid(4));
     return slot.port;
 }
 

@@ -42,12 +42,13 @@ void PolledPortPresence::watch(const QStringList &ports)
 
 QString PolledPortPresence::lookAt(const QString &port) const
 {
-    if (port.startsWith(QLatin1String("usb"), Qt::CaseInsensitive)) {
-        // "usb": the only chip; "usb:SERIAL": the chip of that serial number.
-        const QString serial = port.mid(4);
-        for (const d2xx::FtdiDevice &chip : d2xx::attachedFtdiDevices(m_sysRoot, m_devRoot)) {
-            if (!serial.isEmpty() && chip.serialNumber != serial)
-                continue;
+    const PortSpec spec = PortSpec::parse(port);
+    if (spec.overUsb()) {
+        // "usb": the only chip; "usb:SERIAL": the chip of that serial
+        // number; "usb@PATH": the chip plugged in there.
+        const QList<d2xx::FtdiDevice> named =
+            d2xx::chipsNamedBy(spec, d2xx::attachedFtdiDevices(m_sysRoot, m_devRoot));
+        for (const d2xx::FtdiDevice &chip : named) {
             QString identity = QStringLiteral("FTDI chip 0403:%1 at USB port %2").arg(chip.product, chip.port);
             if (!chip.serialNumber.isEmpty())
                 identity += QStringLiteral(", serial number %1").arg(chip.serialNumber);
