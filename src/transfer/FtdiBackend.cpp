@@ -43,9 +43,8 @@ struct FtdiApi
     decltype(&ftdi_usb_find_all) findAll = nullptr;
     decltype(&ftdi_list_free) freeList = nullptr;
     decltype(&ftdi_usb_open_dev) openDevice = nullptr;
-    // The chip of this vendor, product and (when not null) description and
-    // serial number; -3 when there is none.
-    decltype(&ftdi_usb_open_desc) openDescription = nullptr;
+    // The strings of a found device, opened for the moment where it is not open.
+    decltype(&ftdi_usb_get_strings) strings = nullptr;
     decltype(&ftdi_usb_reset) reset = nullptr;
     // Empties the chip's buffer of data for the computer / from the
     // computer: ftdi_tciflush / ftdi_tcoflush (libftdi 1.5), or the older
@@ -406,23 +405,35 @@ FT_STATUS D2XX_CALL ftOpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
                                                          : Texts::usbNoChipAtPlace(place));
     }
 
-    const QByteArray serial(static_cast<const char *>(arg));
-    for (int product : FtdiProducts) {
-        const int opened = g_api.openDescription(context, FtdiVendor, product, nullptr, serial.constData());
-        if (opened == -3)
-            continue;  // no chip of this kind with that serial number
-        if (opened != 0) {
+    // The first chip with that serial number that is not open here already.
+    // Chips are only asked for their serial number: none is claimed or
+    // taken from the kernel's driver but the one opened.
+    const QByteArray wanted(static_cast<const char *>(arg));
+    const FoundChips found(context);
+    if (found.error < 0)
+        return listingFailed(context, found.error);
+    QString openAlready;
+    for (libusb_device *device : found.devices) {
+        char serial[128] = {};
+        const int read = g_api.strings(context, device, nullptr, 0, nullptr, 0, serial, int(sizeof serial));
+        const QString node = deviceNode(device);
+        if (read == -4 || read == -5) {  // the device could not be opened to read it
             const QString reason = libftdiText(context);
             g_api.freeContext(context);
-            return fail(FT_DEVICE_NOT_OPENED, openFailureText(opened, QString(), reason));
+            return fail(FT_DEVICE_NOT_OPENED, openFailureText(-4, node, reason));
         }
-        const QString node =
-            g_api.deviceOfHandle && context->usb_dev ? deviceNode(g_api.deviceOfHandle(context->usb_dev)) : QString();
-        *handle = keep(context, node);
-        return FT_OK;
+        if (read != 0 || wanted != serial)
+            continue;
+        if (isOpenAlready(node)) {
+            openAlready = node;
+            continue;
+        }
+        return openFound(context, device, handle);
     }
     g_api.freeContext(context);
-    return fail(FT_DEVICE_NOT_FOUND, Texts::usbChipNotFound(QString::fromUtf8(serial), usualProducts()));
+    if (!openAlready.isEmpty())
+        return fail(FT_DEVICE_NOT_OPENED, QStringLiteral("%1 is open already.").arg(TheDevice(openAlready)));
+    return fail(FT_DEVICE_NOT_FOUND, Texts::usbChipNotFound(QString::fromUtf8(wanted), usualProducts()));
 }
 
 FT_STATUS D2XX_CALL ftResetDevice(FT_HANDLE handle)
@@ -592,7 +603,7 @@ Loaded load()
     bind(library, "ftdi_usb_find_all", api.findAll, &missing);
     bind(library, "ftdi_list_free", api.freeList, &missing);
     bind(library, "ftdi_usb_open_dev", api.openDevice, &missing);
-    bind(library, "ftdi_usb_open_desc", api.openDescription, &missing);
+    bind(library, "ftdi_usb_get_strings", api.strings, &missing);
     bind(library, "ftdi_usb_reset", api.reset, &missing);
     bind(library, "ftdi_tciflush", api.flushReceive, nullptr);
     bind(library, "ftdi_tcoflush", api.flushTransmit, nullptr);

@@ -255,7 +255,9 @@ void StationTest::severalUsbChips_eachGetsItsImageAndItsOwnError()
         const QByteArray received = file.readAll();
         const QStringList errors = r.err.split(QLatin1Char('\n')).filter(QRegularExpression(
             QStringLiteral("^%1: ").arg(QRegularExpression::escape(ports[i]))));
-        const QString ending = summaryRow(r.out, ports[i]).value(2);
+        // Port, device (some words), ending, bytes, seconds.
+        const QStringList row = summaryRow(r.out, ports[i]);
+        const QString ending = row.value(row.size() - 3);
         if (i == failing) {
             QCOMPARE(ending, QStringLiteral("failed"));
             QCOMPARE(received, imageBytes(Size).left(2 * 200));
