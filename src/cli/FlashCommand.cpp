@@ -60,9 +60,9 @@ QString wrapped(const QString &text)
 QString helpText()
 {
     return QStringLiteral(
-        "Usage: flash-firmware-cli [--port usb|usb:SERIAL|usb@PATH|COM1..COM9]... [--wait]\n"
-        "                          [--json]\n"
-        "                          [--yes] [--expect-sha256 HEX] [--device-dir DIR] FILE\n"
+        "Usage: flash-firmware-cli [--port usb|usb:SERIAL|usb@PATH|COM1..COM9]...\n"
+        "                          [--wait] [--json] [--yes] [--expect-sha256 HEX]\n"
+        "                          [--device-dir DIR] FILE\n"
         "       flash-firmware-cli --list-ports [--json] [--device-dir DIR]\n"
         "       flash-firmware-cli --history [N]\n"
         "\n"
@@ -110,11 +110,12 @@ QString helpText()
         "standard output is gone, and the exit status is the ending's.\n"
         "\n"
         "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,\n"
-        "of another size without --yes, or not the SHA-256 expected), 4 port, USB device or driver library could not\n"
-        "be opened, or the USB chip named is not the only one that name fits, 5 failure during the transfer, 6 stopped. With several ports: 0 when\n"
-        "every machine finished, else 5 when any transfer failed, else 4 when any port\n"
-        "could not be opened, else 6. With --wait: 0 when no machine failed, else 5;\n"
-        "6 when none failed but one was stopped.\n")
+        "of another size without --yes, or not the SHA-256 expected), 4 port, USB\n"
+        "device or driver library could not be opened, or the USB chip named is not\n"
+        "the only one that name fits, 5 failure during the transfer, 6 stopped. With\n"
+        "several ports: 0 when every machine finished, else 5 when any transfer\n"
+        "failed, else 4 when any port could not be opened, else 6. With --wait: 0 when\n"
+        "no machine failed, else 5; 6 when none failed but one was stopped.\n")
         .arg(wrapped(Texts::ComNamingRule));
 }
 }  // namespace
