@@ -3,7 +3,7 @@
 // timers, and the state of a transfer.
 
 #include "app/Platform.h"
-#include "ports/PortSpec.h"
+#include "ports/NamedPort.h"
 #include "transfer/DeclareDLL.h"
 #include "transfer/Formats.h"
 
@@ -249,7 +249,7 @@ private:
     bool chooseUsbChip(TransferJob &job);
     // The USB chip chosen among several, as it was named then, and its
     // serial number: kept while that name still fits that chip alone.
-    PortSpec m_usbChip;
+    NamedPort m_usbChip;
     QString m_usbChipSerial;
     std::unique_ptr<SystemFacts> m_facts;
     std::unique_ptr<DeviceMonitor> m_monitor;

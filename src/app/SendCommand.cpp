@@ -242,7 +242,7 @@ bool frmMicroPrj::chooseUsbChip(TransferJob &job)
     const bool stillAttached =
         chosenBefore && named.size() == 1 && named.constFirst().serialNumber == m_usbChipSerial;
     if (!stillAttached)
-        m_usbChip = PortSpec();
+        m_usbChip = NamedPort();
     // A single chip is the driver's device 0, unless another was chosen
     // before: then this one may not be the machine either.
     const bool ask = !stillAttached && (chips.size() > 1 || (chosenBefore && !chips.isEmpty()));
@@ -256,8 +256,8 @@ bool frmMicroPrj::chooseUsbChip(TransferJob &job)
             return false;
         m_usbChip = d2xx::usbPortOf(chips[chosen], chips);
         m_usbChipSerial = chips[chosen].serialNumber;
-        if (m_usbChip.kind() == PortSpec::Kind::AnyUsb && chips.size() > 1) {
-            m_usbChip = PortSpec();
+        if (m_usbChip.kind() == NamedPort::Kind::AnyUsb && chips.size() > 1) {
+            m_usbChip = NamedPort();
             m_prompts->critical(Texts::AppTitle, Texts::UsbChipCannotBeNamed);
             return false;
         }

@@ -12,7 +12,7 @@
 #include "ports/PortNames.h"
 #include "ports/PortObstacles.h"
 #include "ports/PortPresence.h"
-#include "ports/PortSpec.h"
+#include "ports/NamedPort.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
@@ -167,10 +167,10 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         options.ports.clear();
         for (const QString &value : parser.values(port)) {
             QString why;
-            const PortSpec spec = PortSpec::parse(value, &why);
-            if (!spec.isValid())
+            const NamedPort named = NamedPort::parse(value, &why);
+            if (!named.isValid())
                 return usage(why);
-            const QString chosen = spec.text();
+            const QString chosen = named.text();
             if (options.ports.contains(chosen))
                 return usage(QStringLiteral("--port %1 is named twice; one machine per port").arg(chosen));
             options.ports << chosen;

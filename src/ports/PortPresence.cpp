@@ -42,12 +42,12 @@ void PolledPortPresence::watch(const QStringList &ports)
 
 QString PolledPortPresence::lookAt(const QString &port) const
 {
-    const PortSpec spec = PortSpec::parse(port);
-    if (spec.overUsb()) {
+    const NamedPort wanted = NamedPort::parse(port);
+    if (wanted.overUsb()) {
         // "usb": the only chip; "usb:SERIAL": the chip of that serial
         // number; "usb@PATH": the chip plugged in there.
         const QList<d2xx::FtdiDevice> named =
-            d2xx::chipsNamedBy(spec, d2xx::attachedFtdiDevices(m_sysRoot, m_devRoot));
+            d2xx::chipsNamedBy(wanted, d2xx::attachedFtdiDevices(m_sysRoot, m_devRoot));
         for (const d2xx::FtdiDevice &chip : named) {
             QString identity = QStringLiteral("FTDI chip 0403:%1 at USB port %2").arg(chip.product, chip.port);
             if (!chip.serialNumber.isEmpty())

@@ -13,7 +13,7 @@
 Machine::Machine(const QString &port, const QString &deviceFolder, QObject *parent)
     : QObject(parent)
     , m_port(port)
-    , m_spec(PortSpec::parse(port))
+    , m_named(NamedPort::parse(port))
     , m_deviceFolder(deviceFolder)
     , m_serial(std::make_unique<QtSerialControl>(deviceFolder))
     , m_library(std::make_unique<d2xx::Library>())
@@ -22,7 +22,7 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
     , m_engine(std::make_unique<TransferEngine>(*m_serial, *m_usb, *m_clock))
 {
     if (!overUsb()) {
-        m_serial->setCommPort(m_spec.comNumber());
+        m_serial->setCommPort(m_named.comNumber());
         m_serial->setSettings(Texts::LineSettings);
     }
     TransferEngine *engine = m_engine.get();
@@ -30,7 +30,7 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
         if (overUsb() && !m_usb->deviceOpen())
             return;  // the failure follows at once
         if (overUsb()) {
-            m_device = !m_spec.usbPath().isEmpty() ? QStringLiteral("USB chip at ") + m_spec.usbPath()
+            m_device = !m_named.usbPath().isEmpty() ? QStringLiteral("USB chip at ") + m_named.usbPath()
                 : !usbSerial().isEmpty()           ? QStringLiteral("USB chip ") + usbSerial()
                                                    : QStringLiteral("USB");
         } else {
@@ -123,14 +123,14 @@ bool Machine::start(const TransferJob &job)
     TransferJob mine = job;
     mine.port = overUsb() ? TransferJob::Port::Usb : TransferJob::Port::Serial;
     mine.usbSerial = usbSerial();
-    mine.usbPath = m_spec.usbPath();
-    const bool byPlainUsb = m_spec.kind() == PortSpec::Kind::AnyUsb;
-    const bool bySerial = m_spec.kind() == PortSpec::Kind::UsbSerial;
+    mine.usbPath = m_named.usbPath();
+    const bool byPlainUsb = m_named.kind() == NamedPort::Kind::AnyUsb;
+    const bool bySerial = m_named.kind() == NamedPort::Kind::UsbSerial;
     if ((byPlainUsb || bySerial) && m_usb->driverAvailable()) {
         // The driver's device 0 is only right while it is the only chip, and
         // a serial number only while no other chip shares it.
         const QList<d2xx::FtdiDevice> chips = m_usb->attachedChips();
-        const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(m_spec, chips);
+        const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(m_named, chips);
         if (named.size() > 1) {
             QStringList entries;
             for (const d2xx::FtdiDevice &chip : named)

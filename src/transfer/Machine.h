@@ -4,7 +4,7 @@
 // ending told once in one form. Several machines flash at once in one
 // process, each with its own Machine, all on the one event loop.
 
-#include "ports/PortSpec.h"
+#include "ports/NamedPort.h"
 #include "transfer/TransferEngine.h"
 
 #include <QList>
@@ -39,15 +39,15 @@ public:
 
     // `port`: "usb" (the only FTDI chip), "usb:SERIAL" (the chip of that
     // serial number), "usb@PATH" (the chip at that USB path) or
-    // "COM1".."COM9", as PortSpec reads them; serial devices are found in
+    // "COM1".."COM9", as NamedPort reads them; serial devices are found in
     // `deviceFolder`.
     Machine(const QString &port, const QString &deviceFolder, QObject *parent = nullptr);
     ~Machine() override;
 
     QString port() const { return m_port; }
-    bool overUsb() const { return m_spec.overUsb(); }
+    bool overUsb() const { return m_named.overUsb(); }
     // The serial number of "usb:SERIAL"; empty otherwise.
-    QString usbSerial() const { return m_spec.serialNumber(); }
+    QString usbSerial() const { return m_named.serialNumber(); }
     // What is known of the system, to say what stands in the way of a
     // serial port that does not open (none: nothing is said).
     void setSystemFacts(const SystemFacts *facts) { m_facts = facts; }
@@ -86,7 +86,7 @@ private:
     void end(Ending ending);
 
     QString m_port;
-    PortSpec m_spec;
+    NamedPort m_named;
     QString m_deviceFolder;
     QString m_device;
     const SystemFacts *m_facts = nullptr;

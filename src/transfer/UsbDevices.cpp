@@ -76,7 +76,7 @@ QList<FtdiDevice> attachedFtdiDevices(const QString &sysRoot, const QString &dev
 
 std::uint32_t locationIdOfUsbPath(const QString &usbPath)
 {
-    if (!PortSpec::isUsbPath(usbPath))
+    if (!NamedPort::isUsbPath(usbPath))
         return 0;
     const QStringList parts = usbPath.split(QLatin1Char('-'));
     QStringList numbers{parts.at(0)};
@@ -104,25 +104,25 @@ QString usbPathOfLocationId(std::uint32_t locationId)
     return bus + QLatin1Char('-') + digits.join(QLatin1Char('.'));
 }
 
-PortSpec usbPortOf(const FtdiDevice &chip, const QList<FtdiDevice> &attached)
+NamedPort usbPortOf(const FtdiDevice &chip, const QList<FtdiDevice> &attached)
 {
     const auto sameSerial = std::count_if(attached.cbegin(), attached.cend(), [&](const FtdiDevice &other) {
         return other.serialNumber == chip.serialNumber;
     });
     if (!chip.serialNumber.isEmpty() && sameSerial <= 1)
-        return PortSpec::usbSerial(chip.serialNumber);
+        return NamedPort::usbSerial(chip.serialNumber);
     if (!chip.port.isEmpty())
-        return PortSpec::usbPlace(chip.port);
-    return PortSpec::anyUsb();
+        return NamedPort::usbPlace(chip.port);
+    return NamedPort::anyUsb();
 }
 
-QList<FtdiDevice> chipsNamedBy(const PortSpec &spec, const QList<FtdiDevice> &attached)
+QList<FtdiDevice> chipsNamedBy(const NamedPort &name, const QList<FtdiDevice> &attached)
 {
     QList<FtdiDevice> named;
     for (const FtdiDevice &chip : attached) {
-        if (spec.kind() == PortSpec::Kind::AnyUsb
-            || (spec.kind() == PortSpec::Kind::UsbSerial && chip.serialNumber == spec.serialNumber())
-            || (spec.kind() == PortSpec::Kind::UsbPlace && chip.port == spec.usbPath()))
+        if (name.kind() == NamedPort::Kind::AnyUsb
+            || (name.kind() == NamedPort::Kind::UsbSerial && chip.serialNumber == name.serialNumber())
+            || (name.kind() == NamedPort::Kind::UsbPlace && chip.port == name.usbPath()))
             named << chip;
     }
     return named;

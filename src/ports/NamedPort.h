@@ -7,21 +7,21 @@
 
 #include <QString>
 
-class PortSpec
+class NamedPort
 {
 public:
     enum class Kind { None, Com, AnyUsb, UsbSerial, UsbPlace };
 
-    PortSpec() = default;
-    static PortSpec com(int number);
-    static PortSpec anyUsb();
-    static PortSpec usbSerial(const QString &serialNumber);
-    static PortSpec usbPlace(const QString &usbPath);
+    NamedPort() = default;
+    static NamedPort com(int number);
+    static NamedPort anyUsb();
+    static NamedPort usbSerial(const QString &serialNumber);
+    static NamedPort usbPlace(const QString &usbPath);
 
     // The name as an operator writes it, letters in any case for "usb" and
     // "COM"; a serial number is taken exactly as given (spaces and letters of
     // any script included). Kind::None, with `*why` set, when it names no port.
-    static PortSpec parse(const QString &text, QString *why = nullptr);
+    static NamedPort parse(const QString &text, QString *why = nullptr);
     // Whether `usbPath` is a USB path: the bus and the ports on the way, as 1-1.2.
     static bool isUsbPath(const QString &usbPath);
 
@@ -38,11 +38,11 @@ public:
     // read a character of it: what to type after --port.
     QString shellWord() const;
 
-    bool operator==(const PortSpec &other) const
+    bool operator==(const NamedPort &other) const
     {
         return m_kind == other.m_kind && m_number == other.m_number && m_text == other.m_text;
     }
-    bool operator!=(const PortSpec &other) const { return !(*this == other); }
+    bool operator!=(const NamedPort &other) const { return !(*this == other); }
 
 private:
     Kind m_kind = Kind::None;

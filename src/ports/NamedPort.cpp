@@ -1,51 +1,51 @@
-#include "PortSpec.h"
+#include "NamedPort.h"
 
 #include <QRegularExpression>
 
-PortSpec PortSpec::com(int number)
+NamedPort NamedPort::com(int number)
 {
-    PortSpec spec;
-    spec.m_kind = Kind::Com;
-    spec.m_number = number;
-    return spec;
+    NamedPort named;
+    named.m_kind = Kind::Com;
+    named.m_number = number;
+    return named;
 }
 
-PortSpec PortSpec::anyUsb()
+NamedPort NamedPort::anyUsb()
 {
-    PortSpec spec;
-    spec.m_kind = Kind::AnyUsb;
-    return spec;
+    NamedPort named;
+    named.m_kind = Kind::AnyUsb;
+    return named;
 }
 
-PortSpec PortSpec::usbSerial(const QString &serialNumber)
+NamedPort NamedPort::usbSerial(const QString &serialNumber)
 {
-    PortSpec spec;
-    spec.m_kind = Kind::UsbSerial;
-    spec.m_text = serialNumber;
-    return spec;
+    NamedPort named;
+    named.m_kind = Kind::UsbSerial;
+    named.m_text = serialNumber;
+    return named;
 }
 
-PortSpec PortSpec::usbPlace(const QString &usbPath)
+NamedPort NamedPort::usbPlace(const QString &usbPath)
 {
-    PortSpec spec;
-    spec.m_kind = Kind::UsbPlace;
-    spec.m_text = usbPath;
-    return spec;
+    NamedPort named;
+    named.m_kind = Kind::UsbPlace;
+    named.m_text = usbPath;
+    return named;
 }
 
-bool PortSpec::isUsbPath(const QString &usbPath)
+bool NamedPort::isUsbPath(const QString &usbPath)
 {
     static const QRegularExpression path(QStringLiteral("^[1-9][0-9]{0,2}-[1-9][0-9]{0,2}(\\.[1-9][0-9]{0,2}){0,6}$"));
     return path.match(usbPath).hasMatch();
 }
 
-PortSpec PortSpec::parse(const QString &text, QString *why)
+NamedPort NamedPort::parse(const QString &text, QString *why)
 {
     const QString given = text.trimmed();
     auto refuse = [&](const QString &reason) {
         if (why)
             *why = reason;
-        return PortSpec();
+        return NamedPort();
     };
     static const QRegularExpression comName(QStringLiteral("^COM([1-9])$"), QRegularExpression::CaseInsensitiveOption);
     if (given.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0)
@@ -70,11 +70,11 @@ PortSpec PortSpec::parse(const QString &text, QString *why)
     }
     const QRegularExpressionMatch com = comName.match(given);
     if (com.hasMatch())
-        return PortSpec::com(com.captured(1).toInt());
+        return NamedPort::com(com.captured(1).toInt());
     return refuse(QStringLiteral("--port takes usb, usb:SERIAL, usb@PATH or COM1 to COM9, not \"%1\"").arg(text));
 }
 
-QString PortSpec::text() const
+QString NamedPort::text() const
 {
     switch (m_kind) {
     case Kind::None: return QString();
@@ -86,7 +86,7 @@ QString PortSpec::text() const
     return QString();
 }
 
-QString PortSpec::shellWord() const
+QString NamedPort::shellWord() const
 {
     const QString word = text();
     // Letters of any script are plain words to a shell; these are the
