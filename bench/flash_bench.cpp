@@ -473,7 +473,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool fast = app.arguments().contains(QStringLiteral("--fast"));
-    // --only=N runs one figure (1, 2 (with 3), 4, 5, 6, 7 or 8), for a closer look.
+    // --only=N runs one figure (1, 2 (with 3), 4, 5, 6, 7, 8 or 9), for a closer look.
     int only = 0;
     for (const QString &a : app.arguments())
         if (a.startsWith(QLatin1String("--only=")))
@@ -769,6 +769,75 @@ int main(int argc, char **argv)
         // this is the part it spent waiting in a call.
         rows << Row{QStringLiteral("8. the same, less the time the loop waited for a CPU"), ms(longestBlocked),
                     QStringLiteral("< 20 ms"), yes(longestBlocked < 0.020 && whole)};
+    }
+
+    // 9. Four USB machines at once, as the command-line program flashes
+    // `--port usb:A --port usb:B ...`: an engine each on the one event loop,
+    // each chip open on its own handle of the simulated library.
+    if (wanted(9)) {
+        constexpr int Machines = 4;
+        const QString sim = QFileInfo(QDir(QCoreApplication::applicationDirPath())
+                                          .filePath(QStringLiteral("../usb-sim/libftd2xx.so")))
+                                .canonicalFilePath();
+        qputenv("FTSIM_DEVICES", "BENCH0,FT232R USB UART;BENCH1,FT232R USB UART;BENCH2,FT232R USB UART;"
+                                 "BENCH3,FT232R USB UART");
+        qputenv("FTSIM_LOG", work.filePath(QStringLiteral("calls-usb.log")).toLocal8Bit());
+        qputenv("FTSIM_RECEIVED", work.filePath(QStringLiteral("received-#.bin")).toLocal8Bit());
+        QtSerialControl serial;
+        // Seconds from the start to the end of each engine's send loop.
+        auto sendLoops = [&](int count) {
+            std::vector<std::unique_ptr<d2xx::Library>> libraries;
+            std::vector<std::unique_ptr<DeclareDLL>> drivers;
+            std::vector<std::unique_ptr<MonotonicClock>> clocks;
+            std::vector<std::unique_ptr<TransferEngine>> engines;
+            QList<double> ended(count, -1);
+            TransferJob job = TransferJob::checked(image, checkImage(image), TransferJob::Port::Usb);
+            const double started = monotonicSeconds();
+            for (int i = 0; i < count; ++i) {
+                libraries.push_back(std::make_unique<d2xx::Library>(sim, d2xx::Library::Fallback::None));
+                drivers.push_back(std::make_unique<DeclareDLL>(*libraries.back()));
+                clocks.push_back(std::make_unique<MonotonicClock>());
+                engines.push_back(std::make_unique<TransferEngine>(serial, *drivers.back(), *clocks.back()));
+                TransferEngine *engine = engines.back().get();
+                QObject::connect(engine, &TransferEngine::sendingEnded, [&ended, engine, i, started] {
+                    ended[i] = monotonicSeconds() - started;
+                    engine->abandon();
+                });
+            }
+            for (int i = 0; i < count; ++i) {
+                job.usbSerial = QStringLiteral("BENCH%1").arg(i);
+                engines[std::size_t(i)]->start(job);
+            }
+            auto anyRunning = [&] {
+                return std::any_of(engines.begin(), engines.end(), [](const auto &e) { return e->running(); });
+            };
+            while (anyRunning())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return ended;
+        };
+        QList<double> alone;
+        QList<double> slowest;
+        bool whole = true;
+        for (int run = 0; run < 5; ++run) {
+            alone << sendLoops(1).constFirst();
+            const QList<double> together = sendLoops(Machines);
+            slowest << *std::max_element(together.cbegin(), together.cend());
+            for (int i = 0; i < Machines; ++i) {
+                QFile received(work.filePath(QStringLiteral("received-%1.bin").arg(i)));
+                received.open(QIODevice::ReadOnly);
+                whole = whole && received.readAll() == expected;
+            }
+        }
+        std::sort(alone.begin(), alone.end());
+        std::sort(slowest.begin(), slowest.end());
+        const double over = slowest[2] / alone[2] - 1.0;
+        rows << Row{QStringLiteral("9. four USB machines: one alone, start to end of send loop (median of 5)"),
+                    ms(alone[2]), QString(), QString()};
+        rows << Row{QStringLiteral("9. four USB machines at once: the slowest (median of 5)"), ms(slowest[2]),
+                    QString(), whole ? QStringLiteral("4 images whole") : QStringLiteral("IMAGE DAMAGED")};
+        rows << Row{QStringLiteral("9. four USB machines at once: slowest over one alone"), pct(over),
+                    QStringLiteral("< 2 %"), yes(over < 0.02 && whole)};
+        qunsetenv("FTSIM_DEVICES");
     }
 
     // 5. Start-up, in a process of its own.

@@ -6,8 +6,10 @@
 set -euo pipefail
 
 packages=(
-  # Building
+  # Building; the USB backend over libftdi reads libftdi's and libusb's
+  # headers (both libraries are loaded at run time, never linked)
   cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
+  libftdi1-dev libusb-1.0-0-dev
   # sd-bus, for reaching D-Bus buses with a time limit
   libsystemd-dev
   # Running: Qt's window system plugins, the fonts the windows name, and
@@ -17,7 +19,7 @@ packages=(
   # (xauth is what xvfb-run needs), with pseudo-terminals made in python3
   xvfb xauth xdotool python3
   # The libftdi backend against an emulated FTDI chip
-  libftdi1-dev umockdev libumockdev-dev
+  umockdev libumockdev-dev
   # The package: built by cpack, checked with dpkg-deb, desktop-file-validate,
   # appstreamcli and lintian
   dpkg desktop-file-utils appstream lintian

@@ -3,6 +3,7 @@
 // timers, and the state of a transfer.
 
 #include "app/Platform.h"
+#include "ports/NamedPort.h"
 #include "transfer/DeclareDLL.h"
 #include "transfer/Formats.h"
 
@@ -14,6 +15,7 @@
 #include <array>
 #include <memory>
 
+struct TransferJob;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -256,11 +258,15 @@ private:
     QStringList m_scanNotes;      // ports this scan found but could not open
     bool m_optionWasChecked = false;
     // Over USB with several FTDI chips attached: the one the operator named
-    // for this session, while it stays attached; `serial` gets the serial
-    // number to open (empty: the single chip). False when the operator
-    // cancelled, or the chip cannot be opened by name.
-    bool chooseUsbChip(QString &serial);
-    QString m_usbSerial;
+    // for this session, while it stays attached; `job` gets its serial
+    // number or USB path to open (both empty: the single chip). Asked again
+    // when the chip chosen is gone and another is there. False when the
+    // operator cancelled, or the chip cannot be opened by name.
+    bool chooseUsbChip(TransferJob &job);
+    // The USB chip chosen among several, as it was named then, and its
+    // serial number: kept while that name still fits that chip alone.
+    NamedPort m_usbChip;
+    QString m_usbChipSerial;
     std::unique_ptr<SystemFacts> m_facts;
     std::unique_ptr<DeviceMonitor> m_monitor;
     QSet<QString> m_renumbered;  // devices that changed COM number in the monitor's last look

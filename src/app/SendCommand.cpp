@@ -222,7 +222,7 @@ void frmMicroPrj::startTransfer()
     const bool overUsb = optSelectPorts[0]->isChecked();
     TransferJob job =
         TransferJob::checked(FilePath, check, overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
-    if (overUsb && !chooseUsbChip(job.usbSerial))
+    if (overUsb && !chooseUsbChip(job))
         return;
     job.sha256 = sha256;
     if (!overUsb) {
@@ -233,33 +233,40 @@ void frmMicroPrj::startTransfer()
     m_engine->start(job);
 }
 
-bool frmMicroPrj::chooseUsbChip(QString &serial)
+bool frmMicroPrj::chooseUsbChip(TransferJob &job)
 {
-    serial.clear();
+    job.usbSerial.clear();
+    job.usbPath.clear();
     if (!usb.driverAvailable())
         return true;  // the transfer says that no library can be used
     const QList<d2xx::FtdiDevice> chips = usb.attachedChips();
-    const bool stillAttached = std::any_of(chips.cbegin(), chips.cend(), [this](const d2xx::FtdiDevice &chip) {
-        return !m_usbSerial.isEmpty() && chip.serialNumber == m_usbSerial;
-    });
+    const bool chosenBefore = m_usbChip.isValid();
+    const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(m_usbChip, chips);
+    const bool stillAttached =
+        chosenBefore && named.size() == 1 && named.constFirst().serialNumber == m_usbChipSerial;
     if (!stillAttached)
-        m_usbSerial.clear();
-    if (chips.size() < 2)
-        return true;  // the single chip, as the driver's device 0
-    if (m_usbSerial.isEmpty()) {
+        m_usbChip = NamedPort();
+    // A single chip is the driver's device 0, unless another was chosen
+    // before: then this one may not be the machine either.
+    const bool ask = !stillAttached && (chips.size() > 1 || (chosenBefore && !chips.isEmpty()));
+    if (ask) {
         QStringList items;
         for (const d2xx::FtdiDevice &chip : chips)
             items << Texts::usbChipLine(chip.description, chip.serialNumber, chip.port);
-        const int chosen = m_prompts->chooseOne(Texts::ChooseUsbChipTitle, Texts::ChooseUsbChip, items);
+        const int chosen = m_prompts->chooseOne(Texts::ChooseUsbChipTitle,
+                                                chosenBefore ? Texts::ChosenUsbChipGone : Texts::ChooseUsbChip, items);
         if (chosen < 0 || chosen >= chips.size())
             return false;
-        if (chips[chosen].serialNumber.isEmpty()) {
-            m_prompts->critical(Texts::AppTitle, Texts::UsbChipWithoutSerial);
+        m_usbChip = d2xx::usbPortOf(chips[chosen], chips);
+        m_usbChipSerial = chips[chosen].serialNumber;
+        if (m_usbChip.kind() == NamedPort::Kind::AnyUsb && chips.size() > 1) {
+            m_usbChip = NamedPort();
+            m_prompts->critical(Texts::AppTitle, Texts::UsbChipCannotBeNamed);
             return false;
         }
-        m_usbSerial = chips[chosen].serialNumber;
     }
-    serial = m_usbSerial;
+    job.usbSerial = m_usbChip.serialNumber();
+    job.usbPath = m_usbChip.usbPath();
     return true;
 }
 

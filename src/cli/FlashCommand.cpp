@@ -13,6 +13,7 @@
 #include "ports/PortNames.h"
 #include "ports/PortObstacles.h"
 #include "ports/PortPresence.h"
+#include "ports/NamedPort.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
@@ -77,6 +78,9 @@ QString helpText()
         "                      else usb)\n"
         "  --port usb:SERIAL   the FTDI USB chip with that serial number, needed when\n"
         "                      several are attached (--list-ports shows them)\n"
+        "  --port usb@PATH     the FTDI USB chip plugged in at that USB path, as\n"
+        "                      usb@1-1.2: for chips whose serial number is missing or\n"
+        "                      shared (--list-ports names them so)\n"
         "  --wait              station mode: wait for a machine on each port, flash it,\n"
         "                      wait until it is unplugged, and start over; Ctrl+C ends\n"
         "                      with a tally\n"
@@ -110,12 +114,13 @@ QString helpText()
         "transfer goes on to its end, the ending is written to standard error when\n"
         "standard output is gone, and the exit status is the ending's.\n"
         "\n"
-        "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable, of\n"
-        "another size without --yes, or not the SHA-256 expected), 4 port, USB device or\n"
-        "driver library could not be opened, 5 failure during the transfer, 6 stopped.\n"
-        "With several ports: 0 when every machine finished, else 5 when any transfer\n"
-        "failed, else 4 when any port could not be opened, else 6. With --wait: 0 when no\n"
-        "machine failed, else 5; 6 when none failed but one was stopped.\n")
+        "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,\n"
+        "of another size without --yes, or not the SHA-256 expected), 4 port, USB\n"
+        "device or driver library could not be opened, or the USB chip named is not\n"
+        "the only one that name fits, 5 failure during the transfer, 6 stopped. With\n"
+        "several ports: 0 when every machine finished, else 5 when any transfer\n"
+        "failed, else 4 when any port could not be opened, else 6. With --wait: 0 when\n"
+        "no machine failed, else 5; 6 when none failed but one was stopped.\n")
         .arg(wrapped(Texts::ComNamingRule));
 }
 }  // namespace
@@ -189,24 +194,11 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     if (!givenPorts.isEmpty()) {
         options.ports.clear();
         for (const QString &value : givenPorts) {
-            const QString given = value.trimmed();
-            static const QRegularExpression com(QStringLiteral("^COM[1-9]$"), QRegularExpression::CaseInsensitiveOption);
-            QString chosen;
-            if (given.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0) {
-                chosen = QStringLiteral("usb");
-            } else if (given.startsWith(QLatin1String("usb:"), Qt::CaseInsensitive)) {
-                const QString serialNumber = given.mid(4);
-                // A serial number is printable ASCII text without spaces.
-                static const QRegularExpression serial(QStringLiteral("^[\\x21-\\x7e]{1,63}$"));
-                if (!serial.match(serialNumber).hasMatch())
-                    return portUsage(QStringLiteral("--port usb: takes the serial number of an FTDI chip, not \"%1\"")
-                                         .arg(serialNumber));
-                chosen = QStringLiteral("usb:") + serialNumber;
-            } else if (com.match(given).hasMatch()) {
-                chosen = given.toUpper();
-            } else {
-                return portUsage(QStringLiteral("--port takes usb, usb:SERIAL or COM1 to COM9, not \"%1\"").arg(given));
-            }
+            QString why;
+            const NamedPort named = NamedPort::parse(value, &why);
+            if (!named.isValid())
+                return portUsage(why);
+            const QString chosen = named.text();
             if (options.ports.contains(chosen))
                 return portUsage(QStringLiteral("--port %1 is named twice; one machine per port").arg(chosen));
             options.ports << chosen;
@@ -216,7 +208,8 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         if (options.ports.contains(QStringLiteral("usb"))
             && std::count_if(options.ports.cbegin(), options.ports.cend(),
                              [](const QString &p) { return p.startsWith(QLatin1String("usb")); }) > 1)
-            return portUsage(QStringLiteral("--port usb cannot go with another USB port; name each chip by usb:SERIAL"));
+            return portUsage(QStringLiteral("--port usb cannot go with another USB port; name each chip by usb:SERIAL "
+                                            "or usb@PATH"));
     }
     if (options.listPorts && options.wait)
         return usage(QStringLiteral("--list-ports and --wait do not go together"));
@@ -526,8 +519,7 @@ int FlashCommand::listPorts()
     const QString usb = QStringLiteral("usb");
     for (const d2xx::FtdiDevice &chip : chips) {
         if (asJson) {
-            json(chip.serialNumber.isEmpty() ? usb : usb + QLatin1Char(':') + chip.serialNumber,
-                 QStringLiteral("usb-chip"),
+            json(d2xx::usbPortOf(chip, chips).text(), QStringLiteral("usb-chip"),
                  {{QStringLiteral("product"), QStringLiteral("0403:%1").arg(chip.product)},
                   {QStringLiteral("description"), chip.description},
                   {QStringLiteral("serial_number"), chip.serialNumber},
@@ -537,7 +529,7 @@ int FlashCommand::listPorts()
                   {QStringLiteral("serial_ports"), QJsonArray::fromStringList(chip.serialPorts)}});
             continue;
         }
-        print(m_out, QStringLiteral("USB  %1\n").arg(Machine::usbChipEntry(chip)));
+        print(m_out, QStringLiteral("USB  %1\n").arg(Machine::usbChipEntry(chip, chips)));
     }
     if (asJson) {
         json(usb, QStringLiteral("usb-driver"),
@@ -732,6 +724,8 @@ QString FlashCommand::destination(const Slot &slot) const
         return QStringLiteral("the USB device");
     if (slot.port.startsWith(QLatin1String("usb:")))
         return QStringLiteral("the USB chip %1").arg(slot.port.mid(4));
+    if (slot.port.startsWith(QLatin1String("usb@")))
+        return QStringLiteral("the USB chip at %1").arg(slot.port.mid(4));
     return slot.port;
 }
 

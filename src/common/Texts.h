@@ -389,9 +389,29 @@ inline QString usbSeveralChips(qsizetype count, const QString &chips)
 {
     return QStringLiteral("%1 FTDI USB chips are attached, and it is not known which one is the machine, so "
                           "nothing was sent. Name the machine's chip by its serial number with --port "
-                          "usb:SERIAL:\n%2")
+                          "usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:\n%2")
         .arg(count)
         .arg(chips);
+}
+inline QString usbSerialShared(const QString &serialNumber, qsizetype count, const QString &chips)
+{
+    return QStringLiteral("%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the "
+                          "machine, and nothing was sent. Name the machine's chip by its USB path with --port "
+                          "usb@PATH:\n%3")
+        .arg(count)
+        .arg(serialNumber, chips);
+}
+inline QString usbNoChipAtPlace(const QString &usbPath)
+{
+    return QStringLiteral("No FTDI USB chip is plugged in at USB path %1. Is the machine connected there by its "
+                          "USB cable and switched on?")
+        .arg(usbPath);
+}
+inline QString usbPlaceWithoutLocation(const QString &usbPath)
+{
+    return QStringLiteral("The FTDI USB chip at USB path %1 cannot be opened by its place: the driver library "
+                          "names places only up to bus and port 15.")
+        .arg(usbPath);
 }
 inline QString usbChipNotFound(const QString &serialNumber, const QString &detail)
 {
@@ -401,13 +421,15 @@ inline QString usbChipNotFound(const QString &serialNumber, const QString &detai
 }
 inline QString usbCannotChooseChip(const QString &library)
 {
-    return QStringLiteral("The USB driver library %1 cannot open a chip by its serial number (it lacks "
-                          "FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.")
+    return QStringLiteral("The USB driver library %1 cannot open a chip by its serial number or its place (it "
+                          "lacks FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.")
         .arg(library);
 }
-inline const QString UsbChipWithoutSerial =
-    QStringLiteral("The chip chosen has no serial number, so it cannot be told from the others. Unplug the other "
-                   "FTDI USB chips and send again.");
+inline const QString UsbChipCannotBeNamed =
+    QStringLiteral("The chip chosen has neither a serial number of its own nor a known USB path, so it cannot be "
+                   "told from the others. Unplug the other FTDI USB chips and send again.");
+inline const QString ChosenUsbChipGone =
+    QStringLiteral("The FTDI USB chip chosen before is no longer attached. Which one is the machine now?");
 
 // The image's fingerprint and the one its maker published
 inline QString fingerprintLine(const QString &sha256)

@@ -57,7 +57,8 @@ void HistoryRecorder::portOpened()
         const PortInfo port = m_engine.serialPort();
         m_row.device = serialDeviceDescription(port.device, port.serialNumber);
     } else {
-        m_row.device = ftdiChipDescription(m_engine.job().usbSerial, m_engine.places().sysfsRoot);
+        m_row.device = ftdiChipDescription(m_engine.job().usbSerial, m_engine.places().sysfsRoot, QStringLiteral("/dev"),
+                                           m_engine.job().usbPath);
     }
 }
 
@@ -101,10 +102,15 @@ void HistoryRecorder::end(const QString &ending, qint64 bytes, const QString &me
         emit unwritable(Texts::historyUnwritable(m_history.filePath(), why));
 }
 
-QString ftdiChipDescription(const QString &serialNumber, const QString &sysRoot, const QString &devRoot)
+QString ftdiChipDescription(const QString &serialNumber, const QString &sysRoot, const QString &devRoot,
+                            const QString &usbPath)
 {
     QList<d2xx::FtdiDevice> chips = d2xx::attachedFtdiDevices(sysRoot, devRoot);
-    if (!serialNumber.isEmpty()) {
+    if (!usbPath.isEmpty()) {
+        chips = d2xx::chipsNamedBy(NamedPort::usbPlace(usbPath), chips);
+        if (chips.isEmpty())
+            return QStringLiteral("USB %1").arg(usbPath);
+    } else if (!serialNumber.isEmpty()) {
         chips.erase(std::remove_if(chips.begin(), chips.end(),
                                    [&](const d2xx::FtdiDevice &chip) { return chip.serialNumber != serialNumber; }),
                     chips.end());

@@ -59,9 +59,10 @@ private:
 // The FTDI chip of serial number `serialNumber` (empty: the only one
 // attached), as "serial number S, USB 1-1 (/dev/bus/usb/001/002)"; only the
 // serial number when the system does not show that chip, empty when it
-// shows none or several and none was named.
+// shows none or several and none was named. With `usbPath`, the chip
+// plugged in there, whatever its serial number.
 QString ftdiChipDescription(const QString &serialNumber, const QString &sysRoot = QStringLiteral("/sys"),
-                            const QString &devRoot = QStringLiteral("/dev"));
+                            const QString &devRoot = QStringLiteral("/dev"), const QString &usbPath = {});
 
 // A serial port's device as the history names it: "/dev/ttyUSB0, serial
 // number A1B2C3" (the number where the system tells it).

@@ -70,12 +70,13 @@ QString PolledPortPresence::lookAt(const QString &port) const
 
 PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
 {
-    if (port.startsWith(QLatin1String("usb"), Qt::CaseInsensitive)) {
-        // "usb": the only chip; "usb:SERIAL": the chip of that serial number.
-        const QString serial = port.mid(4);
-        for (const d2xx::FtdiDevice &chip : d2xx::attachedFtdiDevices(m_sysRoot, m_devRoot)) {
-            if (!serial.isEmpty() && chip.serialNumber != serial)
-                continue;
+    const NamedPort wanted = NamedPort::parse(port);
+    if (wanted.overUsb()) {
+        // "usb": the only chip; "usb:SERIAL": the chip of that serial
+        // number; "usb@PATH": the chip plugged in there.
+        const QList<d2xx::FtdiDevice> named =
+            d2xx::chipsNamedBy(wanted, d2xx::attachedFtdiDevices(m_sysRoot, m_devRoot));
+        for (const d2xx::FtdiDevice &chip : named) {
             QString identity = QStringLiteral("FTDI chip 0403:%1 at USB port %2").arg(chip.product, chip.port);
             if (!chip.serialNumber.isEmpty())
                 identity += QStringLiteral(", serial number %1").arg(chip.serialNumber);

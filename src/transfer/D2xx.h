@@ -26,6 +26,8 @@ constexpr FT_STATUS FT_LIBRARY_MISSING = 0xFFFFFFFFu;
 #endif
 
 constexpr DWORD FT_OPEN_BY_SERIAL_NUMBER = 1;
+// FT_OpenEx's `arg` is then the location id itself, not a pointer to it.
+constexpr DWORD FT_OPEN_BY_LOCATION = 4;
 // Bit 0 of DeviceListInfoNode::Flags: the chip is open (in this process or another).
 constexpr ULONG FT_FLAGS_OPENED = 1;
 
@@ -54,7 +56,8 @@ struct Functions
 
     // Optional: a library without them serves a single chip, as device 0.
     // FT_OpenEx with FT_OPEN_BY_SERIAL_NUMBER opens the chip whose serial
-    // number is the text at `arg`.
+    // number is the text at `arg`; with FT_OPEN_BY_LOCATION the chip whose
+    // location id is `arg`.
     FT_STATUS(D2XX_CALL *FT_OpenEx)(void *arg, DWORD flags, FT_HANDLE *handle) = nullptr;
     FT_STATUS(D2XX_CALL *FT_CreateDeviceInfoList)(DWORD *count) = nullptr;
     FT_STATUS(D2XX_CALL *FT_GetDeviceInfoList)(DeviceListInfoNode *nodes, DWORD *count) = nullptr;

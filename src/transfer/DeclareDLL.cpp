@@ -8,11 +8,19 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 using namespace d2xx;
 
 namespace {
+
+// A name from the driver library: UTF-8 where it is, else one character per byte.
+QString textOf(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    return text.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes) : text;
+}
 
 // "FT_Open returned 2, FT_DEVICE_NOT_FOUND"
 QString returned(const char *call, FT_STATUS status)
@@ -62,7 +70,7 @@ void DeclareDLL::noteFailure(const QString &text)
 QString DeclareDLL::callFailure(const QString &d2xxText) const
 {
     // libftdi's own text says what was being done and why it failed.
-    return usingLibftdi() ? libftdiLastError() : d2xxText;
+    return usingLibftdi() ? libftdiLastError(USBHandle) : d2xxText;
 }
 
 QString DeclareDLL::failureCause() const
@@ -91,25 +99,52 @@ QList<FtdiDevice> DeclareDLL::attachedChips()
     for (DWORD i = 0; i < count && i < nodes.size(); ++i) {
         const DeviceListInfoNode &node = nodes[i];
         FtdiDevice chip;
-        chip.serialNumber =
-            QString::fromLatin1(node.SerialNumber, qsizetype(qstrnlen(node.SerialNumber, sizeof node.SerialNumber)));
+        chip.serialBytes = QByteArray(node.SerialNumber, qsizetype(qstrnlen(node.SerialNumber, sizeof node.SerialNumber)));
+        chip.serialNumber = textOf(chip.serialBytes);
         chip.description =
-            QString::fromLatin1(node.Description, qsizetype(qstrnlen(node.Description, sizeof node.Description)));
+            textOf(QByteArray(node.Description, qsizetype(qstrnlen(node.Description, sizeof node.Description))));
         chip.product = QStringLiteral("%1").arg(node.ID & 0xffff, 4, 16, QLatin1Char('0'));
-        for (const FtdiDevice &seen : system) {
-            if (!chip.serialNumber.isEmpty() && seen.serialNumber == chip.serialNumber) {
-                chip.port = seen.port;
-                chip.node = seen.node;
-                chip.heldBySerialDriver = seen.heldBySerialDriver;
-                chip.serialPorts = seen.serialPorts;
-            }
-        }
+        chip.locationId = node.LocId;
+        chip.port = usbPathOfLocationId(node.LocId);
         chips << chip;
+    }
+    // What the system shows of each: the chip at the same place, else the
+    // one chip with the same serial number.
+    for (FtdiDevice &chip : chips) {
+        const FtdiDevice *same = nullptr;
+        for (const FtdiDevice &seen : system) {
+            if (!chip.port.isEmpty() && seen.port == chip.port)
+                same = &seen;
+        }
+        if (!same && !chip.serialNumber.isEmpty()) {
+            const QList<FtdiDevice> bySerial = chipsNamedBy(NamedPort::usbSerial(chip.serialNumber), system);
+            const QList<FtdiDevice> listed = chipsNamedBy(NamedPort::usbSerial(chip.serialNumber), chips);
+            if (bySerial.size() == 1 && listed.size() == 1)
+                same = &*std::find_if(system.cbegin(), system.cend(),
+                                      [&](const FtdiDevice &seen) { return seen.serialNumber == chip.serialNumber; });
+        }
+        if (same) {
+            chip.port = same->port;
+            chip.node = same->node;
+            chip.heldBySerialDriver = same->heldBySerialDriver;
+            chip.serialPorts = same->serialPorts;
+        }
     }
     return chips;
 }
 
-void DeclareDLL::OpenUSBDevice(const QString &serialNumber)
+FT_STATUS DeclareDLL::openAtPlace(const Functions *ft, const QString &usbPath, std::uint32_t locationId)
+{
+    if (!locationId)
+        locationId = locationIdOfUsbPath(usbPath);
+    if (!locationId) {
+        noteFailure(Texts::usbPlaceWithoutLocation(usbPath));
+        return FT_DEVICE_NOT_FOUND;
+    }
+    return ft->FT_OpenEx(reinterpret_cast<void *>(std::uintptr_t(locationId)), FT_OPEN_BY_LOCATION, &USBHandle);
+}
+
+void DeclareDLL::OpenUSBDevice(const QString &serialNumber, const QString &usbPath)
 {
     m_failure.clear();
     m_setUpFailure.clear();
@@ -119,19 +154,31 @@ void DeclareDLL::OpenUSBDevice(const QString &serialNumber)
     if (!ft)
         return;
     FT_STATUS opened = FT_OK;
-    if (serialNumber.isEmpty()) {
+    if (serialNumber.isEmpty() && usbPath.isEmpty()) {
         opened = ft->FT_Open(DeviceIndex, &USBHandle);
     } else if (!ft->FT_OpenEx) {
         USBHandle = nullptr;
         noteFailure(Texts::usbCannotChooseChip(m_library.fileName()));
         return;
+    } else if (!usbPath.isEmpty()) {
+        const QList<FtdiDevice> there = chipsNamedBy(NamedPort::usbPlace(usbPath), attachedChips());
+        if (there.isEmpty()) {
+            USBHandle = nullptr;
+            noteFailure(Texts::usbNoChipAtPlace(usbPath));
+            return;
+        }
+        opened = openAtPlace(ft, usbPath, there.constFirst().locationId);
+        if (!m_failure.isEmpty()) {
+            USBHandle = nullptr;
+            return;
+        }
     } else {
-        QByteArray serial = serialNumber.toLatin1();
+        QByteArray serial = serialNumber.toUtf8();
         opened = ft->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &USBHandle);
     }
     if (opened != FT_OK) {
         USBHandle = nullptr;
-        if (!openDespite(opened, serialNumber))
+        if (!openDespite(opened, serialNumber, usbPath))
             return;
         ft = m_libftdiInstead;
     }
@@ -140,7 +187,7 @@ void DeclareDLL::OpenUSBDevice(const QString &serialNumber)
             return true;
         // The device is open: sending goes on, and a later failure of a
         // poll or a write is told as that call's own.
-        m_setUpFailure = Texts::usbNotSetUp(usingLibftdi() ? libftdiLastError() : returned(call, status));
+        m_setUpFailure = Texts::usbNotSetUp(usingLibftdi() ? libftdiLastError(USBHandle) : returned(call, status));
         return false;
     };
     if (!setUp("FT_ResetDevice", ft->FT_ResetDevice(USBHandle)))
@@ -152,22 +199,22 @@ void DeclareDLL::OpenUSBDevice(const QString &serialNumber)
     ft->FT_GetQueueStatus(USBHandle, &QueueBytes);  // neither the status nor the count is used
 }
 
-bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber)
+bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, const QString &usbPath)
 {
     if (m_library.usesLibftdi()) {
         // libftdi's own text names the cause already.
         noteFailure(libftdiLastError());
         return false;
     }
-    const bool bySerial = !serialNumber.isEmpty();
-    const QString detail = returned(bySerial ? "FT_OpenEx" : "FT_Open", status);
+    const bool byPlace = !usbPath.isEmpty();
+    const bool bySerial = !byPlace && !serialNumber.isEmpty();
+    const QString detail = returned(bySerial || byPlace ? "FT_OpenEx" : "FT_Open", status);
     QList<FtdiDevice> devices = attachedFtdiDevices(m_sysRoot, m_devRoot);
-    if (bySerial) {
-        // Only the chip named matters; the others are not touched.
-        devices.erase(std::remove_if(devices.begin(), devices.end(),
-                                     [&](const FtdiDevice &device) { return device.serialNumber != serialNumber; }),
-                      devices.end());
-    }
+    // Only the chip named matters; the others are not touched.
+    if (byPlace)
+        devices = chipsNamedBy(NamedPort::usbPlace(usbPath), devices);
+    else if (bySerial)
+        devices = chipsNamedBy(NamedPort::usbSerial(serialNumber), devices);
     // No permission comes first: libftdi could not take over such a device either.
     for (const FtdiDevice &device : devices) {
         if (accessDenied(device.node)) {
@@ -204,10 +251,10 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber)
             noteFailure(held + QLatin1Char(' ') + Texts::usbLibftdiUnusable(why));
             return false;
         }
-        QByteArray serial = serialNumber.toLatin1();
-        const FT_STATUS taken = bySerial && libftdi->FT_OpenEx
-            ? libftdi->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &USBHandle)
-            : libftdi->FT_Open(DeviceIndex, &USBHandle);
+        QByteArray serial = serialNumber.toUtf8();
+        const FT_STATUS taken = byPlace ? openAtPlace(libftdi, usbPath, 0)
+            : bySerial                  ? libftdi->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &USBHandle)
+                                        : libftdi->FT_Open(DeviceIndex, &USBHandle);
         if (taken != FT_OK) {
             USBHandle = nullptr;
             noteFailure(held + QLatin1Char(' ') + Texts::usbLibftdiFailedToo(libftdiLastError()));
@@ -216,7 +263,9 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber)
         m_libftdiInstead = libftdi;
         return true;
     }
-    if (status == FT_DEVICE_NOT_FOUND && bySerial) {
+    if (status == FT_DEVICE_NOT_FOUND && byPlace) {
+        noteFailure(Texts::usbNoChipAtPlace(usbPath) + QStringLiteral(" (%1)").arg(detail));
+    } else if (status == FT_DEVICE_NOT_FOUND && bySerial) {
         noteFailure(Texts::usbChipNotFound(serialNumber, detail));
     } else if (status == FT_DEVICE_NOT_FOUND) {
         noteFailure(Texts::usbNoDevice(detail));

@@ -37,20 +37,22 @@ public:
     bool driverAvailable(QString *why = nullptr);
 
     // The FTDI chips attached, without opening any: the driver library's
-    // own list where it keeps one (where each is plugged in comes from
-    // sysfs, by serial number), else what sysfs shows.
+    // own list where it keeps one (where each is plugged in comes from its
+    // location id, and more from sysfs, matched by place or by a serial
+    // number no other chip has), else what sysfs shows.
     QList<d2xx::FtdiDevice> attachedChips();
 
     // Opens, resets, purges (mask 0), sets the time-outs and reads the
     // receive queue, stopping at the first failing call, whose cause
-    // failureCause() then tells. With no serial number it opens the
-    // library's device 0, which is right only while a single chip is
-    // attached; with one, the chip of that serial number (FT_OpenEx). When
-    // FTDI's library cannot open the chip because the kernel's ftdi_sio
-    // driver holds it, and it is the only FTDI device attached or the one
-    // named, it is opened through libftdi instead, which takes it over from
-    // that driver, for this transfer.
-    void OpenUSBDevice(const QString &serialNumber = {});
+    // failureCause() then tells. With neither a serial number nor a USB
+    // path it opens the library's device 0, which is right only while a
+    // single chip is attached; with a USB path, the chip plugged in there
+    // (FT_OpenEx by location); with a serial number, the chip of that serial
+    // number (FT_OpenEx). When FTDI's library cannot open the chip because
+    // the kernel's ftdi_sio driver holds it, and it is the only FTDI device
+    // attached or the one named, it is opened through libftdi instead, which
+    // takes it over from that driver, for this transfer.
+    void OpenUSBDevice(const QString &serialNumber = {}, const QString &usbPath = {});
 
     enum class WriteResult { Written, StatusFailed, ReceiveQueueFlooded, WriteFailed, WriteShort };
     // Twenty counted status polls, then the write of `chunk`. A write that
@@ -84,7 +86,9 @@ private:
     bool usingLibftdi() const;
     // Why FT_Open failed with `status`, from what the system shows; opens
     // the device through libftdi instead where that is the remedy.
-    bool openDespite(d2xx::FT_STATUS status, const QString &serialNumber);
+    bool openDespite(d2xx::FT_STATUS status, const QString &serialNumber, const QString &usbPath);
+    // FT_OpenEx by location of the chip at `usbPath` through `ft`.
+    d2xx::FT_STATUS openAtPlace(const d2xx::Functions *ft, const QString &usbPath, std::uint32_t locationId);
     // Keeps the first reason why the device could not be opened.
     void noteFailure(const QString &text);
     // The text for a poll or a write that returned `status`.

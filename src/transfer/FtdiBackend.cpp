@@ -5,10 +5,15 @@
 
 #include <QStringList>
 
+#include <libftdi1/ftdi.h>
+#include <libusb-1.0/libusb.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -29,53 +34,33 @@ QString libftdiLibraryName()
 
 namespace {
 
-// --- What the backend needs of libftdi 1.x (declared here; the program does
-// not build against libftdi's header) ---------------------------------------
-
-// struct ftdi_context is used through pointers only, except for its first
-// four members, which hold the USB time-outs. libftdi has no call that sets
-// them; these members have kept their place in every libftdi1.so.2 release.
-struct FtdiContextHead
-{
-    void *usbContext;        // struct libusb_context *usb_ctx
-    void *usbDeviceHandle;   // struct libusb_device_handle *usb_dev
-    int usbReadTimeout;      // usb_read_timeout, milliseconds
-    int usbWriteTimeout;     // usb_write_timeout, milliseconds
-};
-
-// struct ftdi_device_list, as ftdi_usb_find_all() hands it out. Freeing a
-// list does not close a device opened from it.
-struct FtdiDeviceList
-{
-    FtdiDeviceList *next;
-    void *device;  // struct libusb_device *
-};
-
+// The functions of libftdi (and of libusb, which it loads) that the backend
+// calls, typed by their own headers.
 struct FtdiApi
 {
-    void *(*newContext)() = nullptr;                                            // ftdi_new
-    void (*freeContext)(void *) = nullptr;                                      // ftdi_free
-    int (*findAll)(void *, FtdiDeviceList **, int vendor, int product) = nullptr;  // ftdi_usb_find_all
-    void (*freeList)(FtdiDeviceList **) = nullptr;                              // ftdi_list_free
-    int (*openDevice)(void *, void *device) = nullptr;                          // ftdi_usb_open_dev
-    // ftdi_usb_open_desc: the chip of this vendor, product and (when not
-    // null) description and serial number; -3 when there is none.
-    int (*openDescription)(void *, int vendor, int product, const char *description, const char *serial) = nullptr;
-    int (*reset)(void *) = nullptr;                                             // ftdi_usb_reset
+    decltype(&ftdi_new) newContext = nullptr;
+    decltype(&ftdi_free) freeContext = nullptr;
+    decltype(&ftdi_usb_find_all) findAll = nullptr;
+    decltype(&ftdi_list_free) freeList = nullptr;
+    decltype(&ftdi_usb_open_dev) openDevice = nullptr;
+    // The strings of a found device, opened for the moment where it is not open.
+    decltype(&ftdi_usb_get_strings) strings = nullptr;
+    decltype(&ftdi_usb_reset) reset = nullptr;
     // Empties the chip's buffer of data for the computer / from the
     // computer: ftdi_tciflush / ftdi_tcoflush (libftdi 1.5), or the older
     // ftdi_usb_purge_rx_buffer / ftdi_usb_purge_tx_buffer.
-    int (*flushReceive)(void *) = nullptr;
-    int (*flushTransmit)(void *) = nullptr;
-    int (*readData)(void *, unsigned char *, int) = nullptr;                   // ftdi_read_data
-    int (*writeData)(void *, const unsigned char *, int) = nullptr;            // ftdi_write_data
-    int (*close)(void *) = nullptr;                                             // ftdi_usb_close
-    const char *(*errorString)(void *) = nullptr;                               // ftdi_get_error_string
-    // From libusb, which libftdi loads: where a found device sits, to name its
-    // device node in messages. Optional.
-    std::uint8_t (*busNumber)(void *) = nullptr;       // libusb_get_bus_number
-    std::uint8_t (*deviceAddress)(void *) = nullptr;   // libusb_get_device_address
-    void *(*deviceOfHandle)(void *) = nullptr;         // libusb_get_device
+    int (*flushReceive)(ftdi_context *) = nullptr;
+    int (*flushTransmit)(ftdi_context *) = nullptr;
+    decltype(&ftdi_read_data) readData = nullptr;
+    decltype(&ftdi_write_data) writeData = nullptr;
+    decltype(&ftdi_usb_close) close = nullptr;
+    decltype(&ftdi_get_error_string) errorString = nullptr;
+    // Where a device sits, to name its node in messages, to tell a chip that
+    // is open already and to find one by its location. Optional.
+    decltype(&libusb_get_bus_number) busNumber = nullptr;
+    decltype(&libusb_get_device_address) deviceAddress = nullptr;
+    decltype(&libusb_get_port_numbers) portNumbers = nullptr;
+    decltype(&libusb_get_device) deviceOfHandle = nullptr;
 };
 
 constexpr int FtdiVendor = 0x0403;
@@ -96,27 +81,45 @@ constexpr int ReceiveBufferBytes = 65536;
 constexpr std::chrono::milliseconds ReadInterval(100);
 constexpr int ReadChunkBytes = 4096;
 
+// One open chip; its address is the handle.
 struct Device
 {
-    void *context = nullptr;  // struct ftdi_context *, open device
-    QString node;             // /dev/bus/usb/BBB/DDD when known
+    ftdi_context *context = nullptr;
+    QString node;  // /dev/bus/usb/BBB/DDD when known
     std::vector<unsigned char> received;
     bool readSinceReset = false;
     std::chrono::steady_clock::time_point lastRead;
+    QString lastError;
 };
 
 std::mutex g_mutex;  // guards everything below and every libftdi call
 FtdiApi g_api;
-Device g_device;
-QString g_lastError;
+std::vector<std::unique_ptr<Device>> g_devices;  // the open ones
+thread_local QString t_lastError;  // of any call from this thread
 
-FT_STATUS fail(FT_STATUS status, const QString &text)
+// Notes a failure of `device` (null: of a call without an open device).
+FT_STATUS fail(Device *device, FT_STATUS status, const QString &text)
 {
-    g_lastError = text;
+    if (device)
+        device->lastError = text;
+    t_lastError = text;
     return status;
 }
 
-QString libftdiText(void *context)
+FT_STATUS fail(FT_STATUS status, const QString &text)
+{
+    return fail(nullptr, status, text);
+}
+
+Device *openDevice(FT_HANDLE handle)
+{
+    for (const auto &device : g_devices)
+        if (device.get() == handle)
+            return device.get();
+    return nullptr;
+}
+
+QString libftdiText(ftdi_context *context)
 {
     const char *text = context ? g_api.errorString(context) : nullptr;
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("no reason given");
@@ -136,29 +139,49 @@ QString libusbText(int code)
     }
 }
 
-bool isOpenHandle(FT_HANDLE handle)
-{
-    return handle == &g_device && g_device.context != nullptr;
-}
-
 FT_STATUS notOpen()
 {
     return fail(FT_INVALID_HANDLE, QStringLiteral("The USB device is not open."));
 }
 
-void forgetReceived()
+void forgetReceived(Device &device)
 {
-    g_device.received.clear();
-    g_device.readSinceReset = false;
+    device.received.clear();
+    device.readSinceReset = false;
 }
 
-QString deviceNode(void *usbDevice)
+QString deviceNode(libusb_device *usbDevice)
 {
     if (!g_api.busNumber || !g_api.deviceAddress || !usbDevice)
         return {};
     return QStringLiteral("/dev/bus/usb/%1/%2")
         .arg(g_api.busNumber(usbDevice), 3, 10, QLatin1Char('0'))
         .arg(g_api.deviceAddress(usbDevice), 3, 10, QLatin1Char('0'));
+}
+
+// The location id of a device: one hex digit each for its bus and the ports
+// on the way, as FTDI's library forms it; 0 where that cannot be told.
+std::uint32_t locationId(libusb_device *usbDevice)
+{
+    if (!g_api.busNumber || !g_api.portNumbers)
+        return 0;
+    std::uint8_t ports[7];
+    const int depth = g_api.portNumbers(usbDevice, ports, int(sizeof ports));
+    std::uint32_t id = g_api.busNumber(usbDevice);
+    if (depth <= 0 || id > 15)
+        return 0;
+    for (int i = 0; i < depth; ++i) {
+        if (ports[i] > 15)
+            return 0;
+        id = id << 4 | ports[i];
+    }
+    return id;
+}
+
+bool isOpenAlready(const QString &node)
+{
+    return !node.isEmpty() && std::any_of(g_devices.cbegin(), g_devices.cend(),
+                                          [&](const auto &device) { return device->node == node; });
 }
 
 QString theDevice(const QString &node)
@@ -176,12 +199,12 @@ QString TheDevice(const QString &node)
 
 // An I/O failure of the open device: "<what> <the device> failed (libftdi
 // error N: reason)."
-FT_STATUS deviceFailure(const QString &what, int result)
+FT_STATUS deviceFailure(Device &device, const QString &what, int result)
 {
-    return fail(FT_IO_ERROR, QStringLiteral("%1 %2 failed (libftdi error %3: %4).")
-                                 .arg(what, theDevice(g_device.node))
-                                 .arg(result)
-                                 .arg(libftdiText(g_device.context)));
+    return fail(&device, FT_IO_ERROR, QStringLiteral("%1 %2 failed (libftdi error %3: %4).")
+                                          .arg(what, theDevice(device.node))
+                                          .arg(result)
+                                          .arg(libftdiText(device.context)));
 }
 
 // The text for a device that libusb could not open, or could not take over
@@ -208,11 +231,20 @@ QString openFailureText(int result, const QString &node, const QString &reason)
     }
 }
 
+// A new open device of `context`, which libftdi has just opened.
+FT_HANDLE keep(ftdi_context *context, const QString &node)
+{
+    auto device = std::make_unique<Device>();
+    device->context = context;
+    device->node = node;
+    g_devices.push_back(std::move(device));
+    return g_devices.back().get();
+}
+
 // Reads what the chip holds for the computer into the receive buffer when it
 // is time to (see ReadInterval).
-FT_STATUS refreshReceived()
+FT_STATUS refreshReceived(Device &d)
 {
-    Device &d = g_device;
     const int room = ReceiveBufferBytes - static_cast<int>(d.received.size());
     if (room <= 0)
         return FT_OK;
@@ -230,8 +262,8 @@ FT_STATUS refreshReceived()
         if (n == LibusbErrorTimeout)
             return FT_OK;  // the chip sent nothing, not even its status bytes
         if (n < 0) {
-            return fail(FT_IO_ERROR, QStringLiteral("Reading from %1 failed: %2 (%3).")
-                                         .arg(theDevice(d.node), libftdiText(d.context), libusbText(n)));
+            return fail(&d, FT_IO_ERROR, QStringLiteral("Reading from %1 failed: %2 (%3).")
+                                             .arg(theDevice(d.node), libftdiText(d.context), libusbText(n)));
         }
         d.received.insert(d.received.end(), buffer, buffer + n);
         if (n < asked)
@@ -239,6 +271,82 @@ FT_STATUS refreshReceived()
         left -= n;
     }
     return FT_OK;
+}
+
+// Every FTDI chip of the usual kinds, in bus order kind by kind, found with
+// `context`; the lists are freed when this is.
+class FoundChips
+{
+public:
+    explicit FoundChips(ftdi_context *context)
+    {
+        for (int product : FtdiProducts) {
+            ftdi_device_list *list = nullptr;
+            const int found = g_api.findAll(context, &list, FtdiVendor, product);
+            if (found < 0) {
+                error = found;
+                return;
+            }
+            m_lists.push_back(list);
+            for (ftdi_device_list *entry = list; entry; entry = entry->next)
+                devices.push_back(entry->dev);
+        }
+    }
+    ~FoundChips()
+    {
+        for (ftdi_device_list *list : m_lists)
+            g_api.freeList(&list);
+    }
+    FoundChips(const FoundChips &) = delete;
+    FoundChips &operator=(const FoundChips &) = delete;
+
+    int error = 0;  // libftdi's, when the devices could not be listed
+    std::vector<libusb_device *> devices;
+
+private:
+    std::vector<ftdi_device_list *> m_lists;
+};
+
+QString usualProducts()
+{
+    return QStringLiteral("vendor %1, product %2")
+        .arg(FtdiVendor, 4, 16, QLatin1Char('0'))
+        .arg(QLatin1String(ProductList));
+}
+
+// Opens `device` (found with `context`) as the handle at `handle`.
+FT_STATUS openFound(ftdi_context *context, libusb_device *device, FT_HANDLE *handle)
+{
+    const QString node = deviceNode(device);
+    if (isOpenAlready(node)) {
+        g_api.freeContext(context);
+        return fail(FT_DEVICE_NOT_OPENED, QStringLiteral("%1 is open already.").arg(TheDevice(node)));
+    }
+    const int opened = g_api.openDevice(context, device);
+    if (opened != 0) {
+        const QString reason = libftdiText(context);
+        g_api.freeContext(context);
+        return fail(FT_DEVICE_NOT_OPENED, openFailureText(opened, node, reason));
+    }
+    *handle = keep(context, node);
+    return FT_OK;
+}
+
+ftdi_context *newContext(FT_STATUS &status)
+{
+    ftdi_context *context = g_api.newContext();
+    status = context ? FT_OK
+                     : fail(FT_INSUFFICIENT_RESOURCES,
+                            QStringLiteral("libftdi could not set up USB access (ftdi_new failed)."));
+    return context;
+}
+
+FT_STATUS listingFailed(ftdi_context *context, int error)
+{
+    const QString reason = libftdiText(context);
+    g_api.freeContext(context);
+    return fail(FT_DEVICE_NOT_FOUND,
+                QStringLiteral("The USB devices could not be listed (libftdi error %1: %2).").arg(error).arg(reason));
 }
 
 // --- The eight functions ----------------------------------------------------
@@ -249,132 +357,114 @@ FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
     if (!handle || deviceNumber < 0)
         return fail(FT_INVALID_PARAMETER, QStringLiteral("FT_Open was called without a place for the handle "
                                                          "or with a negative device number."));
-    if (g_device.context)
-        return fail(FT_DEVICE_NOT_OPENED, QStringLiteral("%1 is open already.").arg(TheDevice(g_device.node)));
-
-    void *context = g_api.newContext();
+    FT_STATUS status = FT_OK;
+    ftdi_context *context = newContext(status);
     if (!context)
-        return fail(FT_INSUFFICIENT_RESOURCES, QStringLiteral("libftdi could not set up USB access (ftdi_new failed)."));
-
-    // Every FTDI chip of the usual kinds, in bus order kind by kind.
-    std::vector<FtdiDeviceList *> lists;
-    std::vector<void *> devices;
-    auto freeLists = [&] {
-        for (FtdiDeviceList *list : lists)
-            g_api.freeList(&list);
-        lists.clear();
-    };
-    for (int product : FtdiProducts) {
-        FtdiDeviceList *list = nullptr;
-        const int found = g_api.findAll(context, &list, FtdiVendor, product);
-        if (found < 0) {
-            const QString reason = libftdiText(context);
-            freeLists();
-            g_api.freeContext(context);
-            return fail(FT_DEVICE_NOT_FOUND, QStringLiteral("The USB devices could not be listed (libftdi error %1: %2).")
-                                                 .arg(found)
-                                                 .arg(reason));
-        }
-        lists.push_back(list);
-        for (FtdiDeviceList *entry = list; entry; entry = entry->next)
-            devices.push_back(entry->device);
-    }
-    if (devices.size() <= std::size_t(deviceNumber)) {
-        freeLists();
+        return status;
+    const FoundChips found(context);
+    if (found.error < 0)
+        return listingFailed(context, found.error);
+    if (found.devices.size() <= std::size_t(deviceNumber)) {
         g_api.freeContext(context);
-        if (devices.empty()) {
-            return fail(FT_DEVICE_NOT_FOUND, Texts::usbNoDevice(QStringLiteral("vendor %1, product %2")
-                                                                    .arg(FtdiVendor, 4, 16, QLatin1Char('0'))
-                                                                    .arg(QLatin1String(ProductList))));
-        }
+        if (found.devices.empty())
+            return fail(FT_DEVICE_NOT_FOUND, Texts::usbNoDevice(usualProducts()));
         return fail(FT_DEVICE_NOT_FOUND, QStringLiteral("Only %1 FTDI USB device(s) were found; there is no device "
                                                         "number %2.")
-                                             .arg(devices.size())
+                                             .arg(found.devices.size())
                                              .arg(deviceNumber));
     }
-    void *device = devices[std::size_t(deviceNumber)];
-    const QString node = deviceNode(device);
-    const int opened = g_api.openDevice(context, device);
-    freeLists();
-    if (opened != 0) {
-        const QString reason = libftdiText(context);
-        g_api.freeContext(context);
-        return fail(FT_DEVICE_NOT_OPENED, openFailureText(opened, node, reason));
-    }
-    g_device.context = context;
-    g_device.node = node;
-    forgetReceived();
-    *handle = &g_device;
-    return FT_OK;
+    return openFound(context, found.devices[std::size_t(deviceNumber)], handle);
 }
 
-// The chip with the serial number at `arg`, found among the usual products.
+// The chip with the serial number at `arg`, found among the usual products,
+// or the one at the location id `arg`.
 FT_STATUS D2XX_CALL ftOpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!handle || !arg || flags != FT_OPEN_BY_SERIAL_NUMBER)
+    if (!handle || (flags == FT_OPEN_BY_SERIAL_NUMBER && !arg)
+        || (flags != FT_OPEN_BY_SERIAL_NUMBER && flags != FT_OPEN_BY_LOCATION))
         return fail(FT_INVALID_PARAMETER, QStringLiteral("FT_OpenEx was called without a place for the handle or "
-                                                         "without a serial number."));
-    if (g_device.context)
-        return fail(FT_DEVICE_NOT_OPENED, QStringLiteral("%1 is open already.").arg(TheDevice(g_device.node)));
-    const QByteArray serial(static_cast<const char *>(arg));
-    void *context = g_api.newContext();
+                                                         "without a serial number or location."));
+    FT_STATUS status = FT_OK;
+    ftdi_context *context = newContext(status);
     if (!context)
-        return fail(FT_INSUFFICIENT_RESOURCES, QStringLiteral("libftdi could not set up USB access (ftdi_new failed)."));
-    for (int product : FtdiProducts) {
-        const int opened = g_api.openDescription(context, FtdiVendor, product, nullptr, serial.constData());
-        if (opened == -3)
-            continue;  // no chip of this kind with that serial number
-        if (opened != 0) {
+        return status;
+
+    if (flags == FT_OPEN_BY_LOCATION) {
+        const auto wanted = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(arg));
+        const FoundChips found(context);
+        if (found.error < 0)
+            return listingFailed(context, found.error);
+        for (libusb_device *device : found.devices) {
+            if (locationId(device) == wanted)
+                return openFound(context, device, handle);
+        }
+        g_api.freeContext(context);
+        const QString place = usbPathOfLocationId(wanted);
+        return fail(FT_DEVICE_NOT_FOUND, place.isEmpty() ? Texts::usbNoDevice(usualProducts())
+                                                         : Texts::usbNoChipAtPlace(place));
+    }
+
+    // The first chip with that serial number that is not open here already.
+    // Chips are only asked for their serial number: none is claimed or
+    // taken from the kernel's driver but the one opened.
+    const QByteArray wanted(static_cast<const char *>(arg));
+    const FoundChips found(context);
+    if (found.error < 0)
+        return listingFailed(context, found.error);
+    QString openAlready;
+    for (libusb_device *device : found.devices) {
+        char serial[128] = {};
+        const int read = g_api.strings(context, device, nullptr, 0, nullptr, 0, serial, int(sizeof serial));
+        const QString node = deviceNode(device);
+        if (read == -4 || read == -5) {  // the device could not be opened to read it
             const QString reason = libftdiText(context);
             g_api.freeContext(context);
-            return fail(FT_DEVICE_NOT_OPENED, openFailureText(opened, QString(), reason));
+            return fail(FT_DEVICE_NOT_OPENED, openFailureText(-4, node, reason));
         }
-        g_device.context = context;
-        void *usbHandle = static_cast<FtdiContextHead *>(context)->usbDeviceHandle;
-        g_device.node = g_api.deviceOfHandle && usbHandle ? deviceNode(g_api.deviceOfHandle(usbHandle)) : QString();
-        forgetReceived();
-        *handle = &g_device;
-        return FT_OK;
+        if (read != 0 || wanted != serial)
+            continue;
+        if (isOpenAlready(node)) {
+            openAlready = node;
+            continue;
+        }
+        return openFound(context, device, handle);
     }
     g_api.freeContext(context);
-    return fail(FT_DEVICE_NOT_FOUND,
-                Texts::usbChipNotFound(QString::fromLatin1(serial),
-                                       QStringLiteral("vendor %1, product %2")
-                                           .arg(FtdiVendor, 4, 16, QLatin1Char('0'))
-                                           .arg(QLatin1String(ProductList))));
+    if (!openAlready.isEmpty())
+        return fail(FT_DEVICE_NOT_OPENED, QStringLiteral("%1 is open already.").arg(TheDevice(openAlready)));
+    return fail(FT_DEVICE_NOT_FOUND, Texts::usbChipNotFound(QString::fromUtf8(wanted), usualProducts()));
 }
 
 FT_STATUS D2XX_CALL ftResetDevice(FT_HANDLE handle)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!isOpenHandle(handle))
+    Device *device = openDevice(handle);
+    if (!device)
         return notOpen();
-    forgetReceived();
-    const int result = g_api.reset(g_device.context);
-    if (result != 0) {
-        return deviceFailure(QStringLiteral("Resetting"), result);
-    }
+    forgetReceived(*device);
+    const int result = g_api.reset(device->context);
+    if (result != 0)
+        return deviceFailure(*device, QStringLiteral("Resetting"), result);
     return FT_OK;
 }
 
 FT_STATUS D2XX_CALL ftPurge(FT_HANDLE handle, ULONG mask)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!isOpenHandle(handle))
+    Device *device = openDevice(handle);
+    if (!device)
         return notOpen();
     if (mask & FT_PURGE_RX) {
-        forgetReceived();
-        const int result = g_api.flushReceive(g_device.context);
-        if (result != 0) {
-            return deviceFailure(QStringLiteral("Emptying the receive buffer of"), result);
-        }
+        forgetReceived(*device);
+        const int result = g_api.flushReceive(device->context);
+        if (result != 0)
+            return deviceFailure(*device, QStringLiteral("Emptying the receive buffer of"), result);
     }
     if (mask & FT_PURGE_TX) {
-        const int result = g_api.flushTransmit(g_device.context);
-        if (result != 0) {
-            return deviceFailure(QStringLiteral("Emptying the transmit buffer of"), result);
-        }
+        const int result = g_api.flushTransmit(device->context);
+        if (result != 0)
+            return deviceFailure(*device, QStringLiteral("Emptying the transmit buffer of"), result);
     }
     return FT_OK;
 }
@@ -382,39 +472,44 @@ FT_STATUS D2XX_CALL ftPurge(FT_HANDLE handle, ULONG mask)
 FT_STATUS D2XX_CALL ftSetTimeouts(FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!isOpenHandle(handle))
+    Device *device = openDevice(handle);
+    if (!device)
         return notOpen();
-    auto head = static_cast<FtdiContextHead *>(g_device.context);
-    head->usbReadTimeout = static_cast<int>(std::min<ULONG>(readTimeout, INT_MAX));
-    head->usbWriteTimeout = static_cast<int>(std::min<ULONG>(writeTimeout, INT_MAX));
+    // libftdi has no call for these; its context holds them.
+    device->context->usb_read_timeout = static_cast<int>(std::min<ULONG>(readTimeout, INT_MAX));
+    device->context->usb_write_timeout = static_cast<int>(std::min<ULONG>(writeTimeout, INT_MAX));
     return FT_OK;
 }
 
 FT_STATUS D2XX_CALL ftGetQueueStatus(FT_HANDLE handle, DWORD *rxBytes)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!isOpenHandle(handle))
+    Device *device = openDevice(handle);
+    if (!device)
         return notOpen();
     if (!rxBytes)
-        return fail(FT_INVALID_PARAMETER, QStringLiteral("FT_GetQueueStatus was called without a place for the count."));
-    const FT_STATUS status = refreshReceived();
+        return fail(device, FT_INVALID_PARAMETER,
+                    QStringLiteral("FT_GetQueueStatus was called without a place for the count."));
+    const FT_STATUS status = refreshReceived(*device);
     if (status != FT_OK)
         return status;
-    *rxBytes = static_cast<DWORD>(g_device.received.size());
+    *rxBytes = static_cast<DWORD>(device->received.size());
     return FT_OK;
 }
 
 FT_STATUS D2XX_CALL ftGetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txBytes, DWORD *eventDWord)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!isOpenHandle(handle))
+    Device *device = openDevice(handle);
+    if (!device)
         return notOpen();
     if (!rxBytes || !txBytes || !eventDWord)
-        return fail(FT_INVALID_PARAMETER, QStringLiteral("FT_GetStatus was called without a place for a result."));
-    const FT_STATUS status = refreshReceived();
+        return fail(device, FT_INVALID_PARAMETER,
+                    QStringLiteral("FT_GetStatus was called without a place for a result."));
+    const FT_STATUS status = refreshReceived(*device);
     if (status != FT_OK)
         return status;
-    *rxBytes = static_cast<DWORD>(g_device.received.size());
+    *rxBytes = static_cast<DWORD>(device->received.size());
     *txBytes = 0;  // a write returns only when the chip has taken every byte
     *eventDWord = 0;
     return FT_OK;
@@ -425,22 +520,25 @@ FT_STATUS D2XX_CALL ftWrite(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, 
     std::lock_guard<std::mutex> lock(g_mutex);
     if (bytesWritten)
         *bytesWritten = 0;
-    if (!isOpenHandle(handle))
+    Device *device = openDevice(handle);
+    if (!device)
         return notOpen();
     if (bytesToWrite == 0)
         return FT_OK;
     if (!buffer || bytesToWrite > static_cast<DWORD>(INT_MAX))
-        return fail(FT_INVALID_PARAMETER, QStringLiteral("FT_Write was called without data or with too much."));
+        return fail(device, FT_INVALID_PARAMETER,
+                    QStringLiteral("FT_Write was called without data or with too much."));
     const int size = static_cast<int>(bytesToWrite);
-    const int written = g_api.writeData(g_device.context, static_cast<const unsigned char *>(buffer), size);
-    if (written < 0) {
-        return deviceFailure(QStringLiteral("Writing %1 bytes to").arg(size), written);
-    }
+    const int written = g_api.writeData(device->context, static_cast<const unsigned char *>(buffer), size);
+    if (written < 0)
+        return deviceFailure(*device, QStringLiteral("Writing %1 bytes to").arg(size), written);
     if (bytesWritten)
         *bytesWritten = static_cast<DWORD>(written);
     if (written != size) {
-        return fail(FT_IO_ERROR,
-                    QStringLiteral("Only %1 of %2 bytes were written to %3.").arg(written).arg(size).arg(theDevice(g_device.node)));
+        return fail(device, FT_IO_ERROR, QStringLiteral("Only %1 of %2 bytes were written to %3.")
+                                             .arg(written)
+                                             .arg(size)
+                                             .arg(theDevice(device->node)));
     }
     return FT_OK;
 }
@@ -448,16 +546,16 @@ FT_STATUS D2XX_CALL ftWrite(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, 
 FT_STATUS D2XX_CALL ftClose(FT_HANDLE handle)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!isOpenHandle(handle))
+    Device *device = openDevice(handle);
+    if (!device)
         return notOpen();
-    void *context = g_device.context;
-    const QString node = g_device.node;
+    ftdi_context *context = device->context;
+    const QString node = device->node;
     const int result = g_api.close(context);
     const QString reason = result != 0 ? libftdiText(context) : QString();
     g_api.freeContext(context);
-    g_device.context = nullptr;
-    g_device.node.clear();
-    forgetReceived();
+    g_devices.erase(std::find_if(g_devices.begin(), g_devices.end(),
+                                 [device](const auto &open) { return open.get() == device; }));
     if (result != 0) {
         return fail(FT_IO_ERROR, QStringLiteral("Closing %1 failed (libftdi error %2: %3); it is closed all the same.")
                                      .arg(theDevice(node))
@@ -505,7 +603,7 @@ Loaded load()
     bind(library, "ftdi_usb_find_all", api.findAll, &missing);
     bind(library, "ftdi_list_free", api.freeList, &missing);
     bind(library, "ftdi_usb_open_dev", api.openDevice, &missing);
-    bind(library, "ftdi_usb_open_desc", api.openDescription, &missing);
+    bind(library, "ftdi_usb_get_strings", api.strings, &missing);
     bind(library, "ftdi_usb_reset", api.reset, &missing);
     bind(library, "ftdi_tciflush", api.flushReceive, nullptr);
     bind(library, "ftdi_tcoflush", api.flushTransmit, nullptr);
@@ -521,6 +619,7 @@ Loaded load()
     // Found through libftdi's own dependency on libusb-1.0.
     bind(library, "libusb_get_bus_number", api.busNumber, nullptr);
     bind(library, "libusb_get_device_address", api.deviceAddress, nullptr);
+    bind(library, "libusb_get_port_numbers", api.portNumbers, nullptr);
     bind(library, "libusb_get_device", api.deviceOfHandle, nullptr);
     if (!missing.isEmpty()) {
         result.error = QStringLiteral("%1 lacks %2").arg(name, missing.join(QStringLiteral(", ")));
@@ -551,10 +650,12 @@ const Functions *libftdiFunctions(QString *error)
     return loaded.complete ? &loaded.functions : nullptr;
 }
 
-QString libftdiLastError()
+QString libftdiLastError(FT_HANDLE handle)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_lastError;
+    if (const Device *device = openDevice(handle))
+        return device->lastError;
+    return t_lastError;
 }
 
 }  // namespace d2xx

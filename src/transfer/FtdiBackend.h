@@ -1,14 +1,15 @@
 #pragma once
 // The eight D2XX functions the program uses, and FT_OpenEx by serial
-// number, carried out by libftdi 1.x
-// (through libusb) instead of the vendor's driver library. Used when
-// libftd2xx cannot be loaded, and for a transfer whose chip the kernel's
-// ftdi_sio driver keeps from libftd2xx: libftdi reaches the same FTDI chips
-// and detaches ftdi_sio by itself.
+// number or by location, carried out by libftdi 1.x (through libusb) instead
+// of the vendor's driver library. Used when libftd2xx cannot be loaded, and
+// for a transfer whose chip the kernel's ftdi_sio driver keeps from
+// libftd2xx: libftdi reaches the same FTDI chips and detaches ftdi_sio by
+// itself.
 //
 // libftdi1.so.2 is loaded by name with dlopen at the first call; the program
-// does not link it. The program opens at most one device at a time, so there
-// is a single device context.
+// does not link it, and calls it through the declarations of libftdi's own
+// header. Several chips can be open at once, each with a libftdi context, a
+// receive buffer and a last failure of its own.
 
 #include "D2xx.h"
 
@@ -37,10 +38,12 @@ QString libftdiLibraryName();
 // the same answer.
 const Functions *libftdiFunctions(QString *error = nullptr);
 
-// A readable text of the last failure of any of the eight functions, naming
-// the cause where it is known (no device, no permission on the device node
-// and the udev rule that grants it, the device held by another program);
-// empty while nothing has failed.
-QString libftdiLastError();
+// A readable text of the last failure of a call on the open device
+// `handle`, naming the cause where it is known (no device, no permission on
+// the device node and the udev rule that grants it, the device held by
+// another program); empty while nothing has failed on it. For a handle that
+// is not open (an open that failed, a call after FT_Close), the last failure
+// of any call made from this thread.
+QString libftdiLastError(FT_HANDLE handle = nullptr);
 
 }  // namespace d2xx

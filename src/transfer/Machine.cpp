@@ -8,10 +8,12 @@
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
 #include "transfer/Formats.h"
+#include "transfer/UsbDevices.h"
 
 Machine::Machine(const QString &port, const QString &deviceFolder, QObject *parent)
     : QObject(parent)
     , m_port(port)
+    , m_named(NamedPort::parse(port))
     , m_deviceFolder(deviceFolder)
     , m_serial(std::make_unique<QtSerialControl>(deviceFolder))
     , m_library(std::make_unique<d2xx::Library>())
@@ -20,7 +22,7 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
     , m_engine(std::make_unique<TransferEngine>(*m_serial, *m_usb, *m_clock))
 {
     if (!overUsb()) {
-        m_serial->setCommPort(port.mid(3).toInt());
+        m_serial->setCommPort(m_named.comNumber());
         m_serial->setSettings(Texts::LineSettings);
     }
     TransferEngine *engine = m_engine.get();
@@ -28,7 +30,9 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
         if (overUsb() && !m_usb->deviceOpen())
             return;  // the failure follows at once
         if (overUsb()) {
-            m_device = usbSerial().isEmpty() ? QStringLiteral("USB") : QStringLiteral("USB chip ") + usbSerial();
+            m_device = !m_named.usbPath().isEmpty() ? QStringLiteral("USB chip at ") + m_named.usbPath()
+                : !usbSerial().isEmpty()           ? QStringLiteral("USB chip ") + usbSerial()
+                                                   : QStringLiteral("USB");
         } else {
             SerialPlaces places;
             places.deviceFolder = m_deviceFolder;
@@ -105,14 +109,9 @@ bool Machine::running() const
     return !m_ended && m_engine->running();
 }
 
-QString Machine::usbSerial() const
+QString Machine::usbChipEntry(const d2xx::FtdiDevice &chip, const QList<d2xx::FtdiDevice> &attached)
 {
-    return m_port.startsWith(QLatin1String("usb:")) ? m_port.mid(4) : QString();
-}
-
-QString Machine::usbChipEntry(const d2xx::FtdiDevice &chip)
-{
-    QString entry = chip.serialNumber.isEmpty() ? QStringLiteral("usb") : QStringLiteral("usb:") + chip.serialNumber;
+    QString entry = d2xx::usbPortOf(chip, attached).shellWord();
     entry += QStringLiteral("  ") + Texts::usbChipLine(chip.description, chip.serialNumber, chip.port);
     QStringList more;
     more << QStringLiteral("0403:%1").arg(chip.product)
@@ -128,17 +127,27 @@ bool Machine::start(const TransferJob &job)
     TransferJob mine = job;
     mine.port = overUsb() ? TransferJob::Port::Usb : TransferJob::Port::Serial;
     mine.usbSerial = usbSerial();
-    if (overUsb() && mine.usbSerial.isEmpty() && m_usb->driverAvailable()) {
-        // The driver's device 0 is only right while it is the only chip.
+    mine.usbPath = m_named.usbPath();
+    const bool byPlainUsb = m_named.kind() == NamedPort::Kind::AnyUsb;
+    const bool bySerial = m_named.kind() == NamedPort::Kind::UsbSerial;
+    if ((byPlainUsb || bySerial) && m_usb->driverAvailable()) {
+        // The driver's device 0 is only right while it is the only chip, and
+        // a serial number only while no other chip shares it.
         const QList<d2xx::FtdiDevice> chips = m_usb->attachedChips();
-        if (chips.size() > 1) {
+        const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(m_named, chips);
+        if (named.size() > 1) {
             QStringList entries;
-            for (const d2xx::FtdiDevice &chip : chips)
-                entries << QStringLiteral("  ") + usbChipEntry(chip);
+            for (const d2xx::FtdiDevice &chip : named)
+                entries << QStringLiteral("  ") + usbChipEntry(chip, chips);
             Ending e;
             e.kind = Ending::Kind::NotOpened;
-            e.message = Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n')));
-            e.statusLine = QStringLiteral("several FTDI chips; none named");
+            if (byPlainUsb) {
+                e.message = Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n')));
+                e.statusLine = QStringLiteral("several FTDI chips; none named");
+            } else {
+                e.message = Texts::usbSerialShared(usbSerial(), named.size(), entries.join(QLatin1Char('\n')));
+                e.statusLine = QStringLiteral("several FTDI chips carry this serial number");
+            }
             end(e);
             return false;
         }

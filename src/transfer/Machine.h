@@ -4,8 +4,10 @@
 // ending told once in one form. Several machines flash at once in one
 // process, each with its own Machine, all on the one event loop.
 
+#include "ports/NamedPort.h"
 #include "transfer/TransferEngine.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -39,23 +41,26 @@ public:
     };
 
     // `port`: "usb" (the only FTDI chip), "usb:SERIAL" (the chip of that
-    // serial number) or "COM1".."COM9"; serial devices are found in
+    // serial number), "usb@PATH" (the chip at that USB path) or
+    // "COM1".."COM9", as NamedPort reads them; serial devices are found in
     // `deviceFolder`.
     Machine(const QString &port, const QString &deviceFolder, QObject *parent = nullptr);
     ~Machine() override;
 
     QString port() const { return m_port; }
-    bool overUsb() const { return m_port.startsWith(QLatin1String("usb")); }
+    bool overUsb() const { return m_named.overUsb(); }
     // The serial number of "usb:SERIAL"; empty otherwise.
-    QString usbSerial() const;
+    QString usbSerial() const { return m_named.serialNumber(); }
     // What is known of the system, to say what stands in the way of a
     // serial port that does not open (none: nothing is said).
     void setSystemFacts(const SystemFacts *facts) { m_facts = facts; }
 
-    // One chip as --list-ports and the refusal of plain "usb" show it:
-    // "usb:A1B2C3D4  FT232R USB UART, serial number A1B2C3D4, USB path 1-1
-    // (0403:6001 at /dev/bus/usb/001/002)".
-    static QString usbChipEntry(const d2xx::FtdiDevice &chip);
+    // One chip among those `attached`, as --list-ports and the refusal of
+    // plain "usb" show it: "usb:A1B2C3D4  FT232R USB UART, serial number
+    // A1B2C3D4, USB path 1-1 (0403:6001 at /dev/bus/usb/001/002)"; named by
+    // its place where its serial number is missing or shared, and quoted
+    // where a shell needs it, as --port takes it.
+    static QString usbChipEntry(const d2xx::FtdiDevice &chip, const QList<d2xx::FtdiDevice> &attached);
     // What the port stands for once it is open: the serial device, or the
     // USB chip's node; empty before.
     QString device() const { return m_device; }
@@ -84,6 +89,7 @@ private:
     void end(Ending ending);
 
     QString m_port;
+    NamedPort m_named;
     QString m_deviceFolder;
     QString m_device;
     const SystemFacts *m_facts = nullptr;

@@ -62,7 +62,7 @@ bool TransferEngine::start(const TransferJob &job)
         }
         // A device that did not open shows itself at the first poll, as
         // the window has always told it: through the USB error.
-        m_usb.OpenUSBDevice(m_job.usbSerial);
+        m_usb.OpenUSBDevice(m_job.usbSerial, m_job.usbPath);
         m_usbDeviceOpened = m_usb.deviceOpen();
     } else {
         try {

@@ -38,9 +38,12 @@ struct TransferJob
     // (sent from memory), else the file's identity, which it must keep.
     QByteArray image;
     FileIdentity identity;
-    // Over USB: the serial number of the chip to send to; empty while a
-    // single chip is attached (the driver's device 0).
+    // Over USB: the serial number of the chip to send to, or the USB path
+    // where it is plugged in (as 1-1.2) for a chip whose serial number is
+    // missing or shared; both empty while a single chip is attached (the
+    // driver's device 0).
     QString usbSerial;
+    QString usbPath;
     QString sha256;         // the image's fingerprint, when known at the start
 
     // The job for a file that passed the check.

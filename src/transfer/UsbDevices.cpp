@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <grp.h>
@@ -22,7 +24,7 @@ QString attribute(const QString &folder, const char *name)
     QFile file(folder + QLatin1Char('/') + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromLatin1(file.readAll().trimmed());
+    return QString::fromUtf8(file.readAll().trimmed());
 }
 
 }  // namespace
@@ -43,6 +45,7 @@ QList<FtdiDevice> attachedFtdiDevices(const QString &sysRoot, const QString &dev
         device.port = name;
         device.product = attribute(folder, "idProduct");
         device.serialNumber = attribute(folder, "serial");
+        device.serialBytes = device.serialNumber.toUtf8();
         device.description = attribute(folder, "product");
         bool busOk = false;
         bool addressOk = false;
@@ -69,6 +72,60 @@ QList<FtdiDevice> attachedFtdiDevices(const QString &sysRoot, const QString &dev
         found << device;
     }
     return found;
+}
+
+std::uint32_t locationIdOfUsbPath(const QString &usbPath)
+{
+    if (!NamedPort::isUsbPath(usbPath))
+        return 0;
+    const QStringList parts = usbPath.split(QLatin1Char('-'));
+    QStringList numbers{parts.at(0)};
+    numbers += parts.at(1).split(QLatin1Char('.'));
+    if (numbers.size() > 8)
+        return 0;
+    std::uint32_t id = 0;
+    for (const QString &number : numbers) {
+        const int n = number.toInt();
+        if (n > 15)
+            return 0;
+        id = id << 4 | std::uint32_t(n);
+    }
+    return id;
+}
+
+QString usbPathOfLocationId(std::uint32_t locationId)
+{
+    QStringList digits;
+    for (std::uint32_t id = locationId; id != 0; id >>= 4)
+        digits.prepend(QString::number(id & 0xf));
+    if (digits.size() < 2 || digits.contains(QStringLiteral("0")))
+        return QString();
+    const QString bus = digits.takeFirst();
+    return bus + QLatin1Char('-') + digits.join(QLatin1Char('.'));
+}
+
+NamedPort usbPortOf(const FtdiDevice &chip, const QList<FtdiDevice> &attached)
+{
+    const auto sameSerial = std::count_if(attached.cbegin(), attached.cend(), [&](const FtdiDevice &other) {
+        return other.serialNumber == chip.serialNumber;
+    });
+    if (!chip.serialNumber.isEmpty() && sameSerial <= 1)
+        return NamedPort::usbSerial(chip.serialNumber);
+    if (!chip.port.isEmpty())
+        return NamedPort::usbPlace(chip.port);
+    return NamedPort::anyUsb();
+}
+
+QList<FtdiDevice> chipsNamedBy(const NamedPort &name, const QList<FtdiDevice> &attached)
+{
+    QList<FtdiDevice> named;
+    for (const FtdiDevice &chip : attached) {
+        if (name.kind() == NamedPort::Kind::AnyUsb
+            || (name.kind() == NamedPort::Kind::UsbSerial && chip.serialNumber == name.serialNumber())
+            || (name.kind() == NamedPort::Kind::UsbPlace && chip.port == name.usbPath()))
+            named << chip;
+    }
+    return named;
 }
 
 bool accessDenied(const QString &node)

@@ -2,9 +2,14 @@
 // What Linux shows in sysfs about the FTDI USB devices attached, to say why
 // one cannot be opened. Without sysfs (on other systems) nothing is found.
 
+#include "ports/NamedPort.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
 
 namespace d2xx {
 
@@ -17,7 +22,25 @@ struct FtdiDevice
     QStringList serialPorts;          // that driver's ports, as /dev/ttyUSB0
     QString serialNumber;             // the chip's serial number, as "A1B2C3D4"; may be empty
     QString description;              // the product's name, as "FT232R USB UART"
+    // The serial number as the driver library reports it, to open the chip by it.
+    QByteArray serialBytes;
+    // The driver library's location id; 0 where it gives none.
+    std::uint32_t locationId = 0;
 };
+
+// The location id of a USB path, as the driver library forms it: one hex
+// digit each for the bus and the ports on the way (1-1.2 is 0x112); 0 for a
+// path that has no such id (a bus or port number above 15).
+std::uint32_t locationIdOfUsbPath(const QString &usbPath);
+// The USB path of a location id; empty for 0.
+QString usbPathOfLocationId(std::uint32_t locationId);
+
+// How a chip among `attached` is named without ambiguity: by its serial
+// number where no other chip has the same, else by its USB path; plain
+// "usb" for a chip that has neither.
+NamedPort usbPortOf(const FtdiDevice &chip, const QList<FtdiDevice> &attached);
+// The chips among `attached` that `name` names: for plain "usb", all.
+QList<FtdiDevice> chipsNamedBy(const NamedPort &name, const QList<FtdiDevice> &attached);
 
 // The FTDI devices (vendor 0403) in `sysRoot`/bus/usb/devices, with their
 // device nodes and serial ports under `devRoot`.

@@ -56,6 +56,8 @@ private slots:
     void usbChips_plainUsbTakesOnlyASingleChip_data();
     void usbChips_plainUsbTakesOnlyASingleChip();
     void listPorts_namesEachUsbChipBySerialNumber();
+    void usbChips_theNameListedIsOneShellWordThatPortTakes_data();
+    void usbChips_theNameListedIsOneShellWordThatPortTakes();
     void busyPort_namesTheProgramThatHoldsIt();
     void busyPort_outsideTextIsShownHarmless_data();
     void busyPort_outsideTextIsShownHarmless();
@@ -98,6 +100,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_files;
     QString m_state;  // XDG_STATE_HOME of the program
+    // FTSIM_RECEIVED in m_files; a '#' gives each chip a file of its own.
+    QString m_receivedName = QStringLiteral("received.bin");
     std::unique_ptr<DeviceFolder> m_devices;
     QString m_image;
     std::unique_ptr<QProcess> m_process;
@@ -109,6 +113,7 @@ void CliTest::init()
     m_devices = std::make_unique<DeviceFolder>();
     m_image = makeImageFile(*m_files, ImageSize);
     m_state = m_files->filePath(QStringLiteral("state"));
+    m_receivedName = QStringLiteral("received.bin");
 }
 
 QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, const QString &program, int errFd)
@@ -121,7 +126,7 @@ QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, c
     if (usbSim) {
         env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(FTSIM_DIR));
         env.insert(QStringLiteral("FTSIM_LOG"), m_files->filePath(QStringLiteral("calls.log")));
-        env.insert(QStringLiteral("FTSIM_RECEIVED"), m_files->filePath(QStringLiteral("received.bin")));
+        env.insert(QStringLiteral("FTSIM_RECEIVED"), m_files->filePath(m_receivedName));
         env.insert(QStringLiteral("FTSIM_OPENED"), m_files->filePath(QStringLiteral("opened.txt")));
     }
     for (const QString &name : env.keys())
@@ -189,7 +194,7 @@ void CliTest::exitStatus_tellsTheEnding_data()
     const QString small = QStringLiteral("@small");
     QTest::newRow("no file") << QStringList{} << false << QByteArray() << 2 << "no firmware file given";
     QTest::newRow("unknown port") << QStringList{"--port", "COM12", image} << false << QByteArray() << 2
-                                  << "--port takes usb, usb:SERIAL or COM1 to COM9";
+                                  << "--port takes usb, usb:SERIAL, usb@PATH or COM1 to COM9";
     QTest::newRow("same port twice") << QStringList{"--port", "COM3", "--port", "com3", image} << false << QByteArray()
                                      << 2 << "--port COM3 is named twice";
     QTest::newRow("station that lists") << QStringList{"--wait", "--list-ports"} << false << QByteArray() << 2
@@ -302,8 +307,12 @@ void CliTest::usbChips_plainUsbTakesOnlyASingleChip_data()
     const QStringList refused{
         "2 FTDI USB chips are attached, and it is not known which one is the machine, so nothing was sent.",
         "--port usb:SERIAL",
-        "\n  usb:A1B2C3D4  FT232R USB UART, serial number A1B2C3D4 (0403:6001)",
-        "\n  usb:B5C6D7E8  FT230X Basic UART, serial number B5C6D7E8 (0403:6001)"};
+        "\n  usb:A1B2C3D4  FT232R USB UART, serial number A1B2C3D4, USB path 1-1 (0403:6001)",
+        "\n  usb:B5C6D7E8  FT230X Basic UART, serial number B5C6D7E8, USB path 1-2 (0403:6001)"};
+    const QByteArray sharedSerial = "DUP001,FT232R USB UART;DUP001,FT230X Basic UART";
+    const QStringList byPlace{
+        "\n  usb@1-1  FT232R USB UART, serial number DUP001, USB path 1-1 (0403:6001)",
+        "\n  usb@1-2  FT230X Basic UART, serial number DUP001, USB path 1-2 (0403:6001)"};
     QTest::newRow("one chip, plain usb") << oneChip << QString() << 0 << "A1B2C3D4" << QStringList();
     QTest::newRow("one chip, named") << oneChip << "usb:A1B2C3D4" << 0 << "A1B2C3D4" << QStringList();
     QTest::newRow("two chips, no --port") << TwoChips << QString() << 4 << QString() << refused;
@@ -316,6 +325,25 @@ void CliTest::usbChips_plainUsbTakesOnlyASingleChip_data()
                        "FT_DEVICE_NOT_FOUND)"};
     QTest::newRow("usb: without a serial number")
         << TwoChips << "usb:" << 2 << QString() << QStringList{"--port usb: takes the serial number of an FTDI chip"};
+    // A serial number two chips share names neither: nothing is opened, and
+    // the chips it fits are listed by their places.
+    QTest::newRow("a serial number two chips share")
+        << sharedSerial << "usb:DUP001" << 4 << QString()
+        << QStringList{"2 FTDI USB chips carry the serial number DUP001, so it does not tell which one is the "
+                       "machine, and nothing was sent. Name the machine's chip by its USB path with --port usb@PATH:"}
+               + byPlace;
+    QTest::newRow("plain usb, two chips sharing a serial number")
+        << sharedSerial << "usb" << 4 << QString() << QStringList{"2 FTDI USB chips are attached"} + byPlace;
+    QTest::newRow("plain usb, two chips without serial numbers")
+        << QByteArray(",FT232R USB UART;,FT232R USB UART") << "usb" << 4 << QString()
+        << QStringList{"\n  usb@1-2  FT232R USB UART, serial number (none), USB path 1-2 (0403:6001)"};
+    QTest::newRow("a place where no chip is")
+        << sharedSerial << "usb@1-5" << 4 << QString()
+        << QStringList{"No FTDI USB chip is plugged in at USB path 1-5."};
+    QTest::newRow("usb@ with no USB path") << sharedSerial << "usb@1.2" << 2 << QString()
+                                           << QStringList{"--port usb@ takes the USB path of an FTDI chip"};
+    QTest::newRow("a control character in a serial number")
+        << TwoChips << "usb:A1B2\tC3D4" << 2 << QString() << QStringList{"--port usb: takes the serial number"};
 }
 
 void CliTest::usbChips_plainUsbTakesOnlyASingleChip()
@@ -359,11 +387,64 @@ void CliTest::listPorts_namesEachUsbChipBySerialNumber()
     QCOMPARE(r.status, 0);
     const QStringList usbLines = r.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^USB  ")));
     QCOMPARE(usbLines, (QStringList{
-        "USB  usb:A1B2C3D4  FT232R USB UART, serial number A1B2C3D4 (0403:6001)",
-        "USB  usb:B5C6D7E8  FT230X Basic UART, serial number B5C6D7E8 (0403:6001)",
-        "USB  usb:C9D0E1F2  FTDI chip, serial number C9D0E1F2 (0403:6001)",
+        "USB  usb:A1B2C3D4  FT232R USB UART, serial number A1B2C3D4, USB path 1-1 (0403:6001)",
+        "USB  usb:B5C6D7E8  FT230X Basic UART, serial number B5C6D7E8, USB path 1-2 (0403:6001)",
+        "USB  usb:C9D0E1F2  FTDI chip, serial number C9D0E1F2, USB path 1-3 (0403:6001)",
         QStringLiteral("USB  driver: libftd2xx.so")}));
     QVERIFY(fileBytes(m_files->filePath(QStringLiteral("opened.txt"))).isEmpty());
+}
+
+void CliTest::usbChips_theNameListedIsOneShellWordThatPortTakes_data()
+{
+    QTest::addColumn<QByteArray>("devices");  // FTSIM_DEVICES
+    QTest::addColumn<int>("chip");            // the one flashed, by its place in the list
+    QTest::addColumn<QString>("listed");      // its name, as --list-ports shows it
+
+    QTest::newRow("serial numbers shared") << QByteArray("DUP001,FT232R USB UART;DUP001,FT232R USB UART") << 1
+                                           << "usb@1-2";
+    QTest::newRow("no serial numbers") << QByteArray(",FT232R USB UART;,FT230X Basic UART") << 0 << "usb@1-1";
+    QTest::newRow("a serial number of its own beside shared ones")
+        << QByteArray("DUP001,FT232R USB UART;C9D0E1F2,FT232R USB UART;DUP001,FT232R USB UART") << 1
+        << "usb:C9D0E1F2";
+    QTest::newRow("behind a hub") << QByteArray("DUP001,FT232R USB UART,0x1123;DUP001,FT232R USB UART,0x1124") << 1
+                                  << "usb@1-1.2.4";
+    QTest::newRow("a serial number with a space") << QByteArray("A B,FT232R USB UART;C9D0E1F2,FT232R USB UART") << 0
+                                                  << "'usb:A B'";
+    QTest::newRow("a serial number with an accent")
+        << QByteArray("caf\xc3\xa9,FT232R USB UART;C9D0E1F2,FT232R USB UART") << 0 << QString::fromUtf8("usb:café");
+    QTest::newRow("a serial number with shell characters")
+        << QByteArray("O'K$1;C9D0E1F2,FT232R USB UART;A1B2C3D4,FT232R USB UART") << 0 << "'usb:O'\\''K$1'";
+}
+
+void CliTest::usbChips_theNameListedIsOneShellWordThatPortTakes()
+{
+    QFETCH(QByteArray, devices);
+    QFETCH(int, chip);
+    QFETCH(QString, listed);
+    m_receivedName = QStringLiteral("received-#.bin");
+    qputenv("FTSIM_DEVICES", devices);
+    const Run list = run({QStringLiteral("--list-ports")}, true);
+    QCOMPARE(list.status, 0);
+    const QStringList usbLines =
+        list.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^USB  \\S")));
+    QVERIFY2(usbLines.size() > chip, qPrintable(list.out));
+    QVERIFY2(usbLines[chip].startsWith(QStringLiteral("USB  %1  ").arg(listed)), qPrintable(usbLines[chip]));
+
+    // The name as listed, typed into a shell after --port.
+    const QString small = makeImageFile(*m_files, 1000, QStringLiteral("small.bin"));
+    const Run r = finish(start({QStringLiteral("-c"), QStringLiteral("exec \"$0\" --yes --port %1 \"$1\"").arg(listed),
+                                QStringLiteral(CLI_PROGRAM), small},
+                               true, -1, QStringLiteral("/bin/sh")));
+    qunsetenv("FTSIM_DEVICES");
+    QVERIFY2(r.status == 0, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    const QStringList chips = QString::fromUtf8(devices).split(QLatin1Char(';'));
+    for (int i = 0; i < chips.size(); ++i) {
+        const QByteArray received = fileBytes(m_files->filePath(QStringLiteral("received-%1.bin").arg(i)));
+        if (i == chip)
+            QVERIFY(received == imageBytes(1000));
+        else
+            QCOMPARE(received.size(), 0);
+    }
 }
 
 void CliTest::busyPort_namesTheProgramThatHoldsIt()

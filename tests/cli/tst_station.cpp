@@ -8,10 +8,13 @@
 #include "firmware/Fingerprint.h"
 #include "history/FlashHistory.h"
 
+#include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -42,6 +45,8 @@ private slots:
     void combinedStatus_isTheWorstEnding();
     void severalPorts_eachMachineEndsOnItsOwn_data();
     void severalPorts_eachMachineEndsOnItsOwn();
+    void severalUsbChips_eachGetsItsImageAndItsOwnError_data();
+    void severalUsbChips_eachGetsItsImageAndItsOwnError();
     void interrupt_stopsEveryMachine();
     void station_flashesMachineAfterMachine();
     void station_imageRewrittenWhileWaiting_data();
@@ -63,6 +68,7 @@ private:
     QString m_image;
     std::unique_ptr<QProcess> m_process;
     QString m_out;
+    QHash<QString, QString> m_env;  // added to the program's environment
 };
 
 void StationTest::init()
@@ -71,6 +77,7 @@ void StationTest::init()
     m_devices = std::make_unique<DeviceFolder>();
     m_image = makeImageFile(*m_files, ImageSize);
     m_out.clear();
+    m_env.clear();
 }
 
 QProcess *StationTest::start(const QStringList &arguments)
@@ -81,6 +88,8 @@ QProcess *StationTest::start(const QStringList &arguments)
     for (const QString &name : env.keys())
         if (name.startsWith(QLatin1String("FTSIM_")))
             env.remove(name);
+    for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
+        env.insert(it.key(), it.value());
     m_process->setProcessEnvironment(env);
     m_process->start(QStringLiteral(CLI_PROGRAM), arguments);
     return m_process.get();
@@ -205,6 +214,69 @@ void StationTest::severalPorts_eachMachineEndsOnItsOwn()
             QVERIFY(r.out.contains(ports[i] + QStringLiteral(": Finished in ")));
         } else {
             QVERIFY2(r.err.contains(ports[i] + QStringLiteral(": ")), qPrintable(r.err));
+        }
+    }
+}
+
+void StationTest::severalUsbChips_eachGetsItsImageAndItsOwnError_data()
+{
+    QTest::addColumn<QByteArray>("devices");   // FTSIM_DEVICES
+    QTest::addColumn<QStringList>("ports");    // the n-th is chip n of the list
+    QTest::addColumn<int>("failing");          // the chip whose write of chunk 3 fails; -1: none
+    QTest::addColumn<int>("status");
+    const QByteArray four = "A1B2C3D4,FT232R USB UART;B5C6D7E8,FT232R USB UART;C9D0E1F2,FT232R USB UART;"
+                            "D3E4F5A6,FT232R USB UART";
+    const QStringList fourPorts{"usb:A1B2C3D4", "usb:B5C6D7E8", "usb:C9D0E1F2", "usb:D3E4F5A6"};
+    QTest::newRow("two chips") << QByteArray("A1B2C3D4,FT232R USB UART;B5C6D7E8,FT230X Basic UART")
+                               << QStringList{"usb:A1B2C3D4", "usb:B5C6D7E8"} << -1 << 0;
+    QTest::newRow("two chips, the second fails")
+        << QByteArray("A1B2C3D4,FT232R USB UART;B5C6D7E8,FT230X Basic UART")
+        << QStringList{"usb:A1B2C3D4", "usb:B5C6D7E8"} << 1 << 5;
+    QTest::newRow("two chips sharing a serial number, by place")
+        << QByteArray("DUP001,FT232R USB UART;DUP001,FT232R USB UART") << QStringList{"usb@1-1", "usb@1-2"} << -1
+        << 0;
+    QTest::newRow("four chips") << four << fourPorts << -1 << 0;
+    QTest::newRow("four chips, the first fails") << four << fourPorts << 0 << 5;
+}
+
+void StationTest::severalUsbChips_eachGetsItsImageAndItsOwnError()
+{
+    QFETCH(QByteArray, devices);
+    QFETCH(QStringList, ports);
+    QFETCH(int, failing);
+    QFETCH(int, status);
+    // Of another size, so that no programming wait follows.
+    constexpr qint64 Size = 4000;
+    const QString small = makeImageFile(*m_files, Size, QStringLiteral("small.bin"));
+    m_env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(FTSIM_DIR));
+    m_env.insert(QStringLiteral("FTSIM_DEVICES"), QString::fromUtf8(devices));
+    m_env.insert(QStringLiteral("FTSIM_RECEIVED"), m_files->filePath(QStringLiteral("received-#.bin")));
+    m_env.insert(QStringLiteral("FTSIM_LOG"), m_files->filePath(QStringLiteral("calls.log")));
+    if (failing >= 0)
+        m_env.insert(QStringLiteral("FTSIM_FAIL_%1").arg(failing), QStringLiteral("FT_Write@3"));
+    QStringList arguments{QStringLiteral("--yes")};
+    for (const QString &port : ports)
+        arguments << QStringLiteral("--port") << port;
+    start(arguments << small);
+    const Run r = finish();
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    for (int i = 0; i < ports.size(); ++i) {
+        QFile file(m_files->filePath(QStringLiteral("received-%1.bin").arg(i)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray received = file.readAll();
+        const QStringList errors = r.err.split(QLatin1Char('\n')).filter(QRegularExpression(
+            QStringLiteral("^%1: ").arg(QRegularExpression::escape(ports[i]))));
+        // Port, device (some words), ending, bytes, seconds.
+        const QStringList row = summaryRow(r.out, ports[i]);
+        const QString ending = row.value(row.size() - 3);
+        if (i == failing) {
+            QCOMPARE(ending, QStringLiteral("failed"));
+            QCOMPARE(received, imageBytes(Size).left(2 * 200));
+            QVERIFY2(errors.join(QLatin1Char('\n')).contains(QStringLiteral("FT_Write returned 4")), qPrintable(r.err));
+        } else {
+            QCOMPARE(ending, QStringLiteral("finished"));
+            QVERIFY2(received == imageBytes(Size), qPrintable(ports[i]));
+            QVERIFY2(!errors.join(QLatin1Char('\n')).contains(QStringLiteral("FT_Write")), qPrintable(r.err));
         }
     }
 }

@@ -23,6 +23,7 @@
 #include "common/Texts.h"
 #include "firmware/FileProcess.h"
 #include "transfer/FtdiBackend.h"
+#include "transfer/Machine.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -549,6 +550,10 @@ private slots:
     void secondOpen_isRefusedAndKeepsTheFirst();
     void openBySerialNumber_takesThatChipAlone_data();
     void openBySerialNumber_takesThatChipAlone();
+    void twoChipsOpenAtOnce_eachKeepsItsBytesAndItsError_data();
+    void twoChipsOpenAtOnce_eachKeepsItsBytesAndItsError();
+    void twoMachinesAtOnce_eachGetsItsWholeImage_data();
+    void twoMachinesAtOnce_eachGetsItsWholeImage();
     void window_sendsThroughTheBackend_data();
     void window_sendsThroughTheBackend();
     void window_takesTheChipFromFtdiSioThroughLibftdi_data();
@@ -562,6 +567,7 @@ private:
     const Functions *ft = nullptr;
     std::unique_ptr<UsbBus> m_bus;
     FT_HANDLE m_handle = nullptr;
+    FT_HANDLE m_secondHandle = nullptr;
 };
 
 void FtdiBackendTest::initTestCase()
@@ -585,9 +591,11 @@ void FtdiBackendTest::init()
 
 void FtdiBackendTest::cleanup()
 {
-    if (m_handle)
-        ft->FT_Close(m_handle);
+    for (FT_HANDLE handle : {m_handle, m_secondHandle})
+        if (handle)
+            ft->FT_Close(handle);
     m_handle = nullptr;
+    m_secondHandle = nullptr;
     m_bus.reset();
 }
 
@@ -1035,6 +1043,121 @@ void FtdiBackendTest::openBySerialNumber_takesThatChipAlone()
     const QString node = QStringLiteral("/dev/bus/usb/001/%1").arg(opened + 1, 3, 10, QLatin1Char('0'));
     QVERIFY2(libftdiLastError().startsWith(QStringLiteral("Writing 3 bytes to the USB device %1 failed").arg(node)),
              qPrintable(libftdiLastError()));
+}
+
+void FtdiBackendTest::twoChipsOpenAtOnce_eachKeepsItsBytesAndItsError_data()
+{
+    QTest::addColumn<DWORD>("flags");
+    QTest::addColumn<QByteArray>("first");   // FT_OpenEx's argument: a serial number, or a location id
+    QTest::addColumn<QByteArray>("second");
+    QTest::newRow("by serial number") << FT_OPEN_BY_SERIAL_NUMBER << QByteArray("FT0001") << QByteArray("FT0002");
+    QTest::newRow("by location") << FT_OPEN_BY_LOCATION << QByteArray("0x11") << QByteArray("0x12");
+}
+
+void FtdiBackendTest::twoChipsOpenAtOnce_eachKeepsItsBytesAndItsError()
+{
+    QFETCH(DWORD, flags);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QVERIFY(m_bus->addChip());
+    QVERIFY(m_bus->addSecondChip());
+    m_bus->second.serialNumber = QStringLiteral("FT0002");
+    auto open = [&](QByteArray name, FT_HANDLE *handle) {
+        void *arg = flags == FT_OPEN_BY_LOCATION ? reinterpret_cast<void *>(std::uintptr_t(name.toUInt(nullptr, 16)))
+                                                 : static_cast<void *>(name.data());
+        const FT_STATUS status = ft->FT_OpenEx(arg, flags, handle);
+        if (status != FT_OK)
+            qWarning("FT_OpenEx %s: %s", name.constData(), qPrintable(libftdiLastError()));
+        return status;
+    };
+    FT_HANDLE a = nullptr;
+    FT_HANDLE b = nullptr;
+    QCOMPARE(open(first, &a), FT_OK);
+    m_handle = a;
+    QCOMPARE(open(second, &b), FT_OK);
+    m_secondHandle = b;
+    QVERIFY(a != b);
+    // The same chip again is refused, and both stay open.
+    FT_HANDLE again = nullptr;
+    QCOMPARE(open(first, &again), FT_DEVICE_NOT_OPENED);
+
+    m_bus->second.failWrite(WriteFault::Stall, 2);
+    char one[] = "one";
+    char two[] = "two";
+    DWORD written = 0;
+    QCOMPARE(ft->FT_Write(a, one, 3, &written), FT_OK);
+    QCOMPARE(ft->FT_Write(b, two, 3, &written), FT_OK);
+    QVERIFY(ft->FT_Write(b, two, 3, &written) != FT_OK);
+    QCOMPARE(ft->FT_Write(a, one, 3, &written), FT_OK);
+    DWORD queued = 7;
+    QCOMPARE(ft->FT_GetQueueStatus(a, &queued), FT_OK);
+    QCOMPARE(m_bus->chip.receivedBytes(), QByteArray("oneone"));
+    QCOMPARE(m_bus->second.receivedBytes(), QByteArray("two"));
+    // Each chip's failure is its own.
+    QCOMPARE(libftdiLastError(a), QString());
+    QVERIFY2(libftdiLastError(b).startsWith(QStringLiteral("Writing 3 bytes to the USB device /dev/bus/usb/001/003 "
+                                                           "failed")),
+             qPrintable(libftdiLastError(b)));
+
+    QCOMPARE(ft->FT_Close(b), FT_OK);
+    m_secondHandle = nullptr;
+    QCOMPARE(ft->FT_Write(a, one, 3, &written), FT_OK);
+    QCOMPARE(m_bus->chip.receivedBytes(), QByteArray("oneoneone"));
+    QCOMPARE(m_bus->second.allEvents().last(), QStringLiteral("release 0"));
+}
+
+void FtdiBackendTest::twoMachinesAtOnce_eachGetsItsWholeImage_data()
+{
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<int>("stallingChunk");  // of the second machine; 0: none
+    QTest::newRow("by serial number") << QStringList{"usb:FT0001", "usb:FT0002"} << 0;
+    QTest::newRow("by place") << QStringList{"usb@1-1", "usb@1-2"} << 0;
+    QTest::newRow("by serial number, the second stalls at chunk 3") << QStringList{"usb:FT0001", "usb:FT0002"} << 3;
+}
+
+void FtdiBackendTest::twoMachinesAtOnce_eachGetsItsWholeImage()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(int, stallingChunk);
+    d2xx::Library library;
+    QVERIFY2(library.functions() && library.usesLibftdi(),
+             "FTDI's own library is installed: the machines would not use libftdi");
+    QVERIFY(m_bus->addChip());
+    QVERIFY(m_bus->addSecondChip());
+    m_bus->second.serialNumber = QStringLiteral("FT0002");
+    if (stallingChunk)
+        m_bus->second.failWrite(WriteFault::Stall, stallingChunk);
+    // Of another size, so that no programming wait follows.
+    constexpr qint64 Size = 4000;
+    QTemporaryDir images;
+    QVERIFY(images.isValid());
+    const QString imagePath = makeImageFile(images, Size);
+    const TransferJob job = TransferJob::checked(imagePath, checkImage(imagePath), TransferJob::Port::Usb);
+
+    std::vector<std::unique_ptr<Machine>> machines;
+    for (const QString &port : ports)
+        machines.push_back(std::make_unique<Machine>(port, images.path()));
+    for (const auto &machine : machines)
+        QVERIFY(machine->start(job));
+    QVERIFY(serveUntil([&] {
+        return std::all_of(machines.cbegin(), machines.cend(), [](const auto &m) { return m->hasEnded(); });
+    }, 60000));
+
+    const Machine::Ending &first = machines[0]->ending();
+    QVERIFY2(first.kind == Machine::Ending::Kind::Finished, qPrintable(first.message));
+    QVERIFY(m_bus->chip.receivedBytes() == imageBytes(Size));
+    const Machine::Ending &second = machines[1]->ending();
+    if (!stallingChunk) {
+        QVERIFY2(second.kind == Machine::Ending::Kind::Finished, qPrintable(second.message));
+        QVERIFY(m_bus->second.receivedBytes() == imageBytes(Size));
+        return;
+    }
+    QVERIFY2(second.kind == Machine::Ending::Kind::Failed, qPrintable(second.message));
+    QVERIFY(m_bus->second.receivedBytes() == imageBytes(Size).left((stallingChunk - 1) * ChunkBytes));
+    // The failure names the second chip's node alone.
+    QVERIFY2(second.message.contains(QStringLiteral("Writing 200 bytes to the USB device /dev/bus/usb/001/003 failed")),
+             qPrintable(second.message));
+    QVERIFY(!second.message.contains(QStringLiteral("/dev/bus/usb/001/002")));
 }
 
 void FtdiBackendTest::window_sendsThroughTheBackend_data()

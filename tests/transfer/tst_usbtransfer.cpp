@@ -127,6 +127,8 @@ private slots:
     void severalChips_theWindowAsksAndSendsOnlyToTheChosenOne_data();
     void severalChips_theWindowAsksAndSendsOnlyToTheChosenOne();
     void chosenChip_isKeptWhileItStaysAttached();
+    void chosenChipGone_theWindowAsksAgain_data();
+    void chosenChipGone_theWindowAsksAgain();
     void libraryWithoutDeviceList_data();
     void libraryWithoutDeviceList();
 
@@ -792,26 +794,48 @@ void UsbTransferTest::severalChips_theWindowAsksAndSendsOnlyToTheChosenOne_data(
     QTest::addColumn<int>("answer");            // to the question, if asked; -1: Cancel
     QTest::addColumn<QStringList>("offered");   // empty: not asked
     QTest::addColumn<QString>("openCall");      // empty: nothing opened
+    QTest::addColumn<QString>("opened");        // the serial number of the chip opened
 
     QTest::newRow("the simulated machine alone: not asked")
-        << QByteArray() << QStringList() << 0 << QStringList() << "FT_Open 0";
+        << QByteArray() << QStringList() << 0 << QStringList() << "FT_Open 0" << "FTSIM001";
     QTest::newRow("one chip: not asked, the driver's device 0")
-        << QByteArray("A1B2C3D4,FT232R USB UART") << QStringList{"A1B2C3D4"} << 0 << QStringList() << "FT_Open 0";
+        << QByteArray("A1B2C3D4,FT232R USB UART") << QStringList{"A1B2C3D4"} << 0 << QStringList() << "FT_Open 0"
+        << "A1B2C3D4";
     QTest::newRow("two chips, the second chosen")
         << TwoChips << QStringList{"A1B2C3D4", "B5C6D7E8"} << 1
         << QStringList{"FT232R USB UART, serial number A1B2C3D4, USB path 1-1",
                        "FT230X Basic UART, serial number B5C6D7E8, USB path 1-2"}
-        << "FT_OpenEx B5C6D7E8 1";
-    // Where the system shows nothing of them, the question has no USB path.
+        << "FT_OpenEx B5C6D7E8 1" << "B5C6D7E8";
+    // Where the system shows nothing of them, the USB path is the driver
+    // library's location id.
     QTest::newRow("three chips, the first chosen")
         << QByteArray("A1B2C3D4,FT232R USB UART;B5C6D7E8,FT230X Basic UART;C9D0E1F2,") << QStringList() << 0
-        << QStringList{"FT232R USB UART, serial number A1B2C3D4", "FT230X Basic UART, serial number B5C6D7E8",
-                       "FTDI chip, serial number C9D0E1F2"}
-        << "FT_OpenEx A1B2C3D4 1";
+        << QStringList{"FT232R USB UART, serial number A1B2C3D4, USB path 1-1",
+                       "FT230X Basic UART, serial number B5C6D7E8, USB path 1-2",
+                       "FTDI chip, serial number C9D0E1F2, USB path 1-3"}
+        << "FT_OpenEx A1B2C3D4 1" << "A1B2C3D4";
     QTest::newRow("two chips, Cancel")
         << TwoChips << QStringList() << -1
-        << QStringList{"FT232R USB UART, serial number A1B2C3D4", "FT230X Basic UART, serial number B5C6D7E8"}
-        << QString();
+        << QStringList{"FT232R USB UART, serial number A1B2C3D4, USB path 1-1",
+                       "FT230X Basic UART, serial number B5C6D7E8, USB path 1-2"}
+        << QString() << QString();
+    // A serial number two chips share, or none, tells neither: the chip
+    // chosen is opened by its place.
+    QTest::newRow("two chips sharing a serial number, the second chosen")
+        << QByteArray("DUP001,FT232R USB UART;DUP001,FT232R USB UART") << QStringList() << 1
+        << QStringList{"FT232R USB UART, serial number DUP001, USB path 1-1",
+                       "FT232R USB UART, serial number DUP001, USB path 1-2"}
+        << "FT_OpenEx 0x12 4" << "DUP001";
+    QTest::newRow("two chips sharing a serial number the system shows, the first chosen")
+        << QByteArray("DUP001,FT232R USB UART;DUP001,FT232R USB UART") << QStringList{"DUP001", "DUP001"} << 0
+        << QStringList{"FT232R USB UART, serial number DUP001, USB path 1-1",
+                       "FT232R USB UART, serial number DUP001, USB path 1-2"}
+        << "FT_OpenEx 0x11 4" << "DUP001";
+    QTest::newRow("two chips without serial numbers, behind a hub, the second chosen")
+        << QByteArray(",FT232R USB UART,0x1123;,FT230X Basic UART,0x1124") << QStringList() << 1
+        << QStringList{"FT232R USB UART, serial number (none), USB path 1-1.2.3",
+                       "FT230X Basic UART, serial number (none), USB path 1-1.2.4"}
+        << "FT_OpenEx 0x1124 4" << QString();
 }
 
 void UsbTransferTest::severalChips_theWindowAsksAndSendsOnlyToTheChosenOne()
@@ -821,6 +845,7 @@ void UsbTransferTest::severalChips_theWindowAsksAndSendsOnlyToTheChosenOne()
     QFETCH(int, answer);
     QFETCH(QStringList, offered);
     QFETCH(QString, openCall);
+    QFETCH(QString, opened);
     if (!devices.isEmpty())
         qputenv("FTSIM_DEVICES", devices);
     for (int i = 0; i < inSysfs.size(); ++i)
@@ -860,10 +885,7 @@ void UsbTransferTest::severalChips_theWindowAsksAndSendsOnlyToTheChosenOne()
     const QString diff = difference(log(), wholeTransfer(openPart));
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(received() == m_image);
-    const QString serial = openCall.startsWith(QLatin1String("FT_OpenEx"))
-        ? openCall.section(QLatin1Char(' '), 1, 1)
-        : QString::fromLatin1(devices.isEmpty() ? QByteArray("FTSIM001") : devices.left(devices.indexOf(',')));
-    QCOMPARE(openedChip(), serial);
+    QCOMPARE(openedChip(), opened);
     verifyFinished();
 }
 
@@ -892,15 +914,66 @@ void UsbTransferTest::chosenChip_isKeptWhileItStaysAttached()
     QCOMPARE(t.prompts->choices.size(), 2);
     QCOMPARE(t.prompts->choices[1].items.size(), 2);
 
-    // A single chip is the driver's device 0; the answer about A1B2C3D4,
-    // which went away meanwhile, is forgotten.
+    // A single chip, but A1B2C3D4, chosen before, went away meanwhile: this
+    // one may not be the machine either, so the window asks again.
     qputenv("FTSIM_DEVICES", "C9D0E1F2,FT232R USB UART");
-    QCOMPARE(sendAnswering(std::nullopt), QStringLiteral("C9D0E1F2"));
-    QCOMPARE(log().constFirst(), QStringLiteral("FT_Open 0"));
+    QCOMPARE(sendAnswering(0), QStringLiteral("C9D0E1F2"));
+    QCOMPARE(t.prompts->choices.size(), 3);
+    QCOMPARE(t.prompts->choices[2].text, Texts::ChosenUsbChipGone);
+    QCOMPARE(log().constFirst(), QStringLiteral("FT_OpenEx C9D0E1F2 1"));
     qputenv("FTSIM_DEVICES", TwoChips);
     QCOMPARE(sendAnswering(0), QStringLiteral("A1B2C3D4"));
-    QCOMPARE(t.prompts->choices.size(), 3);
+    QCOMPARE(t.prompts->choices.size(), 4);
     QVERIFY(received() == m_image);
+    QVERIFY(t.prompts->shown.isEmpty());
+}
+
+void UsbTransferTest::chosenChipGone_theWindowAsksAgain_data()
+{
+    QTest::addColumn<QByteArray>("after");   // FTSIM_DEVICES once B5C6D7E8 was chosen
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("answer");         // -1: Cancel
+    QTest::addColumn<QString>("opened");     // empty: nothing sent
+
+    QTest::newRow("the other chip stays alone, Cancel") << QByteArray("A1B2C3D4,FT232R USB UART") << true << -1
+                                                        << QString();
+    QTest::newRow("the other chip stays alone, chosen") << QByteArray("A1B2C3D4,FT232R USB UART") << true << 0
+                                                        << "A1B2C3D4";
+    QTest::newRow("another chip now shares its serial number, Cancel")
+        << QByteArray("B5C6D7E8,FT230X Basic UART;B5C6D7E8,FT232R USB UART") << true << -1 << QString();
+    QTest::newRow("still attached, elsewhere in the list: not asked")
+        << QByteArray("C9D0E1F2,FT232R USB UART;B5C6D7E8,FT230X Basic UART") << false << 0 << "B5C6D7E8";
+}
+
+void UsbTransferTest::chosenChipGone_theWindowAsksAgain()
+{
+    QFETCH(QByteArray, after);
+    QFETCH(bool, asked);
+    QFETCH(int, answer);
+    QFETCH(QString, opened);
+    qputenv("FTSIM_DEVICES", TwoChips);
+    TestWindow &t = openWindow();
+    t.prompts->choiceAnswers.enqueue(1);
+    send();
+    QCOMPARE(openedChip(), QStringLiteral("B5C6D7E8"));
+
+    qputenv("FTSIM_DEVICES", after);
+    QFile::remove(m_openedPath);
+    QFile::remove(m_receivedPath);
+    if (asked)
+        t.prompts->choiceAnswers.enqueue(answer);
+    send();
+    QCOMPARE(t.prompts->choices.size(), asked ? 2 : 1);
+    if (asked)
+        QCOMPARE(t.prompts->choices[1].text, Texts::ChosenUsbChipGone);
+    QCOMPARE(openedChip(), opened);
+    if (opened.isEmpty()) {
+        QCOMPARE(received().size(), 0);
+        QCOMPARE(t->cmdSend->text(), Texts::Send);
+        QVERIFY(!t->transferRunning());
+    } else {
+        QVERIFY(received() == m_image);
+    }
     QVERIFY(t.prompts->shown.isEmpty());
 }
 

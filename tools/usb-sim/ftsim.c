@@ -4,18 +4,22 @@
  *
  * Settings, from the environment; read at each FT_Open and, while no device
  * is open, at every other call too:
- *   FTSIM_RECEIVED  file of the bytes received (emptied at FT_Open, each
- *                   FT_Write appends); default $TMPDIR/ftsim-received.bin
- *   FTSIM_LOG       the calls, one line each, in order (emptied at FT_Open;
- *                   calls made with no FT_Open before them are appended);
+ *   FTSIM_RECEIVED  file of the bytes received (emptied at an open while no
+ *                   other chip is open, each FT_Write appends); default
+ *                   $TMPDIR/ftsim-received.bin. A '#' in the name stands for
+ *                   the chip's number in FTSIM_DEVICES (0, 1, ...): each chip
+ *                   then has a file of its own, emptied when it is opened
+ *   FTSIM_LOG       the calls, one line each, in order (emptied at an open
+ *                   while no chip is open; other calls are appended);
  *                   default $TMPDIR/ftsim-calls.log. A line is the function
  *                   name and its arguments, then " -> N" when it returns N != 0.
- *   FTSIM_FAIL      calls that fail, separated by commas:
+ *   FTSIM_FAIL      calls that fail, on every chip, separated by commas:
  *                     NAME            every call of NAME
  *                     NAME:n          the n-th call of NAME since FT_Open
  *                     NAME@c          the calls of NAME while chunk c is sent
  *                                     (after c-1 FT_Write calls)
  *                     NAME@c:n        the n-th of those
+ *   FTSIM_FAIL_n    the same, for chip n (from 0) alone
  *   FTSIM_STATUS    what a failing call returns (default 4, FT_IO_ERROR);
  *                   FTSIM_FAIL=FT_Open with FTSIM_STATUS=3 answers as FTDI's
  *                   library does for a chip that the kernel's ftdi_sio
@@ -27,17 +31,24 @@
  *                   and still returns 0, as a write cut short by the
  *                   write time-out does
  *   FTSIM_DEVICES   the FTDI chips attached, in the library's order:
- *                   "SERIAL,DESCRIPTION;SERIAL,DESCRIPTION;..."; default
- *                   one chip, "FTSIM001,FT232R USB UART". FT_Open n opens
- *                   the n-th (from 0), FT_OpenEx the one with the serial
- *                   number given; FT_CreateDeviceInfoList and
+ *                   "SERIAL,DESCRIPTION[,LOCATION];..."; default one chip,
+ *                   "FTSIM001,FT232R USB UART". SERIAL may be empty (a chip
+ *                   without a serial number) and several chips may share
+ *                   one. LOCATION is the location id, one hex digit each for
+ *                   the bus and the ports on the way, as 0x112 for USB path
+ *                   1-1.2; by default chip n sits at 1-(n+1), 0x11 + n.
+ *                   FT_Open n opens the n-th (from 0); FT_OpenEx the first
+ *                   with the serial number given (FT_OPEN_BY_SERIAL_NUMBER)
+ *                   or the one at the location id given
+ *                   (FT_OPEN_BY_LOCATION); FT_CreateDeviceInfoList and
  *                   FT_GetDeviceInfoList list them.
  *   FTSIM_OPENED    file that each successful open overwrites with the
  *                   serial number of the chip it opened (none if unset)
  *
- * Like the real device, the chips can be opened once at a time: an open
- * while one is open returns 3, and a call with any handle but the open one
- * returns 1. Whichever chip is open receives the bytes.
+ * Several chips can be open at once, each with its own handle, counts of
+ * calls and received bytes. Like the real device, a chip can be opened once
+ * at a time: an open of a chip that is open returns 3, and a call with a
+ * handle that is not open returns 1.
  *
  * Built with FTSIM_WITHOUT_PURGE, the library lacks FT_Purge; built with
  * FTSIM_WITHOUT_DEVICE_LIST, it lacks FT_OpenEx, FT_CreateDeviceInfoList and
@@ -64,6 +75,7 @@ enum {
 };
 
 #define FT_OPEN_BY_SERIAL_NUMBER 1
+#define FT_OPEN_BY_LOCATION 4
 #define FT_FLAGS_OPENED 1
 
 typedef struct {
@@ -85,13 +97,15 @@ static const char *const callNames[CALL_KINDS] = {
     "FT_OpenEx", "FT_CreateDeviceInfoList", "FT_GetDeviceInfoList",
 };
 
-#define MAX_DEVICES 16
+#define MAX_DEVICES 15
 struct Chip {
     char serial[16];
     char description[64];
+    DWORD location;
 };
 
 struct Rule {
+    int chip;   /* -1: every chip */
     int call;
     long chunk; /* 0: any chunk */
     long nth;   /* 0: every call */
@@ -116,14 +130,17 @@ static struct {
 
 static FILE *logFile;
 static char logFilePath[PATH_SIZE];
-static FILE *receivedFile;
 
-static int deviceOpen;
-static int openChip; /* which one, while deviceOpen */
-static char device; /* its address is the handle */
-static long callsSinceOpen[CALL_KINDS];
-static long callsThisChunk[CALL_KINDS];
-static long writesSinceOpen;
+/* One open chip; its address is the handle. */
+struct Device {
+    int open;
+    int chip; /* its number in settings.chips */
+    FILE *received;
+    long callsSinceOpen[CALL_KINDS];
+    long callsThisChunk[CALL_KINDS];
+    long writesSinceOpen;
+};
+static struct Device devices[MAX_DEVICES];
 
 static void defaultPath(char *out, const char *variable, const char *fileName)
 {
@@ -156,8 +173,9 @@ static int callByName(const char *name, size_t length)
     return -1;
 }
 
-/* One rule: NAME[@chunk][:nth]. Unreadable rules are left out. */
-static void addRule(const char *text, size_t length)
+/* One rule: NAME[@chunk][:nth], for chip `chip` (-1: all). Unreadable rules
+ * are left out. */
+static void addRule(int chip, const char *text, size_t length)
 {
     while (length && (*text == ' ' || *text == '\t')) {
         ++text;
@@ -170,7 +188,7 @@ static void addRule(const char *text, size_t length)
     size_t nameLength = strcspn(text, "@:");
     if (nameLength > length)
         nameLength = length;
-    struct Rule rule = { callByName(text, nameLength), 0, 0 };
+    struct Rule rule = { chip, callByName(text, nameLength), 0, 0 };
     if (rule.call < 0)
         return;
     const char *p = text + nameLength;
@@ -193,36 +211,55 @@ static void addRule(const char *text, size_t length)
     settings.rules[settings.ruleCount++] = rule;
 }
 
-/* "SERIAL,DESCRIPTION;..." into settings.chips; entries without a serial
- * number are left out. */
+/* "SERIAL,DESCRIPTION[,LOCATION];..." into settings.chips; empty entries are
+ * left out. */
 static void readChips(const char *text)
 {
     settings.chipCount = 0;
     if (!text) {
         snprintf(settings.chips[0].serial, sizeof settings.chips[0].serial, "FTSIM001");
         snprintf(settings.chips[0].description, sizeof settings.chips[0].description, "FT232R USB UART");
+        settings.chips[0].location = 0x11;
         settings.chipCount = 1;
         return;
     }
     while (*text && settings.chipCount < MAX_DEVICES) {
         size_t length = strcspn(text, ";");
-        size_t serialLength = strcspn(text, ",;");
-        if (serialLength > length)
-            serialLength = length;
-        if (serialLength > 0) {
-            struct Chip *chip = &settings.chips[settings.chipCount++];
+        if (length > 0) {
+            struct Chip *chip = &settings.chips[settings.chipCount];
+            chip->location = (DWORD)(0x11 + settings.chipCount);
+            ++settings.chipCount;
+            size_t serialLength = strcspn(text, ",;");
+            if (serialLength > length)
+                serialLength = length;
             snprintf(chip->serial, sizeof chip->serial, "%.*s", (int)serialLength, text);
             const char *description = text + serialLength;
-            int descriptionLength = (int)(length - serialLength);
+            size_t descriptionLength = length - serialLength;
             if (descriptionLength > 0 && *description == ',') {
                 ++description;
                 --descriptionLength;
             }
-            snprintf(chip->description, sizeof chip->description, "%.*s", descriptionLength, description);
+            const char *comma = memchr(description, ',', descriptionLength);
+            if (comma) {
+                chip->location = (DWORD)strtoul(comma + 1, NULL, 16);
+                descriptionLength = (size_t)(comma - description);
+            }
+            snprintf(chip->description, sizeof chip->description, "%.*s", (int)descriptionLength, description);
         }
         text += length;
         if (*text == ';')
             ++text;
+    }
+}
+
+static void readRules(int chip, const char *fail)
+{
+    while (fail && *fail) {
+        size_t length = strcspn(fail, ",");
+        addRule(chip, fail, length);
+        fail += length;
+        if (*fail == ',')
+            ++fail;
     }
 }
 
@@ -240,14 +277,20 @@ static void readSettings(void)
     const char *opened = getenv("FTSIM_OPENED");
     snprintf(settings.openedPath, PATH_SIZE, "%s", opened ? opened : "");
     settings.ruleCount = 0;
-    const char *fail = getenv("FTSIM_FAIL");
-    while (fail && *fail) {
-        size_t length = strcspn(fail, ",");
-        addRule(fail, length);
-        fail += length;
-        if (*fail == ',')
-            ++fail;
+    readRules(-1, getenv("FTSIM_FAIL"));
+    for (int i = 0; i < settings.chipCount; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "FTSIM_FAIL_%d", i);
+        readRules(i, getenv(name));
     }
+}
+
+static int anyDeviceOpen(void)
+{
+    for (int i = 0; i < MAX_DEVICES; ++i)
+        if (devices[i].open)
+            return 1;
+    return 0;
 }
 
 /* The log file named by the settings: emptied when `fresh`, otherwise the
@@ -262,41 +305,64 @@ static void openLog(int fresh)
     snprintf(logFilePath, PATH_SIZE, "%s", settings.logPath);
 }
 
-static void openReceived(void)
+/* The received-bytes file of chip `chip`: its own where the name has a '#',
+ * else the one shared file, emptied only while no other chip is open. */
+static FILE *openReceived(int chip)
 {
-    if (receivedFile)
-        fclose(receivedFile);
-    receivedFile = fopen(settings.receivedPath, "wb");
+    char path[PATH_SIZE];
+    const char *mark = strchr(settings.receivedPath, '#');
+    int fresh = 1;
+    if (mark) {
+        snprintf(path, PATH_SIZE, "%.*s%d%s", (int)(mark - settings.receivedPath), settings.receivedPath, chip,
+                 mark + 1);
+    } else {
+        snprintf(path, PATH_SIZE, "%s", settings.receivedPath);
+        fresh = !anyDeviceOpen();
+    }
+    return fopen(path, fresh ? "wb" : "ab");
 }
 
-/* Counts the call and returns the status a rule asks for, or FT_OK. */
-static FT_STATUS count(int call)
+/* Counts a call on `device` (null: none open) and returns the status a rule
+ * asks for, or FT_OK. */
+static FT_STATUS count(int call, struct Device *device)
 {
-    if (call == OPEN || call == OPENEX) {
+    if (!anyDeviceOpen()) {
         readSettings();
-        openLog(1);
-        openReceived();
-        memset(callsSinceOpen, 0, sizeof callsSinceOpen);
-        memset(callsThisChunk, 0, sizeof callsThisChunk);
-        writesSinceOpen = 0;
-    } else if (!deviceOpen) {
-        readSettings();
-        openLog(0);
+        openLog(call == OPEN || call == OPENEX);
+        /* An open empties the shared file of received bytes, even one that
+         * fails. */
+        if ((call == OPEN || call == OPENEX) && !strchr(settings.receivedPath, '#')) {
+            FILE *emptied = fopen(settings.receivedPath, "wb");
+            if (emptied)
+                fclose(emptied);
+        }
     }
-    ++callsSinceOpen[call];
-    ++callsThisChunk[call];
+    if (!device)
+        return FT_OK;
+    ++device->callsSinceOpen[call];
+    ++device->callsThisChunk[call];
     for (int i = 0; i < settings.ruleCount; ++i) {
         const struct Rule *rule = &settings.rules[i];
-        if (rule->call != call)
+        if (rule->call != call || (rule->chip >= 0 && rule->chip != device->chip))
             continue;
-        if (rule->chunk && rule->chunk != writesSinceOpen + 1)
+        if (rule->chunk && rule->chunk != device->writesSinceOpen + 1)
             continue;
-        const long nth = rule->chunk ? callsThisChunk[call] : callsSinceOpen[call];
+        const long nth = rule->chunk ? device->callsThisChunk[call] : device->callsSinceOpen[call];
         if (rule->nth && rule->nth != nth)
             continue;
         return settings.failStatus;
     }
     return FT_OK;
+}
+
+/* The rule's status for an open of chip `chip`, counted as its first call. */
+static FT_STATUS countOpen(int call, int chip)
+{
+    static struct Device opening;
+    memset(&opening, 0, sizeof opening);
+    opening.chip = chip;
+    FT_STATUS status = count(call, &opening);
+    return status;
 }
 
 /* Logs the call and passes its status on. */
@@ -315,18 +381,31 @@ __attribute__((format(printf, 2, 3))) static FT_STATUS note(FT_STATUS status, co
     return status;
 }
 
-static int isOpenHandle(FT_HANDLE handle)
+/* The open device of `handle`, or null. */
+static struct Device *openDevice(FT_HANDLE handle)
 {
-    return deviceOpen && handle == (FT_HANDLE)&device;
+    for (int i = 0; i < MAX_DEVICES; ++i)
+        if (handle == (FT_HANDLE)&devices[i] && devices[i].open)
+            return &devices[i];
+    return NULL;
 }
 
 /* The status of a call on `handle`: a rule's, or FT_INVALID_HANDLE. */
 static FT_STATUS onHandle(int call, FT_HANDLE handle)
 {
-    FT_STATUS status = count(call);
-    if (status == FT_OK && !isOpenHandle(handle))
+    struct Device *device = openDevice(handle);
+    FT_STATUS status = count(call, device);
+    if (status == FT_OK && !device)
         status = FT_INVALID_HANDLE;
     return status;
+}
+
+static int chipIsOpen(int chip)
+{
+    for (int i = 0; i < MAX_DEVICES; ++i)
+        if (devices[i].open && devices[i].chip == chip)
+            return 1;
+    return 0;
 }
 
 /* Opens chip `index` (-1: none found) unless a rule said otherwise. */
@@ -335,21 +414,30 @@ static FT_STATUS openChipAt(FT_STATUS status, int index, FT_HANDLE *handle)
     if (status == FT_OK) {
         if (index < 0 || index >= settings.chipCount)
             status = FT_DEVICE_NOT_FOUND;
-        else if (deviceOpen)
+        else if (chipIsOpen(index))
             status = FT_DEVICE_NOT_OPENED;
         else if (!handle)
             status = FT_INVALID_HANDLE;
     }
-    if (status == FT_OK) {
-        deviceOpen = 1;
-        openChip = index;
-        *handle = (FT_HANDLE)&device;
-        if (settings.openedPath[0]) {
-            FILE *opened = fopen(settings.openedPath, "w");
-            if (opened) {
-                fprintf(opened, "%s\n", settings.chips[index].serial);
-                fclose(opened);
-            }
+    if (status != FT_OK)
+        return status;
+    struct Device *device = NULL;
+    for (int i = 0; i < MAX_DEVICES && !device; ++i)
+        if (!devices[i].open)
+            device = &devices[i];
+    if (!device)
+        return FT_DEVICE_NOT_OPENED;
+    memset(device, 0, sizeof *device);
+    device->chip = index;
+    device->received = openReceived(index);
+    device->callsSinceOpen[OPEN] = 1; /* the open itself */
+    device->open = 1;
+    *handle = (FT_HANDLE)device;
+    if (settings.openedPath[0]) {
+        FILE *opened = fopen(settings.openedPath, "w");
+        if (opened) {
+            fprintf(opened, "%s\n", settings.chips[index].serial);
+            fclose(opened);
         }
     }
     return status;
@@ -357,28 +445,35 @@ static FT_STATUS openChipAt(FT_STATUS status, int index, FT_HANDLE *handle)
 
 FTSIM_EXPORT FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle)
 {
-    FT_STATUS status = openChipAt(count(OPEN), deviceNumber, handle);
+    FT_STATUS status = openChipAt(countOpen(OPEN, deviceNumber), deviceNumber, handle);
     return note(status, "FT_Open %d", deviceNumber);
 }
 
 #ifndef FTSIM_WITHOUT_DEVICE_LIST
 FTSIM_EXPORT FT_STATUS FT_OpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
 {
-    FT_STATUS status = count(OPENEX);
+    if (!anyDeviceOpen())
+        readSettings();
     const char *serial = (flags == FT_OPEN_BY_SERIAL_NUMBER && arg) ? (const char *)arg : NULL;
-    if (status == FT_OK && !serial)
-        status = FT_INVALID_PARAMETER;
+    const DWORD location = flags == FT_OPEN_BY_LOCATION ? (DWORD)(uintptr_t)arg : 0;
     int index = -1;
-    for (int i = 0; serial && i < settings.chipCount; ++i)
-        if (strcmp(settings.chips[i].serial, serial) == 0)
+    for (int i = 0; index < 0 && i < settings.chipCount; ++i) {
+        if (serial ? strcmp(settings.chips[i].serial, serial) == 0
+                   : flags == FT_OPEN_BY_LOCATION && settings.chips[i].location == location)
             index = i;
+    }
+    FT_STATUS status = countOpen(OPENEX, index);
+    if (status == FT_OK && !serial && flags != FT_OPEN_BY_LOCATION)
+        status = FT_INVALID_PARAMETER;
     status = openChipAt(status, index, handle);
+    if (flags == FT_OPEN_BY_LOCATION)
+        return note(status, "FT_OpenEx 0x%x %u", (unsigned)location, (unsigned)flags);
     return note(status, "FT_OpenEx %s %u", serial ? serial : "?", (unsigned)flags);
 }
 
 FTSIM_EXPORT FT_STATUS FT_CreateDeviceInfoList(DWORD *countOut)
 {
-    FT_STATUS status = count(CREATELIST);
+    FT_STATUS status = count(CREATELIST, NULL);
     if (status == FT_OK && countOut)
         *countOut = (DWORD)settings.chipCount;
     return note(status, "FT_CreateDeviceInfoList");
@@ -386,21 +481,24 @@ FTSIM_EXPORT FT_STATUS FT_CreateDeviceInfoList(DWORD *countOut)
 
 FTSIM_EXPORT FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *nodes, DWORD *countOut)
 {
-    FT_STATUS status = count(GETLIST);
+    FT_STATUS status = count(GETLIST, NULL);
     if (status == FT_OK && (!nodes || !countOut))
         status = FT_INVALID_PARAMETER;
     if (status == FT_OK) {
         for (int i = 0; i < settings.chipCount; ++i) {
             FT_DEVICE_LIST_INFO_NODE *node = &nodes[i];
             memset(node, 0, sizeof *node);
-            const int open = deviceOpen && openChip == i;
+            struct Device *open = NULL;
+            for (int d = 0; d < MAX_DEVICES; ++d)
+                if (devices[d].open && devices[d].chip == i)
+                    open = &devices[d];
             node->Flags = open ? FT_FLAGS_OPENED : 0;
             node->Type = 5; /* FT232R */
             node->ID = 0x04036001;
-            node->LocId = (DWORD)(0x11 + i);
+            node->LocId = settings.chips[i].location;
             snprintf(node->SerialNumber, sizeof node->SerialNumber, "%s", settings.chips[i].serial);
             snprintf(node->Description, sizeof node->Description, "%s", settings.chips[i].description);
-            node->ftHandle = open ? (FT_HANDLE)&device : NULL;
+            node->ftHandle = open ? (FT_HANDLE)open : NULL;
         }
         *countOut = (DWORD)settings.chipCount;
     }
@@ -451,27 +549,36 @@ FTSIM_EXPORT FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txB
 FTSIM_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, DWORD *bytesWritten)
 {
     FT_STATUS status = onHandle(WRITE, handle);
+    struct Device *device = openDevice(handle);
     DWORD written = 0;
     if (status == FT_OK && bytesToWrite) {
         if (!buffer) {
             status = FT_IO_ERROR;
-        } else if (receivedFile) {
-            const DWORD taken = settings.shortWriteChunk == (long)writesSinceOpen + 1 ? bytesToWrite / 2 : bytesToWrite;
-            written = (DWORD)fwrite(buffer, 1, taken, receivedFile);
-            fflush(receivedFile);
+        } else if (device->received) {
+            const DWORD taken =
+                settings.shortWriteChunk == device->writesSinceOpen + 1 ? bytesToWrite / 2 : bytesToWrite;
+            written = (DWORD)fwrite(buffer, 1, taken, device->received);
+            fflush(device->received);
         }
     }
     if (bytesWritten)
         *bytesWritten = written;
-    ++writesSinceOpen;
-    memset(callsThisChunk, 0, sizeof callsThisChunk);
+    if (device) {
+        ++device->writesSinceOpen;
+        memset(device->callsThisChunk, 0, sizeof device->callsThisChunk);
+    }
     return note(status, "FT_Write %u", (unsigned)bytesToWrite);
 }
 
 FTSIM_EXPORT FT_STATUS FT_Close(FT_HANDLE handle)
 {
     FT_STATUS status = onHandle(CLOSE, handle);
-    if (status == FT_OK)
-        deviceOpen = 0;
+    struct Device *device = openDevice(handle);
+    if (status == FT_OK && device) {
+        if (device->received)
+            fclose(device->received);
+        device->received = NULL;
+        device->open = 0;
+    }
     return note(status, "FT_Close");
 }

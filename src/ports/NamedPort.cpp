@@ -1,0 +1,101 @@
+#include "NamedPort.h"
+
+#include <QRegularExpression>
+
+NamedPort NamedPort::com(int number)
+{
+    NamedPort named;
+    named.m_kind = Kind::Com;
+    named.m_number = number;
+    return named;
+}
+
+NamedPort NamedPort::anyUsb()
+{
+    NamedPort named;
+    named.m_kind = Kind::AnyUsb;
+    return named;
+}
+
+NamedPort NamedPort::usbSerial(const QString &serialNumber)
+{
+    NamedPort named;
+    named.m_kind = Kind::UsbSerial;
+    named.m_text = serialNumber;
+    return named;
+}
+
+NamedPort NamedPort::usbPlace(const QString &usbPath)
+{
+    NamedPort named;
+    named.m_kind = Kind::UsbPlace;
+    named.m_text = usbPath;
+    return named;
+}
+
+bool NamedPort::isUsbPath(const QString &usbPath)
+{
+    static const QRegularExpression path(QStringLiteral("^[1-9][0-9]{0,2}-[1-9][0-9]{0,2}(\\.[1-9][0-9]{0,2}){0,6}$"));
+    return path.match(usbPath).hasMatch();
+}
+
+NamedPort NamedPort::parse(const QString &text, QString *why)
+{
+    const QString given = text.trimmed();
+    auto refuse = [&](const QString &reason) {
+        if (why)
+            *why = reason;
+        return NamedPort();
+    };
+    static const QRegularExpression comName(QStringLiteral("^COM([1-9])$"), QRegularExpression::CaseInsensitiveOption);
+    if (given.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0)
+        return anyUsb();
+    if (given.startsWith(QLatin1String("usb:"), Qt::CaseInsensitive)) {
+        // Taken from the text as given, untrimmed: spaces may belong to a
+        // serial number. Control characters never do.
+        const QString serialNumber = text.mid(text.indexOf(QLatin1Char(':')) + 1);
+        static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+        if (serialNumber.isEmpty() || serialNumber.contains(control))
+            return refuse(QStringLiteral("--port usb: takes the serial number of an FTDI chip, not \"%1\"")
+                              .arg(serialNumber));
+        return usbSerial(serialNumber);
+    }
+    if (given.startsWith(QLatin1String("usb@"), Qt::CaseInsensitive)) {
+        const QString usbPath = given.mid(4);
+        if (!isUsbPath(usbPath))
+            return refuse(QStringLiteral("--port usb@ takes the USB path of an FTDI chip as --list-ports shows it "
+                                         "(as usb@1-1.2), not \"%1\"")
+                              .arg(usbPath));
+        return usbPlace(usbPath);
+    }
+    const QRegularExpressionMatch com = comName.match(given);
+    if (com.hasMatch())
+        return NamedPort::com(com.captured(1).toInt());
+    return refuse(QStringLiteral("--port takes usb, usb:SERIAL, usb@PATH or COM1 to COM9, not \"%1\"").arg(text));
+}
+
+QString NamedPort::text() const
+{
+    switch (m_kind) {
+    case Kind::None: return QString();
+    case Kind::Com: return QStringLiteral("COM%1").arg(m_number);
+    case Kind::AnyUsb: return QStringLiteral("usb");
+    case Kind::UsbSerial: return QStringLiteral("usb:") + m_text;
+    case Kind::UsbPlace: return QStringLiteral("usb@") + m_text;
+    }
+    return QString();
+}
+
+QString NamedPort::shellWord() const
+{
+    const QString word = text();
+    // Letters of any script are plain words to a shell; these are the
+    // characters of the portable character set that need no quotes.
+    static const QRegularExpression plain(QStringLiteral("^[\\w@%+=:,./-]+$"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Where a machine is attached, as the operator names it: a serial port
+// "COM1".."COM9", or a USB chip: "usb" (the only FTDI chip attached),
+// "usb:SERIAL" (the chip with that serial number) or "usb@PATH" (the chip
+// plugged in at that USB path, as 1-1.2: for chips whose serial number is
+// missing or shared).
+
+#include <QString>
+
+class NamedPort
+{
+public:
+    enum class Kind { None, Com, AnyUsb, UsbSerial, UsbPlace };
+
+    NamedPort() = default;
+    static NamedPort com(int number);
+    static NamedPort anyUsb();
+    static NamedPort usbSerial(const QString &serialNumber);
+    static NamedPort usbPlace(const QString &usbPath);
+
+    // The name as an operator writes it, letters in any case for "usb" and
+    // "COM"; a serial number is taken exactly as given (spaces and letters of
+    // any script included). Kind::None, with `*why` set, when it names no port.
+    static NamedPort parse(const QString &text, QString *why = nullptr);
+    // Whether `usbPath` is a USB path: the bus and the ports on the way, as 1-1.2.
+    static bool isUsbPath(const QString &usbPath);
+
+    Kind kind() const { return m_kind; }
+    bool isValid() const { return m_kind != Kind::None; }
+    bool overUsb() const { return m_kind == Kind::AnyUsb || m_kind == Kind::UsbSerial || m_kind == Kind::UsbPlace; }
+    int comNumber() const { return m_kind == Kind::Com ? m_number : 0; }
+    QString serialNumber() const { return m_kind == Kind::UsbSerial ? m_text : QString(); }
+    QString usbPath() const { return m_kind == Kind::UsbPlace ? m_text : QString(); }
+
+    // "COM3", "usb", "usb:A1B2C3D4", "usb@1-1.2".
+    QString text() const;
+    // text(), in single quotes where a shell would otherwise split it or
+    // read a character of it: what to type after --port.
+    QString shellWord() const;
+
+    bool operator==(const NamedPort &other) const
+    {
+        return m_kind == other.m_kind && m_number == other.m_number && m_text == other.m_text;
+    }
+    bool operator!=(const NamedPort &other) const { return !(*this == other); }
+
+private:
+    Kind m_kind = Kind::None;
+    int m_number = 0;
+    QString m_text;  // the serial number or the USB path
+};
