@@ -324,7 +324,14 @@ FlashCommand::FlashCommand(Options options, int out, int err)
         m_look = Look::Block;
 }
 
-FlashCommand::~FlashCommand() = default;
+FlashCommand::~FlashCommand()
+{
+    // The rows of the last transfers get a short while to reach the
+    // history; a history that takes longer is given up, and said.
+    if (m_history && !m_history->finish(FlashHistory::ExitWaitMs) && m_history->takeFirstFailure())
+        print(m_err, Texts::historyUnwritable(m_history->filePath(), Texts::historyTooSlow(FlashHistory::ExitWaitMs / 1000))
+                         + QLatin1Char('\n'));
+}
 
 void FlashCommand::print(Output &to, const QString &text)
 {
@@ -632,7 +639,7 @@ int FlashCommand::printHistory(int count)
 {
     const FlashHistory history;
     QString error;
-    QList<HistoryRow> rows = history.rows(&error);
+    const QList<HistoryRow> rows = history.lastRows(count, &error);
     if (!error.isEmpty()) {
         print(m_err, Texts::historyUnreadable(history.filePath(), error) + QLatin1Char('\n'));
         return TransferFailed;
@@ -641,8 +648,6 @@ int FlashCommand::printHistory(int count)
         print(m_out, Texts::historyEmpty(history.filePath()) + QLatin1Char('\n'));
         return Finished;
     }
-    if (rows.size() > count)
-        rows = rows.mid(rows.size() - count);
     // Aligned columns; the fingerprint shortened, the message last and as it is.
     QList<QStringList> table;
     table << QStringList{QStringLiteral("STARTED"), QStringLiteral("PROGRAM"), QStringLiteral("PORT"),
@@ -756,7 +761,7 @@ bool FlashCommand::startMachine(Slot &slot)
     connect(machine, &Machine::ended, this, [this, s](const Machine::Ending &ending) { machineEnded(*s, ending); });
 
     if (m_look == Look::Json) {
-        QJsonObject fields{{QStringLiteral("file"), m_options.file.text()},
+        QJsonObject fields{{QStringLiteral("file"), FlashHistory::escapedFileName(m_options.file.bytes())},
                            {QStringLiteral("size"), m_job.totalBytes},
                            {QStringLiteral("sha256"), m_sha256.isEmpty() ? QJsonValue() : QJsonValue(m_sha256)}};
         if (!slot.identity.isEmpty())

@@ -267,6 +267,9 @@ void FlashHistoryTest::endings_eachLeaveTheirRow()
     }
     if (started)
         QVERIFY(serveUntil([&] { return rig.over; }, 20000));
+    // The row is written off the loop; recorded() tells when it is in.
+    if (!ending.isEmpty())
+        QVERIFY(serveUntil([&] { return !recorded.isEmpty(); }, 10000));
     QTest::qWait(20);
 
     const QList<HistoryRow> rows = rig.history.rows();
@@ -309,6 +312,8 @@ void FlashHistoryTest::unwritableHistory_isSaidOnceAndTheTransferEnds()
         QVERIFY(serveUntil([&] { return rig.over; }, 20000));
     }
     QCOMPARE(finished.size(), 2);
+    QVERIFY(serveUntil([&] { return !unwritable.isEmpty(); }, 10000));
+    QTest::qWait(100);  // the second row's trouble is not said again
     rig.peer->drain();
     QCOMPARE(rig.peer->received, imageBytes(ImageBytes) + imageBytes(ImageBytes));
     QCOMPARE(unwritable.size(), 1);
