@@ -3,6 +3,7 @@
 #include "common/Texts.h"
 #include "firmware/NativePath.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -676,6 +677,9 @@ bool FlashHistory::finish(int msecs)
         m_gaveUp = true;
         m_writer->givenUp = true;
     }
+    lock.unlock();
+    // What the writer answered is told now: the loop may not run again.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     return done;
 }
 

@@ -86,8 +86,9 @@ public:
     // object's thread with whether it was written whole and, if not, why.
     // Nothing here waits.
     void post(const HistoryRow &row, std::function<void(bool written, const QString &error)> done);
-    // Waits up to `msecs` for the rows posted so far; true when none is
-    // left. For the end of a program, never on a loop that carries transfers.
+    // Waits up to `msecs` for the rows posted so far, then calls what is
+    // waiting for their answers; true when none is left. For the end of a
+    // program, never on a loop that carries transfers.
     bool finish(int msecs);
 
     // Appends `row` now, making the folder and the file (with its header)
