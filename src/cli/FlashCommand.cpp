@@ -329,8 +329,7 @@ FlashCommand::~FlashCommand()
     // The rows of the last transfers get a short while to reach the
     // history; a history that takes longer is given up, and said.
     if (m_history && !m_history->finish(FlashHistory::ExitWaitMs) && m_history->takeFirstFailure())
-        print(m_err, Texts::historyUnwritable(m_history->filePath(), Texts::historyTooSlow(FlashHistory::ExitWaitMs / 1000))
-                         + QLatin1Char('\n'));
+        print(m_err, Texts::historyUnwritable(m_history->filePath(), m_history->givenUpReason()) + QLatin1Char('\n'));
 }
 
 void FlashCommand::print(Output &to, const QString &text)

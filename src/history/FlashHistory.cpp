@@ -441,7 +441,7 @@ namespace {
 // Runs on the writer thread (or a test's): it may wait for the lock, up to
 // LockWaitMs, and for the disk, and touches nothing but its own bytes.
 Outcome writeRecord(const QByteArray &folder, const QByteArray &name, const QByteArray &header, QByteArray record,
-                    const std::atomic<bool> *givenUp)
+                    const std::atomic<bool> *givenUp, std::atomic<bool> *waitingForLock = nullptr)
 {
     auto gaveUp = [givenUp] { return givenUp && givenUp->load(); };
     if (gaveUp())
@@ -468,6 +468,8 @@ Outcome writeRecord(const QByteArray &folder, const QByteArray &name, const QByt
     // system has no such lock the write alone keeps rows whole.
     const auto deadline = Clock::now() + std::chrono::milliseconds(FlashHistory::LockWaitMs);
     bool locked = false;
+    if (waitingForLock)
+        *waitingForLock = true;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             locked = true;
@@ -476,11 +478,15 @@ Outcome writeRecord(const QByteArray &folder, const QByteArray &name, const QByt
         if (errno != EWOULDBLOCK && errno != EINTR)
             break;
         if (Clock::now() >= deadline || gaveUp()) {
+            if (waitingForLock)
+                *waitingForLock = false;
             ::close(fd);
             return failure(Outcome::Problem::Locked);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (waitingForLock)
+        *waitingForLock = false;
     struct stat before;
     const bool sized = ::fstat(fd, &before) == 0;
     if (locked && sized && before.st_size > 0)
@@ -586,6 +592,7 @@ struct FlashHistory::Writer
     bool busy = false;
     bool closed = false;  // the history is gone: nothing more is written or said
     std::atomic<bool> givenUp{false};
+    std::atomic<bool> waitingForLock{false};  // another program holds the file's lock
     std::function<void(quint64, const Outcome &)> report;  // called with the mutex held
     std::thread thread;
 
@@ -602,7 +609,8 @@ struct FlashHistory::Writer
             writer->rows.pop_front();
             writer->busy = true;
             lock.unlock();
-            const Outcome outcome = writeRecord(writer->folder, writer->file, writer->header, record, &writer->givenUp);
+            const Outcome outcome = writeRecord(writer->folder, writer->file, writer->header, record, &writer->givenUp,
+                                                &writer->waitingForLock);
             lock.lock();
             writer->busy = false;
             if (writer->report)
@@ -675,6 +683,8 @@ bool FlashHistory::finish(int msecs)
                                               [this] { return m_writer->rows.empty() && !m_writer->busy; });
     if (!done) {
         m_gaveUp = true;
+        m_givenUpReason = m_writer->waitingForLock ? Texts::historyLocked(msecs / 1000)
+                                                   : Texts::historyTooSlow(msecs / 1000);
         m_writer->givenUp = true;
     }
     lock.unlock();

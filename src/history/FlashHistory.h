@@ -90,6 +90,8 @@ public:
     // waiting for their answers; true when none is left. For the end of a
     // program, never on a loop that carries transfers.
     bool finish(int msecs);
+    // Why finish() gave up the rows still on their way.
+    QString givenUpReason() const { return m_givenUpReason; }
 
     // Appends `row` now, making the folder and the file (with its header)
     // when they are missing. False with `error` set when it could not be
@@ -153,5 +155,6 @@ private:
     QHash<quint64, std::function<void(bool, const QString &)>> m_waiting;  // posted rows by ticket
     quint64 m_lastTicket = 0;
     bool m_gaveUp = false;
+    QString m_givenUpReason;
     bool m_failureSaid = false;
 };
