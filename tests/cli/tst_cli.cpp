@@ -597,6 +597,11 @@ void CliTest::fileName_thatIsNotText_isSentAsItsBytes()
     QVERIFY2(r.status == 6, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
     peer.drain();
     QCOMPARE(peer.received, image);
+    // The history names the file by its absolute path, in a form that gives its bytes back.
+    const QList<QStringList> records = historyRecords(m_state);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(FlashHistory::unescapedFileName(records.constFirst().at(2)),
+             QFile::encodeName(QDir(folder.path()).canonicalPath()) + "/\xff\xfe firmware.bin");
 }
 
 void CliTest::history_thatIsHeldOrOdd_neverHoldsUpTheFlash_data()
