@@ -1,7 +1,7 @@
 #include "HistoryDialog.h"
 
+#include "app/HistoryModel.h"
 #include "common/Texts.h"
-#include "history/FlashHistory.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,41 +11,67 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
+#include <memory>
 
 namespace {
-
-// A cell that sorts by number where the column holds numbers.
-class NumberItem : public QTableWidgetItem
-{
-public:
-    NumberItem(const QString &text, double value) : QTableWidgetItem(text) { setData(Qt::UserRole, value); }
-    bool operator<(const QTableWidgetItem &other) const override
-    {
-        return data(Qt::UserRole).toDouble() < other.data(Qt::UserRole).toDouble();
-    }
-};
-
+const QString GeometryKey = QStringLiteral("historyWindow/geometry");
+const QString ColumnsKey = QStringLiteral("historyWindow/columns");
+// The file name column may take this much before its text is shortened in the middle.
+constexpr int WidestFileColumn = 320;
 }  // namespace
 
-HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent) : QDialog(parent), m_history(history)
+struct HistoryDialog::Reading
+{
+    QList<HistoryRow> rows;
+    QString error;
+    bool more = false;
+};
+
+HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *settings)
+    : QDialog(parent), m_history(history), m_settings(settings)
 {
     setObjectName(QStringLiteral("HistoryDialog"));
     setWindowTitle(Texts::HistoryTitle);
-    table = new QTableWidget(this);
+    model = new HistoryModel(this);
+    sorted = new QSortFilterProxyModel(this);
+    sorted->setSourceModel(model);
+    sorted->setSortRole(HistoryModel::SortRole);
+    sorted->setFilterRole(HistoryModel::FilterRole);
+    sorted->setFilterKeyColumn(0);
+    sorted->setFilterCaseSensitivity(Qt::CaseInsensitive);
+
+    filter = new QLineEdit(this);
+    filter->setObjectName(QStringLiteral("historyFilter"));
+    filter->setPlaceholderText(Texts::HistoryFilter);
+    filter->setAccessibleName(Texts::HistoryFilter);
+    filter->setClearButtonEnabled(true);
+    connect(filter, &QLineEdit::textChanged, sorted, &QSortFilterProxyModel::setFilterFixedString);
+
+    table = new QTableView(this);
     table->setObjectName(QStringLiteral("historyTable"));
+    table->setModel(sorted);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideMiddle);
     table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->horizontalHeader()->setSectionsMovable(true);
+    table->setSortingEnabled(true);
+    table->sortByColumn(-1, Qt::AscendingOrder);  // newest first, as the model gives them
     table->installEventFilter(this);
+
     note = new QLabel(this);
     note->setTextFormat(Qt::PlainText);
     note->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -60,62 +86,117 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent) : QDialog(p
     buttons->addWidget(openFolder);
     buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(filter);
     layout->addWidget(table);
     layout->addLayout(buttons);
     resize(900, 360);
+    if (m_settings) {
+        restoreGeometry(m_settings->value(GeometryKey).toByteArray());
+        m_widthsSet = table->horizontalHeader()->restoreState(m_settings->value(ColumnsKey).toByteArray());
+        table->sortByColumn(-1, Qt::AscendingOrder);
+    }
     reload();
+}
+
+HistoryDialog::~HistoryDialog() = default;
+
+void HistoryDialog::hideEvent(QHideEvent *event)
+{
+    // Kept when the window is closed (the settings may be gone by the time
+    // the window is destroyed with the main window).
+    QDialog::hideEvent(event);
+    if (m_settings) {
+        m_settings->setValue(GeometryKey, saveGeometry());
+        m_settings->setValue(ColumnsKey, table->horizontalHeader()->saveState());
+    }
 }
 
 void HistoryDialog::reload()
 {
-    QString error;
-    const QList<HistoryRow> rows = m_history.rows(&error);
-    table->setSortingEnabled(false);
-    table->clear();
-    table->setColumnCount(FlashHistory::Columns.size());
-    table->setHorizontalHeaderLabels(FlashHistory::Columns);
-    table->setRowCount(rows.size());
-    // Newest first: the file holds them oldest first.
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const HistoryRow &row = rows.at(rows.size() - 1 - i);
-        const QStringList fields = row.fields();
-        for (int c = 0; c < fields.size(); ++c) {
-            QTableWidgetItem *item = nullptr;
-            if (c == 3)
-                item = new NumberItem(fields.at(c), double(row.size));
-            else if (c == 8)
-                item = new NumberItem(fields.at(c), double(row.bytes));
-            else if (c == 9)
-                item = new NumberItem(fields.at(c), row.seconds);
-            else
-                item = new QTableWidgetItem(fields.at(c));
-            if (c == 3 || c == 8 || c == 9)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            item->setToolTip(fields.at(c));
-            table->setItem(int(i), c, item);
-        }
+    const int generation = ++m_generation;
+    m_reading = true;
+    m_recordedWhileReading.clear();
+    note->setText(Texts::HistoryReading);
+    // The file is read from its end in a thread of its own, so that a long
+    // history never holds up the window or a transfer.
+    auto reading = std::make_shared<Reading>();
+    const QString folder = m_history.folder();
+    QThread *thread = QThread::create([reading, folder] {
+        const FlashHistory history(folder);
+        reading->rows = history.lastRows(MostRows, &reading->error, &reading->more);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, reading, generation] {
+        if (generation == m_generation)
+            showRows(*reading);
+    });
+    thread->start();
+}
+
+void HistoryDialog::showRows(const Reading &reading)
+{
+    QList<HistoryRow> rows = reading.rows;
+    // A transfer recorded while the file was read may be in it already.
+    for (const HistoryRow &recorded : std::as_const(m_recordedWhileReading)) {
+        const auto from = rows.size() > 16 ? rows.cend() - 16 : rows.cbegin();
+        const bool there = std::any_of(from, rows.cend(), [&](const HistoryRow &row) {
+            return row.fields() == recorded.fields();
+        });
+        if (!there)
+            rows << recorded;
     }
-    table->setSortingEnabled(true);
-    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    table->resizeColumnsToContents();
-    if (!error.isEmpty())
-        note->setText(Texts::historyUnreadable(m_history.filePath(), error));
-    else if (rows.isEmpty())
+    m_recordedWhileReading.clear();
+    m_reading = false;
+    m_error = reading.error;
+    m_more = reading.more;
+    model->setRows(std::move(rows));
+    if (!m_widthsSet && model->rowCount() > 0) {
+        table->resizeColumnsToContents();
+        const int file = HistoryModel::File;
+        table->setColumnWidth(file, std::min(table->columnWidth(file), WidestFileColumn));
+        m_widthsSet = true;
+    }
+    showNote();
+    emit read();
+}
+
+void HistoryDialog::add(const HistoryRow &row)
+{
+    if (m_reading) {
+        m_recordedWhileReading << row;
+        return;
+    }
+    model->add(row);
+    showNote();
+}
+
+void HistoryDialog::showNote()
+{
+    if (!m_error.isEmpty())
+        note->setText(Texts::historyUnreadable(m_history.filePath(), m_error));
+    else if (model->rowCount() == 0)
         note->setText(Texts::historyEmpty(m_history.filePath()));
+    else if (m_more)
+        note->setText(Texts::historyLatestOnly(model->rowCount(), m_history.filePath()));
     else
         note->setText(m_history.filePath());
 }
 
 QString HistoryDialog::selectedText() const
 {
-    std::map<int, std::map<int, QString>> cells;
-    for (const QTableWidgetItem *item : table->selectedItems())
-        cells[item->row()][item->column()] = item->text();
+    QModelIndexList rows = table->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    const QHeaderView *header = table->horizontalHeader();
     QStringList lines;
-    for (const auto &[row, columns] : cells) {
+    for (const QModelIndex &row : std::as_const(rows)) {
         QStringList fields;
-        for (const auto &[column, text] : columns)
-            fields << QString(text).replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (header->isSectionHidden(column))
+                continue;
+            QString text = sorted->index(row.row(), column).data(HistoryModel::CopyRole).toString();
+            fields << text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
         lines << fields.join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n'));

@@ -77,9 +77,9 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
         setMessageArea(txtUserArea->toPlainText() + QLatin1Char('\n') + message);
         tellOperator(message);
     });
-    connect(m_recorder, &HistoryRecorder::recorded, this, [this] {
+    connect(m_recorder, &HistoryRecorder::recorded, this, [this](const HistoryRow &row) {
         if (m_historyDialog)
-            m_historyDialog->reload();
+            m_historyDialog->add(row);
     });
     connect(m_fingerprinter.get(), &FileFingerprinter::ready, this,
             [this](const NativePath &path, const QString &sha256) {
@@ -448,7 +448,7 @@ void frmMicroPrj::mnuAbout_Click()
 void frmMicroPrj::mnuFlashHistory_Click()
 {
     if (!m_historyDialog) {
-        m_historyDialog = new HistoryDialog(*m_history, this);
+        m_historyDialog = new HistoryDialog(*m_history, this, m_settingsStore.get());
         m_historyDialog->setAttribute(Qt::WA_DeleteOnClose);
     } else {
         m_historyDialog->reload();

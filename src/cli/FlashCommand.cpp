@@ -346,7 +346,13 @@ FlashCommand::FlashCommand(Options options, int out, int err)
         m_look = Look::Block;
 }
 
-FlashCommand::~FlashCommand() = default;
+FlashCommand::~FlashCommand()
+{
+    // The rows of the last transfers get a short while to reach the
+    // history; a history that takes longer is given up, and said.
+    if (m_history && !m_history->finish(FlashHistory::ExitWaitMs) && m_history->takeFirstFailure())
+        print(m_err, Texts::historyUnwritable(m_history->filePath(), m_history->givenUpReason()) + QLatin1Char('\n'));
+}
 
 void FlashCommand::waitForReaders()
 {
@@ -672,7 +678,7 @@ int FlashCommand::printHistory(int count)
     waitForReaders();
     const FlashHistory history;
     QString error;
-    QList<HistoryRow> rows = history.rows(&error);
+    const QList<HistoryRow> rows = history.lastRows(count, &error);
     if (!error.isEmpty()) {
         print(m_err, Texts::historyUnreadable(history.filePath(), error) + QLatin1Char('\n'));
         return TransferFailed;
@@ -681,8 +687,6 @@ int FlashCommand::printHistory(int count)
         print(m_out, Texts::historyEmpty(history.filePath()) + QLatin1Char('\n'));
         return Finished;
     }
-    if (rows.size() > count)
-        rows = rows.mid(rows.size() - count);
     // Aligned columns; the fingerprint shortened, the message last and as it is.
     QList<QStringList> table;
     table << QStringList{QStringLiteral("STARTED"), QStringLiteral("PROGRAM"), QStringLiteral("PORT"),
@@ -798,7 +802,7 @@ bool FlashCommand::startMachine(Slot &slot)
     connect(machine, &Machine::ended, this, [this, s](const Machine::Ending &ending) { machineEnded(*s, ending); });
 
     if (m_look == Look::Json) {
-        QJsonObject fields{{QStringLiteral("file"), m_options.file.text()},
+        QJsonObject fields{{QStringLiteral("file"), FlashHistory::escapedFileName(m_options.file.bytes())},
                            {QStringLiteral("size"), m_job.totalBytes},
                            {QStringLiteral("sha256"), m_sha256.isEmpty() ? QJsonValue() : QJsonValue(m_sha256)}};
         if (!slot.identity.isEmpty())

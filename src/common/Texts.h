@@ -492,6 +492,51 @@ inline QString historyUnwritable(const QString &file, const QString &reason)
     return QStringLiteral("The flash history %1 cannot be written (%2); flashing goes on without it.")
         .arg(file, reason);
 }
+// The history window's columns, endings and notes
+inline const QString HistoryColumnWhen = QStringLiteral("When");
+inline const QString HistoryColumnEnding = QStringLiteral("Ending");
+inline const QString HistoryColumnPort = QStringLiteral("Port");
+inline const QString HistoryColumnMachine = QStringLiteral("Machine serial");
+inline const QString HistoryColumnFile = QStringLiteral("File name");
+inline const QString HistoryColumnBytes = QStringLiteral("Bytes");
+inline const QString HistoryColumnSeconds = QStringLiteral("Seconds");
+inline const QString HistoryColumnSha256 = QStringLiteral("SHA-256");
+inline const QString HistoryColumnProgram = QStringLiteral("Program");
+inline const QString HistoryColumnDevice = QStringLiteral("Device");
+inline const QString HistoryColumnMessage = QStringLiteral("Message");
+inline const QString HistoryFinished = QStringLiteral("Finished");
+inline const QString HistoryStopped = QStringLiteral("Stopped");
+inline const QString HistoryFailed = QStringLiteral("Failed");
+inline const QString HistoryFilter = QStringLiteral("Filter by file, port, ending or serial number");
+inline const QString HistoryReading = QStringLiteral("Reading the flash history...");
+inline QString historyBytesOf(qint64 bytes, qint64 size)
+{
+    return QStringLiteral("%1 of %2 bytes").arg(bytes).arg(size);
+}
+inline QString historyLatestOnly(int shown, const QString &file)
+{
+    return QStringLiteral("The latest %1 transfers of %2.").arg(shown).arg(file);
+}
+// Why the flash history is not written or read (said after the file's name).
+inline QString historyFolderNotMade(const QString &folder, const QString &reason)
+{
+    return QStringLiteral("the folder %1 cannot be made: %2").arg(folder, reason);
+}
+inline const QString HistoryIsLink = QStringLiteral("it is a symbolic link, which is not followed");
+inline const QString HistoryNotRegularFile = QStringLiteral("it is not a regular file");
+inline QString historyOfAnotherUser(uint owner)
+{
+    return QStringLiteral("it belongs to another user (user id %1)").arg(owner);
+}
+inline QString historyLocked(int seconds)
+{
+    return QStringLiteral("another program held it locked for %1 seconds").arg(seconds);
+}
+inline const QString HistoryPartlyWritten = QStringLiteral("the disk took only part of the row");
+inline QString historyTooSlow(int seconds)
+{
+    return QStringLiteral("the disk did not take the row within %1 seconds").arg(seconds);
+}
 inline QString historyUnreadable(const QString &file, const QString &reason)
 {
     return QStringLiteral("The flash history %1 cannot be read: %2").arg(file, reason);

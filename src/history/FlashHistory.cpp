@@ -1,14 +1,28 @@
 #include "FlashHistory.h"
 
+#include "common/Texts.h"
+#include "firmware/NativePath.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMetaObject>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <limits>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 const QStringList FlashHistory::Columns = {
@@ -39,15 +53,15 @@ bool HistoryRow::fromFields(const QStringList &f, HistoryRow &row)
     bool sizeOk = false, bytesOk = false, secondsOk = false;
     row.started = f.at(0);
     row.program = f.at(1);
-    row.file = f.at(2);
+    row.file = FlashHistory::plainField(f.at(2));
     row.size = f.at(3).toLongLong(&sizeOk);
     row.sha256 = f.at(4);
-    row.port = f.at(5);
-    row.device = f.at(6);
+    row.port = FlashHistory::plainField(f.at(5));
+    row.device = FlashHistory::plainField(f.at(6));
     row.ending = f.at(7);
     row.bytes = f.at(8).toLongLong(&bytesOk);
     row.seconds = f.at(9).toDouble(&secondsOk);
-    row.message = f.at(10);
+    row.message = FlashHistory::plainField(f.at(10));
     return sizeOk && bytesOk && secondsOk;
 }
 
@@ -58,8 +72,6 @@ QString FlashHistory::defaultFolder()
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/flash-firmware");
 }
-
-FlashHistory::FlashHistory(const QString &folder) : m_folder(folder) {}
 
 QString FlashHistory::filePath() const
 {
@@ -76,6 +88,104 @@ QString FlashHistory::timestampNow()
               .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+bool runsAsFormula(QChar c)
+{
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@')
+        || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+}
+
+}  // namespace
+
+QString FlashHistory::harmlessField(const QString &field)
+{
+    if (!field.isEmpty() && (runsAsFormula(field.front()) || field.front() == QLatin1Char('\'')))
+        return QLatin1Char('\'') + field;
+    return field;
+}
+
+QString FlashHistory::plainField(const QString &field)
+{
+    return field.startsWith(QLatin1Char('\'')) ? field.mid(1) : field;
+}
+
+QString FlashHistory::escapedFileName(const QByteArray &name)
+{
+    // Valid UTF-8 runs go through as they are; a byte that starts no valid
+    // sequence becomes \xHH.
+    QString out;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(name.constData());
+    const qsizetype n = name.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = bytes[i];
+        int length = 0;
+        char32_t least = 0;
+        if (b < 0x80)
+            length = 1;
+        else if (b >= 0xc2 && b <= 0xdf)
+            length = 2, least = 0x80;
+        else if (b >= 0xe0 && b <= 0xef)
+            length = 3, least = 0x800;
+        else if (b >= 0xf0 && b <= 0xf4)
+            length = 4, least = 0x10000;
+        bool valid = length > 0 && i + length <= n;
+        char32_t code = length == 1 ? b : (b & (0xff >> (length + 1)));
+        for (int k = 1; valid && k < length; ++k) {
+            valid = (bytes[i + k] & 0xc0) == 0x80;
+            code = (code << 6) | (bytes[i + k] & 0x3f);
+        }
+        valid = valid && code >= least && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+        if (!valid) {
+            out += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+            ++i;
+        } else if (b == '\\') {
+            out += QStringLiteral("\\\\");
+            ++i;
+        } else {
+            out += QString::fromUtf8(name.constData() + i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+QByteArray FlashHistory::unescapedFileName(const QString &escaped)
+{
+    const QByteArray text = escaped.toUtf8();
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '\\' && i + 1 < text.size() && text.at(i + 1) == '\\') {
+            out += '\\';
+            ++i;
+        } else if (text.at(i) == '\\' && i + 3 < text.size() && text.at(i + 1) == 'x'
+                   && std::isxdigit(static_cast<unsigned char>(text.at(i + 2)))
+                   && std::isxdigit(static_cast<unsigned char>(text.at(i + 3)))) {
+            out += char(text.mid(i + 2, 2).toInt(nullptr, 16));
+            i += 3;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+QString FlashHistory::recordedFileName(const NativePath &path)
+{
+    QByteArray bytes = path.bytes();
+    if (!bytes.startsWith('/')) {
+        QByteArray folder(4096, '\0');
+        if (::getcwd(folder.data(), size_t(folder.size())) != nullptr) {
+            folder.truncate(qsizetype(std::strlen(folder.constData())));
+            while (bytes.startsWith("./"))
+                bytes.remove(0, 2);
+            bytes = (folder.endsWith('/') ? folder : folder + '/') + bytes;
+        }
+    }
+    return escapedFileName(bytes);
 }
 
 QByteArray FlashHistory::csvRecord(const QStringList &fields)
@@ -99,6 +209,50 @@ QByteArray FlashHistory::csvRecord(const QStringList &fields)
     return out;
 }
 
+namespace {
+
+// Whether a row of ours starts at `at`: "YYYY-MM-DDTHH:MM:SS+HH:MM," and
+// then "window," or "cli,". Only meaningful at a line start.
+bool rowStartsAt(const char *text, qsizetype size, qsizetype at)
+{
+    static const char pattern[] = "dddd-dd-ddTdd:dd:dd?dd:dd,";
+    constexpr qsizetype stampLength = sizeof pattern - 1;
+    if (size - at < stampLength)
+        return false;
+    for (qsizetype k = 0; k < stampLength; ++k) {
+        const char c = text[at + k];
+        const char p = pattern[k];
+        const bool ok = p == 'd' ? (c >= '0' && c <= '9') : p == '?' ? (c == '+' || c == '-') : c == p;
+        if (!ok)
+            return false;
+    }
+    const char *rest = text + at + stampLength;
+    const qsizetype left = size - at - stampLength;
+    return (left >= 7 && std::memcmp(rest, "window,", 7) == 0) || (left >= 4 && std::memcmp(rest, "cli,", 4) == 0);
+}
+
+// The offset of the first row start after a line end at or after `from`, or -1.
+qsizetype firstRowStart(const QByteArray &text, qsizetype from)
+{
+    for (qsizetype i = text.indexOf('\n', from); i >= 0; i = text.indexOf('\n', i + 1)) {
+        if (rowStartsAt(text.constData(), text.size(), i + 1))
+            return i + 1;
+    }
+    return -1;
+}
+
+// The offset of the last row start after a line end, or -1.
+qsizetype lastRowStart(const QByteArray &text)
+{
+    for (qsizetype i = text.lastIndexOf('\n'); i >= 0; i = i > 0 ? text.lastIndexOf('\n', i - 1) : -1) {
+        if (rowStartsAt(text.constData(), text.size(), i + 1))
+            return i + 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 QList<QStringList> FlashHistory::parseCsv(const QByteArray &text)
 {
     QList<QStringList> records;
@@ -121,6 +275,15 @@ QList<QStringList> FlashHistory::parseCsv(const QByteArray &text)
                 } else {
                     quoted = false;
                 }
+            } else if (c == '\n' && rowStartsAt(text.constData(), text.size(), i + 1)) {
+                // The field was cut (a crash, a hand edit) and a row of
+                // ours begins here: the cut row ends, the next stays whole.
+                if (field.endsWith('\r'))
+                    field.chop(1);
+                quoted = false;
+                endField();
+                records << record;
+                record.clear();
             } else {
                 field += c;
             }
@@ -145,40 +308,62 @@ QList<QStringList> FlashHistory::parseCsv(const QByteArray &text)
     return records;
 }
 
+// What became of a row, in terms the writer thread can give without
+// touching anything but its own bytes; put into words on the caller's side.
+struct HistoryOutcome
+{
+    enum class Problem { None, Folder, File, Link, NotRegular, OtherOwner, Locked, Partial, GivenUp };
+    Problem problem = Problem::None;
+    int error = 0;       // errno, where one tells why
+    uid_t owner = 0;     // OtherOwner: whose the file is
+};
+
 namespace {
 
-QString systemError(int error)
+using Outcome = HistoryOutcome;
+using Clock = std::chrono::steady_clock;
+
+Outcome failure(Outcome::Problem problem, int error = 0)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    Outcome outcome;
+    outcome.problem = problem;
+    outcome.error = error;
+    return outcome;
 }
 
-bool makeFolder(const QString &folder, QString *error)
+// Makes each missing folder of `folder` with mode 0700, as the state of one
+// user should be kept.
+Outcome makeFolder(const QByteArray &folder)
 {
-    if (QDir().mkpath(folder))
-        return true;
-    if (error)
-        *error = QStringLiteral("the folder %1 cannot be made").arg(folder);
-    return false;
-}
-
-// Puts the file in place with its header, whole, unless it is there
-// already: the header goes into a file of its own, which is then linked to
-// the history's name. A program that finds the name taken uses that file.
-bool createWithHeader(const QString &path, QString *error)
-{
-    const QByteArray name = QFile::encodeName(path);
+    for (qsizetype slash = folder.indexOf('/', 1); ; slash = folder.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? folder : folder.left(slash);
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
+            return failure(Outcome::Problem::Folder, errno);
+        if (slash < 0)
+            break;
+    }
     struct stat info;
-    if (::stat(name.constData(), &info) == 0)
-        return true;
+    if (::stat(folder.constData(), &info) != 0)
+        return failure(Outcome::Problem::Folder, errno);
+    if (!S_ISDIR(info.st_mode))
+        return failure(Outcome::Problem::Folder, ENOTDIR);
+    return {};
+}
+
+// Puts the file in place with its header, whole, unless something is at its
+// name already: the header goes into a file of its own (0600), which is then
+// linked to the history's name. A program that finds the name taken uses
+// that file (or refuses it when opening).
+Outcome createWithHeader(const QByteArray &name, const QByteArray &header)
+{
+    struct stat info;
+    if (::lstat(name.constData(), &info) == 0)
+        return {};
     QByteArray temporary = name + QByteArrayLiteral(".XXXXXX");
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (error)
-            *error = systemError(errno);
-        return false;
-    }
-    const QByteArray header = FlashHistory::csvRecord(FlashHistory::Columns);
-    bool ok = ::fchmod(fd, 0644) == 0 && ::write(fd, header.constData(), header.size()) == header.size()
+    if (fd < 0)
+        return failure(Outcome::Problem::File, errno);
+    bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, header.constData(), size_t(header.size())) == header.size()
         && ::fsync(fd) == 0;
     int saved = errno;
     ::close(fd);
@@ -187,73 +372,388 @@ bool createWithHeader(const QString &path, QString *error)
         saved = errno;
     }
     ::unlink(temporary.constData());
-    if (!ok && error)
-        *error = systemError(saved);
-    return ok;
+    return ok ? Outcome() : failure(Outcome::Problem::File, saved);
+}
+
+// Opens the history without following a link and without waiting on what
+// may be at its name, and keeps it only when it is a regular file of this
+// user's own. -1 with `outcome` set otherwise.
+int openOwnFile(const QByteArray &name, int flags, Outcome &outcome, struct stat &info)
+{
+    const int fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        outcome = failure(errno == ELOOP ? Outcome::Problem::Link : Outcome::Problem::File, errno);
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0) {
+        outcome = failure(Outcome::Problem::File, errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        outcome = failure(Outcome::Problem::NotRegular);
+    } else if (info.st_uid != ::geteuid()) {
+        outcome = failure(Outcome::Problem::OtherOwner);
+        outcome.owner = info.st_uid;
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// What must go before a new row so that it starts a record of its own: a
+// line end when the file does not end with one, and a closing quote first
+// when its last row was cut inside a quoted field (which would otherwise
+// take the new row into it, for us and for any CSV reader).
+QByteArray closingOfLastRow(int fd, off_t size)
+{
+    constexpr off_t Block = 64 * 1024;
+    constexpr off_t Furthest = 1024 * 1024;  // rows are far shorter; beyond, nothing is mended
+    QByteArray tail;
+    off_t begin = size;
+    qsizetype start = -1;
+    while (start < 0 && begin > 0 && size - begin < Furthest) {
+        const off_t from = std::max<off_t>(0, begin - Block);
+        QByteArray block(qsizetype(begin - from), '\0');
+        if (::pread(fd, block.data(), size_t(block.size()), from) != block.size())
+            return {};
+        tail.prepend(block);
+        begin = from;
+        start = lastRowStart(tail);
+    }
+    if (tail.isEmpty())
+        return {};
+    if (start < 0)
+        start = begin == 0 ? 0 : tail.size();
+    // Quotes inside a quoted field are doubled, so an odd count since the
+    // row began is a field left open.
+    QByteArray closing;
+    if (tail.mid(start).count('"') % 2 == 1)
+        closing += '"';
+    if (!closing.isEmpty() || !tail.endsWith('\n'))
+        closing += "\r\n";
+    return closing;
 }
 
 }  // namespace
 
-bool FlashHistory::append(const HistoryRow &row, QString *error)
+namespace {
+
+// Appends `record` to the history `name` in `folder`, making them as needed.
+// Runs on the writer thread (or a test's): it may wait for the lock, up to
+// LockWaitMs, and for the disk, and touches nothing but its own bytes.
+Outcome writeRecord(const QByteArray &folder, const QByteArray &name, const QByteArray &header, QByteArray record,
+                    const std::atomic<bool> *givenUp, std::atomic<bool> *waitingForLock = nullptr)
 {
-    if (!makeFolder(m_folder, error) || !createWithHeader(filePath(), error))
-        return false;
-    QByteArray line = csvRecord(row.fields());
-    const int fd = ::open(QFile::encodeName(filePath()).constData(), O_RDWR | O_APPEND | O_CLOEXEC);
-    if (fd < 0) {
-        if (error)
-            *error = systemError(errno);
-        return false;
-    }
+    auto gaveUp = [givenUp] { return givenUp && givenUp->load(); };
+    if (gaveUp())
+        return failure(Outcome::Problem::GivenUp);
+    Outcome outcome = makeFolder(folder);
+    if (outcome.problem != Outcome::Problem::None)
+        return outcome;
+    outcome = createWithHeader(name, header);
+    if (outcome.problem != Outcome::Problem::None)
+        return outcome;
+    struct stat info;
+    const int fd = openOwnFile(name, O_RDWR | O_APPEND, outcome, info);
+    if (fd < 0)
+        return outcome;
+    // A history made readable to others (as earlier versions made it) is
+    // made the user's alone.
+    if ((info.st_mode & 077) != 0)
+        [[maybe_unused]] const int r = ::fchmod(fd, info.st_mode & 0700);
+
     // Programs of ours that append take turns, so that the end of the file
-    // seen here is not the middle of another one's row. Where the system
-    // has no such lock the write alone keeps rows whole.
-    const bool locked = ::flock(fd, LOCK_EX) == 0;
+    // seen here is not the middle of another one's row. The lock is tried
+    // without waiting, again and again for a while: a program that holds
+    // it for longer costs this row, never the writer for good. Where the
+    // system has no such lock the write alone keeps rows whole.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(FlashHistory::LockWaitMs);
+    bool locked = false;
+    if (waitingForLock)
+        *waitingForLock = true;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            locked = true;
+            break;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        if (Clock::now() >= deadline || gaveUp()) {
+            if (waitingForLock)
+                *waitingForLock = false;
+            ::close(fd);
+            return failure(Outcome::Problem::Locked);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (waitingForLock)
+        *waitingForLock = false;
     struct stat before;
     const bool sized = ::fstat(fd, &before) == 0;
-    // A file that does not end with a line end (cut short by hand or by a
-    // disk that filled up) gets one first, so that this row stays whole.
-    char last = '\n';
-    if (locked && sized && before.st_size > 0 && ::pread(fd, &last, 1, before.st_size - 1) == 1 && last != '\n')
-        line.prepend("\r\n");
-    const ssize_t written = ::write(fd, line.constData(), line.size());
+    if (locked && sized && before.st_size > 0)
+        record.prepend(closingOfLastRow(fd, before.st_size));
+    const ssize_t written = ::write(fd, record.constData(), size_t(record.size()));
     const int writeError = errno;
-    bool ok = written == line.size();
-    if (!ok && written > 0 && sized && locked) {
-        // A full disk took part of the row: it is taken back.
-        struct stat after;
-        if (::fstat(fd, &after) == 0 && after.st_size == before.st_size + written) {
-            [[maybe_unused]] const int r = ::ftruncate(fd, after.st_size - written);
+    if (written == record.size()) {
+        const bool synced = ::fsync(fd) == 0;
+        outcome = synced ? Outcome() : failure(Outcome::Problem::File, errno);
+    } else {
+        if (written > 0 && sized && locked) {
+            // A full disk took part of the row: it is taken back.
+            struct stat after;
+            if (::fstat(fd, &after) == 0 && after.st_size == before.st_size + written)
+                [[maybe_unused]] const int r = ::ftruncate(fd, after.st_size - written);
         }
-    }
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        if (error)
-            *error = systemError(errno);
-    } else if (!ok && error) {
-        *error = written < 0 ? systemError(writeError) : QStringLiteral("the disk took only part of the row");
+        outcome = written < 0 ? failure(Outcome::Problem::File, writeError) : failure(Outcome::Problem::Partial);
     }
     ::close(fd);
-    return ok;
+    return outcome;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString describe(const Outcome &outcome, const QString &folder)
+{
+    switch (outcome.problem) {
+    case Outcome::Problem::None:
+        return {};
+    case Outcome::Problem::Folder:
+        return Texts::historyFolderNotMade(folder, systemError(outcome.error));
+    case Outcome::Problem::File:
+        return systemError(outcome.error);
+    case Outcome::Problem::Link:
+        return Texts::HistoryIsLink;
+    case Outcome::Problem::NotRegular:
+        return Texts::HistoryNotRegularFile;
+    case Outcome::Problem::OtherOwner:
+        return Texts::historyOfAnotherUser(outcome.owner);
+    case Outcome::Problem::Locked:
+        return Texts::historyLocked(FlashHistory::LockWaitMs / 1000);
+    case Outcome::Problem::Partial:
+        return Texts::HistoryPartlyWritten;
+    case Outcome::Problem::GivenUp:
+        return Texts::historyTooSlow(FlashHistory::ExitWaitMs / 1000);
+    }
+    return {};
+}
+
+QByteArray recordOf(const HistoryRow &row)
+{
+    QStringList fields = row.fields();
+    for (QString &field : fields)
+        field = FlashHistory::harmlessField(field);
+    return FlashHistory::csvRecord(fields);
+}
+
+QList<HistoryRow> rowsOf(const QList<QStringList> &records)
+{
+    QList<HistoryRow> rows;
+    rows.reserve(records.size());
+    for (const QStringList &record : records) {
+        HistoryRow row;
+        if (record != FlashHistory::Columns && HistoryRow::fromFields(record, row))
+            rows << row;
+    }
+    return rows;
+}
+
+// Bytes [from, to) of the file; 0, or the errno of a failed read.
+int readRange(int fd, off_t from, off_t to, QByteArray &bytes)
+{
+    bytes.resize(qsizetype(to - from));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), from + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;  // the file became shorter
+        done += n;
+    }
+    bytes.truncate(done);
+    return 0;
+}
+
+}  // namespace
+
+struct FlashHistory::Writer
+{
+    QByteArray folder;
+    QByteArray file;
+    QByteArray header;
+    std::mutex mutex;
+    std::condition_variable wake;  // a row to write, or the history is gone
+    std::condition_variable idle;  // the rows posted so far are done
+    std::deque<std::pair<quint64, QByteArray>> rows;
+    bool busy = false;
+    bool closed = false;  // the history is gone: nothing more is written or said
+    std::atomic<bool> givenUp{false};
+    std::atomic<bool> waitingForLock{false};  // another program holds the file's lock
+    std::function<void(quint64, const Outcome &)> report;  // called with the mutex held
+    std::thread thread;
+
+    // The thread holds the writer itself, so that a thread left behind in a
+    // slow fsync() at the end of the program still has what it works on.
+    static void run(std::shared_ptr<Writer> writer)
+    {
+        std::unique_lock<std::mutex> lock(writer->mutex);
+        for (;;) {
+            writer->wake.wait(lock, [&] { return writer->closed || !writer->rows.empty(); });
+            if (writer->closed)
+                return;
+            const auto [ticket, record] = std::move(writer->rows.front());
+            writer->rows.pop_front();
+            writer->busy = true;
+            lock.unlock();
+            const Outcome outcome = writeRecord(writer->folder, writer->file, writer->header, record, &writer->givenUp,
+                                                &writer->waitingForLock);
+            lock.lock();
+            writer->busy = false;
+            if (writer->report)
+                writer->report(ticket, outcome);
+            writer->idle.notify_all();
+        }
+    }
+};
+
+FlashHistory::FlashHistory(const QString &folder) : m_folder(folder) {}
+
+FlashHistory::~FlashHistory()
+{
+    if (!m_writer)
+        return;
+    finish(ExitWaitMs);
+    std::unique_lock<std::mutex> lock(m_writer->mutex);
+    m_writer->closed = true;
+    m_writer->givenUp = true;
+    m_writer->report = nullptr;
+    const bool stuck = m_writer->busy;
+    lock.unlock();
+    m_writer->wake.notify_all();
+    // A writer stuck in the system (a disk that does not answer) is left
+    // behind; it holds only its own share of the writer and ends when the
+    // call returns, or with the program.
+    if (stuck)
+        m_writer->thread.detach();
+    else
+        m_writer->thread.join();
+}
+
+void FlashHistory::post(const HistoryRow &row, std::function<void(bool, const QString &)> done)
+{
+    if (!m_writer) {
+        m_writer = std::make_shared<Writer>();
+        m_writer->folder = QFile::encodeName(m_folder);
+        m_writer->file = QFile::encodeName(filePath());
+        m_writer->header = csvRecord(Columns);
+        m_writer->report = [this](quint64 ticket, const Outcome &outcome) {
+            QMetaObject::invokeMethod(this, [this, ticket, outcome] { delivered(ticket, outcome); },
+                                      Qt::QueuedConnection);
+        };
+        m_writer->thread = std::thread(&Writer::run, m_writer);
+    }
+    const quint64 ticket = ++m_lastTicket;
+    m_waiting.insert(ticket, std::move(done));
+    {
+        std::lock_guard<std::mutex> lock(m_writer->mutex);
+        m_writer->rows.emplace_back(ticket, recordOf(row));
+    }
+    m_writer->wake.notify_one();
+}
+
+void FlashHistory::delivered(quint64 ticket, const Outcome &outcome)
+{
+    const std::function<void(bool, const QString &)> done = m_waiting.take(ticket);
+    if (done)
+        done(outcome.problem == Outcome::Problem::None, describe(outcome, m_folder));
+}
+
+bool FlashHistory::finish(int msecs)
+{
+    if (!m_writer)
+        return true;
+    if (m_gaveUp)
+        return false;
+    std::unique_lock<std::mutex> lock(m_writer->mutex);
+    const bool done = m_writer->idle.wait_for(lock, std::chrono::milliseconds(msecs),
+                                              [this] { return m_writer->rows.empty() && !m_writer->busy; });
+    if (!done) {
+        m_gaveUp = true;
+        m_givenUpReason = m_writer->waitingForLock ? Texts::historyLocked(msecs / 1000)
+                                                   : Texts::historyTooSlow(msecs / 1000);
+        m_writer->givenUp = true;
+    }
+    lock.unlock();
+    // What the writer answered is told now: the loop may not run again.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return done;
+}
+
+bool FlashHistory::append(const HistoryRow &row, QString *error) const
+{
+    const Outcome outcome = writeRecord(QFile::encodeName(m_folder), QFile::encodeName(filePath()),
+                                        csvRecord(Columns), recordOf(row), nullptr);
+    if (outcome.problem != Outcome::Problem::None && error)
+        *error = describe(outcome, m_folder);
+    return outcome.problem == Outcome::Problem::None;
 }
 
 QList<HistoryRow> FlashHistory::rows(QString *error) const
 {
+    return lastRows(std::numeric_limits<int>::max(), error);
+}
+
+QList<HistoryRow> FlashHistory::lastRows(int count, QString *error, bool *more) const
+{
     QList<HistoryRow> rows;
-    QFile file(filePath());
-    if (!file.exists())
-        return rows;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    if (more)
+        *more = false;
+    Outcome outcome;
+    struct stat info;
+    const int fd = openOwnFile(QFile::encodeName(filePath()), O_RDONLY, outcome, info);
+    if (fd < 0) {
+        const bool missing = outcome.problem == Outcome::Problem::File && outcome.error == ENOENT;
+        if (!missing && error)
+            *error = describe(outcome, m_folder);
         return rows;
     }
-    const QList<QStringList> records = parseCsv(file.readAll());
-    for (const QStringList &record : records) {
-        HistoryRow row;
-        if (record == Columns || !HistoryRow::fromFields(record, row))
-            continue;
-        rows << row;
+    // Back from the end, a block twice as large each time, until the rows
+    // asked for are there: rows begin at a line start with their timestamp
+    // and program. A file with no such start for far longer than the rows
+    // asked for could take is not read further.
+    const off_t size = info.st_size;
+    const off_t furthest = count >= (1 << 20) ? size : off_t(count) * 64 * 1024 + 1024 * 1024;
+    off_t begin = size;
+    off_t block = 64 * 1024;
+    QByteArray tail;
+    while (begin > 0) {
+        const off_t from = std::max<off_t>(0, begin - block);
+        QByteArray bytes;
+        if (const int failed = readRange(fd, from, begin, bytes)) {
+            if (error)
+                *error = systemError(failed);
+            break;
+        }
+        tail.prepend(bytes);
+        begin = from;
+        const qsizetype start = begin == 0 ? 0 : firstRowStart(tail, 0);
+        if (start >= 0) {
+            rows = rowsOf(parseCsv(start == 0 ? tail : tail.mid(start)));
+            if (rows.size() > count)
+                break;
+        }
+        if (size - begin >= furthest)
+            break;
+        block *= 2;
     }
+    ::close(fd);
+    if (more)
+        *more = rows.size() > count || begin > 0;
+    if (rows.size() > count)
+        rows = rows.mid(rows.size() - count);
     return rows;
 }

@@ -5,22 +5,41 @@
 //
 //   $XDG_STATE_HOME/flash-firmware/history.csv   (~/.local/state/... by default)
 //
+// The folder is made 0700 and the file 0600. The file is only ever a
+// regular file of the user's own: a symbolic link, a FIFO or a file of
+// another owner at its name is refused, never followed, never waited on.
+//
 // A row goes to the file in one write() with O_APPEND, then fsync(), so that
 // two programs flashing at once never mix their rows and a crash never
 // leaves half a row; writers take turns with an flock() on the file, so
-// that a row cut short earlier is closed before the next one. A history that cannot be written never stops a flash:
-// the caller is told once and goes on.
+// that a row cut short earlier is closed before the next one. Programs
+// post their rows to a writer thread of the history's own: the file, its
+// lock and the disk can take as long as they like without holding up the
+// event loop that carries the transfers. A history that cannot be written
+// never stops a flash: the caller is told once and goes on.
+//
+// Every row the writer appends begins at a line start with its timestamp
+// and program ("2025-03-01T10:00:00+01:00,cli,"); readers use that to find
+// rows from the end of the file and to mend a row cut inside quotes.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class NativePath;
+struct HistoryOutcome;
 
 struct HistoryRow
 {
     QString started;  // ISO 8601 with the offset from UTC
     QString program;  // "window" or "cli"
-    QString file;     // the path as given
+    QString file;     // the absolute path, in the history's escape (see escapedFileName)
     qint64 size = 0;
     QString sha256;   // empty where it was not known
     QString port;     // "USB" or "COMn"
@@ -41,26 +60,53 @@ inline const QString Stopped = QStringLiteral("stopped");
 inline const QString Failed = QStringLiteral("failed");
 }
 
-class FlashHistory
+class FlashHistory : public QObject
 {
+    Q_OBJECT
+
 public:
     static const QStringList Columns;
+    // How long a writer tries for the file's lock before the row is given up.
+    static constexpr int LockWaitMs = 3000;
+    // How long rows still on their way get when the program ends.
+    static constexpr int ExitWaitMs = 2000;
 
     // $XDG_STATE_HOME/flash-firmware, or ~/.local/state/flash-firmware when
     // that is unset or not an absolute path.
     static QString defaultFolder();
     explicit FlashHistory(const QString &folder = defaultFolder());
+    // Gives rows still on their way ExitWaitMs, then leaves them to a writer
+    // that no longer holds anything of this object.
+    ~FlashHistory() override;
 
     QString folder() const { return m_folder; }
     QString filePath() const;
 
-    // Appends `row`, making the folder and the file (with its header) when
-    // they are missing. False with `error` set when it could not be written
-    // whole; then nothing of it is in the file.
-    bool append(const HistoryRow &row, QString *error = nullptr);
+    // Hands `row` to the writer thread; `done` is called later on this
+    // object's thread with whether it was written whole and, if not, why.
+    // Nothing here waits.
+    void post(const HistoryRow &row, std::function<void(bool written, const QString &error)> done);
+    // Waits up to `msecs` for the rows posted so far, then calls what is
+    // waiting for their answers; true when none is left. For the end of a
+    // program, never on a loop that carries transfers.
+    bool finish(int msecs);
+    // Why finish() gave up the rows still on their way.
+    QString givenUpReason() const { return m_givenUpReason; }
+
+    // Appends `row` now, making the folder and the file (with its header)
+    // when they are missing. False with `error` set when it could not be
+    // written whole; then nothing of it is in the file. This waits for the
+    // file's lock (up to LockWaitMs) and for the disk: the writer thread's
+    // work, and the tests'.
+    bool append(const HistoryRow &row, QString *error = nullptr) const;
+
     // Every row, oldest first. A missing file has none; rows that cannot be
     // read (a file edited by hand) are skipped.
     QList<HistoryRow> rows(QString *error = nullptr) const;
+    // The last `count` rows, oldest first, read from the end of the file:
+    // the memory and time it takes follow `count`, not the file's length.
+    // `more` tells whether the file holds older rows.
+    QList<HistoryRow> lastRows(int count, QString *error = nullptr, bool *more = nullptr) const;
 
     // Whether the trouble with writing has been said already (it is said
     // once, however many transfers or machines meet it).
@@ -74,12 +120,41 @@ public:
     // One CSV record, ending in CR LF; fields are quoted when they hold a
     // comma, a quote, a line break or blanks at an end.
     static QByteArray csvRecord(const QStringList &fields);
-    // The records of CSV text; a last record cut short is dropped.
+    // The records of CSV text; a last record cut short is dropped. A quoted
+    // field that runs into the start of a row is taken as cut there, so the
+    // row after it is read whole.
     static QList<QStringList> parseCsv(const QByteArray &text);
     // Now, as the `started` column writes it.
     static QString timestampNow();
 
+    // A field as the file holds it: text a spreadsheet would run as a
+    // formula (a leading =, +, -, @, tab or carriage return) gets a leading
+    // apostrophe, and so does text that begins with one; harmlessField()
+    // and plainField() undo each other.
+    static QString harmlessField(const QString &field);
+    static QString plainField(const QString &field);
+
+    // A file name as the history and the command line's JSON events write
+    // it: UTF-8 text, with each byte that is not part of valid UTF-8 as
+    // \xHH (two lower-case hex digits) and each backslash doubled, so that
+    // every name, text or not, can be found again (Python:
+    // codecs.escape_decode(name.encode())[0] gives its bytes).
+    static QString escapedFileName(const QByteArray &name);
+    static QByteArray unescapedFileName(const QString &escaped);
+    // `path` as an absolute path (relative ones are taken from the current
+    // folder), in the escape above.
+    static QString recordedFileName(const NativePath &path);
+
 private:
+    struct Writer;
+
+    void delivered(quint64 ticket, const HistoryOutcome &outcome);
+
     QString m_folder;
+    std::shared_ptr<Writer> m_writer;  // shared with the writer thread
+    QHash<quint64, std::function<void(bool, const QString &)>> m_waiting;  // posted rows by ticket
+    quint64 m_lastTicket = 0;
+    bool m_gaveUp = false;
+    QString m_givenUpReason;
     bool m_failureSaid = false;
 };

@@ -5,6 +5,8 @@
 #include "transfer/UsbDevices.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -38,7 +40,7 @@ void HistoryRecorder::begin()
     m_row = HistoryRow();
     m_row.started = FlashHistory::timestampNow();
     m_row.program = m_program;
-    m_row.file = job.path.text();
+    m_row.file = FlashHistory::recordedFileName(job.path);
     m_row.size = job.totalBytes;
     m_row.sha256 = job.sha256;
     m_row.port = m_engine.portName();
@@ -93,11 +95,28 @@ void HistoryRecorder::end(const QString &ending, qint64 bytes, const QString &me
     m_row.bytes = bytes;
     m_row.seconds = m_engine.elapsed();
     m_row.message = message;
-    QString why;
-    if (m_history.append(m_row, &why)) {
-        emit recorded(m_row);
-        return;
-    }
+    // The row goes to the history's writer; the transfer, the next one and
+    // a Stop go on meanwhile.
+    const HistoryRow row = m_row;
+    auto answered = std::make_shared<bool>(false);
+    QPointer<HistoryRecorder> self(this);
+    m_history.post(row, [self, row, answered](bool written, const QString &why) {
+        *answered = true;
+        if (!self)
+            return;
+        if (written)
+            emit self->recorded(row);
+        else
+            self->sayUnwritable(why);
+    });
+    QTimer::singleShot(SlowRowMs, this, [this, answered] {
+        if (!*answered)
+            sayUnwritable(Texts::historyTooSlow(SlowRowMs / 1000));
+    });
+}
+
+void HistoryRecorder::sayUnwritable(const QString &why)
+{
     if (m_history.takeFirstFailure())
         emit unwritable(Texts::historyUnwritable(m_history.filePath(), why));
 }

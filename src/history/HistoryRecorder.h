@@ -7,7 +7,8 @@
 //
 // and may tell it more about the device behind the port. A history that
 // cannot be written is reported once through unwritable(); the transfer
-// goes on as if nothing happened.
+// goes on as if nothing happened. Rows are written off the event loop:
+// recorded() and unwritable() come later, from the loop.
 
 #include "history/FlashHistory.h"
 
@@ -40,11 +41,16 @@ signals:
     void unwritable(const QString &message);
 
 private:
+    // A row the history's writer has not answered for this long is said
+    // not written (it may still arrive later).
+    static constexpr int SlowRowMs = 5000;
+
     HistoryRecorder(TransferEngine &engine, FlashHistory &history, const QString &program);
     void begin();
     void portOpened();
     void failed(const TransferFailure &failure);
     void end(const QString &ending, qint64 bytes, const QString &message);
+    void sayUnwritable(const QString &why);
 
     TransferEngine &m_engine;
     FlashHistory &m_history;

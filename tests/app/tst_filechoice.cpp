@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "app/HistoryDialog.h"
+#include "app/HistoryModel.h"
 #include "common/Texts.h"
 #include "firmware/FileProcess.h"
 #include "firmware/Fingerprint.h"
@@ -28,7 +29,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QIcon>
+#include <QTableView>
 #include <QTest>
 #include <QUrl>
 
@@ -76,6 +78,8 @@ struct Rig
     }
     QList<QStringList> historyRecords() const
     {
+        // Rows are written off the loop: the ones posted so far first.
+        t->window->history().finish(10000);
         const QString file = t->historyFolder + QStringLiteral("/history.csv");
         if (!QFile::exists(file))
             return {};
@@ -326,6 +330,11 @@ void FileChoiceTest::history_thatCannotBeWritten_isSaidOnce()
         rig.send(rig.image);
         QVERIFY(finishTransfer(rig.w()));
         QVERIFY2(rig.w().Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(rig.w().Label2->text()));
+        // The history's trouble is said when its writer answers, after the transfer.
+        if (i == 0)
+            QVERIFY(serveUntil([&] { return rig.w().txtUserArea->toPlainText().contains(QStringLiteral("cannot be written")); }, 10000));
+        else
+            QTest::qWait(100);
         notices << rig.w().txtUserArea->toPlainText();
     }
     QCOMPARE(rig.received(), imageBytes(SmallImage) + imageBytes(SmallImage));
@@ -443,12 +452,16 @@ void FileChoiceTest::historyWindow_showsNewestFirstSortsCopiesAndOpensTheFolder(
     auto t = makeWindow();
     FlashHistory history(t->historyFolder);
     const QStringList endings{QStringLiteral("finished"), QStringLiteral("failed"), QStringLiteral("stopped")};
+    const QString sha256 = QStringLiteral("0123456789abcdef").repeated(4);
     for (int i = 0; i < 3; ++i) {
         HistoryRow row;
         row.started = QStringLiteral("2026-03-0%1T09:00:00+00:00").arg(i + 1);
         row.program = QStringLiteral("cli");
         row.file = QStringLiteral("/fw/%1.bin").arg(i);
         row.size = 262404;
+        row.sha256 = sha256;
+        row.port = QStringLiteral("COM%1").arg(i + 3);
+        row.device = QStringLiteral("/dev/ttyUSB%1, serial number SN%1").arg(i);
         row.ending = endings.at(i);
         row.bytes = (i + 1) * 9000;  // 9000 < 18000 < 27000: sorted as numbers, not as text
         row.seconds = 3 - i;
@@ -458,27 +471,55 @@ void FileChoiceTest::historyWindow_showsNewestFirstSortsCopiesAndOpensTheFolder(
     t->window->mnuFlashHistory->trigger();
     HistoryDialog *dialog = t->window->historyDialog();
     QVERIFY(dialog && dialog->isVisible());
-    QTableWidget *table = dialog->table;
-    QCOMPARE(table->rowCount(), 3);
-    QCOMPARE(table->columnCount(), 11);
-    QCOMPARE(table->horizontalHeaderItem(7)->text(), QStringLiteral("ending"));
+    QVERIFY(serveUntil([&] { return !dialog->isReading(); }, 10000));
+    const QAbstractItemModel *shown = dialog->table->model();
+    auto cell = [&](int r, int c) { return shown->index(r, c).data().toString(); };
+    QCOMPARE(shown->rowCount(), 3);
+    QStringList headers;
+    for (int c = 0; c < shown->columnCount(); ++c)
+        headers << shown->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers.mid(0, 7), (QStringList{QStringLiteral("When"), QStringLiteral("Ending"), QStringLiteral("Port"),
+                                             QStringLiteral("Machine serial"), QStringLiteral("File name"),
+                                             QStringLiteral("Bytes"), QStringLiteral("Seconds")}));
     for (int r = 0; r < 3; ++r)
-        QCOMPARE(table->item(r, 2)->text(), QStringLiteral("/fw/%1.bin").arg(2 - r));
-    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(cell(r, HistoryModel::File), QStringLiteral("/fw/%1.bin").arg(2 - r));
+    QCOMPARE(cell(0, HistoryModel::When), QStringLiteral("2026-03-03 09:00:00"));
+    QCOMPARE(cell(0, HistoryModel::Ending), QStringLiteral("Stopped"));
+    QVERIFY(!shown->index(0, HistoryModel::Ending).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QCOMPARE(cell(0, HistoryModel::Machine), QStringLiteral("SN2"));
+    QCOMPARE(cell(0, HistoryModel::Sha256), QStringLiteral("0123456789ab\u2026"));
+    QCOMPARE(shown->index(0, HistoryModel::Sha256).data(Qt::ToolTipRole).toString(), sha256);
+    QCOMPARE(dialog->table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // The columns read first fit the window as it opens.
+    const QHeaderView *header = dialog->table->horizontalHeader();
+    QVERIFY2(header->sectionViewportPosition(HistoryModel::Seconds) + header->sectionSize(HistoryModel::Seconds)
+                 <= dialog->table->viewport()->width(),
+             qPrintable(QString::number(header->sectionViewportPosition(HistoryModel::Seconds))));
 
-    table->sortItems(8, Qt::DescendingOrder);
-    QCOMPARE(table->item(0, 8)->text(), QStringLiteral("27000"));
-    QCOMPARE(table->item(2, 8)->text(), QStringLiteral("9000"));
-    table->sortItems(7, Qt::AscendingOrder);
-    QCOMPARE(table->item(0, 7)->text(), QStringLiteral("failed"));
+    dialog->table->sortByColumn(HistoryModel::Bytes, Qt::DescendingOrder);
+    QCOMPARE(cell(0, HistoryModel::Bytes), QStringLiteral("27000"));
+    QCOMPARE(cell(2, HistoryModel::Bytes), QStringLiteral("9000"));
+    dialog->table->sortByColumn(HistoryModel::Ending, Qt::AscendingOrder);
+    QCOMPARE(cell(0, HistoryModel::Ending), QStringLiteral("Failed"));
 
-    table->setFocus();
-    table->selectRow(0);
+    dialog->table->setFocus();
+    dialog->table->selectRow(0);
     QApplication::clipboard()->clear();
-    QTest::keySequence(table, QKeySequence::Copy);
+    QTest::keySequence(dialog->table, QKeySequence::Copy);
     const QString copied = QApplication::clipboard()->text();
-    QVERIFY2(copied.startsWith(QStringLiteral("2026-03-02T09:00:00+00:00\tcli\t/fw/1.bin\t262404\t")), qPrintable(copied));
-    QCOMPARE(copied.count(QLatin1Char('\t')), 10);
+    QVERIFY2(copied.startsWith(QStringLiteral("2026-03-02T09:00:00+00:00\tFailed\tCOM4\tSN1\t/fw/1.bin\t18000\t2.0\t")
+                               + sha256 + QLatin1Char('\t')),
+             qPrintable(copied));
+    QCOMPARE(copied.count(QLatin1Char('\t')), HistoryModel::ColumnCount - 1);
+
+    // The filter looks in file names, ports, endings and serial numbers.
+    for (const auto &[words, rows] : {std::pair{QStringLiteral("1.bin"), 1}, std::pair{QStringLiteral("com5"), 1},
+                                      std::pair{QStringLiteral("finished"), 1}, std::pair{QStringLiteral("sn"), 3},
+                                      std::pair{QStringLiteral("nowhere"), 0}}) {
+        dialog->filter->setText(words);
+        QCOMPARE(shown->rowCount(), rows);
+    }
+    dialog->filter->clear();
 
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
@@ -486,15 +527,18 @@ void FileChoiceTest::historyWindow_showsNewestFirstSortsCopiesAndOpensTheFolder(
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(t->historyFolder)});
 
-    // A new row shows when the dialog is opened again.
+    // A row another program wrote shows when the dialog is opened again.
+    dialog->table->sortByColumn(HistoryModel::When, Qt::DescendingOrder);
     HistoryRow row;
     row.started = QStringLiteral("2026-03-04T09:00:00+00:00");
+    row.program = QStringLiteral("cli");
     row.file = QStringLiteral("/fw/3.bin");
     QVERIFY(history.append(row));
     t->window->mnuFlashHistory->trigger();
     QCOMPARE(t->window->historyDialog(), dialog);
-    QCOMPARE(table->rowCount(), 4);
-    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("/fw/3.bin"));
+    QVERIFY(serveUntil([&] { return !dialog->isReading(); }, 10000));
+    QCOMPARE(shown->rowCount(), 4);
+    QCOMPARE(cell(0, HistoryModel::File), QStringLiteral("/fw/3.bin"));
 }
 
 QTEST_MAIN(FileChoiceTest)

@@ -29,6 +29,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +88,9 @@ private slots:
     void version_nameAndVersionInOneForm();
     void help_fitsEightyColumns_data();
     void help_fitsEightyColumns();
+    void history_thatIsHeldOrOdd_neverHoldsUpTheFlash_data();
+    void history_thatIsHeldOrOdd_neverHoldsUpTheFlash();
+    void history_lastRowsOfALongFile();
 
 private:
     // The rows of the history the program wrote, as a CSV reader sees them.
@@ -912,6 +916,130 @@ void CliTest::fileName_thatIsNotText_isSentAsItsBytes()
     QVERIFY2(r.status == 6, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
     peer.drain();
     QCOMPARE(peer.received, image);
+    // The history names the file by its absolute path, in a form that gives its bytes back.
+    const QList<QStringList> records = historyRecords(m_state);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(FlashHistory::unescapedFileName(records.constFirst().at(2)),
+             QFile::encodeName(QDir(folder.path()).canonicalPath()) + "/\xff\xfe firmware.bin");
+}
+
+void CliTest::history_thatIsHeldOrOdd_neverHoldsUpTheFlash_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("ports");
+    QTest::addColumn<bool>("interrupt");  // Ctrl+C in the middle of the transfer
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("locked, one port") << "locked" << 1 << false << "locked";
+    QTest::newRow("locked, two ports") << "locked" << 2 << false << "locked";
+    QTest::newRow("locked, Ctrl+C") << "locked" << 1 << true << "locked";
+    QTest::newRow("FIFO kept full, one port") << "fifo" << 1 << false << "not a regular file";
+    QTest::newRow("FIFO kept full, two ports") << "fifo" << 2 << false << "not a regular file";
+    QTest::newRow("symbolic link, two ports") << "link" << 2 << false << "symbolic link";
+}
+
+void CliTest::history_thatIsHeldOrOdd_neverHoldsUpTheFlash()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, ports);
+    QFETCH(bool, interrupt);
+    QFETCH(QString, reason);
+    QList<PtyPeer *> peers{&m_devices->addPort(3), &m_devices->addPort(4)};
+    const QString folder = m_state + QStringLiteral("/flash-firmware");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray name = QFile::encodeName(folder + QStringLiteral("/history.csv"));
+    const QByteArray header = FlashHistory::csvRecord(FlashHistory::Columns);
+    const QString elsewhere = m_files->filePath(QStringLiteral("elsewhere.csv"));
+    int held = -1;
+    if (kind == QLatin1String("locked")) {
+        QFile file(QFile::decodeName(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(header);
+        file.close();
+        held = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        held = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        const QByteArray filler(4096, 'x');
+        while (::write(held, filler.constData(), size_t(filler.size())) > 0) {
+        }
+    } else {
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(header);
+        target.close();
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), name.constData()), 0);
+    }
+    const QString small = makeImageFile(*m_files, 1000, QStringLiteral("small.bin"));
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("COM3")};
+    if (ports == 2)
+        arguments << QStringLiteral("--port") << QStringLiteral("COM4");
+    arguments << QStringLiteral("--yes") << (interrupt ? m_image : small);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess *p = start(arguments);
+    qint64 interruptedAt = -1;
+    if (interrupt) {
+        peers.at(0)->setReading(false);
+        QVERIFY(serveUntil([p] { return p->readAllStandardOutput().contains("Sending "); }, 10000));
+        QTest::qWait(200);
+        interruptedAt = clock.elapsed();
+        ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+    }
+    const Run r = finish(p, 30000);
+    const qint64 took = clock.elapsed();
+    if (held >= 0)
+        ::close(held);
+    peers.at(0)->setReading(true);
+    QCOMPARE(r.status, interrupt ? 6 : 0);
+    for (int i = 0; i < ports && !interrupt; ++i) {
+        peers.at(i)->drain();
+        QCOMPARE(peers.at(i)->received, imageBytes(1000));  // every image whole
+    }
+    QCOMPARE(r.err.count(QStringLiteral("flash history")), 1);
+    QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    // Generous bounds: a program that waited on the history would not end at all.
+    if (interrupt)
+        QVERIFY2(took - interruptedAt < 5000, qPrintable(QString::number(took - interruptedAt)));
+    QVERIFY2(took < 15000, qPrintable(QString::number(took)));
+    if (kind == QLatin1String("link")) {
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), header);
+    }
+}
+
+void CliTest::history_lastRowsOfALongFile()
+{
+    // 200000 rows: --history 3 prints the last three, from the end of the file.
+    constexpr int Rows = 200000;
+    FlashHistory history(m_state + QStringLiteral("/flash-firmware"));
+    HistoryRow row;
+    row.started = QStringLiteral("2026-03-01T09:00:00+00:00");
+    row.program = QStringLiteral("cli");
+    row.port = QStringLiteral("COM3");
+    row.ending = QStringLiteral("finished");
+    row.file = QStringLiteral("/fw/0.bin");
+    QVERIFY(history.append(row));
+    {
+        QFile file(history.filePath());
+        QVERIFY(file.open(QIODevice::Append));
+        QByteArray block;
+        for (int i = 1; i < Rows; ++i) {
+            row.file = QStringLiteral("/fw/%1.bin").arg(i);
+            block += FlashHistory::csvRecord(row.fields());
+            if (block.size() > (1 << 20) || i == Rows - 1) {
+                QCOMPARE(file.write(block), block.size());
+                block.clear();
+            }
+        }
+    }
+    const Run r = run({QStringLiteral("--history"), QStringLiteral("3")});
+    QCOMPARE(r.status, 0);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(lines.at(1 + i).endsWith(QStringLiteral("/fw/%1.bin").arg(Rows - 3 + i)), qPrintable(lines.at(1 + i)));
 }
 
 QList<QStringList> CliTest::historyRecords(const QString &stateFolder) const

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "firmware/Fingerprint.h"
+#include "firmware/NativePath.h"
 #include "history/FlashHistory.h"
 #include "history/HistoryRecorder.h"
 #include "ports/QtSerialControl.h"
@@ -13,11 +14,20 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +113,14 @@ private slots:
     void unwritableHistory_isSaidOnceAndTheTransferEnds();
     void folder_followsXdgStateHome_data();
     void folder_followsXdgStateHome();
+    void oddHistoryFile_isRefusedAndNeverHoldsUpTheTransfer_data();
+    void oddHistoryFile_isRefusedAndNeverHoldsUpTheTransfer();
+    void newHistory_isTheUsersAlone();
+    void rowCutInsideQuotes_doesNotSwallowTheNextRow_data();
+    void rowCutInsideQuotes_doesNotSwallowTheNextRow();
+    void lastRows_ofALongHistory_readOnlyItsEnd();
+    void fileNames_areSafeInASpreadsheetAndFoundAgain_data();
+    void fileNames_areSafeInASpreadsheetAndFoundAgain();
 };
 
 void FlashHistoryTest::record_isReadBackByACsvReader_data()
@@ -267,6 +285,9 @@ void FlashHistoryTest::endings_eachLeaveTheirRow()
     }
     if (started)
         QVERIFY(serveUntil([&] { return rig.over; }, 20000));
+    // The row is written off the loop; recorded() tells when it is in.
+    if (!ending.isEmpty())
+        QVERIFY(serveUntil([&] { return !recorded.isEmpty(); }, 10000));
     QTest::qWait(20);
 
     const QList<HistoryRow> rows = rig.history.rows();
@@ -309,6 +330,8 @@ void FlashHistoryTest::unwritableHistory_isSaidOnceAndTheTransferEnds()
         QVERIFY(serveUntil([&] { return rig.over; }, 20000));
     }
     QCOMPARE(finished.size(), 2);
+    QVERIFY(serveUntil([&] { return !unwritable.isEmpty(); }, 10000));
+    QTest::qWait(100);  // the second row's trouble is not said again
     rig.peer->drain();
     QCOMPARE(rig.peer->received, imageBytes(ImageBytes) + imageBytes(ImageBytes));
     QCOMPARE(unwritable.size(), 1);
@@ -334,6 +357,270 @@ void FlashHistoryTest::folder_followsXdgStateHome()
     const QString found = FlashHistory::defaultFolder();
     qputenv("XDG_STATE_HOME", saved);
     QCOMPARE(found, folder);
+}
+
+void FlashHistoryTest::oddHistoryFile_isRefusedAndNeverHoldsUpTheTransfer_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");  // in the message said once
+    QTest::newRow("held by another program's lock") << "locked" << "locked";
+    QTest::newRow("an empty FIFO") << "fifo" << "not a regular file";
+    QTest::newRow("a FIFO kept full") << "full fifo" << "not a regular file";
+    QTest::newRow("a symbolic link") << "link" << "symbolic link";
+    QTest::newRow("a file of another user") << "other owner" << "another user";
+}
+
+void FlashHistoryTest::oddHistoryFile_isRefusedAndNeverHoldsUpTheTransfer()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    if (kind == QLatin1String("other owner") && ::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    Rig rig;
+    QVERIFY(QDir().mkpath(rig.history.folder()));
+    const QByteArray name = QFile::encodeName(rig.history.filePath());
+    const QByteArray header = FlashHistory::csvRecord(FlashHistory::Columns);
+    const QString elsewhere = rig.files.filePath(QStringLiteral("elsewhere.csv"));
+    int held = -1;  // what this test keeps open at the history's name
+    if (kind == QLatin1String("locked") || kind == QLatin1String("other owner")) {
+        QFile file(rig.history.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(header);
+        file.close();
+        held = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        if (kind == QLatin1String("locked"))
+            QCOMPARE(::flock(held, LOCK_EX), 0);
+        else
+            QCOMPARE(::fchown(held, 65534, 65534), 0);
+    } else if (kind.endsWith(QLatin1String("fifo"))) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        held = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        if (kind == QLatin1String("full fifo")) {
+            const QByteArray filler(4096, 'x');
+            while (::write(held, filler.constData(), size_t(filler.size())) > 0) {
+            }
+        }
+    } else {
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(header);
+        target.close();
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), name.constData()), 0);
+    }
+
+    // The loop is watched all along: a timer that should fire every 10 ms.
+    QElapsedTimer sinceTick;
+    qint64 longestStandstill = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStandstill = std::max(longestStandstill, sinceTick.restart());
+    });
+    QSignalSpy unwritable(rig.recorder, &HistoryRecorder::unwritable);
+    QSignalSpy recorded(rig.recorder, &HistoryRecorder::recorded);
+    sinceTick.start();
+    ticker.start();
+    QVERIFY(rig.engine.start(rig.job()));
+    QVERIFY(serveUntil([&] { return rig.over; }, 20000));
+    rig.peer->drain();
+    QCOMPARE(rig.peer->received, imageBytes(ImageBytes));  // the transfer finished whole
+    // A second transfer right away is not held up by the first one's row.
+    rig.over = false;
+    QVERIFY(rig.engine.start(rig.job()));
+    QVERIFY(serveUntil([&] { return rig.over; }, 20000));
+    QVERIFY(serveUntil([&] { return !unwritable.isEmpty(); }, 15000));
+    QTest::qWait(FlashHistory::LockWaitMs + 500);  // the second row's trouble is not said again
+    ticker.stop();
+    rig.peer->drain();
+    QCOMPARE(rig.peer->received, imageBytes(ImageBytes) + imageBytes(ImageBytes));
+    QCOMPARE(unwritable.size(), 1);
+    QVERIFY(recorded.isEmpty());
+    const QString message = unwritable.at(0).at(0).toString();
+    QVERIFY2(message.contains(rig.history.filePath()) && message.contains(reason), qPrintable(message));
+    // Generous: a loop that waited on the history would stand still for seconds or for good.
+    QVERIFY2(longestStandstill < 1000, qPrintable(QString::number(longestStandstill)));
+
+    // Nothing was written through the name, and the reader refuses it alike.
+    if (kind == QLatin1String("link")) {
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), header);
+    }
+    QString error;
+    if (kind != QLatin1String("locked")) {
+        QVERIFY(rig.history.lastRows(5, &error).isEmpty());
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+    if (held >= 0)
+        ::close(held);
+}
+
+void FlashHistoryTest::newHistory_isTheUsersAlone()
+{
+    QTemporaryDir dir;
+    const mode_t saved = ::umask(0);  // whatever the umask, the history is kept private
+    FlashHistory history(dir.filePath(QStringLiteral("state/flash-firmware")));
+    const bool written = history.append(sampleRow(QStringLiteral("/fw/a.bin")));
+    ::umask(saved);
+    QVERIFY(written);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(history.folder()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("state"))).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    QCOMPARE(::stat(QFile::encodeName(history.filePath()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+}
+
+void FlashHistoryTest::rowCutInsideQuotes_doesNotSwallowTheNextRow_data()
+{
+    QTest::addColumn<QByteArray>("cut");
+    QTest::newRow("in a quoted field") << QByteArray("2026-01-01T00:00:00+00:00,cli,\"/fw/cut, short");
+    QTest::newRow("after a line break in quotes")
+        << QByteArray("2026-01-01T00:00:00+00:00,window,/fw/cut.bin,262404,,COM3,,failed,0,1.0,\"Cannot\r\n");
+    QTest::newRow("at a quote inside quotes") << QByteArray("2026-01-01T00:00:00+00:00,cli,\"/fw/\"\"cut\"\"");
+}
+
+void FlashHistoryTest::rowCutInsideQuotes_doesNotSwallowTheNextRow()
+{
+    QFETCH(QByteArray, cut);
+    QTemporaryDir dir;
+    auto appendRaw = [&](const FlashHistory &history, const QByteArray &bytes) {
+        QFile file(history.filePath());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(bytes);
+    };
+    auto filesOf = [](const QList<HistoryRow> &rows) {
+        QStringList files;
+        for (const HistoryRow &row : rows) {
+            if (!row.file.startsWith(QLatin1String("/fw/cut")))  // a cut row that still has every field
+                files << row.file;
+        }
+        return files;
+    };
+
+    // A row cut inside quotes, and a whole row appended right after it by
+    // something that did not mend it (earlier versions began a new line
+    // when the file did not end with one): our reader takes the row whole.
+    FlashHistory earlier(dir.filePath(QStringLiteral("earlier")));
+    QVERIFY(earlier.append(sampleRow(QStringLiteral("/fw/first.bin"))));
+    appendRaw(earlier, cut);
+    appendRaw(earlier, (cut.endsWith('\n') ? QByteArray() : QByteArray("\r\n"))
+                           + FlashHistory::csvRecord(sampleRow(QStringLiteral("/fw/second.bin")).fields()));
+    QVERIFY(earlier.append(sampleRow(QStringLiteral("/fw/third.bin"))));
+    const QStringList all{QStringLiteral("/fw/first.bin"), QStringLiteral("/fw/second.bin"), QStringLiteral("/fw/third.bin")};
+    QCOMPARE(filesOf(earlier.rows()), all);
+    QCOMPARE(filesOf(earlier.lastRows(2)), all.mid(1));
+
+    // Our writer closes the cut field before its row, so that Python's csv
+    // reads that row whole too.
+    FlashHistory mended(dir.filePath(QStringLiteral("mended")));
+    QVERIFY(mended.append(sampleRow(QStringLiteral("/fw/first.bin"))));
+    appendRaw(mended, cut);
+    const HistoryRow next = sampleRow(QStringLiteral("/fw/next.bin"));
+    QVERIFY(mended.append(next));
+    QCOMPARE(filesOf(mended.rows()), (QStringList{QStringLiteral("/fw/first.bin"), QStringLiteral("/fw/next.bin")}));
+    const std::optional<QList<QStringList>> records = readCsvWithPython(mended.filePath());
+    QVERIFY(records);
+    QCOMPARE(records->constLast(), next.fields());
+}
+
+void FlashHistoryTest::lastRows_ofALongHistory_readOnlyItsEnd()
+{
+    // 300000 rows (about 60 MB): the last few are read without reading the
+    // file into memory.
+    constexpr int Rows = 300000;
+    QTemporaryDir dir;
+    FlashHistory history(dir.filePath(QStringLiteral("h")));
+    QVERIFY(history.append(sampleRow(QStringLiteral("/fw/0.bin"))));
+    {
+        QFile file(history.filePath());
+        QVERIFY(file.open(QIODevice::Append));
+        QByteArray block;
+        for (int i = 1; i < Rows; ++i) {
+            block += FlashHistory::csvRecord(sampleRow(QStringLiteral("/fw/%1.bin").arg(i), QStringLiteral("m")).fields());
+            if (block.size() > (1 << 20)) {
+                QCOMPARE(file.write(block), block.size());
+                block.clear();
+            }
+        }
+        QCOMPARE(file.write(block), block.size());
+    }
+    QVERIFY(QFileInfo(history.filePath()).size() > 40 * 1024 * 1024);
+    struct rusage before;
+    ::getrusage(RUSAGE_SELF, &before);
+    bool more = false;
+    QString error;
+    const QList<HistoryRow> rows = history.lastRows(5, &error, &more);
+    struct rusage after;
+    ::getrusage(RUSAGE_SELF, &after);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(more);
+    QCOMPARE(rows.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(rows.at(i).file, QStringLiteral("/fw/%1.bin").arg(Rows - 5 + i));
+    // The peak memory grew by far less than the file (ru_maxrss is in KiB).
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 16 * 1024, qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss)));
+}
+
+void FlashHistoryTest::fileNames_areSafeInASpreadsheetAndFoundAgain_data()
+{
+    QTest::addColumn<QByteArray>("name");    // relative to a temporary folder
+    QTest::addColumn<QString>("escaped");    // the name as the history writes it, after the folder
+    QTest::addColumn<QString>("asField");    // the name's text in a field of its own, as a CSV reader reads it
+    QTest::newRow("a formula") << QByteArray("=HYPERLINK(\"http://x\",\"y\").bin")
+                               << "=HYPERLINK(\"http://x\",\"y\").bin" << "'=HYPERLINK(\"http://x\",\"y\").bin";
+    QTest::newRow("plus") << QByteArray("+1.bin") << "+1.bin" << "'+1.bin";
+    QTest::newRow("minus") << QByteArray("-1.bin") << "-1.bin" << "'-1.bin";
+    QTest::newRow("at") << QByteArray("@SUM(1).bin") << "@SUM(1).bin" << "'@SUM(1).bin";
+    QTest::newRow("tab") << QByteArray("\t=1.bin") << "\t=1.bin" << "'\t=1.bin";
+    QTest::newRow("carriage return") << QByteArray("\r=1.bin") << "\r=1.bin" << "'\r=1.bin";
+    QTest::newRow("apostrophe") << QByteArray("'quoted.bin") << "'quoted.bin" << "''quoted.bin";
+    QTest::newRow("not UTF-8") << QByteArray("\xff\xfe fw.bin") << "\\xff\\xfe fw.bin" << "\\xff\\xfe fw.bin";
+    QTest::newRow("cut UTF-8") << QByteArray("gr\xc3.bin") << "gr\\xc3.bin" << "gr\\xc3.bin";
+    QTest::newRow("backslash") << QByteArray("a\\xff.bin") << "a\\\\xff.bin" << "a\\\\xff.bin";
+    QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xb6\xc3\x9f" "e.bin") << QString::fromUtf8("Gr\xc3\xb6\xc3\x9f" "e.bin")
+                           << QString::fromUtf8("Gr\xc3\xb6\xc3\x9f" "e.bin");
+}
+
+void FlashHistoryTest::fileNames_areSafeInASpreadsheetAndFoundAgain()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, escaped);
+    QFETCH(QString, asField);
+    QTemporaryDir dir;
+    // The name as given relative to the current folder is recorded whole.
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    HistoryRow row = sampleRow(FlashHistory::recordedFileName(NativePath::fromBytes("./" + name)));
+    QVERIFY(QDir::setCurrent(saved));
+    // The same text where a field begins with it (a message naming the file).
+    row.message = FlashHistory::escapedFileName(name);
+    const QString folder = QDir(dir.path()).canonicalPath();
+    FlashHistory history(dir.filePath(QStringLiteral("h")));
+    QVERIFY(history.append(row));
+    // Python's csv reads the harmless form; the escape gives the bytes back.
+    const std::optional<QList<QStringList>> records = readCsvWithPython(history.filePath());
+    QVERIFY(records);
+    const QString field = records->at(1).at(2);
+    QCOMPARE(field, folder + QLatin1Char('/') + escaped);
+    QCOMPARE(records->at(1).at(10), asField);
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import codecs, sys\n"
+                                 "sys.stdout.buffer.write(codecs.escape_decode(sys.argv[1].encode())[0])\n"),
+                  field});
+    QVERIFY(python.waitForFinished(30000));
+    QCOMPARE(python.readAllStandardOutput(), QFile::encodeName(folder) + '/' + name);
+    // The program's own reader shows every field as it was.
+    const QList<HistoryRow> rows = history.rows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).file, row.file);
+    QCOMPARE(rows.at(0).message, row.message);
+    QCOMPARE(FlashHistory::unescapedFileName(rows.at(0).file), QFile::encodeName(folder) + '/' + name);
 }
 
 QTEST_GUILESS_MAIN(FlashHistoryTest)
