@@ -249,6 +249,9 @@ private:
     double m_timerScale = 1.0;
     QPointer<frmSetting> m_settings;
     QPointer<frmAbout> m_about;
+    // Declared before the engine, so that it outlives the recorder that the
+    // engine owns.
+    std::unique_ptr<FlashHistory> m_history;
     std::unique_ptr<TransferEngine> m_engine;
     std::unique_ptr<DesktopSession> m_desktop;
     bool m_starting = false;
@@ -279,7 +282,6 @@ private:
     std::function<void()> m_startAgain;  // starts the transfer of the last Send again
     std::unique_ptr<QSettings> m_settingsStore;
     std::unique_ptr<FileFingerprinter> m_fingerprinter;
-    std::unique_ptr<FlashHistory> m_history;
     HistoryRecorder *m_recorder = nullptr;
     QPointer<HistoryDialog> m_historyDialog;
     bool m_historyNoticeShown = false;

@@ -154,6 +154,9 @@ private:
     int m_blockDrawn = 0;     // lines of the block on the terminal
     TransferJob m_job;
     QString m_sha256;
+    // Declared before the machines, so that it outlives every recorder that
+    // writes into it.
+    std::unique_ptr<FlashHistory> m_history;
     std::vector<std::unique_ptr<Slot>> m_slots;
     QList<Machine::Ending> m_endings;  // every machine's ending, in order
     QStringList m_laterMessages;       // shown under the block once it is over
@@ -161,7 +164,6 @@ private:
     std::unique_ptr<Station> m_station;
     // What stands in a port's way, for a port that does not open.
     std::unique_ptr<HostFacts> m_facts;
-    std::unique_ptr<FlashHistory> m_history;
     bool m_interrupted = false;
     bool m_doneSent = false;
 };

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "common/Texts.h"
 #include "firmware/FileProcess.h"
+#include "history/FlashHistory.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -180,7 +181,11 @@ void SoakTest::thirtyTransfers_deliverWhatTheyPromiseAndLeaveNothingBehind()
         case Scenario::WrongSizeAccepted:
         case Scenario::FileDeleted:  // the image was read whole at the check
         case Scenario::RescanDuring:
-            QVERIFY2(got == bytes, qPrintable(label));
+            QVERIFY2(got == bytes, qPrintable(QStringLiteral("%1: %2 of %3 bytes received; %4")
+                                                   .arg(label)
+                                                   .arg(got.size())
+                                                   .arg(bytes.size())
+                                                   .arg(w.Label2->text())));
             QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(label + ": " + w.Label2->text()));
             break;
         case Scenario::Stopped:
@@ -210,6 +215,9 @@ void SoakTest::thirtyTransfers_deliverWhatTheyPromiseAndLeaveNothingBehind()
 
         // The baseline is taken once both kinds have run: the USB machine keeps
         // its log and its received file open from its first use on.
+        // The history's row is written by a thread of its own, which holds
+        // the file open while it writes: it is let finish before counting.
+        QVERIFY(w.history().finish(5000));
         if (i == 1) {
             descriptorsAfterFirst = openDescriptors();
             residentAfterFirst = residentBytes();
