@@ -12,7 +12,7 @@
 #include "history/FlashHistory.h"
 #include "transfer/TransferEngine.h"
 #include "firmware/ChunkReader.h"
-#include "firmware/FileProcess.h"
+#include "app/SelectedFile.h"
 #include "firmware/ImageCheck.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/D2xx.h"

@@ -2,8 +2,8 @@
 #include "app/Platform.h"
 #include "common/OutputQueue.h"
 #include "common/Texts.h"
-#include "desktop/BusProbe.h"
-#include "desktop/Buses.h"
+#include "common/BusProbe.h"
+#include "common/Buses.h"
 #include "desktop/DesktopSession.h"
 #include "ports/DeviceFolderOption.h"
 

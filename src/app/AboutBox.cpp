@@ -1,9 +1,9 @@
 #include "AboutBox.h"
 
-#include "app/Look.h"
-#include "app/Icons.h"
+#include "widgets/Look.h"
+#include "widgets/Icons.h"
 #include "common/Texts.h"
-#include "app/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // The open-file dialog: a starting folder, a modal showing, and the chosen
 // file's full path, which stays from one showing to the next.
 
-#include "firmware/NativePath.h"
+#include "common/NativePath.h"
 
 #include <QString>
 

@@ -2,6 +2,7 @@
 // or by dropping it on the window.
 
 #include "app/MainWindow.h"
+#include "app/SelectedFile.h"
 #include "common/Texts.h"
 #include "firmware/FileProcess.h"
 #include "firmware/Fingerprint.h"
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStandardPaths>
+
+NativePath FileProcess::FilePath;
 
 namespace {
 const QString LastFolderKey = QStringLiteral("files/lastFolder");

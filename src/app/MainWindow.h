@@ -5,7 +5,7 @@
 #include "app/Platform.h"
 #include "ports/NamedPort.h"
 #include "transfer/DeclareDLL.h"
-#include "transfer/Formats.h"
+#include "common/Formats.h"
 
 #include <QByteArray>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "common/Texts.h"
 #include "ports/DeviceMonitor.h"
-#include "transfer/Formats.h"
+#include "common/Formats.h"
 #include "transfer/TransferEngine.h"
 
 #include <QComboBox>

@@ -2,16 +2,16 @@
 // these handlers check what the operator chose, start and stop the engine
 // and show what it reports.
 
-#include "app/Look.h"
+#include "widgets/Look.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
 #include "common/Texts.h"
-#include "firmware/FileProcess.h"
+#include "app/SelectedFile.h"
 #include "firmware/Fingerprint.h"
 #include "firmware/ImageCheck.h"
 #include "firmware/PublishedChecksum.h"
-#include "transfer/Animation.h"
-#include "transfer/Formats.h"
+#include "app/Animation.h"
+#include "common/Formats.h"
 #include "transfer/TransferEngine.h"
 
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "firmware/ImageCheck.h"
 #include "firmware/PublishedChecksum.h"
 #include "history/FlashHistory.h"
-#include "history/HistoryRecorder.h"
+#include "transfer/HistoryRecorder.h"
 #include "ports/DeviceFolderOption.h"
 #include "ports/PortNames.h"
 #include "ports/PortObstacles.h"
@@ -18,10 +18,10 @@
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
-#include "transfer/Formats.h"
+#include "common/Formats.h"
 #include "transfer/Machine.h"
 #include "transfer/TransferEngine.h"
-#include "transfer/UsbDevices.h"
+#include "ports/UsbDevices.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>

@@ -7,7 +7,7 @@
 
 #include "cli/Output.h"
 #include "cli/Station.h"
-#include "firmware/NativePath.h"
+#include "common/NativePath.h"
 #include "transfer/Machine.h"
 #include "transfer/TransferEngine.h"
 

@@ -1,6 +1,6 @@
 #include "ProgressLine.h"
 
-#include "transfer/Formats.h"
+#include "common/Formats.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "cli/FlashCommand.h"
 #include "common/OutputQueue.h"
-#include "desktop/Buses.h"
+#include "common/Buses.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -430,6 +430,15 @@ inline const QString UsbChipCannotBeNamed =
                    "told from the others. Unplug the other FTDI USB chips and send again.");
 inline const QString ChosenUsbChipGone =
     QStringLiteral("The FTDI USB chip chosen before is no longer attached. Which one is the machine now?");
+// A library loaded at run time (RuntimeLibrary) that cannot serve
+inline QString libraryCannotBeLoaded(const QString &library, const QString &reason)
+{
+    return QStringLiteral("%1 cannot be loaded: %2").arg(library, reason);
+}
+inline QString libraryLacks(const QString &library, const QStringList &functions)
+{
+    return QStringLiteral("%1 lacks %2").arg(library, functions.join(QStringLiteral(", ")));
+}
 
 // The image's fingerprint and the one its maker published
 inline QString fingerprintLine(const QString &sha256)

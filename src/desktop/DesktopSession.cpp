@@ -1,7 +1,7 @@
 #include "DesktopSession.h"
 
 #include "common/Texts.h"
-#include "desktop/Buses.h"
+#include "common/Buses.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

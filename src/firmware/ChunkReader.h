@@ -3,7 +3,7 @@
 // image held in memory since the check, or, for a file of another size, from
 // the file itself, which must stay as it was checked.
 
-#include "firmware/NativePath.h"
+#include "common/NativePath.h"
 #include "firmware/RegularFile.h"
 
 #include <QByteArray>

@@ -5,8 +5,6 @@
 
 namespace FileProcess {
 
-NativePath FilePath;
-
 namespace {
 std::function<QString()> &folderSource()
 {

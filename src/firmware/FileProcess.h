@@ -1,16 +1,10 @@
 #pragma once
-// The selected firmware file and the program's folder.
-
-#include "firmware/NativePath.h"
+// The program's folder.
 
 #include <QString>
 #include <functional>
 
 namespace FileProcess {
-
-// Full path of the selected firmware file, as the file system names it;
-// written only by the file selection.
-extern NativePath FilePath;
 
 // The program's folder with exactly one trailing separator.
 QString GetAppPath();

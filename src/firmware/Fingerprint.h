@@ -7,7 +7,7 @@
 // another size, is read in a thread of its own so that the window never
 // waits for it, however large it is.
 
-#include "firmware/NativePath.h"
+#include "common/NativePath.h"
 #include "firmware/RegularFile.h"
 
 #include <QByteArray>

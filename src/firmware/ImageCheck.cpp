@@ -2,7 +2,7 @@
 
 #include "common/Texts.h"
 #include "firmware/RegularFile.h"
-#include "transfer/Formats.h"
+#include "common/Formats.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The firmware image check: a firmware image has exactly 262404 bytes.
 
-#include "firmware/NativePath.h"
+#include "common/NativePath.h"
 #include "firmware/RegularFile.h"
 
 #include <QByteArray>

@@ -7,7 +7,7 @@
 // "SHA2-256(NAME)= HASH") are read too, in a file that may begin with a
 // UTF-8 byte-order mark.
 
-#include "firmware/NativePath.h"
+#include "common/NativePath.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // a named pipe would block the window until some program writes to it, a
 // device such as /dev/zero never ends, and opening a device can act on it.
 
-#include "firmware/NativePath.h"
+#include "common/NativePath.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #include "FlashHistory.h"
 
 #include "common/Texts.h"
-#include "firmware/NativePath.h"
+#include "common/NativePath.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -25,44 +25,77 @@
 #include <thread>
 #include <unistd.h>
 
-const QStringList FlashHistory::Columns = {
-    QStringLiteral("started"), QStringLiteral("program"), QStringLiteral("file"),   QStringLiteral("size"),
-    QStringLiteral("sha256"),  QStringLiteral("port"),    QStringLiteral("device"), QStringLiteral("ending"),
-    QStringLiteral("bytes"),   QStringLiteral("seconds"), QStringLiteral("message"),
+namespace {
+
+// The history's columns, in the file's order: each one's name in the header
+// row and the member of a row it holds (text, a count, or seconds written
+// with one decimal). Writing, reading and the header all follow this table.
+struct ColumnForm
+{
+    QString name;
+    QString HistoryRow::*text = nullptr;
+    qint64 HistoryRow::*count = nullptr;
+    double HistoryRow::*seconds = nullptr;
 };
+
+const ColumnForm ColumnForms[] = {
+    {QStringLiteral("started"), &HistoryRow::started},
+    {QStringLiteral("program"), &HistoryRow::program},
+    {QStringLiteral("file"), &HistoryRow::file},
+    {QStringLiteral("size"), nullptr, &HistoryRow::size},
+    {QStringLiteral("sha256"), &HistoryRow::sha256},
+    {QStringLiteral("port"), &HistoryRow::port},
+    {QStringLiteral("device"), &HistoryRow::device},
+    {QStringLiteral("ending"), &HistoryRow::ending},
+    {QStringLiteral("bytes"), nullptr, &HistoryRow::bytes},
+    {QStringLiteral("seconds"), nullptr, nullptr, &HistoryRow::seconds},
+    {QStringLiteral("message"), &HistoryRow::message},
+};
+
+QStringList columnNames()
+{
+    QStringList names;
+    for (const ColumnForm &column : ColumnForms)
+        names << column.name;
+    return names;
+}
+
+}  // namespace
+
+const QStringList FlashHistory::Columns = columnNames();
 
 QStringList HistoryRow::fields() const
 {
-    return {started,
-            program,
-            file,
-            QString::number(size),
-            sha256,
-            port,
-            device,
-            ending,
-            QString::number(bytes),
-            QString::number(seconds, 'f', 1),
-            message};
+    QStringList fields;
+    for (const ColumnForm &column : ColumnForms) {
+        if (column.text)
+            fields << this->*column.text;
+        else if (column.count)
+            fields << QString::number(this->*column.count);
+        else
+            fields << QString::number(this->*column.seconds, 'f', 1);
+    }
+    return fields;
 }
 
-bool HistoryRow::fromFields(const QStringList &f, HistoryRow &row)
+bool HistoryRow::fromFields(const QStringList &fields, HistoryRow &row)
 {
-    if (f.size() < FlashHistory::Columns.size())
+    if (fields.size() < FlashHistory::Columns.size())
         return false;
-    bool sizeOk = false, bytesOk = false, secondsOk = false;
-    row.started = f.at(0);
-    row.program = f.at(1);
-    row.file = FlashHistory::plainField(f.at(2));
-    row.size = f.at(3).toLongLong(&sizeOk);
-    row.sha256 = f.at(4);
-    row.port = FlashHistory::plainField(f.at(5));
-    row.device = FlashHistory::plainField(f.at(6));
-    row.ending = f.at(7);
-    row.bytes = f.at(8).toLongLong(&bytesOk);
-    row.seconds = f.at(9).toDouble(&secondsOk);
-    row.message = FlashHistory::plainField(f.at(10));
-    return sizeOk && bytesOk && secondsOk;
+    bool numbersOk = true;
+    int index = 0;
+    for (const ColumnForm &column : ColumnForms) {
+        const QString field = FlashHistory::plainField(fields.at(index++));
+        bool ok = true;
+        if (column.text)
+            row.*column.text = field;
+        else if (column.count)
+            row.*column.count = field.toLongLong(&ok);
+        else
+            row.*column.seconds = field.toDouble(&ok);
+        numbersOk = numbersOk && ok;
+    }
+    return numbersOk;
 }
 
 QString FlashHistory::defaultFolder()

@@ -1,9 +1,10 @@
 #include "DeviceMonitor.h"
 
+#include "common/RuntimeLibrary.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QLibrary>
 #include <QSocketNotifier>
 
 namespace {
@@ -47,7 +48,7 @@ struct DeviceMonitor::Udev
     using GetFd = int (*)(void *);
     using Receive = void *(*)(void *);
 
-    QLibrary library{QStringLiteral("udev"), 1};
+    RuntimeLibrary library{QStringLiteral("libudev.so.1")};
     New udev_new = nullptr;
     Unref udev_unref = nullptr;
     MonitorNew udev_monitor_new_from_netlink = nullptr;
@@ -62,19 +63,17 @@ struct DeviceMonitor::Udev
 
     bool load()
     {
-        if (!library.load())
-            return false;
-        auto bind = [this](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            return function != nullptr;
-        };
-        return bind(udev_new, "udev_new") && bind(udev_unref, "udev_unref")
-            && bind(udev_monitor_new_from_netlink, "udev_monitor_new_from_netlink")
-            && bind(udev_monitor_filter_add_match_subsystem_devtype, "udev_monitor_filter_add_match_subsystem_devtype")
-            && bind(udev_monitor_enable_receiving, "udev_monitor_enable_receiving")
-            && bind(udev_monitor_get_fd, "udev_monitor_get_fd")
-            && bind(udev_monitor_receive_device, "udev_monitor_receive_device")
-            && bind(udev_monitor_unref, "udev_monitor_unref") && bind(udev_device_unref, "udev_device_unref");
+        library.require(udev_new, "udev_new");
+        library.require(udev_unref, "udev_unref");
+        library.require(udev_monitor_new_from_netlink, "udev_monitor_new_from_netlink");
+        library.require(udev_monitor_filter_add_match_subsystem_devtype,
+                        "udev_monitor_filter_add_match_subsystem_devtype");
+        library.require(udev_monitor_enable_receiving, "udev_monitor_enable_receiving");
+        library.require(udev_monitor_get_fd, "udev_monitor_get_fd");
+        library.require(udev_monitor_receive_device, "udev_monitor_receive_device");
+        library.require(udev_monitor_unref, "udev_monitor_unref");
+        library.require(udev_device_unref, "udev_device_unref");
+        return library.usable();
     }
 
     ~Udev()

@@ -1,7 +1,7 @@
 #include "PortObstacles.h"
 
 #include "common/Texts.h"
-#include "desktop/Buses.h"
+#include "common/Buses.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>

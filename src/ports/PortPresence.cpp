@@ -1,7 +1,7 @@
 #include "PortPresence.h"
 
 #include "ports/DeviceMonitor.h"
-#include "transfer/UsbDevices.h"
+#include "ports/UsbDevices.h"
 
 #include <QFile>
 #include <QFileInfo>

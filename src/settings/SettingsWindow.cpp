@@ -1,9 +1,9 @@
 #include "SettingsWindow.h"
 
-#include "app/Icons.h"
-#include "app/Look.h"
+#include "widgets/Icons.h"
+#include "widgets/Look.h"
 #include "common/Texts.h"
-#include "app/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QGroupBox>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "DeclareDLL.h"
 
 #include "FtdiBackend.h"
-#include "UsbDevices.h"
+#include "ports/UsbDevices.h"
 #include "common/Texts.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // counters of the last status poll, the open sequence and the paced write.
 
 #include "D2xx.h"
-#include "UsbDevices.h"
+#include "ports/UsbDevices.h"
 
 #include <QList>
 

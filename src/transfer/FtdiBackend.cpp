@@ -1,6 +1,6 @@
 #include "FtdiBackend.h"
 
-#include "UsbDevices.h"
+#include "ports/UsbDevices.h"
 #include "common/Texts.h"
 
 #include <QStringList>

@@ -7,8 +7,8 @@
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
-#include "transfer/Formats.h"
-#include "transfer/UsbDevices.h"
+#include "common/Formats.h"
+#include "ports/UsbDevices.h"
 
 Machine::Machine(const QString &port, const QString &deviceFolder, QObject *parent)
     : QObject(parent)

@@ -12,10 +12,10 @@
 
 #include "firmware/ChunkReader.h"
 #include "firmware/ImageCheck.h"
-#include "firmware/NativePath.h"
+#include "common/NativePath.h"
 #include "ports/SerialControl.h"
 #include "ports/PortNames.h"
-#include "transfer/Formats.h"
+#include "common/Formats.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

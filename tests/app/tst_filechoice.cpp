@@ -7,6 +7,7 @@
 #include "app/HistoryDialog.h"
 #include "app/HistoryModel.h"
 #include "common/Texts.h"
+#include "app/SelectedFile.h"
 #include "firmware/FileProcess.h"
 #include "firmware/Fingerprint.h"
 #include "firmware/ImageCheck.h"

@@ -5,7 +5,7 @@
 #include "app/AboutBox.h"
 #include "app/MessageSign.h"
 #include "common/Texts.h"
-#include "app/Twips.h"
+#include "widgets/Twips.h"
 #include "settings/SettingsWindow.h"
 
 #include <QAccessible>

@@ -5,7 +5,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
-#include "desktop/BusProbe.h"
+#include "common/BusProbe.h"
 #include "desktop/DesktopSession.h"
 
 #include <QDBusArgument>

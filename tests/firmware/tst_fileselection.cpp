@@ -1,6 +1,7 @@
 // Choosing the firmware file, and the program's folder.
 
 #include "TestSupport.h"
+#include "app/SelectedFile.h"
 #include "firmware/FileProcess.h"
 
 #include <QDir>

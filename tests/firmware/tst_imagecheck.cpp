@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "common/Texts.h"
 #include "firmware/ChunkReader.h"
-#include "firmware/FileProcess.h"
+#include "app/SelectedFile.h"
 #include "firmware/ImageCheck.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 
 #include "TestSupport.h"
 #include "firmware/Fingerprint.h"
-#include "firmware/NativePath.h"
+#include "common/NativePath.h"
 #include "history/FlashHistory.h"
-#include "history/HistoryRecorder.h"
+#include "transfer/HistoryRecorder.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/DeclareDLL.h"
 #include "transfer/TransferEngine.h"

@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
-#include "firmware/FileProcess.h"
+#include "app/SelectedFile.h"
 #include "ports/DeviceMonitor.h"
 
 #include <QComboBox>

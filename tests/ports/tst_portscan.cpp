@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
-#include "firmware/FileProcess.h"
+#include "app/SelectedFile.h"
 #include "ports/QtSerialControl.h"
 
 #include <QAccessible>

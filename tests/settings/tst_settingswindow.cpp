@@ -1,7 +1,7 @@
 // The serial settings window: layout, the group rule and its lifecycle.
 
 #include "TestSupport.h"
-#include "app/Twips.h"
+#include "widgets/Twips.h"
 #include "settings/SettingsWindow.h"
 
 #include <QGroupBox>

@@ -21,7 +21,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
-#include "firmware/FileProcess.h"
+#include "app/SelectedFile.h"
 #include "transfer/FtdiBackend.h"
 #include "transfer/Machine.h"
 

@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
-#include "firmware/FileProcess.h"
+#include "app/SelectedFile.h"
 #include "firmware/Fingerprint.h"
 #include "history/FlashHistory.h"
 #include "ports/QtSerialControl.h"

@@ -5,7 +5,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
-#include "firmware/FileProcess.h"
+#include "app/SelectedFile.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,7 +1,7 @@
-// Number forms, the percentage, the finish report and the animation texts.
+// Number forms, the percentage, the finish report, and the window's animation texts.
 
-#include "transfer/Animation.h"
-#include "transfer/Formats.h"
+#include "app/Animation.h"
+#include "common/Formats.h"
 
 #include <QTest>
 

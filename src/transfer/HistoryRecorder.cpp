@@ -2,7 +2,7 @@
 
 #include "common/Texts.h"
 #include "transfer/TransferEngine.h"
-#include "transfer/UsbDevices.h"
+#include "ports/UsbDevices.h"
 
 #include <QFile>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "Buses.h"
 
-#include "desktop/BusProbe.h"
+#include "BusProbe.h"
 
 #include <QDBusError>
 #include <QFileInfo>

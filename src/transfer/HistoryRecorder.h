@@ -12,7 +12,7 @@
 
 #include "history/FlashHistory.h"
 
-#include "firmware/NativePath.h"
+#include "common/NativePath.h"
 #include "firmware/RegularFile.h"
 
 #include <QObject>
