@@ -253,6 +253,12 @@ void tst_WindowStart::shownAtOnceWhateverTheSessionBusDoes()
         QTest::qWait(50);
     const qint64 shownAfterMs = clock.elapsed();
     qInfo("shown after %lld ms", shownAfterMs);
+    if (!shown && program.state() != QProcess::Running)
+        QFAIL(qPrintable(QStringLiteral("the program ended before its window appeared (%1 %2): %3")
+                             .arg(program.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed,")
+                                                                               : QStringLiteral("exit status"))
+                             .arg(program.exitCode())
+                             .arg(QString::fromLocal8Bit(program.readAllStandardError()))));
     QVERIFY2(shown, "the window never appeared");
     QVERIFY2(shownAfterMs < ShownWithinMs, qPrintable(QStringLiteral("shown after %1 ms").arg(shownAfterMs)));
 
