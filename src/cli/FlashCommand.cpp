@@ -28,11 +28,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Cli {
@@ -81,6 +84,9 @@ QString helpText()
         "  --port usb@PATH     the FTDI USB chip plugged in at that USB path, as\n"
         "                      usb@1-1.2: for chips whose serial number is missing or\n"
         "                      shared (--list-ports names them so)\n"
+        "  --port PATH         the serial device at PATH, as /dev/ttyUSB0 or a stable\n"
+        "                      /dev/serial/by-id/... link (--list-ports shows them);\n"
+        "                      a path that is not a character device is a usage error\n"
         "  --wait              station mode: wait for a machine on each port, flash it,\n"
         "                      wait until it is unplugged, and start over; Ctrl+C ends\n"
         "                      with a tally\n"
@@ -92,7 +98,8 @@ QString helpText()
         "  --yes               send a file of another size without asking\n"
         "  --expect-sha256 HEX send FILE only if its SHA-256 is HEX (as its maker\n"
         "                      published it)\n"
-        "  --list-ports        list the COM ports that can be opened and the USB device\n"
+        "  --list-ports        list the serial ports (with their stable paths) and the\n"
+        "                      USB chips\n"
         "  --history [N]       print the last N transfers of the flash history (20)\n"
         "  --device-dir DIR    look for serial devices in DIR instead of /dev (also the\n"
         "                      environment variable FLASH_FIRMWARE_DEVICE_DIR), for\n"
@@ -122,6 +129,29 @@ QString helpText()
         "failed, else 4 when any port could not be opened, else 6. With --wait: 0 when\n"
         "no machine failed, else 5; 6 when none failed but one was stopped.\n")
         .arg(wrapped(Texts::ComNamingRule));
+}
+}  // namespace
+
+namespace {
+// Why a device path given to --port names no serial device; empty when it
+// may: a character device, or nothing yet (an adapter not plugged in is
+// told when the port is opened, or waited for by a station).
+QString devicePathProblem(const QString &path, const QStringList &earlierPorts)
+{
+    const QString shown = OutsideText::shown(path);
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    if (!S_ISCHR(st.st_mode))
+        return QStringLiteral("--port %1 is not a serial device (%2)")
+            .arg(shown, S_ISDIR(st.st_mode) ? QStringLiteral("a folder") : QStringLiteral("not a character device"));
+    // Two names of one device (a link and its device) are one machine.
+    const QString device = QFileInfo(path).canonicalFilePath();
+    for (const QString &earlier : earlierPorts)
+        if (earlier.contains(QLatin1Char('/')) && QFileInfo(earlier).canonicalFilePath() == device)
+            return QStringLiteral("--port %1 and --port %2 are the same device %3; one machine per port")
+                .arg(OutsideText::shown(earlier), shown, OutsideText::shown(device));
+    return QString();
 }
 }  // namespace
 
@@ -201,13 +231,18 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
             const QString chosen = named.text();
             if (options.ports.contains(chosen))
                 return portUsage(QStringLiteral("--port %1 is named twice; one machine per port").arg(chosen));
+            if (named.kind() == NamedPort::Kind::DevicePath) {
+                const QString why = devicePathProblem(chosen, options.ports);
+                if (!why.isEmpty())
+                    return portUsage(why);
+            }
             options.ports << chosen;
         }
         // Plain usb means "the only chip": beside a chip named by its serial
         // number it could be the same chip or another one.
         if (options.ports.contains(QStringLiteral("usb"))
             && std::count_if(options.ports.cbegin(), options.ports.cend(),
-                             [](const QString &p) { return p.startsWith(QLatin1String("usb")); }) > 1)
+                             [](const QString &p) { return NamedPort::parse(p).overUsb(); }) > 1)
             return portUsage(QStringLiteral("--port usb cannot go with another USB port; name each chip by usb:SERIAL "
                                             "or usb@PATH"));
     }
@@ -485,9 +520,35 @@ int FlashCommand::listPorts()
     const bool asJson = m_options.json;
     SerialPlaces places;
     places.deviceFolder = m_options.deviceFolder;
-    for (const PortInfo &port : PortNames(places).ports()) {
+    // The COM ports, then serial devices with a stable path but no COM
+    // name (beyond COM9), named by that path.
+    QList<PortInfo> ports = PortNames(places).ports();
+    QStringList stablePaths;
+    for (const PortInfo &port : std::as_const(ports))
+        stablePaths << NamedPort::stablePath(port.device, places.deviceFolder);
+    const QDir byId(places.deviceFolder + QStringLiteral("/serial/by-id"));
+    for (const QFileInfo &link : byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString device = link.canonicalFilePath();
+        const bool named = std::any_of(ports.cbegin(), ports.cend(),
+                                       [&](const PortInfo &p) { return p.device == device; });
+        if (device.isEmpty() || named)
+            continue;
+        PortInfo unnumbered;
+        unnumbered.name = link.absoluteFilePath();
+        unnumbered.device = device;
+        ports << unnumbered;
+        stablePaths << unnumbered.name;
+    }
+    for (int i = 0; i < ports.size(); ++i) {
+        const PortInfo &port = ports.at(i);
+        const QString stablePath = stablePaths.at(i);
+        // What --port takes for it.
+        const QString portName = port.number > 0 ? port.portName() : stablePath;
         QtSerialControl control(places);
-        control.setCommPort(port.number);
+        if (port.number > 0)
+            control.setCommPort(port.number);
+        else
+            control.setPortName(stablePath);
         control.setPortDevice(port.device);
         QString error;
         try {
@@ -497,8 +558,9 @@ int FlashCommand::listPorts()
             error = QString::fromStdString(e.what());
         }
         if (asJson) {
-            json(port.portName(), QStringLiteral("port"),
+            json(portName, QStringLiteral("port"),
                  {{QStringLiteral("device"), port.device},
+                  {QStringLiteral("stable_path"), stablePath.isEmpty() ? QJsonValue() : QJsonValue(stablePath)},
                   {QStringLiteral("name"), port.name},
                   {QStringLiteral("description"), port.description},
                   {QStringLiteral("manufacturer"), port.manufacturer},
@@ -511,7 +573,9 @@ int FlashCommand::listPorts()
         QStringList details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
                                                  port.serialNumber)
                                   .split(QLatin1Char('\n'));
-        print(m_out, QStringLiteral("%1  %2%3\n").arg(port.portName(), details.takeFirst(), state));
+        if (!stablePath.isEmpty() && port.number > 0)
+            details << QStringLiteral("Stable path: ") + OutsideText::shown(stablePath);
+        print(m_out, QStringLiteral("%1  %2%3\n").arg(OutsideText::shown(portName), details.takeFirst(), state));
         for (const QString &line : details)
             print(m_out, QStringLiteral("      %1\n").arg(line));
     }

@@ -44,7 +44,7 @@ inline constexpr char PortVariable[] = "FLASH_FIRMWARE_PORT";
 struct Options
 {
     bool listPorts = false;
-    QStringList ports{QStringLiteral("usb")};  // "usb", "usb:SERIAL" or "COM1".."COM9", each once
+    QStringList ports{QStringLiteral("usb")};  // as NamedPort reads them ("usb", "COM3", "/dev/ttyUSB0"), each once
     bool yes = false;
     bool wait = false;  // station mode
     int settleMs = Station::DefaultSettleMs;  // station mode: --settle

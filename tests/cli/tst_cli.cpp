@@ -16,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QScopeGuard>
 #include <QProcess>
 #include <QRegularExpression>
@@ -91,6 +94,9 @@ private slots:
     void history_thatIsHeldOrOdd_neverHoldsUpTheFlash_data();
     void history_thatIsHeldOrOdd_neverHoldsUpTheFlash();
     void history_lastRowsOfALongFile();
+    void port_aDevicePathNamesThePort_data();
+    void port_aDevicePathNamesThePort();
+    void listPorts_showsTheStablePath();
 
 private:
     // The rows of the history the program wrote, as a CSV reader sees them.
@@ -198,7 +204,7 @@ void CliTest::exitStatus_tellsTheEnding_data()
     const QString small = QStringLiteral("@small");
     QTest::newRow("no file") << QStringList{} << false << QByteArray() << 2 << "no firmware file given";
     QTest::newRow("unknown port") << QStringList{"--port", "COM12", image} << false << QByteArray() << 2
-                                  << "--port takes usb, usb:SERIAL, usb@PATH or COM1 to COM9";
+                                  << "--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path";
     QTest::newRow("same port twice") << QStringList{"--port", "COM3", "--port", "com3", image} << false << QByteArray()
                                      << 2 << "--port COM3 is named twice";
     QTest::newRow("station that lists") << QStringList{"--wait", "--list-ports"} << false << QByteArray() << 2
@@ -1496,6 +1502,90 @@ void CliTest::help_fitsEightyColumns()
     for (const QString &line : r.out.split(QLatin1Char('\n')))
         QVERIFY2(line.size() <= 80, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
 }
+void CliTest::port_aDevicePathNamesThePort_data()
+{
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a device, a by-id link and COMn at once") << QStringList{"@device", "@byId", "COM3"} << 0 << "";
+    QTest::newRow("a regular file") << QStringList{"@file"} << 2 << "is not a serial device (not a character device)";
+    QTest::newRow("a folder") << QStringList{"@folder"} << 2 << "is not a serial device (a folder)";
+    QTest::newRow("a link and its device") << QStringList{"@byId", "@byIdTarget"} << 2 << "are the same device";
+    QTest::newRow("nothing there") << QStringList{"@gone"} << 4 << "no such device (is the adapter plugged in?)";
+}
+
+void CliTest::port_aDevicePathNamesThePort()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    QList<PtyPeer *> peers{&m_devices->addDevice(QStringLiteral("ttyUSB0")),
+                           &m_devices->addDevice(QStringLiteral("ttyUSB1")), &m_devices->addPort(3)};
+    const QString byId = QStringLiteral("serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2-if00-port0");
+    m_devices->addLink(byId, QStringLiteral("ttyUSB1"));
+    const QString small = makeImageFile(*m_files, 1000, QStringLiteral("small.bin"));
+    const QHash<QString, QString> values{
+        {QStringLiteral("@device"), m_devices->deviceOf(QStringLiteral("ttyUSB0"))},
+        {QStringLiteral("@byId"), m_devices->path() + QLatin1Char('/') + byId},
+        {QStringLiteral("@byIdTarget"), m_devices->deviceOf(QStringLiteral("ttyUSB1"))},
+        {QStringLiteral("@file"), small},
+        {QStringLiteral("@folder"), m_files->path()},
+        {QStringLiteral("@gone"), m_devices->path() + QStringLiteral("/serial/by-id/usb-FTDI_unplugged-if00-port0")}};
+    QStringList arguments{QStringLiteral("--json"), QStringLiteral("--yes")};
+    for (QString &port : ports) {
+        port = values.value(port, port);
+        arguments << QStringLiteral("--port") << port;
+    }
+    const Run r = run(arguments << small);
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    for (PtyPeer *peer : std::as_const(peers)) {
+        peer->drain();
+        QCOMPARE(peer->received, status == 0 ? imageBytes(1000) : QByteArray());
+    }
+    // Each port is named as it was given: in the events and in the history.
+    QStringList finishedPorts;
+    for (const QByteArray &line : r.out.toUtf8().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (event.value(QStringLiteral("event")) == QLatin1String("finished"))
+            finishedPorts << event.value(QStringLiteral("port")).toString();
+    }
+    QStringList recordedPorts;
+    for (const QStringList &row : historyRecords(m_state))
+        recordedPorts << row.value(5);
+    const QStringList sent = status == 0 ? ports : QStringList();
+    QCOMPARE(QSet<QString>(finishedPorts.cbegin(), finishedPorts.cend()), QSet<QString>(sent.cbegin(), sent.cend()));
+    QCOMPARE(QSet<QString>(recordedPorts.cbegin(), recordedPorts.cend()), QSet<QString>(sent.cbegin(), sent.cend()));
+}
+
+void CliTest::listPorts_showsTheStablePath()
+{
+    // Six adapters: the first is COM5 and has a stable path; the sixth has
+    // no COM name and is listed by its stable path.
+    for (int i = 0; i < 6; ++i)
+        m_devices->addDevice(QStringLiteral("ttyUSB%1").arg(i));
+    const QString byId = m_devices->path() + QStringLiteral("/serial/by-id/usb-FTDI_FT232R_A1-if00-port0");
+    const QString beyond = m_devices->path() + QStringLiteral("/serial/by-id/usb-FTDI_FT232R_B2-if00-port0");
+    m_devices->addLink(QStringLiteral("serial/by-id/usb-FTDI_FT232R_A1-if00-port0"), QStringLiteral("ttyUSB0"));
+    m_devices->addLink(QStringLiteral("serial/by-id/usb-FTDI_FT232R_B2-if00-port0"), QStringLiteral("ttyUSB5"));
+    const Run text = run({QStringLiteral("--list-ports")});
+    QCOMPARE(text.status, 0);
+    QVERIFY2(text.out.contains(QStringLiteral("\n      Stable path: %1\n").arg(byId)), qPrintable(text.out));
+    QVERIFY2(text.out.contains(QStringLiteral("\n%1  %2").arg(beyond, m_devices->deviceOf(QStringLiteral("ttyUSB5")))),
+             qPrintable(text.out));
+
+    const Run json = run({QStringLiteral("--list-ports"), QStringLiteral("--json")});
+    QHash<QString, QString> stablePathOf;
+    for (const QByteArray &line : json.out.toUtf8().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (event.value(QStringLiteral("event")) == QLatin1String("port"))
+            stablePathOf.insert(event.value(QStringLiteral("port")).toString(),
+                                event.value(QStringLiteral("stable_path")).toString());
+    }
+    QCOMPARE(stablePathOf.value(QStringLiteral("COM5")), byId);
+    QCOMPARE(stablePathOf.value(beyond), beyond);
+}
+
 }  // namespace
 
 QTEST_GUILESS_MAIN(CliTest)
