@@ -375,7 +375,7 @@ FlashCommand::FlashCommand(Options options, int out, int err)
 {
     if (m_options.json)
         m_look = Look::Json;
-    else if (m_options.wait || (m_options.ports.size() > 1 && !m_out.isTerminal()))
+    else if (m_options.wait || (m_options.ports.size() > 1 && !m_out.drawsInPlace()))
         m_look = Look::Lines;
     else if (m_options.ports.size() > 1)
         m_look = Look::Block;
@@ -502,7 +502,7 @@ void FlashCommand::terminalResized()
         drawBlock();
         return;
     }
-    if (m_look != Look::Single || !m_out.isTerminal() || !m_lineOpen || m_slots.empty())
+    if (m_look != Look::Single || !m_out.drawsInPlace() || !m_lineOpen || m_slots.empty())
         return;
     // A narrower terminal has wrapped the old line: start afresh below it.
     m_out.write(QStringLiteral("\n"));
@@ -747,11 +747,34 @@ int FlashCommand::printHistory(int count)
         print(m_err, Texts::historyUnreadable(history.filePath(), error) + QLatin1Char('\n'));
         return TransferFailed;
     }
+    if (m_options.json) {
+        // One event per row, every field whole, under the history's own column names.
+        for (const HistoryRow &row : std::as_const(rows)) {
+            const QStringList values = row.fields();
+            QJsonObject fields;
+            for (int i = 0; i < FlashHistory::Columns.size() && i < values.size(); ++i)
+                fields.insert(FlashHistory::Columns.at(i), values.at(i));
+            fields.insert(QStringLiteral("size"), row.size);
+            fields.insert(QStringLiteral("bytes"), row.bytes);
+            fields.insert(QStringLiteral("seconds"), milliseconds(row.seconds));
+            fields.insert(QStringLiteral("sha256"), row.sha256.isEmpty() ? QJsonValue() : QJsonValue(row.sha256));
+            fields.insert(QStringLiteral("message"), row.message.isEmpty() ? QJsonValue() : QJsonValue(row.message));
+            fields.remove(QStringLiteral("port"));
+            json(row.port, QStringLiteral("history"), fields);
+        }
+        return Finished;
+    }
     if (rows.isEmpty()) {
         print(m_out, Texts::historyEmpty(history.filePath()) + QLatin1Char('\n'));
         return Finished;
     }
-    // Aligned columns; the fingerprint shortened, the message last and as it is.
+    // Aligned columns; the fingerprint shortened, the message last: on a
+    // terminal all fitted to its width, elsewhere (and in --json) whole.
+    const auto fitted = [this](const QString &message, int room) {
+        if (!m_out.isTerminal() || message.size() <= room)
+            return message;
+        return message.left(std::max(room - 1, 0)) + QStringLiteral("…");
+    };
     QList<QStringList> table;
     table << QStringList{QStringLiteral("STARTED"), QStringLiteral("PROGRAM"), QStringLiteral("PORT"),
                          QStringLiteral("ENDING"), QStringLiteral("BYTES"), QStringLiteral("SECONDS"),
@@ -762,24 +785,57 @@ int FlashCommand::printHistory(int count)
     };
     for (const HistoryRow &row : std::as_const(rows)) {
         const QStringList f = row.fields();
-        table << QStringList{row.started,  row.program, row.port, row.ending, f.at(8), f.at(9),
+        table << QStringList{row.started,  row.program, oneLine(row.port), row.ending, f.at(8), f.at(9),
                              row.sha256.left(12), oneLine(row.device), oneLine(row.file), oneLine(row.message)};
     }
     QList<int> widths(table.constFirst().size(), 0);
     for (const QStringList &line : std::as_const(table))
         for (int i = 0; i < line.size(); ++i)
             widths[i] = std::max(widths[i], int(line.at(i).size()));
-    const QList<int> rightAligned = {4, 5};
+    enum { Started, Program, Port, Ending, Bytes, Seconds, Sha256, Device, File, Message };
+    QList<int> shown{Started, Program, Port, Ending, Bytes, Seconds, Sha256, Device, File, Message};
+    if (m_out.isTerminal()) {
+        // Too wide for the terminal: the columns a reader can best do
+        // without are left out, the start is shown to the minute, then the
+        // file and the port keep their ends (down to MinimumWidth), and the
+        // message gets the rest, which is some room at least.
+        constexpr int MinimumWidth = 12;
+        const int messageRoom = std::min(widths.at(Message), 20);
+        const auto width = [&] {
+            int sum = messageRoom;
+            for (const int i : std::as_const(shown))
+                sum += (i == Message ? 0 : widths.at(i)) + 2;
+            return sum - 2;
+        };
+        for (const int column : {Sha256, Device, Program, Seconds, Bytes})
+            if (width() > m_out.columns())
+                shown.removeOne(column);
+        if (width() > m_out.columns()) {
+            for (int row = 1; row < table.size(); ++row)
+                table[row][Started] = table.at(row).at(Started).left(16).replace(QLatin1Char('T'), QLatin1Char(' '));
+            widths[Started] = 16;
+        }
+        while (width() > m_out.columns()) {
+            const int widest = widths.at(File) >= widths.at(Port) ? File : Port;
+            if (widths.at(widest) <= MinimumWidth)
+                break;
+            --widths[widest];
+        }
+    }
+    const auto cut = [](const QString &text, int width) {
+        return text.size() <= width ? text : QStringLiteral("…") + text.right(std::max(width - 1, 0));
+    };
     for (const QStringList &line : std::as_const(table)) {
         QString text;
-        for (int i = 0; i < line.size(); ++i) {
-            const bool last = i == line.size() - 1;
-            if (i > 0)
+        for (const int i : std::as_const(shown)) {
+            if (i != Started)
                 text += QStringLiteral("  ");
-            if (rightAligned.contains(i))
+            if (i == Bytes || i == Seconds)
                 text += line.at(i).rightJustified(widths.at(i));
+            else if (i != Message)
+                text += cut(line.at(i), widths.at(i)).leftJustified(widths.at(i));
             else
-                text += last ? line.at(i) : line.at(i).leftJustified(widths.at(i));
+                text += fitted(line.at(i), m_out.columns() - static_cast<int>(text.size()));
         }
         print(m_out, text.trimmed() + QLatin1Char('\n'));
     }
@@ -878,11 +934,12 @@ bool FlashCommand::startMachine(Slot &slot)
 
 void FlashCommand::showProgress(Slot &slot, qint64 taken, qint64 total, double elapsed)
 {
-    const int percent = percentSent(taken, total);
+    // "100%" only for the whole image: rounded, the last chunks would show it too.
+    const int percent = taken < total ? std::min(percentSent(taken, total), 99) : 100;
     slot.taken = taken;
     slot.elapsed = elapsed;
     const double left = taken > 0 ? elapsed * static_cast<double>(total - taken) / static_cast<double>(taken) : 0;
-    const bool terminalLine = m_look == Look::Block || (m_look == Look::Single && m_out.isTerminal());
+    const bool terminalLine = m_look == Look::Block || (m_look == Look::Single && m_out.drawsInPlace());
     // When the reader lags, progress is left out or redrawn only at its
     // newest; the last, the whole image, is always shown.
     const bool whole = taken == total;
@@ -890,7 +947,7 @@ void FlashCommand::showProgress(Slot &slot, qint64 taken, qint64 total, double e
     const Output::Kind redrawKind = whole ? Output::Kind::Message : Output::Kind::Redraw;
     if (!terminalLine && m_look != Look::Json) {
         // Plain lines: one at every tenth of the image.
-        const int tenth = taken == total ? 11 : percent / 10;
+        const int tenth = percent / 10;
         if (tenth == slot.lastShown)
             return;
         slot.lastShown = tenth;
@@ -937,7 +994,7 @@ void FlashCommand::showProgramming(Slot &slot, int left)
                 Output::Kind::Redraw);
         return;
     case Look::Single:
-        if (m_out.isTerminal()) {
+        if (m_out.drawsInPlace()) {
             drawLine(ProgressLine::fit(QStringLiteral("Programming: %1 s left").arg(left, 2), m_out.columns() - 1),
                      Output::Kind::Redraw);
             return;

@@ -97,6 +97,11 @@ private slots:
     void port_aDevicePathNamesThePort_data();
     void port_aDevicePathNamesThePort();
     void listPorts_showsTheStablePath();
+    void terminal_withoutCursorMovesForADumbOne_data();
+    void terminal_withoutCursorMovesForADumbOne();
+    void pipe_onlyTheWholeImageIsAHundredPercent();
+    void history_fitsTheTerminal_data();
+    void history_fitsTheTerminal();
 
 private:
     // The rows of the history the program wrote, as a CSV reader sees them.
@@ -115,6 +120,7 @@ private:
     std::unique_ptr<DeviceFolder> m_devices;
     QString m_image;
     std::unique_ptr<QProcess> m_process;
+    QString m_term;  // TERM of the program; null: unset
 };
 
 void CliTest::init()
@@ -124,6 +130,7 @@ void CliTest::init()
     m_image = makeImageFile(*m_files, ImageSize);
     m_state = m_files->filePath(QStringLiteral("state"));
     m_receivedName = QStringLiteral("received.bin");
+    m_term = QStringLiteral("xterm");
 }
 
 QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, const QString &program, int errFd)
@@ -133,6 +140,9 @@ QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, c
     env.insert(QStringLiteral("FLASH_FIRMWARE_DEVICE_DIR"), m_devices->path());
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), m_state);
+    env.remove(QStringLiteral("TERM"));
+    if (!m_term.isNull())
+        env.insert(QStringLiteral("TERM"), m_term);
     if (usbSim) {
         env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(FTSIM_DIR));
         env.insert(QStringLiteral("FTSIM_LOG"), m_files->filePath(QStringLiteral("calls.log")));
@@ -1584,6 +1594,123 @@ void CliTest::listPorts_showsTheStablePath()
     }
     QCOMPARE(stablePathOf.value(QStringLiteral("COM5")), byId);
     QCOMPARE(stablePathOf.value(beyond), beyond);
+}
+
+void CliTest::terminal_withoutCursorMovesForADumbOne_data()
+{
+    QTest::addColumn<QString>("term");  // null: unset
+    QTest::addColumn<int>("machines");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("dumb, one machine") << "dumb" << 1 << false;
+    QTest::newRow("dumb, two machines") << "dumb" << 2 << false;
+    QTest::newRow("unset, two machines") << QString() << 2 << false;
+    QTest::newRow("xterm, two machines") << "xterm" << 2 << true;
+}
+
+void CliTest::terminal_withoutCursorMovesForADumbOne()
+{
+    QFETCH(QString, term);
+    QFETCH(int, machines);
+    QFETCH(bool, inPlace);
+    m_term = term;
+    const QString small = makeImageFile(*m_files, 20000, QStringLiteral("small.bin"));
+    QStringList arguments{QStringLiteral("--yes")};
+    for (int n = 3; n < 3 + machines; ++n) {
+        m_devices->addPort(n);
+        arguments << QStringLiteral("--port") << QStringLiteral("COM%1").arg(n);
+    }
+    Terminal terminal(80);
+    const Run r = finish(start(arguments << small, false, terminal.fd()));
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    // The terminal turns each line's end into CR LF; any other CR or an
+    // escape sequence moves the cursor.
+    const QString shown = terminal.text();
+    const bool movesCursor = shown.contains(QLatin1Char('\x1b')) || shown.contains(QRegularExpression(QStringLiteral("\r[^\n]")));
+    QVERIFY2(movesCursor == inPlace, qPrintable(shown));
+    if (!inPlace)
+        QCOMPARE(shown.count(QStringLiteral("100% 20000 of 20000 bytes")), machines);
+}
+
+void CliTest::pipe_onlyTheWholeImageIsAHundredPercent()
+{
+    // 261000 of 262000 bytes rounds to 100%, yet only the whole image is.
+    const QString file = makeImageFile(*m_files, 262000, QStringLiteral("almost.bin"));
+    m_devices->addPort(3);
+    m_devices->addPort(4);
+    const Run r = run({QStringLiteral("--yes"), QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--port"),
+                       QStringLiteral("COM4"), file});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    for (const QString &port : {QStringLiteral("COM3"), QStringLiteral("COM4")}) {
+        QCOMPARE(r.out.count(port + QStringLiteral(": 100% ")), 1);
+        QVERIFY2(r.out.contains(port + QStringLiteral(": 100% 262000 of 262000 bytes")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(port + QStringLiteral(": 90% ")), qPrintable(r.out));
+    }
+}
+
+void CliTest::history_fitsTheTerminal_data()
+{
+    QTest::addColumn<QString>("output");  // "terminal", "pipe" or "json"
+    QTest::newRow("a terminal of 80 columns") << "terminal";
+    QTest::newRow("a pipe") << "pipe";
+    QTest::newRow("JSON Lines") << "json";
+}
+
+void CliTest::history_fitsTheTerminal()
+{
+    QFETCH(QString, output);
+    const QString message = QStringLiteral("Cannot open COM3 (/dev/ttyUSB0): the port is in use by minicom "
+                                           "(process 4242, lock file /var/lock/LCK..ttyUSB0). ")
+                                .repeated(3)
+                                .trimmed();
+    FlashHistory history(m_state + QStringLiteral("/flash-firmware"));
+    for (int i = 0; i < 2; ++i) {
+        HistoryRow row;
+        row.started = QStringLiteral("2026-01-0%1T10:00:00+01:00").arg(i + 1);
+        row.program = QStringLiteral("cli");
+        row.file = QStringLiteral("/fw/image.bin");
+        row.size = ImageSize;
+        row.port = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2-if00-port0");
+        row.ending = i == 0 ? QStringLiteral("failed") : QStringLiteral("finished");
+        row.bytes = i == 0 ? 400 : ImageSize;
+        row.seconds = 21.5;
+        row.message = i == 0 ? message : QString();
+        QVERIFY(history.append(row));
+    }
+    QStringList arguments{QStringLiteral("--history")};
+    if (output == QLatin1String("json"))
+        arguments << QStringLiteral("--json");
+    QString shown;
+    if (output == QLatin1String("terminal")) {
+        Terminal terminal(80);
+        const Run r = finish(start(arguments, false, terminal.fd()));
+        QCOMPARE(r.status, 0);
+        shown = terminal.text().remove(QLatin1Char('\r'));
+    } else {
+        const Run r = run(arguments);
+        QCOMPARE(r.status, 0);
+        shown = r.out;
+    }
+    const QStringList lines = shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (output == QLatin1String("json")) {
+        QCOMPARE(lines.size(), 2);
+        const QJsonObject failed = QJsonDocument::fromJson(lines.at(0).toUtf8()).object();
+        QCOMPARE(failed.value(QStringLiteral("event")).toString(), QStringLiteral("history"));
+        QCOMPARE(failed.value(QStringLiteral("message")).toString(), message);
+        QCOMPARE(failed.value(QStringLiteral("port")).toString(), QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2-if00-port0"));
+        QCOMPARE(failed.value(QStringLiteral("bytes")).toInt(), 400);
+        QVERIFY(QJsonDocument::fromJson(lines.at(1).toUtf8()).object().value(QStringLiteral("message")).isNull());
+        return;
+    }
+    QCOMPARE(lines.size(), 3);
+    if (output == QLatin1String("pipe")) {
+        QVERIFY2(lines.at(1).endsWith(message), qPrintable(lines.at(1)));
+        return;
+    }
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 80, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral("…")), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(1).contains(QStringLiteral("finished")) || lines.at(1).contains(QStringLiteral("failed  ")),
+             qPrintable(lines.at(1)));
 }
 
 }  // namespace
