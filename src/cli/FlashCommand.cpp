@@ -65,9 +65,10 @@ QString helpText()
 {
     return QStringLiteral(
         "Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]\n"
-        "                          [--yes] [--expect-sha256 HEX] [--device-dir DIR] FILE\n"
+        "                          [--yes] [--dry-run] [--expect-sha256 HEX]\n"
+        "                          [--device-dir DIR] FILE\n"
         "       flash-firmware-cli --list-ports [--json] [--device-dir DIR]\n"
-        "       flash-firmware-cli --history [N]\n"
+        "       flash-firmware-cli --history [N] [--json]\n"
         "\n"
         "Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,\n"
         "over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits\n"
@@ -96,6 +97,10 @@ QString helpText()
         "  --json              JSON Lines on standard output, one object per event\n"
         "                      (see the manual page); messages on standard error\n"
         "  --yes               send a file of another size without asking\n"
+        "  --dry-run           check everything up to the first byte (the file, its\n"
+        "                      checksums, each port opened and closed, the USB chip),\n"
+        "                      say what would be sent where, and send nothing; the\n"
+        "                      exit status is the one a real run would have by then\n"
         "  --expect-sha256 HEX send FILE only if its SHA-256 is HEX (as its maker\n"
         "                      published it)\n"
         "  --list-ports        list the serial ports (with their stable paths) and the\n"
@@ -169,8 +174,9 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     const QCommandLineOption expect(QStringLiteral("expect-sha256"), QString(), QStringLiteral("hex"));
     const QCommandLineOption history(QStringLiteral("history"), QString());
     const QCommandLineOption settle(QStringLiteral("settle"), QString(), QStringLiteral("seconds"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"), QString());
     parser.addOptions({help, version, list, port, yes, wait, settle, json, DeviceFolderOption::option(), expect,
-                       history});
+                       history, dryRun});
 
     auto usage = [&](QString why) {
         // An argument that is not text shows as one that was never given.
@@ -197,6 +203,9 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     options.yes = parser.isSet(yes);
     options.wait = parser.isSet(wait);
     options.json = parser.isSet(json);
+    options.dryRun = parser.isSet(dryRun);
+    if (options.dryRun && (options.wait || options.listPorts || parser.isSet(history)))
+        return usage(QStringLiteral("--dry-run goes with a transfer, not with --wait, --list-ports or --history"));
     if (parser.isSet(settle)) {
         if (!options.wait)
             return usage(QStringLiteral("--settle goes with --wait"));
@@ -637,10 +646,14 @@ bool FlashCommand::start(int &exitStatus)
     }
     m_job = TransferJob::checked(m_options.file, check, TransferJob::Port::Usb);
     m_job.sha256 = m_sha256;
+    m_facts = std::make_unique<HostFacts>();
+    if (m_options.dryRun) {
+        exitStatus = dryRun();
+        return false;
+    }
     m_history = std::make_unique<FlashHistory>();
     // The computer must not sleep while a machine is flashed, as with the window.
     m_desktop = std::make_unique<DesktopSession>();
-    m_facts = std::make_unique<HostFacts>();
 
     for (const QString &port : std::as_const(m_options.ports)) {
         auto slot = std::make_unique<Slot>();
@@ -851,6 +864,109 @@ QString FlashCommand::destination(const Slot &slot) const
     if (slot.port.startsWith(QLatin1String("usb@")))
         return QStringLiteral("the USB chip at %1").arg(slot.port.mid(4));
     return slot.port;
+}
+
+int FlashCommand::dryRun()
+{
+    QList<Machine::Ending::Kind> endings;
+    for (const QString &port : std::as_const(m_options.ports)) {
+        const NamedPort named = NamedPort::parse(port);
+        QString device;
+        const QString problem = named.overUsb() ? usbReady(named, device) : serialReady(named, device);
+        endings << (problem.isEmpty() ? Machine::Ending::Kind::Finished : Machine::Ending::Kind::NotOpened);
+        Slot slot;
+        slot.port = port;
+        if (m_look == Look::Json) {
+            json(port, QStringLiteral("dry_run"),
+                 {{QStringLiteral("ready"), problem.isEmpty()},
+                  {QStringLiteral("device"), device.isEmpty() ? QJsonValue() : QJsonValue(device)},
+                  {QStringLiteral("file"), FlashHistory::escapedFileName(m_options.file.bytes())},
+                  {QStringLiteral("size"), m_job.totalBytes},
+                  {QStringLiteral("sha256"), m_sha256.isEmpty() ? QJsonValue() : QJsonValue(m_sha256)},
+                  {QStringLiteral("message"), problem.isEmpty() ? QJsonValue() : QJsonValue(problem)},
+                  {QStringLiteral("exit_status"), problem.isEmpty() ? Finished : NotOpened}});
+        }
+        if (!problem.isEmpty()) {
+            m_look == Look::Single ? print(m_err, problem + QLatin1Char('\n')) : say(m_err, slot, problem);
+        } else if (m_look != Look::Json) {
+            const QString ready = QStringLiteral("Ready: a real run would send %1 (%2 bytes) to %3")
+                                      .arg(OutsideText::shown(m_options.file.text()))
+                                      .arg(m_job.totalBytes)
+                                      .arg(destination(slot));
+            say(m_out, slot,
+                ready + (device.isEmpty() || device == port ? QString() : QStringLiteral(" (%1)").arg(OutsideText::shown(device)))
+                    + QLatin1Char('\n'));
+        }
+    }
+    print(m_err, QStringLiteral("Dry run: nothing was sent.\n"));
+    return m_options.ports.size() > 1 ? combinedStatus(endings) : statusOf(endings.value(0));
+}
+
+QString FlashCommand::serialReady(const NamedPort &port, QString &device) const
+{
+    SerialPlaces places;
+    places.deviceFolder = m_options.deviceFolder;
+    QtSerialControl control(places);
+    if (port.kind() == NamedPort::Kind::DevicePath) {
+        control.setPortDevice(port.devicePath());
+        control.setPortName(port.devicePath());
+        device = QFileInfo(port.devicePath()).canonicalFilePath();
+    } else {
+        control.setCommPort(port.comNumber());
+        const std::optional<PortInfo> info = PortNames(places).port(port.comNumber());
+        device = info ? info->device : QString();
+        if (info)
+            control.setPortDevice(info->device);
+    }
+    // Opened with the line settings, locked, and closed again: as a
+    // transfer would find the port, without a byte on the line.
+    try {
+        control.setSettings(Texts::LineSettings);
+        control.setPortOpen(true);
+        control.setPortOpen(false);
+    } catch (const CommError &error) {
+        // With what stands in the port's way, as a transfer tells it.
+        QString message = QString::fromStdString(error.what());
+        PortInfo info;
+        info.number = port.comNumber();
+        info.name = info.device = error.device().isEmpty() ? device : error.device();
+        for (const PortInfo &listed : PortNames(places).ports())
+            if (listed.device == info.device)
+                info = listed;
+        for (const QString &cause :
+             PortObstacles::causes(*m_facts, info, PortObstacles::Situation::CannotOpen, error.kind(), error.group()))
+            message += QLatin1Char('\n') + cause;
+        return message + QLatin1Char('\n')
+            + Texts::portNotOpened(port.kind() == NamedPort::Kind::DevicePath ? port.devicePath() : port.text());
+    }
+    return QString();
+}
+
+QString FlashCommand::usbReady(const NamedPort &port, QString &device) const
+{
+    d2xx::Library library;
+    DeclareDLL usb(library);
+    QString why;
+    if (!usb.driverAvailable(&why))
+        return why + QLatin1Char('\n') + Texts::UsbLibraryMissingLine;
+    const QList<d2xx::FtdiDevice> chips = usb.attachedChips();
+    const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(port, chips);
+    if (named.size() > 1 && port.kind() != NamedPort::Kind::UsbPlace) {
+        QStringList entries;
+        for (const d2xx::FtdiDevice &chip : named)
+            entries << QStringLiteral("  ") + Machine::usbChipEntry(chip, chips);
+        return port.kind() == NamedPort::Kind::AnyUsb
+            ? Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n')))
+            : Texts::usbSerialShared(port.serialNumber(), named.size(), entries.join(QLatin1Char('\n')));
+    }
+    usb.OpenUSBDevice(port.serialNumber(), port.usbPath());
+    if (!usb.deviceOpen())
+        return Texts::UsbError + QLatin1Char('\n') + usb.failureCause();
+    usb.closeDevice();
+    if (named.size() == 1)
+        device = OutsideText::shown(Texts::usbChipLine(named.first().description, named.first().serialNumber,
+                                                       named.first().port));
+    return QString();
 }
 
 bool FlashCommand::startMachine(Slot &slot)

@@ -102,6 +102,8 @@ private slots:
     void pipe_onlyTheWholeImageIsAHundredPercent();
     void history_fitsTheTerminal_data();
     void history_fitsTheTerminal();
+    void dryRun_checksEverythingAndSendsNothing_data();
+    void dryRun_checksEverythingAndSendsNothing();
 
 private:
     // The rows of the history the program wrote, as a CSV reader sees them.
@@ -1711,6 +1713,70 @@ void CliTest::history_fitsTheTerminal()
     QVERIFY2(lines.at(1).endsWith(QStringLiteral("…")), qPrintable(lines.at(1)));
     QVERIFY2(lines.at(1).contains(QStringLiteral("finished")) || lines.at(1).contains(QStringLiteral("failed  ")),
              qPrintable(lines.at(1)));
+}
+
+void CliTest::dryRun_checksEverythingAndSendsNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("usbSim");
+    QTest::addColumn<bool>("busy");  // COM3 held by another program
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");  // on standard output when 0, else on standard error
+    QTest::newRow("a ready port") << QStringList{"--port", "COM3", "@image"} << false << false << 0
+                                  << "Ready: a real run would send @image (262404 bytes) to COM3";
+    QTest::newRow("a ready port by its path") << QStringList{"--port", "@device", "@image"} << false << false << 0
+                                              << "Ready: a real run would send @image (262404 bytes) to @device";
+    QTest::newRow("a busy port") << QStringList{"--port", "COM3", "@image"} << false << true << 4
+                                 << "COM3 could not be opened! Nothing was sent.";
+    QTest::newRow("a missing port") << QStringList{"--port", "COM4", "@image"} << false << false << 4
+                                    << "Cannot open COM4";
+    QTest::newRow("a ready port and a missing one") << QStringList{"--port", "COM3", "--port", "COM4", "@image"}
+                                                    << false << false << 4 << "COM4: Cannot open COM4";
+    QTest::newRow("a wrong checksum") << QStringList{"--port", "COM3", "--expect-sha256", QString(64, '0'), "@image"}
+                                      << false << false << 3 << "Nothing was sent.";
+    QTest::newRow("the USB chip") << QStringList{"@image"} << true << false << 0
+                                  << "Ready: a real run would send @image (262404 bytes) to the USB device";
+}
+
+void CliTest::dryRun_checksEverythingAndSendsNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, usbSim);
+    QFETCH(bool, busy);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    PtyPeer &peer = m_devices->addPort(3);
+    const QString device = m_devices->deviceOf(QStringLiteral("com3"));
+    for (QString *text : {&says}) {
+        text->replace(QStringLiteral("@image"), m_image);
+        text->replace(QStringLiteral("@device"), device);
+    }
+    arguments.replaceInStrings(QStringLiteral("@image"), m_image);
+    arguments.replaceInStrings(QStringLiteral("@device"), device);
+    const int holder = busy ? ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY) : -1;
+    if (busy)
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const Run r = run(QStringList{QStringLiteral("--dry-run")} + arguments, usbSim);
+    if (holder >= 0)
+        ::close(holder);
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2((status == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
+    if (status != 3)
+        QVERIFY2(r.err.contains(QStringLiteral("Dry run: nothing was sent.")), qPrintable(r.err));
+    // Nothing reached a machine, and nothing is in the history.
+    peer.drain();
+    QCOMPARE(peer.received, QByteArray());
+    QVERIFY(!QFile::exists(m_state + QStringLiteral("/flash-firmware/history.csv")));
+    if (usbSim) {
+        const QByteArray calls = fileBytes(m_files->filePath(QStringLiteral("calls.log")));
+        QVERIFY2(calls.contains("FT_Open") && calls.contains("FT_Close"), calls.constData());
+        QVERIFY2(!calls.contains("FT_Write"), calls.constData());
+    }
+    // The port was closed and its lock released: it opens at once.
+    QtSerialControl after(m_devices->path());
+    after.setCommPort(3);
+    after.setPortOpen(true);
+    QVERIFY(after.portOpen());
 }
 
 }  // namespace
