@@ -1416,10 +1416,10 @@ void CliTest::portVariable_isTheDefaultForPort_data()
     QTest::newRow("--port wins over a wrong value") << QByteArray("bogus") << port5 << QStringList{"COM5"} << QString();
     QTest::newRow("not a port")
         << QByteArray("COM3,bogus") << none << none
-        << "FLASH_FIRMWARE_PORT is \"COM3,bogus\": --port takes usb, usb:SERIAL or COM1 to COM9, not \"bogus\"";
+        << "FLASH_FIRMWARE_PORT is \"COM3,bogus\": --port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not \"bogus\"";
     QTest::newRow("an empty place")
         << QByteArray("COM3,,COM4") << none << none
-        << "FLASH_FIRMWARE_PORT is \"COM3,,COM4\": --port takes usb, usb:SERIAL or COM1 to COM9, not \"\"";
+        << "FLASH_FIRMWARE_PORT is \"COM3,,COM4\": --port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not \"\"";
     QTest::newRow("a port twice")
         << QByteArray("COM3,com3") << none << none
         << "FLASH_FIRMWARE_PORT is \"COM3,com3\": --port COM3 is named twice";
@@ -1428,7 +1428,7 @@ void CliTest::portVariable_isTheDefaultForPort_data()
         << "FLASH_FIRMWARE_PORT is \"usb,usb:A1B2C3D4\": --port usb cannot go with another USB port";
     QTest::newRow("a wrong port on the command line is named as such")
         << QByteArray("COM3") << QStringList{"--port", "COM0"} << none
-        << "flash-firmware-cli: --port takes usb, usb:SERIAL or COM1 to COM9, not \"COM0\"";
+        << "flash-firmware-cli: --port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not \"COM0\"";
 }
 
 void CliTest::portVariable_isTheDefaultForPort()
