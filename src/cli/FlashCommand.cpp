@@ -28,11 +28,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Cli {
@@ -62,9 +65,10 @@ QString helpText()
 {
     return QStringLiteral(
         "Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]\n"
-        "                          [--yes] [--expect-sha256 HEX] [--device-dir DIR] FILE\n"
+        "                          [--yes] [--dry-run] [--expect-sha256 HEX]\n"
+        "                          [--device-dir DIR] FILE\n"
         "       flash-firmware-cli --list-ports [--json] [--device-dir DIR]\n"
-        "       flash-firmware-cli --history [N]\n"
+        "       flash-firmware-cli --history [N] [--json]\n"
         "\n"
         "Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,\n"
         "over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits\n"
@@ -81,6 +85,9 @@ QString helpText()
         "  --port usb@PATH     the FTDI USB chip plugged in at that USB path, as\n"
         "                      usb@1-1.2: for chips whose serial number is missing or\n"
         "                      shared (--list-ports names them so)\n"
+        "  --port PATH         the serial device at PATH, as /dev/ttyUSB0 or a stable\n"
+        "                      /dev/serial/by-id/... link (--list-ports shows them);\n"
+        "                      a path that is not a character device is a usage error\n"
         "  --wait              station mode: wait for a machine on each port, flash it,\n"
         "                      wait until it is unplugged, and start over; Ctrl+C ends\n"
         "                      with a tally\n"
@@ -90,9 +97,14 @@ QString helpText()
         "  --json              JSON Lines on standard output, one object per event\n"
         "                      (see the manual page); messages on standard error\n"
         "  --yes               send a file of another size without asking\n"
+        "  --dry-run           check everything up to the first byte (the file, its\n"
+        "                      checksums, each port opened and closed, the USB chip),\n"
+        "                      say what would be sent where, and send nothing; the\n"
+        "                      exit status is the one a real run would have by then\n"
         "  --expect-sha256 HEX send FILE only if its SHA-256 is HEX (as its maker\n"
         "                      published it)\n"
-        "  --list-ports        list the COM ports that can be opened and the USB device\n"
+        "  --list-ports        list the serial ports (with their stable paths) and the\n"
+        "                      USB chips\n"
         "  --history [N]       print the last N transfers of the flash history (20)\n"
         "  --device-dir DIR    look for serial devices in DIR instead of /dev (also the\n"
         "                      environment variable FLASH_FIRMWARE_DEVICE_DIR), for\n"
@@ -125,6 +137,29 @@ QString helpText()
 }
 }  // namespace
 
+namespace {
+// Why a device path given to --port names no serial device; empty when it
+// may: a character device, or nothing yet (an adapter not plugged in is
+// told when the port is opened, or waited for by a station).
+QString devicePathProblem(const QString &path, const QStringList &earlierPorts)
+{
+    const QString shown = OutsideText::shown(path);
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    if (!S_ISCHR(st.st_mode))
+        return QStringLiteral("--port %1 is not a serial device (%2)")
+            .arg(shown, S_ISDIR(st.st_mode) ? QStringLiteral("a folder") : QStringLiteral("not a character device"));
+    // Two names of one device (a link and its device) are one machine.
+    const QString device = QFileInfo(path).canonicalFilePath();
+    for (const QString &earlier : earlierPorts)
+        if (earlier.contains(QLatin1Char('/')) && QFileInfo(earlier).canonicalFilePath() == device)
+            return QStringLiteral("--port %1 and --port %2 are the same device %3; one machine per port")
+                .arg(OutsideText::shown(earlier), shown, OutsideText::shown(device));
+    return QString();
+}
+}  // namespace
+
 bool parseArguments(const QStringList &arguments, Options &options, int &exitStatus)
 {
     QCommandLineParser parser;
@@ -139,8 +174,9 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     const QCommandLineOption expect(QStringLiteral("expect-sha256"), QString(), QStringLiteral("hex"));
     const QCommandLineOption history(QStringLiteral("history"), QString());
     const QCommandLineOption settle(QStringLiteral("settle"), QString(), QStringLiteral("seconds"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"), QString());
     parser.addOptions({help, version, list, port, yes, wait, settle, json, DeviceFolderOption::option(), expect,
-                       history});
+                       history, dryRun});
 
     auto usage = [&](QString why) {
         // An argument that is not text shows as one that was never given.
@@ -167,6 +203,9 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     options.yes = parser.isSet(yes);
     options.wait = parser.isSet(wait);
     options.json = parser.isSet(json);
+    options.dryRun = parser.isSet(dryRun);
+    if (options.dryRun && (options.wait || options.listPorts || parser.isSet(history)))
+        return usage(QStringLiteral("--dry-run goes with a transfer, not with --wait, --list-ports or --history"));
     if (parser.isSet(settle)) {
         if (!options.wait)
             return usage(QStringLiteral("--settle goes with --wait"));
@@ -201,13 +240,18 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
             const QString chosen = named.text();
             if (options.ports.contains(chosen))
                 return portUsage(QStringLiteral("--port %1 is named twice; one machine per port").arg(chosen));
+            if (named.kind() == NamedPort::Kind::DevicePath) {
+                const QString why = devicePathProblem(chosen, options.ports);
+                if (!why.isEmpty())
+                    return portUsage(why);
+            }
             options.ports << chosen;
         }
         // Plain usb means "the only chip": beside a chip named by its serial
         // number it could be the same chip or another one.
         if (options.ports.contains(QStringLiteral("usb"))
             && std::count_if(options.ports.cbegin(), options.ports.cend(),
-                             [](const QString &p) { return p.startsWith(QLatin1String("usb")); }) > 1)
+                             [](const QString &p) { return NamedPort::parse(p).overUsb(); }) > 1)
             return portUsage(QStringLiteral("--port usb cannot go with another USB port; name each chip by usb:SERIAL "
                                             "or usb@PATH"));
     }
@@ -340,7 +384,7 @@ FlashCommand::FlashCommand(Options options, int out, int err)
 {
     if (m_options.json)
         m_look = Look::Json;
-    else if (m_options.wait || (m_options.ports.size() > 1 && !m_out.isTerminal()))
+    else if (m_options.wait || (m_options.ports.size() > 1 && !m_out.drawsInPlace()))
         m_look = Look::Lines;
     else if (m_options.ports.size() > 1)
         m_look = Look::Block;
@@ -467,7 +511,7 @@ void FlashCommand::terminalResized()
         drawBlock();
         return;
     }
-    if (m_look != Look::Single || !m_out.isTerminal() || !m_lineOpen || m_slots.empty())
+    if (m_look != Look::Single || !m_out.drawsInPlace() || !m_lineOpen || m_slots.empty())
         return;
     // A narrower terminal has wrapped the old line: start afresh below it.
     m_out.write(QStringLiteral("\n"));
@@ -485,9 +529,35 @@ int FlashCommand::listPorts()
     const bool asJson = m_options.json;
     SerialPlaces places;
     places.deviceFolder = m_options.deviceFolder;
-    for (const PortInfo &port : PortNames(places).ports()) {
+    // The COM ports, then serial devices with a stable path but no COM
+    // name (beyond COM9), named by that path.
+    QList<PortInfo> ports = PortNames(places).ports();
+    QStringList stablePaths;
+    for (const PortInfo &port : std::as_const(ports))
+        stablePaths << NamedPort::stablePath(port.device, places.deviceFolder);
+    const QDir byId(places.deviceFolder + QStringLiteral("/serial/by-id"));
+    for (const QFileInfo &link : byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString device = link.canonicalFilePath();
+        const bool named = std::any_of(ports.cbegin(), ports.cend(),
+                                       [&](const PortInfo &p) { return p.device == device; });
+        if (device.isEmpty() || named)
+            continue;
+        PortInfo unnumbered;
+        unnumbered.name = link.absoluteFilePath();
+        unnumbered.device = device;
+        ports << unnumbered;
+        stablePaths << unnumbered.name;
+    }
+    for (int i = 0; i < ports.size(); ++i) {
+        const PortInfo &port = ports.at(i);
+        const QString stablePath = stablePaths.at(i);
+        // What --port takes for it.
+        const QString portName = port.number > 0 ? port.portName() : stablePath;
         QtSerialControl control(places);
-        control.setCommPort(port.number);
+        if (port.number > 0)
+            control.setCommPort(port.number);
+        else
+            control.setPortName(stablePath);
         control.setPortDevice(port.device);
         QString error;
         try {
@@ -497,8 +567,9 @@ int FlashCommand::listPorts()
             error = QString::fromStdString(e.what());
         }
         if (asJson) {
-            json(port.portName(), QStringLiteral("port"),
+            json(portName, QStringLiteral("port"),
                  {{QStringLiteral("device"), port.device},
+                  {QStringLiteral("stable_path"), stablePath.isEmpty() ? QJsonValue() : QJsonValue(stablePath)},
                   {QStringLiteral("name"), port.name},
                   {QStringLiteral("description"), port.description},
                   {QStringLiteral("manufacturer"), port.manufacturer},
@@ -511,7 +582,9 @@ int FlashCommand::listPorts()
         QStringList details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
                                                  port.serialNumber)
                                   .split(QLatin1Char('\n'));
-        print(m_out, QStringLiteral("%1  %2%3\n").arg(port.portName(), details.takeFirst(), state));
+        if (!stablePath.isEmpty() && port.number > 0)
+            details << QStringLiteral("Stable path: ") + OutsideText::shown(stablePath);
+        print(m_out, QStringLiteral("%1  %2%3\n").arg(OutsideText::shown(portName), details.takeFirst(), state));
         for (const QString &line : details)
             print(m_out, QStringLiteral("      %1\n").arg(line));
     }
@@ -573,10 +646,14 @@ bool FlashCommand::start(int &exitStatus)
     }
     m_job = TransferJob::checked(m_options.file, check, TransferJob::Port::Usb);
     m_job.sha256 = m_sha256;
+    m_facts = std::make_unique<HostFacts>();
+    if (m_options.dryRun) {
+        exitStatus = dryRun();
+        return false;
+    }
     m_history = std::make_unique<FlashHistory>();
     // The computer must not sleep while a machine is flashed, as with the window.
     m_desktop = std::make_unique<DesktopSession>();
-    m_facts = std::make_unique<HostFacts>();
 
     for (const QString &port : std::as_const(m_options.ports)) {
         auto slot = std::make_unique<Slot>();
@@ -683,11 +760,34 @@ int FlashCommand::printHistory(int count)
         print(m_err, Texts::historyUnreadable(history.filePath(), error) + QLatin1Char('\n'));
         return TransferFailed;
     }
+    if (m_options.json) {
+        // One event per row, every field whole, under the history's own column names.
+        for (const HistoryRow &row : std::as_const(rows)) {
+            const QStringList values = row.fields();
+            QJsonObject fields;
+            for (int i = 0; i < FlashHistory::Columns.size() && i < values.size(); ++i)
+                fields.insert(FlashHistory::Columns.at(i), values.at(i));
+            fields.insert(QStringLiteral("size"), row.size);
+            fields.insert(QStringLiteral("bytes"), row.bytes);
+            fields.insert(QStringLiteral("seconds"), milliseconds(row.seconds));
+            fields.insert(QStringLiteral("sha256"), row.sha256.isEmpty() ? QJsonValue() : QJsonValue(row.sha256));
+            fields.insert(QStringLiteral("message"), row.message.isEmpty() ? QJsonValue() : QJsonValue(row.message));
+            fields.remove(QStringLiteral("port"));
+            json(row.port, QStringLiteral("history"), fields);
+        }
+        return Finished;
+    }
     if (rows.isEmpty()) {
         print(m_out, Texts::historyEmpty(history.filePath()) + QLatin1Char('\n'));
         return Finished;
     }
-    // Aligned columns; the fingerprint shortened, the message last and as it is.
+    // Aligned columns; the fingerprint shortened, the message last: on a
+    // terminal all fitted to its width, elsewhere (and in --json) whole.
+    const auto fitted = [this](const QString &message, int room) {
+        if (!m_out.isTerminal() || message.size() <= room)
+            return message;
+        return message.left(std::max(room - 1, 0)) + QStringLiteral("…");
+    };
     QList<QStringList> table;
     table << QStringList{QStringLiteral("STARTED"), QStringLiteral("PROGRAM"), QStringLiteral("PORT"),
                          QStringLiteral("ENDING"), QStringLiteral("BYTES"), QStringLiteral("SECONDS"),
@@ -698,24 +798,57 @@ int FlashCommand::printHistory(int count)
     };
     for (const HistoryRow &row : std::as_const(rows)) {
         const QStringList f = row.fields();
-        table << QStringList{row.started,  row.program, row.port, row.ending, f.at(8), f.at(9),
+        table << QStringList{row.started,  row.program, oneLine(row.port), row.ending, f.at(8), f.at(9),
                              row.sha256.left(12), oneLine(row.device), oneLine(row.file), oneLine(row.message)};
     }
     QList<int> widths(table.constFirst().size(), 0);
     for (const QStringList &line : std::as_const(table))
         for (int i = 0; i < line.size(); ++i)
             widths[i] = std::max(widths[i], int(line.at(i).size()));
-    const QList<int> rightAligned = {4, 5};
+    enum { Started, Program, Port, Ending, Bytes, Seconds, Sha256, Device, File, Message };
+    QList<int> shown{Started, Program, Port, Ending, Bytes, Seconds, Sha256, Device, File, Message};
+    if (m_out.isTerminal()) {
+        // Too wide for the terminal: the columns a reader can best do
+        // without are left out, the start is shown to the minute, then the
+        // file and the port keep their ends (down to MinimumWidth), and the
+        // message gets the rest, which is some room at least.
+        constexpr int MinimumWidth = 12;
+        const int messageRoom = std::min(widths.at(Message), 20);
+        const auto width = [&] {
+            int sum = messageRoom;
+            for (const int i : std::as_const(shown))
+                sum += (i == Message ? 0 : widths.at(i)) + 2;
+            return sum - 2;
+        };
+        for (const int column : {Sha256, Device, Program, Seconds, Bytes})
+            if (width() > m_out.columns())
+                shown.removeOne(column);
+        if (width() > m_out.columns()) {
+            for (int row = 1; row < table.size(); ++row)
+                table[row][Started] = table.at(row).at(Started).left(16).replace(QLatin1Char('T'), QLatin1Char(' '));
+            widths[Started] = 16;
+        }
+        while (width() > m_out.columns()) {
+            const int widest = widths.at(File) >= widths.at(Port) ? File : Port;
+            if (widths.at(widest) <= MinimumWidth)
+                break;
+            --widths[widest];
+        }
+    }
+    const auto cut = [](const QString &text, int width) {
+        return text.size() <= width ? text : QStringLiteral("…") + text.right(std::max(width - 1, 0));
+    };
     for (const QStringList &line : std::as_const(table)) {
         QString text;
-        for (int i = 0; i < line.size(); ++i) {
-            const bool last = i == line.size() - 1;
-            if (i > 0)
+        for (const int i : std::as_const(shown)) {
+            if (i != Started)
                 text += QStringLiteral("  ");
-            if (rightAligned.contains(i))
+            if (i == Bytes || i == Seconds)
                 text += line.at(i).rightJustified(widths.at(i));
+            else if (i != Message)
+                text += cut(line.at(i), widths.at(i)).leftJustified(widths.at(i));
             else
-                text += last ? line.at(i) : line.at(i).leftJustified(widths.at(i));
+                text += fitted(line.at(i), m_out.columns() - static_cast<int>(text.size()));
         }
         print(m_out, text.trimmed() + QLatin1Char('\n'));
     }
@@ -731,6 +864,109 @@ QString FlashCommand::destination(const Slot &slot) const
     if (slot.port.startsWith(QLatin1String("usb@")))
         return QStringLiteral("the USB chip at %1").arg(slot.port.mid(4));
     return slot.port;
+}
+
+int FlashCommand::dryRun()
+{
+    QList<Machine::Ending::Kind> endings;
+    for (const QString &port : std::as_const(m_options.ports)) {
+        const NamedPort named = NamedPort::parse(port);
+        QString device;
+        const QString problem = named.overUsb() ? usbReady(named, device) : serialReady(named, device);
+        endings << (problem.isEmpty() ? Machine::Ending::Kind::Finished : Machine::Ending::Kind::NotOpened);
+        Slot slot;
+        slot.port = port;
+        if (m_look == Look::Json) {
+            json(port, QStringLiteral("dry_run"),
+                 {{QStringLiteral("ready"), problem.isEmpty()},
+                  {QStringLiteral("device"), device.isEmpty() ? QJsonValue() : QJsonValue(device)},
+                  {QStringLiteral("file"), FlashHistory::escapedFileName(m_options.file.bytes())},
+                  {QStringLiteral("size"), m_job.totalBytes},
+                  {QStringLiteral("sha256"), m_sha256.isEmpty() ? QJsonValue() : QJsonValue(m_sha256)},
+                  {QStringLiteral("message"), problem.isEmpty() ? QJsonValue() : QJsonValue(problem)},
+                  {QStringLiteral("exit_status"), problem.isEmpty() ? Finished : NotOpened}});
+        }
+        if (!problem.isEmpty()) {
+            m_look == Look::Single ? print(m_err, problem + QLatin1Char('\n')) : say(m_err, slot, problem);
+        } else if (m_look != Look::Json) {
+            const QString ready = QStringLiteral("Ready: a real run would send %1 (%2 bytes) to %3")
+                                      .arg(OutsideText::shown(m_options.file.text()))
+                                      .arg(m_job.totalBytes)
+                                      .arg(destination(slot));
+            say(m_out, slot,
+                ready + (device.isEmpty() || device == port ? QString() : QStringLiteral(" (%1)").arg(OutsideText::shown(device)))
+                    + QLatin1Char('\n'));
+        }
+    }
+    print(m_err, QStringLiteral("Dry run: nothing was sent.\n"));
+    return m_options.ports.size() > 1 ? combinedStatus(endings) : statusOf(endings.value(0));
+}
+
+QString FlashCommand::serialReady(const NamedPort &port, QString &device) const
+{
+    SerialPlaces places;
+    places.deviceFolder = m_options.deviceFolder;
+    QtSerialControl control(places);
+    if (port.kind() == NamedPort::Kind::DevicePath) {
+        control.setPortDevice(port.devicePath());
+        control.setPortName(port.devicePath());
+        device = QFileInfo(port.devicePath()).canonicalFilePath();
+    } else {
+        control.setCommPort(port.comNumber());
+        const std::optional<PortInfo> info = PortNames(places).port(port.comNumber());
+        device = info ? info->device : QString();
+        if (info)
+            control.setPortDevice(info->device);
+    }
+    // Opened with the line settings, locked, and closed again: as a
+    // transfer would find the port, without a byte on the line.
+    try {
+        control.setSettings(Texts::LineSettings);
+        control.setPortOpen(true);
+        control.setPortOpen(false);
+    } catch (const CommError &error) {
+        // With what stands in the port's way, as a transfer tells it.
+        QString message = QString::fromStdString(error.what());
+        PortInfo info;
+        info.number = port.comNumber();
+        info.name = info.device = error.device().isEmpty() ? device : error.device();
+        for (const PortInfo &listed : PortNames(places).ports())
+            if (listed.device == info.device)
+                info = listed;
+        for (const QString &cause :
+             PortObstacles::causes(*m_facts, info, PortObstacles::Situation::CannotOpen, error.kind(), error.group()))
+            message += QLatin1Char('\n') + cause;
+        return message + QLatin1Char('\n')
+            + Texts::portNotOpened(port.kind() == NamedPort::Kind::DevicePath ? port.devicePath() : port.text());
+    }
+    return QString();
+}
+
+QString FlashCommand::usbReady(const NamedPort &port, QString &device) const
+{
+    d2xx::Library library;
+    DeclareDLL usb(library);
+    QString why;
+    if (!usb.driverAvailable(&why))
+        return why + QLatin1Char('\n') + Texts::UsbLibraryMissingLine;
+    const QList<d2xx::FtdiDevice> chips = usb.attachedChips();
+    const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(port, chips);
+    if (named.size() > 1 && port.kind() != NamedPort::Kind::UsbPlace) {
+        QStringList entries;
+        for (const d2xx::FtdiDevice &chip : named)
+            entries << QStringLiteral("  ") + Machine::usbChipEntry(chip, chips);
+        return port.kind() == NamedPort::Kind::AnyUsb
+            ? Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n')))
+            : Texts::usbSerialShared(port.serialNumber(), named.size(), entries.join(QLatin1Char('\n')));
+    }
+    usb.OpenUSBDevice(port.serialNumber(), port.usbPath());
+    if (!usb.deviceOpen())
+        return Texts::UsbError + QLatin1Char('\n') + usb.failureCause();
+    usb.closeDevice();
+    if (named.size() == 1)
+        device = OutsideText::shown(Texts::usbChipLine(named.first().description, named.first().serialNumber,
+                                                       named.first().port));
+    return QString();
 }
 
 bool FlashCommand::startMachine(Slot &slot)
@@ -814,11 +1050,12 @@ bool FlashCommand::startMachine(Slot &slot)
 
 void FlashCommand::showProgress(Slot &slot, qint64 taken, qint64 total, double elapsed)
 {
-    const int percent = percentSent(taken, total);
+    // "100%" only for the whole image: rounded, the last chunks would show it too.
+    const int percent = taken < total ? std::min(percentSent(taken, total), 99) : 100;
     slot.taken = taken;
     slot.elapsed = elapsed;
     const double left = taken > 0 ? elapsed * static_cast<double>(total - taken) / static_cast<double>(taken) : 0;
-    const bool terminalLine = m_look == Look::Block || (m_look == Look::Single && m_out.isTerminal());
+    const bool terminalLine = m_look == Look::Block || (m_look == Look::Single && m_out.drawsInPlace());
     // When the reader lags, progress is left out or redrawn only at its
     // newest; the last, the whole image, is always shown.
     const bool whole = taken == total;
@@ -826,7 +1063,7 @@ void FlashCommand::showProgress(Slot &slot, qint64 taken, qint64 total, double e
     const Output::Kind redrawKind = whole ? Output::Kind::Message : Output::Kind::Redraw;
     if (!terminalLine && m_look != Look::Json) {
         // Plain lines: one at every tenth of the image.
-        const int tenth = taken == total ? 11 : percent / 10;
+        const int tenth = percent / 10;
         if (tenth == slot.lastShown)
             return;
         slot.lastShown = tenth;
@@ -873,7 +1110,7 @@ void FlashCommand::showProgramming(Slot &slot, int left)
                 Output::Kind::Redraw);
         return;
     case Look::Single:
-        if (m_out.isTerminal()) {
+        if (m_out.drawsInPlace()) {
             drawLine(ProgressLine::fit(QStringLiteral("Programming: %1 s left").arg(left, 2), m_out.columns() - 1),
                      Output::Kind::Redraw);
             return;

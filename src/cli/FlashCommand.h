@@ -20,6 +20,7 @@
 #include <vector>
 
 class DesktopSession;
+class NamedPort;
 class FlashHistory;
 class HostFacts;
 struct ImageCheckResult;
@@ -44,8 +45,9 @@ inline constexpr char PortVariable[] = "FLASH_FIRMWARE_PORT";
 struct Options
 {
     bool listPorts = false;
-    QStringList ports{QStringLiteral("usb")};  // "usb", "usb:SERIAL" or "COM1".."COM9", each once
+    QStringList ports{QStringLiteral("usb")};  // as NamedPort reads them ("usb", "COM3", "/dev/ttyUSB0"), each once
     bool yes = false;
+    bool dryRun = false;  // everything up to the first byte, then nothing sent
     bool wait = false;  // station mode
     int settleMs = Station::DefaultSettleMs;  // station mode: --settle
     bool json = false;  // JSON Lines on standard output
@@ -112,6 +114,13 @@ private:
     enum class Look { Single, Block, Lines, Json };
 
     bool startMachine(Slot &slot);
+    // --dry-run: each port opened and closed again; the exit status a real
+    // run would have reached before its first byte.
+    int dryRun();
+    // Why the port cannot take the image now; empty when it can. `device`:
+    // what stands behind it.
+    QString serialReady(const NamedPort &port, QString &device) const;
+    QString usbReady(const NamedPort &port, QString &device) const;
     void machineEnded(Slot &slot, const Machine::Ending &ending);
     void allEnded();
     // The image's fingerprint, compared with the one given and the one

@@ -8,6 +8,7 @@ namespace Cli {
 Output::Output(int fd)
     : m_fd(fd)
     , m_terminal(::isatty(fd) == 1)
+    , m_capable(!qEnvironmentVariableIsEmpty("TERM") && qEnvironmentVariable("TERM") != QLatin1String("dumb"))
     , m_queue(OutputQueue::of(fd))
 {
     readWidth();

@@ -22,6 +22,10 @@ public:
     explicit Output(int fd);
 
     bool isTerminal() const { return m_terminal; }
+    // A terminal that takes a line drawn over again in place (a carriage
+    // return, cursor moves): not one whose TERM is unset or "dumb", which
+    // gets plain lines as a pipe does.
+    bool drawsInPlace() const { return m_terminal && m_capable; }
     // False once a write has failed, or after the terminal was hung up.
     bool isOpen() const { return m_queue.isOpen(); }
     // Queues `text` (in the locale's encoding); false when the output is
@@ -46,6 +50,7 @@ public:
 private:
     int m_fd;
     bool m_terminal;
+    bool m_capable;
     OutputQueue &m_queue;
     bool m_waits = false;
     int m_columns = 80;

@@ -1,5 +1,7 @@
 #include "NamedPort.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 NamedPort NamedPort::com(int number)
@@ -30,6 +32,14 @@ NamedPort NamedPort::usbPlace(const QString &usbPath)
     NamedPort named;
     named.m_kind = Kind::UsbPlace;
     named.m_text = usbPath;
+    return named;
+}
+
+NamedPort NamedPort::devicePath(const QString &path)
+{
+    NamedPort named;
+    named.m_kind = Kind::DevicePath;
+    named.m_text = path;
     return named;
 }
 
@@ -68,10 +78,19 @@ NamedPort NamedPort::parse(const QString &text, QString *why)
                               .arg(usbPath));
         return usbPlace(usbPath);
     }
+    // A device path, as given: whether it is a serial device is for whoever
+    // opens it to find out (a station waits for a path that is not there yet).
+    if (given.contains(QLatin1Char('/'))) {
+        static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+        if (given.contains(control))
+            return refuse(QStringLiteral("--port takes a device path without control characters"));
+        return devicePath(given);
+    }
     const QRegularExpressionMatch com = comName.match(given);
     if (com.hasMatch())
         return NamedPort::com(com.captured(1).toInt());
-    return refuse(QStringLiteral("--port takes usb, usb:SERIAL, usb@PATH or COM1 to COM9, not \"%1\"").arg(text));
+    return refuse(QStringLiteral("--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path "
+                                 "(as /dev/ttyUSB0), not \"%1\"").arg(text));
 }
 
 QString NamedPort::text() const
@@ -82,6 +101,7 @@ QString NamedPort::text() const
     case Kind::AnyUsb: return QStringLiteral("usb");
     case Kind::UsbSerial: return QStringLiteral("usb:") + m_text;
     case Kind::UsbPlace: return QStringLiteral("usb@") + m_text;
+    case Kind::DevicePath: return m_text;
     }
     return QString();
 }
@@ -98,4 +118,16 @@ QString NamedPort::shellWord() const
     QString quoted = word;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString NamedPort::stablePath(const QString &device, const QString &deviceFolder)
+{
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty())
+        return QString();
+    const QDir byId(deviceFolder + QStringLiteral("/serial/by-id"));
+    for (const QFileInfo &link : byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        if (link.isSymLink() && link.canonicalFilePath() == target)
+            return link.absoluteFilePath();
+    return QString();
 }

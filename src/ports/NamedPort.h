@@ -3,20 +3,22 @@
 // "COM1".."COM9", or a USB chip: "usb" (the only FTDI chip attached),
 // "usb:SERIAL" (the chip with that serial number) or "usb@PATH" (the chip
 // plugged in at that USB path, as 1-1.2: for chips whose serial number is
-// missing or shared).
+// missing or shared), or a serial device by its path ("/dev/ttyUSB0",
+// "/dev/serial/by-id/usb-FTDI_..."): any name with a slash.
 
 #include <QString>
 
 class NamedPort
 {
 public:
-    enum class Kind { None, Com, AnyUsb, UsbSerial, UsbPlace };
+    enum class Kind { None, Com, AnyUsb, UsbSerial, UsbPlace, DevicePath };
 
     NamedPort() = default;
     static NamedPort com(int number);
     static NamedPort anyUsb();
     static NamedPort usbSerial(const QString &serialNumber);
     static NamedPort usbPlace(const QString &usbPath);
+    static NamedPort devicePath(const QString &path);
 
     // The name as an operator writes it, letters in any case for "usb" and
     // "COM"; a serial number is taken exactly as given (spaces and letters of
@@ -31,8 +33,15 @@ public:
     int comNumber() const { return m_kind == Kind::Com ? m_number : 0; }
     QString serialNumber() const { return m_kind == Kind::UsbSerial ? m_text : QString(); }
     QString usbPath() const { return m_kind == Kind::UsbPlace ? m_text : QString(); }
+    QString devicePath() const { return m_kind == Kind::DevicePath ? m_text : QString(); }
 
-    // "COM3", "usb", "usb:A1B2C3D4", "usb@1-1.2".
+    // The stable name of a serial device: the link in `deviceFolder`/serial/by-id
+    // that leads to `device` (as /dev/serial/by-id/usb-FTDI_..._A1B2C3D4-if00-port0,
+    // which stays the same whatever ttyUSB number the adapter gets); empty
+    // where the system makes none.
+    static QString stablePath(const QString &device, const QString &deviceFolder);
+
+    // "COM3", "usb", "usb:A1B2C3D4", "usb@1-1.2", "/dev/ttyUSB0".
     QString text() const;
     // text(), in single quotes where a shell would otherwise split it or
     // read a character of it: what to type after --port.
@@ -47,5 +56,5 @@ public:
 private:
     Kind m_kind = Kind::None;
     int m_number = 0;
-    QString m_text;  // the serial number or the USB path
+    QString m_text;  // the serial number, the USB path or the device path
 };

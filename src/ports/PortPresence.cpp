@@ -85,7 +85,23 @@ PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
         }
         return {};
     }
-    const std::optional<PortInfo> info = PortNames(m_places).port(port.mid(3).toInt());
+    std::optional<PortInfo> info;
+    if (wanted.kind() == NamedPort::Kind::DevicePath) {
+        // A path such as /dev/serial/by-id/... is there while it leads to a
+        // serial device; the system's port list may know its serial number.
+        const QString device = QFileInfo(wanted.devicePath()).canonicalFilePath();
+        struct stat st {};
+        if (device.isEmpty() || ::stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+            return {};
+        info = PortInfo();
+        info->name = wanted.devicePath();
+        info->device = device;
+        for (const PortInfo &listed : PortNames(m_places).ports())
+            if (listed.device == device)
+                info->serialNumber = listed.serialNumber;
+    } else {
+        info = PortNames(m_places).port(wanted.comNumber());
+    }
     if (!info || !QFileInfo::exists(info->device))
         return {};
     const QString state = info->device + QLatin1Char(' ') + fileState(info->name, false) + QLatin1Char(' ')

@@ -29,7 +29,7 @@ QtSerialControl::QtSerialControl(SerialPlaces places)
     QObject::connect(&m_port, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::NoError || !m_port.isOpen() || !m_failure.isEmpty())
             return;
-        m_failure = QStringLiteral("%1 failed: %2").arg(portName(m_commPort), m_port.errorString());
+        m_failure = QStringLiteral("%1 failed: %2").arg(name(), m_port.errorString());
         notifyActivity();
     });
     QObject::connect(&m_port, &QSerialPort::bytesWritten, [this] { notifyActivity(); });
@@ -57,7 +57,7 @@ void QtSerialControl::requireClosed(const char *what) const
 {
     if (m_port.isOpen())
         throw CommError(QStringLiteral("Cannot set %1 while %2 is open.")
-                            .arg(QLatin1String(what), portName(m_commPort))
+                            .arg(QLatin1String(what), name())
                             .toStdString());
 }
 
@@ -76,6 +76,16 @@ void QtSerialControl::setPortDevice(const QString &device)
     requireClosed("the device");
     m_device = device;
     m_deviceGone = false;
+}
+
+void QtSerialControl::setPortName(const QString &name)
+{
+    m_name = name;
+}
+
+QString QtSerialControl::name() const
+{
+    return m_name.isEmpty() ? portName(m_commPort) : m_name;
 }
 
 void QtSerialControl::setPortDeviceGone(bool gone)
@@ -160,6 +170,8 @@ QString noPermission(const QString &group)
 }
 #endif
 
+// A port named by its device path: nothing is there.
+const QString NoDevice = QStringLiteral("no such device (is the adapter plugged in?)");
 const QString InUse = QStringLiteral("the port is in use by another program");
 const QString DeviceGone = QStringLiteral(
     "the device does not exist any more (unplugged?). Choose \"Scan new COM Ports\" and pick the port again");
@@ -169,9 +181,11 @@ CommError QtSerialControl::cannotOpen(const QString &device, const QString &reas
                                       const QString &group) const
 {
 #ifdef Q_OS_WIN
-    const QString text = QStringLiteral("Cannot open %1: %2.").arg(portName(m_commPort), reason);
+    const QString text = QStringLiteral("Cannot open %1: %2.").arg(name(), reason);
 #else
-    const QString text = QStringLiteral("Cannot open %1 (%2): %3.").arg(portName(m_commPort), device, reason);
+    // A port named by its device path needs it only once.
+    const QString text = name() == device ? QStringLiteral("Cannot open %1: %2.").arg(device, reason)
+                                          : QStringLiteral("Cannot open %1 (%2): %3.").arg(name(), device, reason);
 #endif
     // The device's name, a lock file's name and the program it names come
     // from outside.
@@ -184,7 +198,7 @@ QString QtSerialControl::deviceToOpen() const
         return m_device;
     if (const std::optional<PortInfo> info = PortNames(m_places).port(m_commPort))
         return info->device;
-    throw CommError(QStringLiteral("Cannot open %1: the port does not exist.").arg(portName(m_commPort)).toStdString(),
+    throw CommError(QStringLiteral("Cannot open %1: the port does not exist.").arg(name()).toStdString(),
                     CommError::Kind::Missing);
 }
 
@@ -216,7 +230,7 @@ void QtSerialControl::checkBeforeOpening(const QString &device) const
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};
     if (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        throw cannotOpen(device, DeviceGone, CommError::Kind::Missing);
+        throw cannotOpen(device, m_name.isEmpty() ? DeviceGone : NoDevice, CommError::Kind::Missing);
     if (!permitted(path)) {
         const QString group = owningGroup(path);
         throw cannotOpen(device, noPermission(group), CommError::Kind::NoPermission, group);
@@ -280,7 +294,7 @@ void QtSerialControl::setPortOpen(bool open)
         return;
     }
     if (m_port.isOpen())
-        throw CommError(QStringLiteral("%1 is already open.").arg(portName(m_commPort)).toStdString());
+        throw CommError(QStringLiteral("%1 is already open.").arg(name()).toStdString());
     m_failure.clear();
     const QString device = deviceToOpen();
     checkBeforeOpening(device);
@@ -297,7 +311,7 @@ void QtSerialControl::setPortOpen(bool open)
         const QString why = m_port.errorString();
         m_port.close();
         throw CommError(QStringLiteral("Cannot set up %1 for %2: %3.")
-                            .arg(portName(m_commPort), m_settings, why)
+                            .arg(name(), m_settings, why)
                             .toStdString());
     }
     m_failure.clear();
@@ -307,11 +321,11 @@ void QtSerialControl::output(const QByteArray &bytes)
 {
     if (!m_port.isOpen()) {
         if (m_failure.isEmpty())
-            m_failure = QStringLiteral("%1 is not open.").arg(portName(m_commPort));
+            m_failure = QStringLiteral("%1 is not open.").arg(name());
         return;
     }
     if (m_port.write(bytes) != bytes.size() && m_failure.isEmpty())
-        m_failure = QStringLiteral("%1 failed: %2").arg(portName(m_commPort), m_port.errorString());
+        m_failure = QStringLiteral("%1 failed: %2").arg(name(), m_port.errorString());
 }
 
 int QtSerialControl::systemQueueBytes() const
@@ -369,7 +383,7 @@ bool QtSerialControl::drainLine()
 {
     if (!m_port.isOpen()) {
         if (m_failure.isEmpty())
-            m_failure = QStringLiteral("%1 is not open.").arg(portName(m_commPort));
+            m_failure = QStringLiteral("%1 is not open.").arg(name());
         return false;
     }
     // What the system queue no longer counts may still sit in the UART.
@@ -382,14 +396,14 @@ bool QtSerialControl::drainLine()
         const int error = errno;
         if (m_failure.isEmpty())
             m_failure = QStringLiteral("%1 could not put out its last bytes: %2")
-                            .arg(portName(m_commPort), QString::fromLocal8Bit(::strerror(error)));
+                            .arg(name(), QString::fromLocal8Bit(::strerror(error)));
         return false;
     }
 #elif defined(Q_OS_WIN)
     if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(m_port.handle()))) {
         if (m_failure.isEmpty())
             m_failure = QStringLiteral("%1 could not put out its last bytes (error %2)")
-                            .arg(portName(m_commPort))
+                            .arg(name())
                             .arg(::GetLastError());
         return false;
     }

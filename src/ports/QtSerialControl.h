@@ -32,6 +32,11 @@ public:
     int commPort() const override { return m_commPort; }
     void setPortDevice(const QString &device) override;
     QString portDevice() const override { return m_device; }
+    // The name the port goes by in messages when the operator named it by
+    // its device path (set with setPortDevice()) rather than as COMn.
+    void setPortName(const QString &name);
+    // That name, else "COMn".
+    QString name() const;
     void setPortDeviceGone(bool gone) override;
     void setSettings(const QString &settings) override;
     QString settings() const override { return m_settings; }
@@ -74,6 +79,7 @@ private:
     SerialPlaces m_places;
     int m_commPort = 1;
     QString m_device;
+    QString m_name;  // empty: COMn
     bool m_deviceGone = false;
     std::unique_ptr<PortLock> m_lock;
     QString m_settings = QStringLiteral("9600,n,8,1");

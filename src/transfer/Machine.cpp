@@ -10,6 +10,8 @@
 #include "common/Formats.h"
 #include "ports/UsbDevices.h"
 
+#include <QFileInfo>
+
 Machine::Machine(const QString &port, const QString &deviceFolder, QObject *parent)
     : QObject(parent)
     , m_port(port)
@@ -22,7 +24,12 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
     , m_engine(std::make_unique<TransferEngine>(*m_serial, *m_usb, *m_clock))
 {
     if (!overUsb()) {
-        m_serial->setCommPort(m_named.comNumber());
+        if (m_named.kind() == NamedPort::Kind::DevicePath) {
+            m_serial->setPortDevice(m_named.devicePath());
+            m_serial->setPortName(m_named.devicePath());
+        } else {
+            m_serial->setCommPort(m_named.comNumber());
+        }
         m_serial->setSettings(Texts::LineSettings);
     }
     TransferEngine *engine = m_engine.get();
@@ -33,6 +40,9 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
             m_device = !m_named.usbPath().isEmpty() ? QStringLiteral("USB chip at ") + m_named.usbPath()
                 : !usbSerial().isEmpty()           ? QStringLiteral("USB chip ") + usbSerial()
                                                    : QStringLiteral("USB");
+        } else if (m_named.kind() == NamedPort::Kind::DevicePath) {
+            // The device behind a link such as /dev/serial/by-id/...
+            m_device = QFileInfo(m_named.devicePath()).canonicalFilePath();
         } else {
             SerialPlaces places;
             places.deviceFolder = m_deviceFolder;
@@ -128,6 +138,7 @@ bool Machine::start(const TransferJob &job)
     mine.port = overUsb() ? TransferJob::Port::Usb : TransferJob::Port::Serial;
     mine.usbSerial = usbSerial();
     mine.usbPath = m_named.usbPath();
+    mine.portName = m_named.devicePath();
     const bool byPlainUsb = m_named.kind() == NamedPort::Kind::AnyUsb;
     const bool bySerial = m_named.kind() == NamedPort::Kind::UsbSerial;
     if ((byPlainUsb || bySerial) && m_usb->driverAvailable()) {

@@ -71,7 +71,7 @@ bool TransferEngine::start(const TransferJob &job)
             m_openError = {error.kind(), error.device().isEmpty() ? m_serial.portDevice() : error.device(),
                            error.group()};
             fail(TransferFailure::Kind::PortNotOpened, QString::fromStdString(error.what()),
-                 Texts::portNotOpened(SerialControl::portName(m_serial.commPort())), 0);
+                 Texts::portNotOpened(portName()), 0);
             return false;
         }
         m_serial.setActivityHandler([this] { serialActivity(); });
@@ -215,7 +215,7 @@ void TransferEngine::checkSerialLine()
             stopAtOnce();
         } else {
             const qint64 delivered = serialDelivered();
-            const QString port = SerialControl::portName(m_serial.commPort());
+            const QString port = portName();
             closeTransport();
             fail(TransferFailure::Kind::LineStalled,
                  Texts::lineTakesNothing(port, waiting, limit / 1000.0) + QLatin1Char('\n')
@@ -429,7 +429,9 @@ void TransferEngine::abandon()
 
 QString TransferEngine::portName() const
 {
-    return usb() ? QStringLiteral("USB") : SerialControl::portName(m_serial.commPort());
+    if (usb())
+        return QStringLiteral("USB");
+    return m_job.portName.isEmpty() ? SerialControl::portName(m_serial.commPort()) : m_job.portName;
 }
 
 PortInfo TransferEngine::serialPort() const

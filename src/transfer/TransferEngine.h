@@ -45,6 +45,9 @@ struct TransferJob
     QString usbSerial;
     QString usbPath;
     QString sha256;         // the image's fingerprint, when known at the start
+    // Over a serial port named by its device path: that path, which names
+    // the port in messages and the history; empty for COMn.
+    QString portName;
 
     // The job for a file that passed the check.
     static TransferJob checked(const NativePath &path, const ImageCheckResult &check, Port port)

@@ -16,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QScopeGuard>
 #include <QProcess>
 #include <QRegularExpression>
@@ -91,6 +94,16 @@ private slots:
     void history_thatIsHeldOrOdd_neverHoldsUpTheFlash_data();
     void history_thatIsHeldOrOdd_neverHoldsUpTheFlash();
     void history_lastRowsOfALongFile();
+    void port_aDevicePathNamesThePort_data();
+    void port_aDevicePathNamesThePort();
+    void listPorts_showsTheStablePath();
+    void terminal_withoutCursorMovesForADumbOne_data();
+    void terminal_withoutCursorMovesForADumbOne();
+    void pipe_onlyTheWholeImageIsAHundredPercent();
+    void history_fitsTheTerminal_data();
+    void history_fitsTheTerminal();
+    void dryRun_checksEverythingAndSendsNothing_data();
+    void dryRun_checksEverythingAndSendsNothing();
 
 private:
     // The rows of the history the program wrote, as a CSV reader sees them.
@@ -109,6 +122,7 @@ private:
     std::unique_ptr<DeviceFolder> m_devices;
     QString m_image;
     std::unique_ptr<QProcess> m_process;
+    QString m_term;  // TERM of the program; null: unset
 };
 
 void CliTest::init()
@@ -118,6 +132,7 @@ void CliTest::init()
     m_image = makeImageFile(*m_files, ImageSize);
     m_state = m_files->filePath(QStringLiteral("state"));
     m_receivedName = QStringLiteral("received.bin");
+    m_term = QStringLiteral("xterm");
 }
 
 QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, const QString &program, int errFd)
@@ -127,6 +142,9 @@ QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, c
     env.insert(QStringLiteral("FLASH_FIRMWARE_DEVICE_DIR"), m_devices->path());
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), m_state);
+    env.remove(QStringLiteral("TERM"));
+    if (!m_term.isNull())
+        env.insert(QStringLiteral("TERM"), m_term);
     if (usbSim) {
         env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(FTSIM_DIR));
         env.insert(QStringLiteral("FTSIM_LOG"), m_files->filePath(QStringLiteral("calls.log")));
@@ -198,7 +216,7 @@ void CliTest::exitStatus_tellsTheEnding_data()
     const QString small = QStringLiteral("@small");
     QTest::newRow("no file") << QStringList{} << false << QByteArray() << 2 << "no firmware file given";
     QTest::newRow("unknown port") << QStringList{"--port", "COM12", image} << false << QByteArray() << 2
-                                  << "--port takes usb, usb:SERIAL, usb@PATH or COM1 to COM9";
+                                  << "--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path";
     QTest::newRow("same port twice") << QStringList{"--port", "COM3", "--port", "com3", image} << false << QByteArray()
                                      << 2 << "--port COM3 is named twice";
     QTest::newRow("station that lists") << QStringList{"--wait", "--list-ports"} << false << QByteArray() << 2
@@ -1398,10 +1416,10 @@ void CliTest::portVariable_isTheDefaultForPort_data()
     QTest::newRow("--port wins over a wrong value") << QByteArray("bogus") << port5 << QStringList{"COM5"} << QString();
     QTest::newRow("not a port")
         << QByteArray("COM3,bogus") << none << none
-        << "FLASH_FIRMWARE_PORT is \"COM3,bogus\": --port takes usb, usb:SERIAL, usb@PATH or COM1 to COM9, not \"bogus\"";
+        << "FLASH_FIRMWARE_PORT is \"COM3,bogus\": --port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not \"bogus\"";
     QTest::newRow("an empty place")
         << QByteArray("COM3,,COM4") << none << none
-        << "FLASH_FIRMWARE_PORT is \"COM3,,COM4\": --port takes usb, usb:SERIAL, usb@PATH or COM1 to COM9, not \"\"";
+        << "FLASH_FIRMWARE_PORT is \"COM3,,COM4\": --port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not \"\"";
     QTest::newRow("a port twice")
         << QByteArray("COM3,com3") << none << none
         << "FLASH_FIRMWARE_PORT is \"COM3,com3\": --port COM3 is named twice";
@@ -1410,7 +1428,7 @@ void CliTest::portVariable_isTheDefaultForPort_data()
         << "FLASH_FIRMWARE_PORT is \"usb,usb:A1B2C3D4\": --port usb cannot go with another USB port";
     QTest::newRow("a wrong port on the command line is named as such")
         << QByteArray("COM3") << QStringList{"--port", "COM0"} << none
-        << "flash-firmware-cli: --port takes usb, usb:SERIAL, usb@PATH or COM1 to COM9, not \"COM0\"";
+        << "flash-firmware-cli: --port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not \"COM0\"";
 }
 
 void CliTest::portVariable_isTheDefaultForPort()
@@ -1496,6 +1514,271 @@ void CliTest::help_fitsEightyColumns()
     for (const QString &line : r.out.split(QLatin1Char('\n')))
         QVERIFY2(line.size() <= 80, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
 }
+void CliTest::port_aDevicePathNamesThePort_data()
+{
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a device, a by-id link and COMn at once") << QStringList{"@device", "@byId", "COM3"} << 0 << "";
+    QTest::newRow("a regular file") << QStringList{"@file"} << 2 << "is not a serial device (not a character device)";
+    QTest::newRow("a folder") << QStringList{"@folder"} << 2 << "is not a serial device (a folder)";
+    QTest::newRow("a link and its device") << QStringList{"@byId", "@byIdTarget"} << 2 << "are the same device";
+    QTest::newRow("nothing there") << QStringList{"@gone"} << 4 << "no such device (is the adapter plugged in?)";
+}
+
+void CliTest::port_aDevicePathNamesThePort()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    QList<PtyPeer *> peers{&m_devices->addDevice(QStringLiteral("ttyUSB0")),
+                           &m_devices->addDevice(QStringLiteral("ttyUSB1")), &m_devices->addPort(3)};
+    const QString byId = QStringLiteral("serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2-if00-port0");
+    m_devices->addLink(byId, QStringLiteral("ttyUSB1"));
+    const QString small = makeImageFile(*m_files, 1000, QStringLiteral("small.bin"));
+    const QHash<QString, QString> values{
+        {QStringLiteral("@device"), m_devices->deviceOf(QStringLiteral("ttyUSB0"))},
+        {QStringLiteral("@byId"), m_devices->path() + QLatin1Char('/') + byId},
+        {QStringLiteral("@byIdTarget"), m_devices->deviceOf(QStringLiteral("ttyUSB1"))},
+        {QStringLiteral("@file"), small},
+        {QStringLiteral("@folder"), m_files->path()},
+        {QStringLiteral("@gone"), m_devices->path() + QStringLiteral("/serial/by-id/usb-FTDI_unplugged-if00-port0")}};
+    QStringList arguments{QStringLiteral("--json"), QStringLiteral("--yes")};
+    for (QString &port : ports) {
+        port = values.value(port, port);
+        arguments << QStringLiteral("--port") << port;
+    }
+    const Run r = run(arguments << small);
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    for (PtyPeer *peer : std::as_const(peers)) {
+        peer->drain();
+        QCOMPARE(peer->received, status == 0 ? imageBytes(1000) : QByteArray());
+    }
+    // Each port is named as it was given: in the events and in the history.
+    QStringList finishedPorts;
+    for (const QByteArray &line : r.out.toUtf8().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (event.value(QStringLiteral("event")) == QLatin1String("finished"))
+            finishedPorts << event.value(QStringLiteral("port")).toString();
+    }
+    QStringList recordedPorts;
+    for (const QStringList &row : historyRecords(m_state))
+        recordedPorts << row.value(5);
+    const QStringList sent = status == 0 ? ports : QStringList();
+    QCOMPARE(QSet<QString>(finishedPorts.cbegin(), finishedPorts.cend()), QSet<QString>(sent.cbegin(), sent.cend()));
+    QCOMPARE(QSet<QString>(recordedPorts.cbegin(), recordedPorts.cend()), QSet<QString>(sent.cbegin(), sent.cend()));
+}
+
+void CliTest::listPorts_showsTheStablePath()
+{
+    // Six adapters: the first is COM5 and has a stable path; the sixth has
+    // no COM name and is listed by its stable path.
+    for (int i = 0; i < 6; ++i)
+        m_devices->addDevice(QStringLiteral("ttyUSB%1").arg(i));
+    const QString byId = m_devices->path() + QStringLiteral("/serial/by-id/usb-FTDI_FT232R_A1-if00-port0");
+    const QString beyond = m_devices->path() + QStringLiteral("/serial/by-id/usb-FTDI_FT232R_B2-if00-port0");
+    m_devices->addLink(QStringLiteral("serial/by-id/usb-FTDI_FT232R_A1-if00-port0"), QStringLiteral("ttyUSB0"));
+    m_devices->addLink(QStringLiteral("serial/by-id/usb-FTDI_FT232R_B2-if00-port0"), QStringLiteral("ttyUSB5"));
+    const Run text = run({QStringLiteral("--list-ports")});
+    QCOMPARE(text.status, 0);
+    QVERIFY2(text.out.contains(QStringLiteral("\n      Stable path: %1\n").arg(byId)), qPrintable(text.out));
+    QVERIFY2(text.out.contains(QStringLiteral("\n%1  %2").arg(beyond, m_devices->deviceOf(QStringLiteral("ttyUSB5")))),
+             qPrintable(text.out));
+
+    const Run json = run({QStringLiteral("--list-ports"), QStringLiteral("--json")});
+    QHash<QString, QString> stablePathOf;
+    for (const QByteArray &line : json.out.toUtf8().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (event.value(QStringLiteral("event")) == QLatin1String("port"))
+            stablePathOf.insert(event.value(QStringLiteral("port")).toString(),
+                                event.value(QStringLiteral("stable_path")).toString());
+    }
+    QCOMPARE(stablePathOf.value(QStringLiteral("COM5")), byId);
+    QCOMPARE(stablePathOf.value(beyond), beyond);
+}
+
+void CliTest::terminal_withoutCursorMovesForADumbOne_data()
+{
+    QTest::addColumn<QString>("term");  // null: unset
+    QTest::addColumn<int>("machines");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("dumb, one machine") << "dumb" << 1 << false;
+    QTest::newRow("dumb, two machines") << "dumb" << 2 << false;
+    QTest::newRow("unset, two machines") << QString() << 2 << false;
+    QTest::newRow("xterm, two machines") << "xterm" << 2 << true;
+}
+
+void CliTest::terminal_withoutCursorMovesForADumbOne()
+{
+    QFETCH(QString, term);
+    QFETCH(int, machines);
+    QFETCH(bool, inPlace);
+    m_term = term;
+    const QString small = makeImageFile(*m_files, 20000, QStringLiteral("small.bin"));
+    QStringList arguments{QStringLiteral("--yes")};
+    for (int n = 3; n < 3 + machines; ++n) {
+        m_devices->addPort(n);
+        arguments << QStringLiteral("--port") << QStringLiteral("COM%1").arg(n);
+    }
+    Terminal terminal(80);
+    const Run r = finish(start(arguments << small, false, terminal.fd()));
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    // The terminal turns each line's end into CR LF; any other CR or an
+    // escape sequence moves the cursor.
+    const QString shown = terminal.text();
+    const bool movesCursor = shown.contains(QLatin1Char('\x1b')) || shown.contains(QRegularExpression(QStringLiteral("\r[^\n]")));
+    QVERIFY2(movesCursor == inPlace, qPrintable(shown));
+    if (!inPlace)
+        QCOMPARE(shown.count(QStringLiteral("100% 20000 of 20000 bytes")), machines);
+}
+
+void CliTest::pipe_onlyTheWholeImageIsAHundredPercent()
+{
+    // 261000 of 262000 bytes rounds to 100%, yet only the whole image is.
+    const QString file = makeImageFile(*m_files, 262000, QStringLiteral("almost.bin"));
+    m_devices->addPort(3);
+    m_devices->addPort(4);
+    const Run r = run({QStringLiteral("--yes"), QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--port"),
+                       QStringLiteral("COM4"), file});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    for (const QString &port : {QStringLiteral("COM3"), QStringLiteral("COM4")}) {
+        QCOMPARE(r.out.count(port + QStringLiteral(": 100% ")), 1);
+        QVERIFY2(r.out.contains(port + QStringLiteral(": 100% 262000 of 262000 bytes")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(port + QStringLiteral(": 90% ")), qPrintable(r.out));
+    }
+}
+
+void CliTest::history_fitsTheTerminal_data()
+{
+    QTest::addColumn<QString>("output");  // "terminal", "pipe" or "json"
+    QTest::newRow("a terminal of 80 columns") << "terminal";
+    QTest::newRow("a pipe") << "pipe";
+    QTest::newRow("JSON Lines") << "json";
+}
+
+void CliTest::history_fitsTheTerminal()
+{
+    QFETCH(QString, output);
+    const QString message = QStringLiteral("Cannot open COM3 (/dev/ttyUSB0): the port is in use by minicom "
+                                           "(process 4242, lock file /var/lock/LCK..ttyUSB0). ")
+                                .repeated(3)
+                                .trimmed();
+    FlashHistory history(m_state + QStringLiteral("/flash-firmware"));
+    for (int i = 0; i < 2; ++i) {
+        HistoryRow row;
+        row.started = QStringLiteral("2026-01-0%1T10:00:00+01:00").arg(i + 1);
+        row.program = QStringLiteral("cli");
+        row.file = QStringLiteral("/fw/image.bin");
+        row.size = ImageSize;
+        row.port = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2-if00-port0");
+        row.ending = i == 0 ? QStringLiteral("failed") : QStringLiteral("finished");
+        row.bytes = i == 0 ? 400 : ImageSize;
+        row.seconds = 21.5;
+        row.message = i == 0 ? message : QString();
+        QVERIFY(history.append(row));
+    }
+    QStringList arguments{QStringLiteral("--history")};
+    if (output == QLatin1String("json"))
+        arguments << QStringLiteral("--json");
+    QString shown;
+    if (output == QLatin1String("terminal")) {
+        Terminal terminal(80);
+        const Run r = finish(start(arguments, false, terminal.fd()));
+        QCOMPARE(r.status, 0);
+        shown = terminal.text().remove(QLatin1Char('\r'));
+    } else {
+        const Run r = run(arguments);
+        QCOMPARE(r.status, 0);
+        shown = r.out;
+    }
+    const QStringList lines = shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (output == QLatin1String("json")) {
+        QCOMPARE(lines.size(), 2);
+        const QJsonObject failed = QJsonDocument::fromJson(lines.at(0).toUtf8()).object();
+        QCOMPARE(failed.value(QStringLiteral("event")).toString(), QStringLiteral("history"));
+        QCOMPARE(failed.value(QStringLiteral("message")).toString(), message);
+        QCOMPARE(failed.value(QStringLiteral("port")).toString(), QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2-if00-port0"));
+        QCOMPARE(failed.value(QStringLiteral("bytes")).toInt(), 400);
+        QVERIFY(QJsonDocument::fromJson(lines.at(1).toUtf8()).object().value(QStringLiteral("message")).isNull());
+        return;
+    }
+    QCOMPARE(lines.size(), 3);
+    if (output == QLatin1String("pipe")) {
+        QVERIFY2(lines.at(1).endsWith(message), qPrintable(lines.at(1)));
+        return;
+    }
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 80, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral("…")), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(1).contains(QStringLiteral("finished")) || lines.at(1).contains(QStringLiteral("failed  ")),
+             qPrintable(lines.at(1)));
+}
+
+void CliTest::dryRun_checksEverythingAndSendsNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("usbSim");
+    QTest::addColumn<bool>("busy");  // COM3 held by another program
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");  // on standard output when 0, else on standard error
+    QTest::newRow("a ready port") << QStringList{"--port", "COM3", "@image"} << false << false << 0
+                                  << "Ready: a real run would send @image (262404 bytes) to COM3";
+    QTest::newRow("a ready port by its path") << QStringList{"--port", "@device", "@image"} << false << false << 0
+                                              << "Ready: a real run would send @image (262404 bytes) to @device";
+    QTest::newRow("a busy port") << QStringList{"--port", "COM3", "@image"} << false << true << 4
+                                 << "COM3 could not be opened! Nothing was sent.";
+    QTest::newRow("a missing port") << QStringList{"--port", "COM4", "@image"} << false << false << 4
+                                    << "Cannot open COM4";
+    QTest::newRow("a ready port and a missing one") << QStringList{"--port", "COM3", "--port", "COM4", "@image"}
+                                                    << false << false << 4 << "COM4: Cannot open COM4";
+    QTest::newRow("a wrong checksum") << QStringList{"--port", "COM3", "--expect-sha256", QString(64, '0'), "@image"}
+                                      << false << false << 3 << "Nothing was sent.";
+    QTest::newRow("the USB chip") << QStringList{"@image"} << true << false << 0
+                                  << "Ready: a real run would send @image (262404 bytes) to the USB device";
+}
+
+void CliTest::dryRun_checksEverythingAndSendsNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, usbSim);
+    QFETCH(bool, busy);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    PtyPeer &peer = m_devices->addPort(3);
+    const QString device = m_devices->deviceOf(QStringLiteral("com3"));
+    for (QString *text : {&says}) {
+        text->replace(QStringLiteral("@image"), m_image);
+        text->replace(QStringLiteral("@device"), device);
+    }
+    arguments.replaceInStrings(QStringLiteral("@image"), m_image);
+    arguments.replaceInStrings(QStringLiteral("@device"), device);
+    const int holder = busy ? ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY) : -1;
+    if (busy)
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const Run r = run(QStringList{QStringLiteral("--dry-run")} + arguments, usbSim);
+    if (holder >= 0)
+        ::close(holder);
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2((status == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
+    if (status != 3)
+        QVERIFY2(r.err.contains(QStringLiteral("Dry run: nothing was sent.")), qPrintable(r.err));
+    // Nothing reached a machine, and nothing is in the history.
+    peer.drain();
+    QCOMPARE(peer.received, QByteArray());
+    QVERIFY(!QFile::exists(m_state + QStringLiteral("/flash-firmware/history.csv")));
+    if (usbSim) {
+        const QByteArray calls = fileBytes(m_files->filePath(QStringLiteral("calls.log")));
+        QVERIFY2(calls.contains("FT_Open") && calls.contains("FT_Close"), calls.constData());
+        QVERIFY2(!calls.contains("FT_Write"), calls.constData());
+    }
+    // The port was closed and its lock released: it opens at once.
+    QtSerialControl after(m_devices->path());
+    after.setCommPort(3);
+    after.setPortOpen(true);
+    QVERIFY(after.portOpen());
+}
+
 }  // namespace
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -49,6 +49,7 @@ private slots:
     void severalUsbChips_eachGetsItsImageAndItsOwnError();
     void interrupt_stopsEveryMachine();
     void station_flashesMachineAfterMachine();
+    void station_waitsAtADevicePath();
     void station_imageRewrittenWhileWaiting_data();
     void station_imageRewrittenWhileWaiting();
     void station_interrupt_data();
@@ -339,6 +340,30 @@ void StationTest::station_flashesMachineAfterMachine()
     QCOMPARE(received.size(), 2);
     for (const QByteArray &bytes : received)
         QVERIFY(bytes == imageBytes(ImageSize));
+}
+
+// A port named by a path that udev makes only while the adapter is plugged
+// in: the station waits for it, flashes, and names the port by that path.
+void StationTest::station_waitsAtADevicePath()
+{
+    const QString name = QStringLiteral("serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2-if00-port0");
+    const QString path = m_devices->path() + QLatin1Char('/') + name;
+    const QString small = makeImageFile(*m_files, 1000, QStringLiteral("small.bin"));
+    QProcess *p = start({QStringLiteral("--wait"), QStringLiteral("--yes"), QStringLiteral("--port"), path, small});
+    QVERIFY(outputShows(path + QStringLiteral(": waiting for a machine")));
+    PtyPeer &peer = m_devices->addDevice(QStringLiteral("ttyUSB0"));
+    m_devices->addLink(name, QStringLiteral("ttyUSB0"));
+    QVERIFY(outputShows(path + QStringLiteral(": Finished in ")));
+    QVERIFY(outputShows(path + QStringLiteral(": waiting until the machine is unplugged")));
+    m_devices->remove(name);
+    QVERIFY(outputShows(path + QStringLiteral(": waiting for the next machine")));
+    ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+    const Run r = finish(5000);
+    QVERIFY2(r.status == 0, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.out.contains(path + QStringLiteral(": machine attached: ")), qPrintable(r.out));
+    QVERIFY2(r.out.trimmed().endsWith(QStringLiteral("1 finished, 0 failed")), qPrintable(r.out));
+    peer.drain();
+    QCOMPARE(peer.received, imageBytes(1000));
 }
 
 void StationTest::station_imageRewrittenWhileWaiting_data()
