@@ -1,6 +1,6 @@
 #include "DeviceMonitor.h"
 
-#include "common/RuntimeLibrary.h"
+#include "ports/Udev.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,53 +35,19 @@ bool contains(const QList<PortInfo> &list, const PortInfo &port)
 constexpr int SettleMs = 50;
 }  // namespace
 
-// The few libudev calls the monitor needs, bound by name at run time so
-// that the program runs (following a folder instead) where libudev is
-// missing.
-struct DeviceMonitor::Udev
+// udev's monitor, open while the monitor follows it.
+struct DeviceMonitor::UdevMonitor
 {
-    using New = void *(*)();
-    using Unref = void *(*)(void *);
-    using MonitorNew = void *(*)(void *, const char *);
-    using AddMatch = int (*)(void *, const char *, const char *);
-    using Enable = int (*)(void *);
-    using GetFd = int (*)(void *);
-    using Receive = void *(*)(void *);
+    const Udev *lib = nullptr;
+    udev *context = nullptr;
+    udev_monitor *monitor = nullptr;
 
-    RuntimeLibrary library{QStringLiteral("libudev.so.1")};
-    New udev_new = nullptr;
-    Unref udev_unref = nullptr;
-    MonitorNew udev_monitor_new_from_netlink = nullptr;
-    AddMatch udev_monitor_filter_add_match_subsystem_devtype = nullptr;
-    Enable udev_monitor_enable_receiving = nullptr;
-    GetFd udev_monitor_get_fd = nullptr;
-    Receive udev_monitor_receive_device = nullptr;
-    Unref udev_monitor_unref = nullptr;
-    Unref udev_device_unref = nullptr;
-    void *udev = nullptr;
-    void *monitor = nullptr;
-
-    bool load()
-    {
-        library.require(udev_new, "udev_new");
-        library.require(udev_unref, "udev_unref");
-        library.require(udev_monitor_new_from_netlink, "udev_monitor_new_from_netlink");
-        library.require(udev_monitor_filter_add_match_subsystem_devtype,
-                        "udev_monitor_filter_add_match_subsystem_devtype");
-        library.require(udev_monitor_enable_receiving, "udev_monitor_enable_receiving");
-        library.require(udev_monitor_get_fd, "udev_monitor_get_fd");
-        library.require(udev_monitor_receive_device, "udev_monitor_receive_device");
-        library.require(udev_monitor_unref, "udev_monitor_unref");
-        library.require(udev_device_unref, "udev_device_unref");
-        return library.usable();
-    }
-
-    ~Udev()
+    ~UdevMonitor()
     {
         if (monitor)
-            udev_monitor_unref(monitor);
-        if (udev)
-            udev_unref(udev);
+            lib->udev_monitor_unref(monitor);
+        if (context)
+            lib->udev_unref(context);
     }
 };
 
@@ -120,19 +86,21 @@ void DeviceMonitor::startWatchingFolder()
 
 bool DeviceMonitor::startUdev()
 {
-    auto udev = std::make_unique<Udev>();
-    if (!udev->load())
+    auto udev = std::make_unique<UdevMonitor>();
+    udev->lib = Udev::library();
+    if (!udev->lib)
         return false;
-    udev->udev = udev->udev_new();
-    if (!udev->udev)
+    const Udev &lib = *udev->lib;
+    udev->context = lib.udev_new();
+    if (!udev->context)
         return false;
-    udev->monitor = udev->udev_monitor_new_from_netlink(udev->udev, "udev");
+    udev->monitor = lib.udev_monitor_new_from_netlink(udev->context, "udev");
     if (!udev->monitor)
         return false;
-    if (udev->udev_monitor_filter_add_match_subsystem_devtype(udev->monitor, "tty", nullptr) < 0
-        || udev->udev_monitor_enable_receiving(udev->monitor) < 0)
+    if (lib.udev_monitor_filter_add_match_subsystem_devtype(udev->monitor, "tty", nullptr) < 0
+        || lib.udev_monitor_enable_receiving(udev->monitor) < 0)
         return false;
-    const int fd = udev->udev_monitor_get_fd(udev->monitor);
+    const int fd = lib.udev_monitor_get_fd(udev->monitor);
     if (fd < 0)
         return false;
     m_udev = std::move(udev);
@@ -147,8 +115,8 @@ void DeviceMonitor::udevEvent()
 {
     // Every waiting event is taken; what they mean is read from the folder,
     // which udev has set up by the time it tells.
-    while (void *device = m_udev->udev_monitor_receive_device(m_udev->monitor))
-        m_udev->udev_device_unref(device);
+    while (udev_device *device = m_udev->lib->udev_monitor_receive_device(m_udev->monitor))
+        m_udev->lib->udev_device_unref(device);
     scheduleRefresh();
 }
 

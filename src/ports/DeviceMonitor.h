@@ -77,6 +77,6 @@ private:
     QTimer m_settle;  // several notifications of one change make one look
     std::unique_ptr<QFileSystemWatcher> m_watcher;
     std::unique_ptr<QSocketNotifier> m_udevNotifier;
-    struct Udev;
-    std::unique_ptr<Udev> m_udev;
+    struct UdevMonitor;
+    std::unique_ptr<UdevMonitor> m_udev;
 };

@@ -14,8 +14,6 @@
 #ifdef Q_OS_UNIX
 #include <grp.h>
 #include <pwd.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -72,22 +70,7 @@ void HostFacts::watchModemManager(const QDBusConnection &bus)
 
 bool HostFacts::modemManagerIgnores(const PortInfo &port) const
 {
-#ifdef Q_OS_UNIX
-    // udev keeps what its rules gave a device in its database, under the
-    // device's number.
-    struct stat st {};
-    if (::stat(QFile::encodeName(port.device).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
-        return false;
-    QFile data(QStringLiteral("%1/c%2:%3").arg(m_places.udevData).arg(major(st.st_rdev)).arg(minor(st.st_rdev)));
-    if (!data.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : data.readAll().split('\n'))
-        if (line.trimmed() == "E:ID_MM_DEVICE_IGNORE=1")
-            return true;
-#else
-    Q_UNUSED(port);
-#endif
-    return false;
+    return m_places.udev->value(port.device, "ID_MM_DEVICE_IGNORE") == QLatin1String("1");
 }
 
 bool HostFacts::brlttyRunning() const

@@ -12,6 +12,7 @@
 //    lists the user, but this process does not have the group;
 //  - another program that holds the port open.
 
+#include "ports/DeviceProperties.h"
 #include "ports/PortNames.h"
 #include "ports/Processes.h"
 #include "ports/SerialControl.h"
@@ -19,6 +20,8 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
+
+#include <memory>
 
 // The facts the causes are read from. The program asks the system; tests
 // hand in facts of their own.
@@ -55,7 +58,8 @@ public:
     struct Places
     {
         QString procRoot = Processes::SystemRoot;
-        QString udevData = QStringLiteral("/run/udev/data");
+        // What udev's rules gave each device.
+        std::shared_ptr<const DeviceProperties> udev = std::make_shared<UdevProperties>();
         QStringList udevRules{QStringLiteral("/usr/lib/udev/rules.d"), QStringLiteral("/lib/udev/rules.d"),
                               QStringLiteral("/etc/udev/rules.d")};
     };

@@ -40,6 +40,16 @@ PortInfo adapter(const QString &vendor, const QString &product)
     return port;
 }
 
+// udev's properties of devices, as the test gives them.
+struct GivenProperties : DeviceProperties
+{
+    QHash<QString, QHash<QByteArray, QString>> byDevice;
+    QString value(const QString &device, const char *name) const override
+    {
+        return byDevice.value(device).value(name);
+    }
+};
+
 // The text of each cause, as the program gives it.
 QString causeText(const QString &cause)
 {
@@ -66,6 +76,8 @@ private slots:
     void brlttyRules_claimTheKindsTheyList();
     void hostFacts_readTheSystemFolders();
     void hostFacts_learnOfModemManagerOnTheSystemBus();
+    void udevProperties_areAskedByTheDevicesNumber_data();
+    void udevProperties_areAskedByTheDevicesNumber();
     void holders_areMatchedByTheDeviceTheyHold_data();
     void holders_areMatchedByTheDeviceTheyHold();
     void holders_ofAnotherPseudoTerminalInstance_areNotNamed();
@@ -165,14 +177,14 @@ void PortObstaclesTest::brlttyRules_claimTheKindsTheyList()
 
 void PortObstaclesTest::hostFacts_readTheSystemFolders()
 {
-    // A process folder with a brltty and a program that holds the port; a
-    // udev database; rules folders.
+    // A process folder with a brltty and a program that holds the port;
+    // udev's properties; rules folders.
     QTemporaryDir root;
     DeviceFolder devices;
     devices.addDevice(QStringLiteral("ttyUSB0"));
     const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
     const QDir dir(root.path());
-    for (const char *folder : {"proc/300/fd", "proc/301/fd", "udev", "rules", "etc-rules"})
+    for (const char *folder : {"proc/300/fd", "proc/301/fd", "rules", "etc-rules"})
         QVERIFY(dir.mkpath(QLatin1String(folder)));
     auto write = [&](const QString &path, const QByteArray &text) {
         QFile file(dir.filePath(path));
@@ -185,14 +197,12 @@ void PortObstaclesTest::hostFacts_readTheSystemFolders()
     QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("proc/300/fd/0"))));
     write(QStringLiteral("rules/85-brltty.rules"), BrlttyRules.toUtf8());
     write(QStringLiteral("rules/99-other.rules"), "ENV{PRODUCT}==\"403/6001/*\"\n");
-    struct stat st {};
-    QCOMPARE(::stat(QFile::encodeName(device).constData(), &st), 0);
-    write(QStringLiteral("udev/c%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)),
-          "I:12345\nE:ID_MM_DEVICE_IGNORE=1\nG:systemd\n");
+    auto udev = std::make_shared<GivenProperties>();
+    udev->byDevice[device] = {{"ID_MM_DEVICE_IGNORE", QStringLiteral("1")}, {"ID_VENDOR", QStringLiteral("FTDI")}};
 
     HostFacts::Places places;
     places.procRoot = dir.filePath(QStringLiteral("proc"));
-    places.udevData = dir.filePath(QStringLiteral("udev"));
+    places.udev = udev;
     places.udevRules = {dir.filePath(QStringLiteral("rules")), dir.filePath(QStringLiteral("etc-rules"))};
     HostFacts facts(QDBusConnection(QStringLiteral("no-bus")), places);
     QVERIFY(facts.brlttyRunning());
@@ -206,7 +216,9 @@ void PortObstaclesTest::hostFacts_readTheSystemFolders()
     PortInfo port;
     port.device = device;
     QVERIFY(facts.modemManagerIgnores(port));
-    write(QStringLiteral("udev/c%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)), "I:12345\nG:systemd\n");
+    udev->byDevice[device][QByteArrayLiteral("ID_MM_DEVICE_IGNORE")] = QStringLiteral("0");
+    QVERIFY(!facts.modemManagerIgnores(port));
+    udev->byDevice[device].remove(QByteArrayLiteral("ID_MM_DEVICE_IGNORE"));
     QVERIFY(!facts.modemManagerIgnores(port));
     QVERIFY(!facts.modemManagerRunning());
 
@@ -214,6 +226,36 @@ void PortObstaclesTest::hostFacts_readTheSystemFolders()
     QVERIFY(!facts.brlttyRunning());
     // This process's own groups agree with the group database.
     QVERIFY(!facts.userName().isEmpty());
+}
+
+void PortObstaclesTest::udevProperties_areAskedByTheDevicesNumber_data()
+{
+    // libudev tells the system's devices with the properties the kernel
+    // gives them even where udev itself does not run (DEVNAME among them):
+    // enough to see that the device is found by its number, whatever the
+    // path that leads to it.
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the device") << "/dev/null" << "/dev/null";
+    QTest::newRow("a link to it") << "<link>" << "/dev/null";
+    QTest::newRow("a regular file") << "<file>" << "";
+    QTest::newRow("nothing there") << "/dev/flash-firmware-test-none" << "";
+}
+
+void PortObstaclesTest::udevProperties_areAskedByTheDevicesNumber()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, name);
+    QTemporaryDir folder;
+    if (device == QLatin1String("<link>")) {
+        device = folder.filePath(QStringLiteral("ttyUSB0"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), device));
+    } else if (device == QLatin1String("<file>")) {
+        device = folder.filePath(QStringLiteral("ttyUSB0"));
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(UdevProperties().value(device, "DEVNAME"), name);
 }
 
 void PortObstaclesTest::hostFacts_learnOfModemManagerOnTheSystemBus()
