@@ -231,6 +231,8 @@ void CliTest::exitStatus_tellsTheEnding_data()
                                                 << QByteArray() << 2 << "--settle takes a number of seconds";
     QTest::newRow("settling time negative") << QStringList{"--wait", "--settle", "-1", image} << false << QByteArray()
                                             << 2 << "--settle takes a number of seconds";
+    QTest::newRow("quiet and verbose") << QStringList{"-q", "--verbose", image} << false << QByteArray() << 2
+                                       << "--quiet and --verbose do not go together";
     QTest::newRow("unknown option") << QStringList{"--fast", image} << false << QByteArray() << 2 << "Unknown option 'fast'";
     QTest::newRow("missing file") << QStringList{"/nonexistent/image.bin"} << false << QByteArray() << 3
                                   << "/nonexistent/image.bin";
