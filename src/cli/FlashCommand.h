@@ -1,21 +1,21 @@
 #pragma once
 // The command-line flasher: the same image check and transfer as the
 // window, into one machine or several at once (a Machine each), or machine
-// after machine as a flashing station. Progress on a terminal (or plain
-// lines when piped, or JSON Lines for programs), Ctrl+C as Stop and an exit
-// status for each kind of ending.
+// after machine as a flashing station. What happens is told to a Reporter,
+// which shows it in the output form chosen; Ctrl+C is Stop, and the exit
+// status comes from the endings (see ExitStatus).
 
+#include "cli/Arguments.h"
+#include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "cli/Reporter.h"
 #include "cli/Station.h"
-#include "common/NativePath.h"
 #include "transfer/Machine.h"
 #include "transfer/TransferEngine.h"
 
-#include <QByteArrayList>
-#include <QJsonObject>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -26,50 +26,6 @@ class HostFacts;
 struct ImageCheckResult;
 
 namespace Cli {
-
-enum ExitStatus {
-    Finished = 0,
-    UsageError = 2,
-    FileRefused = 3,
-    NotOpened = 4,     // the port, the USB device or its driver library
-    TransferFailed = 5,
-    Stopped = 6,       // Ctrl+C or SIGTERM
-};
-// A closed output or a hung-up terminal changes none of these: the transfer
-// goes on and the program ends with its ending's status.
-
-// The environment variable that holds the default for --port: one port or
-// several, separated by commas.
-inline constexpr char PortVariable[] = "FLASH_FIRMWARE_PORT";
-
-struct Options
-{
-    bool listPorts = false;
-    QStringList ports{QStringLiteral("usb")};  // as NamedPort reads them ("usb", "COM3", "/dev/ttyUSB0"), each once
-    bool yes = false;
-    bool dryRun = false;  // everything up to the first byte, then nothing sent
-    bool wait = false;  // station mode
-    int settleMs = Station::DefaultSettleMs;  // station mode: --settle
-    bool json = false;  // JSON Lines on standard output
-    NativePath file;    // the argument's bytes, whatever their encoding
-    QString expectSha256;  // lower-case hex; empty: not given
-    int history = 0;       // --history: the number of rows to print (0: not asked)
-    QString deviceFolder;
-};
-
-// The status of a run that flashed several machines: 0 when every one
-// finished; otherwise 5 when any transfer failed, else 4 when any port could
-// not be opened, else 6.
-int combinedStatus(const QList<Machine::Ending::Kind> &endings);
-// The status of one machine's ending.
-int statusOf(Machine::Ending::Kind kind);
-
-// Reads the arguments. Prints help, the version or a usage error itself;
-// then `exitStatus` is set and the program ends with it.
-bool parseArguments(const QStringList &arguments, Options &options, int &exitStatus);
-// The same from the arguments as the system gave them: a file name that is
-// not valid text is taken byte for byte.
-bool parseArguments(const QByteArrayList &arguments, Options &options, int &exitStatus);
 
 class FlashCommand : public QObject
 {
@@ -105,13 +61,8 @@ private:
         QString port;
         std::unique_ptr<Machine> machine;
         QString identity;   // station: what is attached
-        int lastShown = -1;
-        qint64 taken = 0;
-        double elapsed = 0;
-        QString line;       // its line on the terminal
         QString device;
     };
-    enum class Look { Single, Block, Lines, Json };
 
     bool startMachine(Slot &slot);
     // --dry-run: each port opened and closed again; the exit status a real
@@ -122,45 +73,26 @@ private:
     QString serialReady(const NamedPort &port, QString &device) const;
     QString usbReady(const NamedPort &port, QString &device) const;
     void machineEnded(Slot &slot, const Machine::Ending &ending);
+    bool anyRunning() const;
     void allEnded();
     // The image's fingerprint, compared with the one given and the one
     // published beside it; false (said why) when it must not be sent.
     bool checkFingerprint(const ImageCheckResult &check, QString &sha256);
-    void showProgress(Slot &slot, qint64 taken, qint64 total, double elapsed);
-    void showProgramming(Slot &slot, int secondsLeft);
-    // Progress is drawn as a redraw, which the next one may replace while
-    // the terminal lags; every other line is a message.
-    void setLine(Slot &slot, const QString &line, Output::Kind kind = Output::Kind::Message);
-    void drawBlock(Output::Kind kind = Output::Kind::Message);
-    void printSummary();
-    void endLine();
+    // A list, with no transfer beside it: written as fast as its reader
+    // (a pager) takes it, none of it left out.
     void waitForReaders();
-    void print(Output &to, const QString &text);
-    // A line about one port: prefixed with its name where several are shown.
-    void say(Output &to, const Slot &slot, const QString &text, Output::Kind kind = Output::Kind::Message);
-    QString tagged(const Slot &slot, const QString &text) const;
-    // One JSON Lines event; an empty `port` is null.
-    void json(const QString &port, const QString &event, QJsonObject fields = {},
-              Output::Kind kind = Output::Kind::Message);
-    void report(const QString &text);
-    void drawLine(const QString &line, Output::Kind kind);
-    QString destination(const Slot &slot) const;
 
     // The station.
     void machineReady(const QString &port, const QString &identity, bool again);
     void portNotReady(Slot &slot, const Machine::Ending &ending);
-    enum class Waiting { FirstMachine, NextMachine, Removal };
-    void sayWaiting(const Slot &slot, Waiting what);
     void endStation();
     Slot *slotOf(const QString &port);
 
     Options m_options;
     Output m_out;
     Output m_err;
-    Look m_look = Look::Single;
-    bool m_lineOpen = false;  // a progress line waits for its end
-    int m_lineWidth = 0;      // the widest progress line drawn since it opened
-    int m_blockDrawn = 0;     // lines of the block on the terminal
+    std::unique_ptr<Reporter> m_reporter;
+    QElapsedTimer m_sinceStart;  // for the times of --verbose
     TransferJob m_job;
     QString m_sha256;
     // Declared before the machines, so that it outlives every recorder that
@@ -168,7 +100,6 @@ private:
     std::unique_ptr<FlashHistory> m_history;
     std::vector<std::unique_ptr<Slot>> m_slots;
     QList<Machine::Ending> m_endings;  // every machine's ending, in order
-    QStringList m_laterMessages;       // shown under the block once it is over
     std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<Station> m_station;
     // What stands in a port's way, for a port that does not open.

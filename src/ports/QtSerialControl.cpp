@@ -278,18 +278,31 @@ void QtSerialControl::holdExclusively(const QString &device)
         refused = InUse;
     if (!refused.isEmpty()) {
         m_port.close();
+        tell(PortStep::Kind::Closed, device);
         throw cannotOpen(device, refused, CommError::Kind::Busy);
     }
+    tell(PortStep::Kind::LockTaken, m_lock->path());
 #else
     Q_UNUSED(device);
 #endif
 }
 
+void QtSerialControl::tell(PortStep::Kind kind, const QString &detail) const
+{
+    if (m_step)
+        m_step(PortStep{kind, detail});
+}
+
 void QtSerialControl::setPortOpen(bool open)
 {
     if (!open) {
-        if (m_port.isOpen())
+        if (m_port.isOpen()) {
+            const QString lockFile = m_lock ? m_lock->path() : QString();
             m_port.close();
+            tell(PortStep::Kind::Closed, m_openDevice);
+            if (!lockFile.isEmpty())
+                tell(PortStep::Kind::LockReleased, lockFile);
+        }
         m_failure.clear();
         return;
     }
@@ -302,6 +315,8 @@ void QtSerialControl::setPortOpen(bool open)
     m_port.setReadBufferSize(InputBufferSize);
     if (!m_port.open(QIODevice::ReadWrite))
         throw openError(device);
+    m_openDevice = device;
+    tell(PortStep::Kind::Opened, device);
     holdExclusively(device);
     m_port.clearError();
     const bool applied = m_port.setBaudRate(m_line.baud) && m_port.setParity(m_line.parity)
@@ -314,6 +329,7 @@ void QtSerialControl::setPortOpen(bool open)
                             .arg(name(), m_settings, why)
                             .toStdString());
     }
+    tell(PortStep::Kind::LineSettingsApplied, m_settings);
     m_failure.clear();
 }
 
@@ -408,5 +424,7 @@ bool QtSerialControl::drainLine()
         return false;
     }
 #endif
+    if (m_failure.isEmpty())
+        tell(PortStep::Kind::Drained, name());
     return m_failure.isEmpty();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "PortLock.h"
 #include "PortNames.h"
+#include "PortStep.h"
 #include "SerialControl.h"
 
 #include <QSerialPort>
@@ -51,8 +52,11 @@ public:
     void discardOutput() override;
     QString failure() const override { return m_failure; }
     SerialPlaces places() const override { return m_places; }
+    // Each step of opening, draining and closing is told to `handler`.
+    void setStepHandler(PortStepHandler handler) { m_step = std::move(handler); }
 
 private:
+    void tell(PortStep::Kind kind, const QString &detail) const;
     struct LineSettings
     {
         qint32 baud = 9600;
@@ -87,4 +91,6 @@ private:
     QSerialPort m_port;
     QString m_failure;
     std::function<void()> m_activity;
+    PortStepHandler m_step;
+    QString m_openDevice;  // the device opened last, for the step that closes it
 };

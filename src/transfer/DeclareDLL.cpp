@@ -41,6 +41,19 @@ void DeclareDLL::setSystemFolders(const QString &sysRoot, const QString &devRoot
     m_devRoot = devRoot;
 }
 
+void DeclareDLL::tell(PortStep::Kind kind, const QString &detail) const
+{
+    if (m_step)
+        m_step(PortStep{kind, detail});
+}
+
+bool DeclareDLL::succeeded(const char *call, FT_STATUS status) const
+{
+    if (status != FT_OK)
+        tell(PortStep::Kind::UsbCallFailed, returned(call, status));
+    return status == FT_OK;
+}
+
 bool DeclareDLL::driverAvailable(QString *why)
 {
     if (m_library.functions())
@@ -90,10 +103,10 @@ QList<FtdiDevice> DeclareDLL::attachedChips()
     if (!ft || m_library.usesLibftdi() || !ft->FT_CreateDeviceInfoList || !ft->FT_GetDeviceInfoList)
         return system;
     DWORD count = 0;
-    if (ft->FT_CreateDeviceInfoList(&count) != FT_OK)
+    if (!succeeded("FT_CreateDeviceInfoList", ft->FT_CreateDeviceInfoList(&count)))
         return system;
     std::vector<DeviceListInfoNode> nodes(std::max<DWORD>(count, 1));
-    if (count > 0 && ft->FT_GetDeviceInfoList(nodes.data(), &count) != FT_OK)
+    if (count > 0 && !succeeded("FT_GetDeviceInfoList", ft->FT_GetDeviceInfoList(nodes.data(), &count)))
         return system;
     QList<FtdiDevice> chips;
     for (DWORD i = 0; i < count && i < nodes.size(); ++i) {
@@ -176,14 +189,16 @@ void DeclareDLL::OpenUSBDevice(const QString &serialNumber, const QString &usbPa
         QByteArray serial = serialNumber.toUtf8();
         opened = ft->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &USBHandle);
     }
-    if (opened != FT_OK) {
+    const bool byIndex = serialNumber.isEmpty() && usbPath.isEmpty();
+    if (!succeeded(byIndex ? "FT_Open" : "FT_OpenEx", opened)) {
         USBHandle = nullptr;
         if (!openDespite(opened, serialNumber, usbPath))
             return;
         ft = m_libftdiInstead;
     }
+    tell(PortStep::Kind::Opened, QString());
     auto setUp = [&](const char *call, FT_STATUS status) {
-        if (status == FT_OK)
+        if (succeeded(call, status))
             return true;
         // The device is open: sending goes on, and a later failure of a
         // poll or a write is told as that call's own.
@@ -255,7 +270,7 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, cons
         const FT_STATUS taken = byPlace ? openAtPlace(libftdi, usbPath, 0)
             : bySerial                  ? libftdi->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &USBHandle)
                                         : libftdi->FT_Open(DeviceIndex, &USBHandle);
-        if (taken != FT_OK) {
+        if (!succeeded(byPlace || bySerial ? "FT_OpenEx" : "FT_Open", taken)) {
             USBHandle = nullptr;
             noteFailure(held + QLatin1Char(' ') + Texts::usbLibftdiFailedToo(libftdiLastError()));
             return false;
@@ -290,7 +305,7 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
     QElapsedTimer flooding;
     while (counted < CountedPollsPerChunk) {
         const FT_STATUS polled = ft->FT_GetStatus(USBHandle, &RxQueueBytes, &TxQueueBytes, &EventStatus);
-        if (polled != FT_OK) {
+        if (!succeeded("FT_GetStatus", polled)) {
             if (deviceOpen())
                 m_callFailure = callFailure(Texts::usbPollFailed(returned("FT_GetStatus", polled)));
             return WriteResult::StatusFailed;
@@ -306,7 +321,7 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
     }
     QByteArray bytes = chunk;  // the library takes a writable buffer
     const FT_STATUS wrote = ft->FT_Write(USBHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &BytesWritten);
-    if (wrote != FT_OK) {
+    if (!succeeded("FT_Write", wrote)) {
         if (deviceOpen())
             m_callFailure = callFailure(Texts::usbWriteFailed(bytes.size(), returned("FT_Write", wrote)));
         return WriteResult::WriteFailed;
@@ -321,7 +336,8 @@ void DeclareDLL::closeDevice()
     if (!USBHandle)
         return;
     if (const Functions *ft = functions())
-        ft->FT_Close(USBHandle);
+        succeeded("FT_Close", ft->FT_Close(USBHandle));
     USBHandle = nullptr;
+    tell(PortStep::Kind::Closed, QString());
     m_libftdiInstead = nullptr;
 }

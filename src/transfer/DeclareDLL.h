@@ -3,6 +3,7 @@
 // counters of the last status poll, the open sequence and the paced write.
 
 #include "D2xx.h"
+#include "ports/PortStep.h"
 #include "ports/UsbDevices.h"
 
 #include <QList>
@@ -73,6 +74,10 @@ public:
     void closeDevice();
     bool deviceOpen() const { return USBHandle != nullptr; }
 
+    // The device opened and closed, and every library call that failed
+    // (its name and status), are told to `handler` as they happen.
+    void setStepHandler(PortStepHandler handler) { m_step = std::move(handler); }
+
     d2xx::FT_HANDLE USBHandle = nullptr;  // null while no device is open
     d2xx::DWORD QueueBytes = 0;
     d2xx::DWORD RxQueueBytes = 0;
@@ -93,6 +98,9 @@ private:
     void noteFailure(const QString &text);
     // The text for a poll or a write that returned `status`.
     QString callFailure(const QString &d2xxText) const;
+    void tell(PortStep::Kind kind, const QString &detail) const;
+    // `status` of `call`, told when it is a failure; true for FT_OK.
+    bool succeeded(const char *call, d2xx::FT_STATUS status) const;
 
     d2xx::Library &m_library;
     const d2xx::Functions *m_libftdiInstead = nullptr;  // set while libftdi holds the device
@@ -101,4 +109,5 @@ private:
     QString m_callFailure;   // the poll or write that failed
     QString m_sysRoot = QStringLiteral("/sys");
     QString m_devRoot = QStringLiteral("/dev");
+    PortStepHandler m_step;
 };

@@ -32,6 +32,8 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
         }
         m_serial->setSettings(Texts::LineSettings);
     }
+    m_serial->setStepHandler([this](const PortStep &s) { emit step(s); });
+    m_usb->setStepHandler([this](const PortStep &s) { emit step(s); });
     TransferEngine *engine = m_engine.get();
     connect(engine, &TransferEngine::opened, this, [this] {
         if (overUsb() && !m_usb->deviceOpen())

@@ -5,6 +5,7 @@
 // process, each with its own Machine, all on the one event loop.
 
 #include "ports/NamedPort.h"
+#include "ports/PortStep.h"
 #include "transfer/TransferEngine.h"
 
 #include <QList>
@@ -84,6 +85,8 @@ signals:
     void programmingLeft(int seconds);
     void stopping();
     void ended(const Machine::Ending &ending);
+    // A step of using the port or USB device (see PortStep).
+    void step(const PortStep &step);
 
 private:
     void end(Ending ending);

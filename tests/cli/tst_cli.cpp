@@ -104,6 +104,8 @@ private slots:
     void history_fitsTheTerminal();
     void dryRun_checksEverythingAndSendsNothing_data();
     void dryRun_checksEverythingAndSendsNothing();
+    void quietAndVerbose_leaveOutOrAddLines_data();
+    void quietAndVerbose_leaveOutOrAddLines();
 
 private:
     // The rows of the history the program wrote, as a CSV reader sees them.
@@ -229,6 +231,8 @@ void CliTest::exitStatus_tellsTheEnding_data()
                                                 << QByteArray() << 2 << "--settle takes a number of seconds";
     QTest::newRow("settling time negative") << QStringList{"--wait", "--settle", "-1", image} << false << QByteArray()
                                             << 2 << "--settle takes a number of seconds";
+    QTest::newRow("quiet and verbose") << QStringList{"-q", "--verbose", image} << false << QByteArray() << 2
+                                       << "--quiet and --verbose do not go together";
     QTest::newRow("unknown option") << QStringList{"--fast", image} << false << QByteArray() << 2 << "Unknown option 'fast'";
     QTest::newRow("missing file") << QStringList{"/nonexistent/image.bin"} << false << QByteArray() << 3
                                   << "/nonexistent/image.bin";
@@ -1777,6 +1781,78 @@ void CliTest::dryRun_checksEverythingAndSendsNothing()
     after.setCommPort(3);
     after.setPortOpen(true);
     QVERIFY(after.portOpen());
+}
+
+void CliTest::quietAndVerbose_leaveOutOrAddLines_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("usbSim");
+    QTest::addColumn<QByteArray>("fail");  // a USB library call that fails
+    QTest::addColumn<bool>("busy");        // COM3 is held by another program
+    QTest::addColumn<int>("status");
+    // --quiet: the lines left on standard output (standard error unchanged).
+    // --verbose: the step lines added to standard error (standard output unchanged).
+    QTest::addColumn<int>("lines");
+    // A file of another size is sent at once, without the programming wait.
+    const QStringList serial{QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--yes"),
+                             QStringLiteral("@small")};
+    const QStringList usb{QStringLiteral("--yes"), QStringLiteral("@small")};
+    QTest::newRow("serial finished, quiet") << "--quiet" << serial << false << QByteArray() << false << 0 << 1;
+    QTest::newRow("serial failed, quiet") << "-q" << serial << false << QByteArray() << true << 4 << 0;
+    QTest::newRow("usb finished, quiet") << "-q" << usb << true << QByteArray() << false << 0 << 1;
+    QTest::newRow("usb failed, quiet") << "-q" << usb << true << QByteArray("FT_Write") << false << 5 << 0;
+    // Opened, lock taken, line settings applied, drained, closed, lock released.
+    QTest::newRow("serial finished, verbose") << "--verbose" << serial << false << QByteArray() << false << 0 << 6;
+    // Opened, and closed again: another program holds the device.
+    QTest::newRow("serial failed, verbose") << "--verbose" << serial << false << QByteArray() << true << 4 << 2;
+    QTest::newRow("usb finished, verbose") << "--verbose" << usb << true << QByteArray() << false << 0 << 2;
+    // Opened, the write that failed, closed.
+    QTest::newRow("usb failed, verbose") << "--verbose" << usb << true << QByteArray("FT_Write") << false << 5 << 3;
+}
+
+void CliTest::quietAndVerbose_leaveOutOrAddLines()
+{
+    QFETCH(QString, flag);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, usbSim);
+    QFETCH(QByteArray, fail);
+    QFETCH(bool, busy);
+    QFETCH(int, status);
+    QFETCH(int, lines);
+    m_devices->addPort(3);
+    const QString device = m_devices->deviceOf(QStringLiteral("com3"));
+    arguments.replaceInStrings(QStringLiteral("@small"), makeImageFile(*m_files, 1000, QStringLiteral("small.bin")));
+    const int holder = busy ? ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY) : -1;
+    if (busy)
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const auto closeHolder = qScopeGuard([holder] {
+        if (holder >= 0)
+            ::close(holder);
+    });
+    if (!fail.isEmpty())
+        qputenv("FTSIM_FAIL", fail);
+    const auto unsetFail = qScopeGuard([] { qunsetenv("FTSIM_FAIL"); });
+    const Run plain = run(arguments, usbSim);
+    const Run flagged = run(QStringList{flag} + arguments, usbSim);
+    QCOMPARE(plain.status, status);
+    QVERIFY2(flagged.status == status, qPrintable(QStringLiteral("status %1: %2").arg(flagged.status).arg(flagged.err)));
+    const auto linesOf = [](const QString &text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
+    const QString both = QStringLiteral("%1\n---\n%2").arg(flagged.out, flagged.err);
+    if (flag != QLatin1String("--verbose")) {
+        QVERIFY2(linesOf(flagged.out).size() == lines, qPrintable(both));
+        QVERIFY2(flagged.err == plain.err, qPrintable(both));
+        return;
+    }
+    // Each step after the seconds since the start; everything else as without --verbose.
+    static const QRegularExpression step(QStringLiteral("^\\d+\\.\\d{3} s  \\S"));
+    QStringList steps;
+    QStringList rest;
+    for (const QString &line : linesOf(flagged.err))
+        (step.match(line).hasMatch() ? steps : rest) << line;
+    QVERIFY2(steps.size() == lines, qPrintable(both));
+    QCOMPARE(rest, linesOf(plain.err));
+    QCOMPARE(linesOf(flagged.out).size(), linesOf(plain.out).size());
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ def main():
             ("--wait --port COM3 --port ", {"COM3", "COM5", "usb", "usb:A1B2C3D4", odd_escaped}, None),
             ("--hist", {"--history"}, None),
             ("--", None, {"--port", "--list-ports", "--json", "--device-dir", "--history", "--version",
-                          "--help", "--wait", "--settle", "--expect-sha256", "--yes"}),
+                          "--help", "--wait", "--settle", "--expect-sha256", "--yes", "--quiet", "--verbose"}),
             ("--history ", {"5", "10", "20", "50", "100"}, None),
             ("--port COM3 ima", {"image 1.bin", "images"}, None),
             ("--port COM3 image\\ ", {"image 1.bin"}, None),

@@ -1,0 +1,229 @@
+#include "Listings.h"
+
+#include "cli/Arguments.h"
+#include "cli/CliTexts.h"
+#include "cli/JsonLinesReporter.h"
+#include "common/Formats.h"
+#include "common/OutsideText.h"
+#include "common/Texts.h"
+#include "history/FlashHistory.h"
+#include "ports/NamedPort.h"
+#include "ports/PortNames.h"
+#include "ports/QtSerialControl.h"
+#include "ports/UsbDevices.h"
+#include "transfer/D2xx.h"
+#include "transfer/DeclareDLL.h"
+#include "transfer/Machine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace Cli {
+
+int listPorts(const Options &options, Output &out, Output &)
+{
+    const bool asJson = options.json;
+    SerialPlaces places;
+    places.deviceFolder = options.deviceFolder;
+    // The COM ports, then serial devices with a stable path but no COM
+    // name (beyond COM9), named by that path.
+    QList<PortInfo> ports = PortNames(places).ports();
+    QStringList stablePaths;
+    for (const PortInfo &port : std::as_const(ports))
+        stablePaths << NamedPort::stablePath(port.device, places.deviceFolder);
+    const QDir byId(places.deviceFolder + QStringLiteral("/serial/by-id"));
+    for (const QFileInfo &link : byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString device = link.canonicalFilePath();
+        const bool named = std::any_of(ports.cbegin(), ports.cend(),
+                                       [&](const PortInfo &p) { return p.device == device; });
+        if (device.isEmpty() || named)
+            continue;
+        PortInfo unnumbered;
+        unnumbered.name = link.absoluteFilePath();
+        unnumbered.device = device;
+        ports << unnumbered;
+        stablePaths << unnumbered.name;
+    }
+    for (int i = 0; i < ports.size(); ++i) {
+        const PortInfo &port = ports.at(i);
+        const QString stablePath = stablePaths.at(i);
+        // What --port takes for it.
+        const QString portName = port.number > 0 ? port.portName() : stablePath;
+        QtSerialControl control(places);
+        if (port.number > 0)
+            control.setCommPort(port.number);
+        else
+            control.setPortName(stablePath);
+        control.setPortDevice(port.device);
+        QString error;
+        try {
+            control.setPortOpen(true);
+            control.setPortOpen(false);
+        } catch (const CommError &e) {
+            error = QString::fromStdString(e.what());
+        }
+        if (asJson) {
+            out.writeBytes(JsonLinesReporter::line(portName, QStringLiteral("port"),
+                 {{QStringLiteral("device"), port.device},
+                  {QStringLiteral("stable_path"), stablePath.isEmpty() ? QJsonValue() : QJsonValue(stablePath)},
+                  {QStringLiteral("name"), port.name},
+                  {QStringLiteral("description"), port.description},
+                  {QStringLiteral("manufacturer"), port.manufacturer},
+                  {QStringLiteral("serial_number"), port.serialNumber},
+                  {QStringLiteral("opens"), error.isEmpty()},
+                  {QStringLiteral("error"), error.isEmpty() ? QJsonValue() : QJsonValue(error)}}));
+            continue;
+        }
+        const QString state = error.isEmpty() ? QString() : QStringLiteral("  (%1)").arg(error);
+        QStringList details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
+                                                 port.serialNumber)
+                                  .split(QLatin1Char('\n'));
+        if (!stablePath.isEmpty() && port.number > 0)
+            details << CliTexts::stablePath(OutsideText::shown(stablePath));
+        out.write(QStringLiteral("%1  %2%3\n").arg(OutsideText::shown(portName), details.takeFirst(), state));
+        for (const QString &line : details)
+            out.write(QStringLiteral("      %1\n").arg(line));
+    }
+    // The USB device as the system lists it. Opening it here could take a
+    // chip from the kernel's serial driver (libftdi does), so it is not opened.
+    d2xx::Library library;
+    const QString through = library.functions() ? (library.usesLibftdi() ? QStringLiteral("libftdi") : library.fileName())
+                                                : QString();
+    DeclareDLL usbDriver(library);
+    const QList<d2xx::FtdiDevice> chips = usbDriver.attachedChips();
+    const QString usb = QStringLiteral("usb");
+    for (const d2xx::FtdiDevice &chip : chips) {
+        if (asJson) {
+            out.writeBytes(JsonLinesReporter::line(d2xx::usbPortOf(chip, chips).text(), QStringLiteral("usb-chip"),
+                 {{QStringLiteral("product"), QStringLiteral("0403:%1").arg(chip.product)},
+                  {QStringLiteral("description"), chip.description},
+                  {QStringLiteral("serial_number"), chip.serialNumber},
+                  {QStringLiteral("node"), chip.node},
+                  {QStringLiteral("usb_port"), chip.port},
+                  {QStringLiteral("held_by_serial_driver"), chip.heldBySerialDriver},
+                  {QStringLiteral("serial_ports"), QJsonArray::fromStringList(chip.serialPorts)}}));
+            continue;
+        }
+        out.write(QStringLiteral("USB  %1\n").arg(Machine::usbChipEntry(chip, chips)));
+    }
+    if (asJson) {
+        out.writeBytes(JsonLinesReporter::line(usb, QStringLiteral("usb-driver"),
+             {{QStringLiteral("driver"), through.isEmpty() ? QJsonValue() : QJsonValue(through)},
+              {QStringLiteral("error"), through.isEmpty() ? QJsonValue(library.errorString()) : QJsonValue()}}));
+        return Finished;
+    }
+    if (chips.isEmpty())
+        out.write(CliTexts::NoUsbChip + QLatin1Char('\n'));
+    if (through.isEmpty())
+        out.write(CliTexts::noUsbDriver(library.errorString()) + QLatin1Char('\n'));
+    else
+        out.write(CliTexts::usbDriver(through) + QLatin1Char('\n'));
+    return Finished;
+}
+
+int printHistory(const Options &options, int count, Output &out, Output &err)
+{
+    const FlashHistory history;
+    QString error;
+    const QList<HistoryRow> rows = history.lastRows(count, &error);
+    if (!error.isEmpty()) {
+        err.write(Texts::historyUnreadable(history.filePath(), error) + QLatin1Char('\n'));
+        return TransferFailed;
+    }
+    if (options.json) {
+        // One event per row, every field whole, under the history's own column names.
+        for (const HistoryRow &row : std::as_const(rows)) {
+            const QStringList values = row.fields();
+            QJsonObject fields;
+            for (int i = 0; i < FlashHistory::Columns.size() && i < values.size(); ++i)
+                fields.insert(FlashHistory::Columns.at(i), values.at(i));
+            fields.insert(QStringLiteral("size"), row.size);
+            fields.insert(QStringLiteral("bytes"), row.bytes);
+            fields.insert(QStringLiteral("seconds"), JsonLinesReporter::seconds(row.seconds));
+            fields.insert(QStringLiteral("sha256"), row.sha256.isEmpty() ? QJsonValue() : QJsonValue(row.sha256));
+            fields.insert(QStringLiteral("message"), row.message.isEmpty() ? QJsonValue() : QJsonValue(row.message));
+            fields.remove(QStringLiteral("port"));
+            out.writeBytes(JsonLinesReporter::line(row.port, QStringLiteral("history"), fields));
+        }
+        return Finished;
+    }
+    if (rows.isEmpty()) {
+        out.write(Texts::historyEmpty(history.filePath()) + QLatin1Char('\n'));
+        return Finished;
+    }
+    // Aligned columns; the fingerprint shortened, the message last: on a
+    // terminal all fitted to its width, elsewhere (and in --json) whole.
+    const auto fitted = [&out](const QString &message, int room) {
+        if (!out.isTerminal() || message.size() <= room)
+            return message;
+        return message.left(std::max(room - 1, 0)) + QStringLiteral("…");
+    };
+    QList<QStringList> table;
+    table << CliTexts::HistoryHeader;
+    auto oneLine = [](QString text) {
+        return OutsideText::shown(text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r')));
+    };
+    for (const HistoryRow &row : std::as_const(rows)) {
+        table << QStringList{row.started,  row.program, oneLine(row.port), row.ending, QString::number(row.bytes),
+                             oneDecimal(row.seconds),
+                             row.sha256.left(12), oneLine(row.device), oneLine(row.file), oneLine(row.message)};
+    }
+    QList<int> widths(table.constFirst().size(), 0);
+    for (const QStringList &line : std::as_const(table))
+        for (int i = 0; i < line.size(); ++i)
+            widths[i] = std::max(widths[i], int(line.at(i).size()));
+    enum { Started, Program, Port, Ending, Bytes, Seconds, Sha256, Device, File, Message };
+    QList<int> shown{Started, Program, Port, Ending, Bytes, Seconds, Sha256, Device, File, Message};
+    if (out.isTerminal()) {
+        // Too wide for the terminal: the columns a reader can best do
+        // without are left out, the start is shown to the minute, then the
+        // file and the port keep their ends (down to MinimumWidth), and the
+        // message gets the rest, which is some room at least.
+        constexpr int MinimumWidth = 12;
+        const int messageRoom = std::min(widths.at(Message), 20);
+        const auto width = [&] {
+            int sum = messageRoom;
+            for (const int i : std::as_const(shown))
+                sum += (i == Message ? 0 : widths.at(i)) + 2;
+            return sum - 2;
+        };
+        for (const int column : {Sha256, Device, Program, Seconds, Bytes})
+            if (width() > out.columns())
+                shown.removeOne(column);
+        if (width() > out.columns()) {
+            for (int row = 1; row < table.size(); ++row)
+                table[row][Started] = table.at(row).at(Started).left(16).replace(QLatin1Char('T'), QLatin1Char(' '));
+            widths[Started] = 16;
+        }
+        while (width() > out.columns()) {
+            const int widest = widths.at(File) >= widths.at(Port) ? File : Port;
+            if (widths.at(widest) <= MinimumWidth)
+                break;
+            --widths[widest];
+        }
+    }
+    const auto cut = [](const QString &text, int width) {
+        return text.size() <= width ? text : QStringLiteral("…") + text.right(std::max(width - 1, 0));
+    };
+    for (const QStringList &line : std::as_const(table)) {
+        QString text;
+        for (const int i : std::as_const(shown)) {
+            if (i != Started)
+                text += QStringLiteral("  ");
+            if (i == Bytes || i == Seconds)
+                text += line.at(i).rightJustified(widths.at(i));
+            else if (i != Message)
+                text += cut(line.at(i), widths.at(i)).leftJustified(widths.at(i));
+            else
+                text += fitted(line.at(i), out.columns() - static_cast<int>(text.size()));
+        }
+        out.write(text.trimmed() + QLatin1Char('\n'));
+    }
+    return Finished;
+}
+
+}  // namespace Cli

@@ -1,0 +1,37 @@
+#pragma once
+// Several machines on a terminal that draws in place: a line for each port,
+// drawn over again as its transfer goes on; failures in full under the
+// table of endings once every machine has ended.
+
+#include "cli/PlainLinesReporter.h"
+
+namespace Cli {
+
+class TerminalBlockReporter : public PlainLinesReporter
+{
+public:
+    TerminalBlockReporter(Output &out, Output &err, const QStringList &ports);
+
+    void imageNote(const QString &line) override;
+    void begin() override;
+    void opened(const QString &port, const QString &device) override;
+    void progress(const QString &port, qint64 taken, qint64 total, double elapsed) override;
+    void programmingStarted(const QString &port, bool waiting) override;
+    void programmingLeft(const QString &port, int seconds) override;
+    void stopping(const QString &port) override;
+    void ended(const QString &port, const QString &device, const Machine::Ending &ending) override;
+    void summary(const QList<SummaryRow> &rows) override;
+    void terminalResized() override;
+
+private:
+    // Progress is drawn as a redraw, which the next one may replace while
+    // the terminal lags; every other line is a message.
+    void setLine(const QString &port, const QString &text, Output::Kind kind = Output::Kind::Message);
+    void drawBlock(Output::Kind kind = Output::Kind::Message);
+
+    QHash<QString, QString> m_lines;  // per port: its line in the block
+    int m_blockDrawn = 0;             // lines of the block on the terminal
+    QStringList m_laterMessages;      // shown under the table once all is over
+};
+
+}  // namespace Cli
