@@ -343,37 +343,10 @@ int combinedStatus(const QList<Machine::Ending::Kind> &endings)
 }
 
 namespace {
-QString endingWord(Machine::Ending::Kind kind)
-{
-    switch (kind) {
-    case Machine::Ending::Kind::Finished:
-        return QStringLiteral("finished");
-    case Machine::Ending::Kind::Failed:
-        return QStringLiteral("failed");
-    case Machine::Ending::Kind::NotOpened:
-        return QStringLiteral("not opened");
-    case Machine::Ending::Kind::Stopped:
-        break;
-    }
-    return QStringLiteral("stopped");
-}
-
 // Seconds to the millisecond, for JSON.
 double milliseconds(double seconds)
 {
     return static_cast<double>(qRound64(seconds * 1000)) / 1000;
-}
-
-DesktopSession::Ending desktopEnding(Machine::Ending::Kind kind)
-{
-    switch (kind) {
-    case Machine::Ending::Kind::Finished:
-        return DesktopSession::Ending::Finished;
-    case Machine::Ending::Kind::Stopped:
-        return DesktopSession::Ending::Stopped;
-    default:
-        return DesktopSession::Ending::Failed;
-    }
 }
 }  // namespace
 
@@ -1148,7 +1121,7 @@ void FlashCommand::machineEnded(Slot &slot, const Machine::Ending &ending)
         break;
     case Look::Block:
         setLine(slot, QStringLiteral("%1  %2").arg(slot.port, -4, QLatin1Char(' '))
-                          .arg(finished ? ending.message : endingWord(ending.kind) + QStringLiteral(": ")
+                          .arg(finished ? ending.message : Endings::commandLineWord(ending.kind) + QStringLiteral(": ")
                                                                + ending.statusLine));
         if (!finished)
             m_laterMessages << QStringLiteral("%1: %2").arg(slot.port, ending.message);
@@ -1162,10 +1135,7 @@ void FlashCommand::machineEnded(Slot &slot, const Machine::Ending &ending)
             fields.insert(QStringLiteral("exit_status"), statusOf(ending.kind));
             fields.insert(QStringLiteral("whole_image"), ending.wholeImage);
         }
-        json(slot.port, finished ? QStringLiteral("finished")
-                    : ending.kind == Machine::Ending::Kind::Stopped ? QStringLiteral("stopped")
-                                                                    : QStringLiteral("failed"),
-             fields);
+        json(slot.port, Endings::jsonEvent(ending.kind), fields);
         // For a person watching: the message on standard error.
         say(m_err, slot, ending.message);
         break;
@@ -1175,7 +1145,7 @@ void FlashCommand::machineEnded(Slot &slot, const Machine::Ending &ending)
     const bool anyRunning = std::any_of(m_slots.cbegin(), m_slots.cend(),
                                         [](const auto &x) { return x->machine && x->machine->running(); });
     if (!anyRunning)
-        m_desktop->transferEnded(desktopEnding(ending.kind), ending.message, false);
+        m_desktop->transferEnded(ending.kind, ending.message, false);
 
     if (m_options.wait) {
         if (m_interrupted) {
@@ -1213,7 +1183,7 @@ void FlashCommand::printSummary()
             continue;
         const Machine::Ending &e = slot->machine->ending();
         rows << QStringList{slot->port, slot->device.isEmpty() ? QStringLiteral("-") : OutsideText::shown(slot->device),
-                            endingWord(e.kind), QString::number(e.delivered), oneDecimal(e.seconds)};
+                            Endings::commandLineWord(e.kind), QString::number(e.delivered), oneDecimal(e.seconds)};
     }
     QList<int> widths(rows.first().size(), 0);
     for (const QStringList &row : rows)

@@ -79,10 +79,7 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
     });
     connect(engine, &TransferEngine::failed, this, [this](const TransferFailure &failure) {
         Ending e;
-        const bool nothingOpened = failure.kind == TransferFailure::Kind::PortNotOpened
-            || failure.kind == TransferFailure::Kind::UsbDriverMissing
-            || failure.kind == TransferFailure::Kind::UsbNotOpened;
-        e.kind = nothingOpened ? Ending::Kind::NotOpened : Ending::Kind::Failed;
+        e.kind = failure.nothingOpened() ? Ending::Kind::NotOpened : Ending::Kind::Failed;
         e.mayOpenSoon = failure.kind == TransferFailure::Kind::UsbNotOpened
             || (failure.kind == TransferFailure::Kind::PortNotOpened
                 && (failure.portError == CommError::Kind::NoPermission || failure.portError == CommError::Kind::Busy));

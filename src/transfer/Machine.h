@@ -4,6 +4,7 @@
 // ending told once in one form. Several machines flash at once in one
 // process, each with its own Machine, all on the one event loop.
 
+#include "common/Ending.h"
 #include "ports/NamedPort.h"
 #include "transfer/TransferEngine.h"
 
@@ -28,7 +29,7 @@ class Machine : public QObject
 public:
     struct Ending
     {
-        enum class Kind { Finished, Failed, NotOpened, Stopped };
+        using Kind = EndingKind;
         Kind kind = Kind::Finished;
         QString message;       // the whole story; for Finished, the finish report
         QString statusLine;    // the short form
