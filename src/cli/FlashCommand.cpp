@@ -13,7 +13,7 @@
 #include "ports/PortNames.h"
 #include "ports/PortObstacles.h"
 #include "ports/PortPresence.h"
-#include "ports/NamedPort.h"
+#include "ports/PortSpec.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
@@ -234,13 +234,13 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         options.ports.clear();
         for (const QString &value : givenPorts) {
             QString why;
-            const NamedPort named = NamedPort::parse(value, &why);
+            const PortSpec named = PortSpec::parse(value, &why);
             if (!named.isValid())
                 return portUsage(why);
             const QString chosen = named.text();
             if (options.ports.contains(chosen))
                 return portUsage(QStringLiteral("--port %1 is named twice; one machine per port").arg(chosen));
-            if (named.kind() == NamedPort::Kind::DevicePath) {
+            if (named.kind() == PortSpec::Kind::DevicePath) {
                 const QString why = devicePathProblem(chosen, options.ports);
                 if (!why.isEmpty())
                     return portUsage(why);
@@ -251,7 +251,7 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         // number it could be the same chip or another one.
         if (options.ports.contains(QStringLiteral("usb"))
             && std::count_if(options.ports.cbegin(), options.ports.cend(),
-                             [](const QString &p) { return NamedPort::parse(p).overUsb(); }) > 1)
+                             [](const QString &p) { return PortSpec::parse(p).overUsb(); }) > 1)
             return portUsage(QStringLiteral("--port usb cannot go with another USB port; name each chip by usb:SERIAL "
                                             "or usb@PATH"));
     }
@@ -507,7 +507,7 @@ int FlashCommand::listPorts()
     QList<PortInfo> ports = PortNames(places).ports();
     QStringList stablePaths;
     for (const PortInfo &port : std::as_const(ports))
-        stablePaths << NamedPort::stablePath(port.device, places.deviceFolder);
+        stablePaths << PortSpec::stablePath(port.device, places.deviceFolder);
     const QDir byId(places.deviceFolder + QStringLiteral("/serial/by-id"));
     for (const QFileInfo &link : byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString device = link.canonicalFilePath();
@@ -830,20 +830,14 @@ int FlashCommand::printHistory(int count)
 
 QString FlashCommand::destination(const Slot &slot) const
 {
-    if (slot.port == QLatin1String("usb"))
-        return QStringLiteral("the USB device");
-    if (slot.port.startsWith(QLatin1String("usb:")))
-        return QStringLiteral("the USB chip %1").arg(slot.port.mid(4));
-    if (slot.port.startsWith(QLatin1String("usb@")))
-        return QStringLiteral("the USB chip at %1").arg(slot.port.mid(4));
-    return slot.port;
+    return PortSpec::parse(slot.port).destination();
 }
 
 int FlashCommand::dryRun()
 {
     QList<Machine::Ending::Kind> endings;
     for (const QString &port : std::as_const(m_options.ports)) {
-        const NamedPort named = NamedPort::parse(port);
+        const PortSpec named = PortSpec::parse(port);
         QString device;
         const QString problem = named.overUsb() ? usbReady(named, device) : serialReady(named, device);
         endings << (problem.isEmpty() ? Machine::Ending::Kind::Finished : Machine::Ending::Kind::NotOpened);
@@ -875,12 +869,12 @@ int FlashCommand::dryRun()
     return m_options.ports.size() > 1 ? combinedStatus(endings) : statusOf(endings.value(0));
 }
 
-QString FlashCommand::serialReady(const NamedPort &port, QString &device) const
+QString FlashCommand::serialReady(const PortSpec &port, QString &device) const
 {
     SerialPlaces places;
     places.deviceFolder = m_options.deviceFolder;
     QtSerialControl control(places);
-    if (port.kind() == NamedPort::Kind::DevicePath) {
+    if (port.kind() == PortSpec::Kind::DevicePath) {
         control.setPortDevice(port.devicePath());
         control.setPortName(port.devicePath());
         device = QFileInfo(port.devicePath()).canonicalFilePath();
@@ -910,12 +904,12 @@ QString FlashCommand::serialReady(const NamedPort &port, QString &device) const
              PortObstacles::causes(*m_facts, info, PortObstacles::Situation::CannotOpen, error.kind(), error.group()))
             message += QLatin1Char('\n') + cause;
         return message + QLatin1Char('\n')
-            + Texts::portNotOpened(port.kind() == NamedPort::Kind::DevicePath ? port.devicePath() : port.text());
+            + Texts::portNotOpened(port.kind() == PortSpec::Kind::DevicePath ? port.devicePath() : port.text());
     }
     return QString();
 }
 
-QString FlashCommand::usbReady(const NamedPort &port, QString &device) const
+QString FlashCommand::usbReady(const PortSpec &port, QString &device) const
 {
     d2xx::Library library;
     DeclareDLL usb(library);
@@ -924,11 +918,11 @@ QString FlashCommand::usbReady(const NamedPort &port, QString &device) const
         return why + QLatin1Char('\n') + Texts::UsbLibraryMissingLine;
     const QList<d2xx::FtdiDevice> chips = usb.attachedChips();
     const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(port, chips);
-    if (named.size() > 1 && port.kind() != NamedPort::Kind::UsbPlace) {
+    if (named.size() > 1 && port.kind() != PortSpec::Kind::UsbPlace) {
         QStringList entries;
         for (const d2xx::FtdiDevice &chip : named)
             entries << QStringLiteral("  ") + Machine::usbChipEntry(chip, chips);
-        return port.kind() == NamedPort::Kind::AnyUsb
+        return port.kind() == PortSpec::Kind::AnyUsb
             ? Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n')))
             : Texts::usbSerialShared(port.serialNumber(), named.size(), entries.join(QLatin1Char('\n')));
     }

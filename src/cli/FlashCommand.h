@@ -20,7 +20,7 @@
 #include <vector>
 
 class DesktopSession;
-class NamedPort;
+class PortSpec;
 class FlashHistory;
 class HostFacts;
 struct ImageCheckResult;
@@ -45,7 +45,7 @@ inline constexpr char PortVariable[] = "FLASH_FIRMWARE_PORT";
 struct Options
 {
     bool listPorts = false;
-    QStringList ports{QStringLiteral("usb")};  // as NamedPort reads them ("usb", "COM3", "/dev/ttyUSB0"), each once
+    QStringList ports{QStringLiteral("usb")};  // as PortSpec reads them ("usb", "COM3", "/dev/ttyUSB0"), each once
     bool yes = false;
     bool dryRun = false;  // everything up to the first byte, then nothing sent
     bool wait = false;  // station mode
@@ -119,8 +119,8 @@ private:
     int dryRun();
     // Why the port cannot take the image now; empty when it can. `device`:
     // what stands behind it.
-    QString serialReady(const NamedPort &port, QString &device) const;
-    QString usbReady(const NamedPort &port, QString &device) const;
+    QString serialReady(const PortSpec &port, QString &device) const;
+    QString usbReady(const PortSpec &port, QString &device) const;
     void machineEnded(Slot &slot, const Machine::Ending &ending);
     void allEnded();
     // The image's fingerprint, compared with the one given and the one

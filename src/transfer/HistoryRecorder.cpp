@@ -122,7 +122,7 @@ QString ftdiChipDescription(const QString &serialNumber, const QString &sysRoot,
 {
     QList<d2xx::FtdiDevice> chips = d2xx::attachedFtdiDevices(sysRoot, devRoot);
     if (!usbPath.isEmpty()) {
-        chips = d2xx::chipsNamedBy(NamedPort::usbPlace(usbPath), chips);
+        chips = d2xx::chipsNamedBy(PortSpec::usbPlace(usbPath), chips);
         if (chips.isEmpty())
             return QStringLiteral("USB %1").arg(usbPath);
     } else if (!serialNumber.isEmpty()) {
