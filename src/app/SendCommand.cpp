@@ -1,5 +1,6 @@
-// The Send/Stop and Exit commands. The course of a transfer is the engine's;
-// these handlers check what the operator chose, start and stop the engine
+// The Send/Stop and Exit commands. The course of a transfer is the engine's
+// and its ending the Machine's, as on the command line; these handlers check
+// what the operator chose, point the machine at the port, start and stop it
 // and show what it reports.
 
 #include "widgets/Look.h"
