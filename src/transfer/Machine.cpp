@@ -40,16 +40,16 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
     , m_own(std::make_unique<OwnParts>(deviceFolder))
     , m_parts{m_own->serial, m_own->usb, m_own->clock, placesIn(deviceFolder)}
     , m_port(port)
-    , m_spec(PortSpec::parse(port))
+    , m_portSpec(PortSpec::parse(port))
     , m_engine(std::make_unique<TransferEngine>(m_own->serial, m_own->usb, m_own->clock))
 {
     if (!overUsb()) {
         QtSerialControl &serial = m_own->serial;
-        if (m_spec.kind() == PortSpec::Kind::DevicePath) {
-            serial.setPortDevice(m_spec.devicePath());
-            serial.setPortName(m_spec.devicePath());
+        if (m_portSpec.kind() == PortSpec::Kind::DevicePath) {
+            serial.setPortDevice(m_portSpec.devicePath());
+            serial.setPortName(m_portSpec.devicePath());
         } else {
-            serial.setCommPort(m_spec.comNumber());
+            serial.setCommPort(m_portSpec.comNumber());
         }
         serial.setSettings(Texts::LineSettings);
     }
@@ -68,7 +68,7 @@ Machine::Machine(Parts parts, QObject *parent)
 
 void Machine::setPort(const PortSpec &port)
 {
-    m_spec = port;
+    m_portSpec = port;
     m_port = port.text();
 }
 
@@ -79,12 +79,12 @@ void Machine::connectEngine()
         if (overUsb() && !m_parts.usb.deviceOpen())
             return;  // the failure follows at once
         if (overUsb()) {
-            m_device = !m_spec.usbPath().isEmpty() ? QStringLiteral("USB chip at ") + m_spec.usbPath()
+            m_device = !m_portSpec.usbPath().isEmpty() ? QStringLiteral("USB chip at ") + m_portSpec.usbPath()
                 : !usbSerial().isEmpty()           ? QStringLiteral("USB chip ") + usbSerial()
                                                    : QStringLiteral("USB");
-        } else if (m_spec.kind() == PortSpec::Kind::DevicePath) {
+        } else if (m_portSpec.kind() == PortSpec::Kind::DevicePath) {
             // The device behind a link such as /dev/serial/by-id/...
-            m_device = QFileInfo(m_spec.devicePath()).canonicalFilePath();
+            m_device = QFileInfo(m_portSpec.devicePath()).canonicalFilePath();
         } else {
             const std::optional<PortInfo> info = PortNames(m_parts.places).port(m_parts.serial.commPort());
             m_device = info ? info->device : QString();
@@ -177,15 +177,15 @@ bool Machine::start(const TransferJob &job)
     TransferJob mine = job;
     mine.port = overUsb() ? TransferJob::Port::Usb : TransferJob::Port::Serial;
     mine.usbSerial = usbSerial();
-    mine.usbPath = m_spec.usbPath();
-    mine.portName = m_spec.devicePath();
-    const bool byPlainUsb = m_spec.kind() == PortSpec::Kind::AnyUsb;
-    const bool bySerial = m_spec.kind() == PortSpec::Kind::UsbSerial;
+    mine.usbPath = m_portSpec.usbPath();
+    mine.portName = m_portSpec.devicePath();
+    const bool byPlainUsb = m_portSpec.kind() == PortSpec::Kind::AnyUsb;
+    const bool bySerial = m_portSpec.kind() == PortSpec::Kind::UsbSerial;
     if (!m_ownerChoosesChip && (byPlainUsb || bySerial) && m_parts.usb.driverAvailable()) {
         // The driver's device 0 is only right while it is the only chip, and
         // a serial number only while no other chip shares it.
         const QList<d2xx::FtdiDevice> chips = m_parts.usb.attachedChips();
-        const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(m_spec, chips);
+        const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(m_portSpec, chips);
         if (named.size() > 1) {
             QStringList entries;
             for (const d2xx::FtdiDevice &chip : named)

@@ -83,9 +83,9 @@ public:
     HistoryRecorder *recorder() const { return m_recorder; }
 
     QString port() const { return m_port; }
-    bool overUsb() const { return m_spec.overUsb(); }
+    bool overUsb() const { return m_portSpec.overUsb(); }
     // The serial number of "usb:SERIAL"; empty otherwise.
-    QString usbSerial() const { return m_spec.serialNumber(); }
+    QString usbSerial() const { return m_portSpec.serialNumber(); }
     // What is known of the system, to say what stands in the way of a
     // serial port that does not open (none: nothing is said).
     void setSystemFacts(const SystemFacts *facts) { m_facts = facts; }
@@ -130,7 +130,7 @@ private:
     std::unique_ptr<OwnParts> m_own;
     Parts m_parts;
     QString m_port;
-    PortSpec m_spec;
+    PortSpec m_portSpec;
     QString m_device;
     const SystemFacts *m_facts = nullptr;
     bool m_ownerChoosesChip = false;

@@ -39,15 +39,15 @@ void PortSpecTest::eachForm_readsAsItsKind()
     QFETCH(QString, text);
     QFETCH(QString, destination);
     QFETCH(int, comNumber);
-    const PortSpec spec = PortSpec::parse(given);
-    QCOMPARE(spec.kind(), kind);
-    QCOMPARE(spec.text(), text);
-    QCOMPARE(spec.destination(), destination);
-    QCOMPARE(spec.comNumber(), comNumber);
-    QCOMPARE(spec.overUsb(), kind == PortSpec::Kind::AnyUsb || kind == PortSpec::Kind::UsbSerial
+    const PortSpec port = PortSpec::parse(given);
+    QCOMPARE(port.kind(), kind);
+    QCOMPARE(port.text(), text);
+    QCOMPARE(port.destination(), destination);
+    QCOMPARE(port.comNumber(), comNumber);
+    QCOMPARE(port.overUsb(), kind == PortSpec::Kind::AnyUsb || kind == PortSpec::Kind::UsbSerial
                                  || kind == PortSpec::Kind::UsbPlace);
     // What text() writes reads back as the same port.
-    QCOMPARE(PortSpec::parse(spec.text()), spec);
+    QCOMPARE(PortSpec::parse(port.text()), port);
 }
 
 void PortSpecTest::namesOfNoPort_areRefusedWithAReason_data()
@@ -66,8 +66,8 @@ void PortSpecTest::namesOfNoPort_areRefusedWithAReason()
 {
     QFETCH(QString, given);
     QString why;
-    const PortSpec spec = PortSpec::parse(given, &why);
-    QVERIFY(!spec.isValid());
+    const PortSpec port = PortSpec::parse(given, &why);
+    QVERIFY(!port.isValid());
     QVERIFY(!why.isEmpty());
 }
 
