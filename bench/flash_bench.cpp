@@ -704,7 +704,7 @@ int main(int argc, char **argv)
         earlier.file = image;
         earlier.size = ImageSize;
         earlier.port = QStringLiteral("COM3");
-        earlier.ending = HistoryEnding::Finished;
+        earlier.ending = Endings::historyWord(EndingKind::Finished);
         earlier.bytes = ImageSize;
         history.append(earlier);
         QProcess holder;

@@ -13,24 +13,32 @@ constexpr int ShortSha256 = 12;
 
 QString endingWord(const QString &ending)
 {
-    if (ending == HistoryEnding::Finished)
+    switch (Endings::fromHistoryWord(ending).value_or(EndingKind::NotOpened)) {
+    case EndingKind::Finished:
         return Texts::HistoryFinished;
-    if (ending == HistoryEnding::Stopped)
+    case EndingKind::Stopped:
         return Texts::HistoryStopped;
-    if (ending == HistoryEnding::Failed)
+    case EndingKind::Failed:
         return Texts::HistoryFailed;
+    case EndingKind::NotOpened:
+        break;  // a word of another program's version, shown as it is
+    }
     return ending;
 }
 
 QIcon endingIcon(const QString &ending)
 {
     QStyle *style = QApplication::style();
-    if (ending == HistoryEnding::Finished)
+    switch (Endings::fromHistoryWord(ending).value_or(EndingKind::NotOpened)) {
+    case EndingKind::Finished:
         return style->standardIcon(QStyle::SP_DialogApplyButton);
-    if (ending == HistoryEnding::Stopped)
+    case EndingKind::Stopped:
         return style->standardIcon(QStyle::SP_MediaStop);
-    if (ending == HistoryEnding::Failed)
+    case EndingKind::Failed:
         return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    case EndingKind::NotOpened:
+        break;
+    }
     return {};
 }
 

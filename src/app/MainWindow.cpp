@@ -59,7 +59,6 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_prompts(orDefault<Prompts>(std::move(platform.prompts), std::make_unique<MessageBoxPrompts>(this)))
     , m_endProgram(platform.endProgram ? std::move(platform.endProgram) : [] { QCoreApplication::exit(0); })
     , m_timerScale(platform.timerScale)
-    , m_engine(std::make_unique<TransferEngine>(*m_comm, usb, *m_clock))
     , m_desktop(orDefault(std::move(platform.desktop), std::make_unique<DesktopSession>()))
 {
     m_facts = orDefault<SystemFacts>(std::move(platform.systemFacts), std::make_unique<HostFacts>());
@@ -69,8 +68,13 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     m_fingerprinter = std::make_unique<FileFingerprinter>();
     m_history = std::make_unique<FlashHistory>(platform.historyFolder.isEmpty() ? FlashHistory::defaultFolder()
                                                                               : platform.historyFolder);
-    // Attached first, so that a row is written before any message box about the ending.
-    m_recorder = HistoryRecorder::attach(*m_engine, *m_history, QStringLiteral("window"));
+    // One machine, pointed at the chosen port at each Send. Its history row
+    // is written before any message box about the ending.
+    m_machine = std::make_unique<Machine>(
+        Machine::Parts{*m_comm, usb, *m_clock, platform.serialPlaces, m_history.get(), QStringLiteral("window")});
+    // The window asks the operator which USB chip is the machine.
+    m_machine->setOwnerChoosesChip(true);
+    m_recorder = m_machine->recorder();
     connect(m_recorder, &HistoryRecorder::unwritable, this, [this](const QString &message) {
         // Below what the message area shows at the end of the transfer.
         setMessageArea(txtUserArea->toPlainText() + QLatin1Char('\n') + message);

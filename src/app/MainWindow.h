@@ -3,8 +3,9 @@
 // timers, and the state of a transfer.
 
 #include "app/Platform.h"
-#include "ports/NamedPort.h"
+#include "ports/PortSpec.h"
 #include "transfer/DeclareDLL.h"
+#include "transfer/Machine.h"
 #include "common/Formats.h"
 
 #include <QByteArray>
@@ -127,7 +128,7 @@ public:
     // A transfer (being started, sending, or the programming wait) is under way.
     bool transferRunning() const;
     // The course of the transfers this window starts.
-    TransferEngine &engine() { return *m_engine; }
+    TransferEngine &engine() { return *m_machine->engine(); }
     // What follows the serial devices as they come and go.
     DeviceMonitor &deviceMonitor() { return *m_monitor; }
     // Chooses `path` as if it had been picked in the file dialog (a file
@@ -224,6 +225,7 @@ private:
 
     // Transfer steps (SendCommand.cpp).
     void connectEngine();
+    void transferFailed(const Machine::Ending &ending);
     void sendButtonClicked();
     void startTransfer();
     void programmingStarted(bool waiting);
@@ -252,7 +254,7 @@ private:
     // Declared before the engine, so that it outlives the recorder that the
     // engine owns.
     std::unique_ptr<FlashHistory> m_history;
-    std::unique_ptr<TransferEngine> m_engine;
+    std::unique_ptr<Machine> m_machine;
     std::unique_ptr<DesktopSession> m_desktop;
     bool m_starting = false;
     double m_sendClickedAt = -1;  // clock reading of the click that started the transfer
@@ -268,7 +270,7 @@ private:
     bool chooseUsbChip(TransferJob &job);
     // The USB chip chosen among several, as it was named then, and its
     // serial number: kept while that name still fits that chip alone.
-    NamedPort m_usbChip;
+    PortSpec m_usbChip;
     QString m_usbChipSerial;
     std::unique_ptr<SystemFacts> m_facts;
     std::unique_ptr<DeviceMonitor> m_monitor;

@@ -72,11 +72,11 @@ void frmMicroPrj::Timer3_Timer()
     if (port.isEmpty())
         return;
     // Only "COM1" to "COM9" name a port; any other text sets nothing.
-    const QChar digit = port.back();
-    if (digit < QLatin1Char('1') || digit > QLatin1Char('9'))
+    const int number = PortSpec::parse(port).comNumber();
+    if (number == 0)
         return;
     try {
-        MSComm1.setCommPort(digit.digitValue());
+        MSComm1.setCommPort(number);
         // The device the list showed for this port, never one that has
         // taken the port's name since.
         MSComm1.setPortDevice(Combo1->currentData(PortDeviceRole).toString());

@@ -13,7 +13,7 @@
 namespace {
 int portNumber(const QString &text)
 {
-    return text.size() == 4 && text.startsWith(QLatin1String("COM")) ? text.back().digitValue() : 0;
+    return PortSpec::parse(text).comNumber();
 }
 
 QString summaryOf(const PortInfo &port)

@@ -1,5 +1,6 @@
-// The Send/Stop and Exit commands. The course of a transfer is the engine's;
-// these handlers check what the operator chose, start and stop the engine
+// The Send/Stop and Exit commands. The course of a transfer is the engine's
+// and its ending the Machine's, as on the command line; these handlers check
+// what the operator chose, point the machine at the port, start and stop it
 // and show what it reports.
 
 #include "widgets/Look.h"
@@ -12,6 +13,7 @@
 #include "firmware/PublishedChecksum.h"
 #include "app/Animation.h"
 #include "common/Formats.h"
+#include "transfer/Machine.h"
 #include "transfer/TransferEngine.h"
 
 #include <QComboBox>
@@ -44,14 +46,14 @@ struct FlagGuard
 
 void frmMicroPrj::connectEngine()
 {
-    m_engine->setTimeScale(m_timerScale);
+    TransferEngine *e = m_machine->engine();
+    e->setTimeScale(m_timerScale);
     // The window counts the programming wait with Timer5.
-    m_engine->setOwnerCountsProgrammingWait(true);
-    TransferEngine *e = m_engine.get();
+    e->setOwnerCountsProgrammingWait(true);
     connect(e, &TransferEngine::started, this, [this](qint64 total, double elapsed) {
         TotalBytes = total;
         SentBytes = 0;
-        StartTime = m_engine->startTime();
+        StartTime = m_machine->engine()->startTime();
         Percent = percentSent(SentBytes, TotalBytes);
         Label2->setText(Texts::SendingPrefix + progressLine(Percent, TotalBytes, elapsed));
         ProgressBar1->setValue(Percent);
@@ -84,41 +86,54 @@ void frmMicroPrj::connectEngine()
         emit sendingEnded();
     });
     connect(e, &TransferEngine::programmingStarted, this, &frmMicroPrj::programmingStarted);
-    connect(e, &TransferEngine::finished, this, [this](FinishTime time) {
-        finishReport(time);
-        m_desktop->transferEnded(DesktopSession::Ending::Finished, Label2->text(), !isActiveWindow());
-    });
-    connect(e, &TransferEngine::stopped, this, [this] {
-        Status = false;
-        abortedEnding(Texts::AbortedByUser);
-        m_desktop->transferEnded(DesktopSession::Ending::Stopped, Texts::AbortedByUser, false);
-    });
-    connect(e, &TransferEngine::failed, this, [this](const TransferFailure &given) {
-        if (!m_triedAgain && m_startAgain && permissionMayComeSoon(given)) {
-            // Tried once more a second later, quietly.
-            m_triedAgain = true;
-            m_waitingForPermissions = true;
-            QTimer::singleShot(interval(1000), this, [this] {
-                m_waitingForPermissions = false;
-                if (!m_ended)
-                    m_startAgain();
-            });
-            return;
+    connect(m_machine.get(), &Machine::ended, this, [this](const Machine::Ending &ending) {
+        switch (ending.kind) {
+        case EndingKind::Finished:
+            finishReport(ending.finishTime);
+            m_desktop->transferEnded(ending.kind, Label2->text(), !isActiveWindow());
+            break;
+        case EndingKind::Stopped:
+            Status = false;
+            abortedEnding(Texts::AbortedByUser);
+            m_desktop->transferEnded(ending.kind, Texts::AbortedByUser, false);
+            break;
+        case EndingKind::Failed:
+        case EndingKind::NotOpened:
+            transferFailed(ending);
+            break;
         }
-        TransferFailure failure = given;
-        if (failure.kind == TransferFailure::Kind::PortNotOpened) {
-            const QStringList causes =
-                obstacles(portOf(failure.device, MSComm1.commPort()), PortObstacles::Situation::CannotOpen,
-                          failure.portError, failure.group);
-            if (!causes.isEmpty())
-                failure.message += QLatin1Char('\n') + causes.join(QLatin1Char('\n'));
-        }
-        m_desktop->transferEnded(DesktopSession::Ending::Failed, failure.message, !isActiveWindow());
-        if (failure.usb())
-            usbErrorEnding(failure.message, failure.statusLine);
-        else
-            failedEnding(failure.message, failure.statusLine);
     });
+}
+
+void frmMicroPrj::transferFailed(const Machine::Ending &ending)
+{
+    // The window's own rule for a quiet second try: only a device that has
+    // just appeared may still be waiting for its permissions.
+    if (!m_triedAgain && m_startAgain && permissionMayComeSoon(ending.failure)) {
+        // Tried once more a second later, quietly.
+        m_triedAgain = true;
+        m_waitingForPermissions = true;
+        QTimer::singleShot(interval(1000), this, [this] {
+            m_waitingForPermissions = false;
+            if (!m_ended)
+                m_startAgain();
+        });
+        return;
+    }
+    TransferFailure failure = ending.failure;
+    // What stands in the port's way, as the window's own scan knows it.
+    if (failure.kind == TransferFailure::Kind::PortNotOpened) {
+        const QStringList causes =
+            obstacles(portOf(failure.device, MSComm1.commPort()), PortObstacles::Situation::CannotOpen,
+                      failure.portError, failure.group);
+        if (!causes.isEmpty())
+            failure.message += QLatin1Char('\n') + causes.join(QLatin1Char('\n'));
+    }
+    m_desktop->transferEnded(ending.kind, failure.message, !isActiveWindow());
+    if (failure.usb())
+        usbErrorEnding(failure.message, failure.statusLine);
+    else
+        failedEnding(failure.message, failure.statusLine);
 }
 
 void frmMicroPrj::sendButtonClicked()
@@ -141,7 +156,8 @@ void frmMicroPrj::cmdSend_Click()
         Status = false;
         cmdSend->setText(Texts::Send);
         Timer3.start();
-        m_engine->stop();
+        // Only sending has a Stop: the programming wait is never given up here.
+        m_machine->engine()->stop();
         return;
     }
     if (optSelectPorts[1]->isChecked() && Combo1->currentText().isEmpty()) {
@@ -159,7 +175,7 @@ void frmMicroPrj::cmdSend_Click()
 
 bool frmMicroPrj::transferRunning() const
 {
-    return m_starting || m_waitingForPermissions || m_engine->running();
+    return m_starting || m_waitingForPermissions || m_machine->engine()->running();
 }
 
 void frmMicroPrj::startTransfer()
@@ -229,8 +245,12 @@ void frmMicroPrj::startTransfer()
         // The port chosen now, even if Timer3 has not ticked since it was picked.
         Timer3_Timer();
     }
-    m_startAgain = [this, job] { m_engine->start(job); };
-    m_engine->start(job);
+    m_machine->setPort(!overUsb                  ? PortSpec::com(MSComm1.commPort())
+                       : !job.usbPath.isEmpty()   ? PortSpec::usbPlace(job.usbPath)
+                       : !job.usbSerial.isEmpty() ? PortSpec::usbSerial(job.usbSerial)
+                                                  : PortSpec::anyUsb());
+    m_startAgain = [this, job] { m_machine->start(job); };
+    m_machine->start(job);
 }
 
 bool frmMicroPrj::chooseUsbChip(TransferJob &job)
@@ -245,7 +265,7 @@ bool frmMicroPrj::chooseUsbChip(TransferJob &job)
     const bool stillAttached =
         chosenBefore && named.size() == 1 && named.constFirst().serialNumber == m_usbChipSerial;
     if (!stillAttached)
-        m_usbChip = NamedPort();
+        m_usbChip = PortSpec();
     // A single chip is the driver's device 0, unless another was chosen
     // before: then this one may not be the machine either.
     const bool ask = !stillAttached && (chips.size() > 1 || (chosenBefore && !chips.isEmpty()));
@@ -259,8 +279,8 @@ bool frmMicroPrj::chooseUsbChip(TransferJob &job)
             return false;
         m_usbChip = d2xx::usbPortOf(chips[chosen], chips);
         m_usbChipSerial = chips[chosen].serialNumber;
-        if (m_usbChip.kind() == NamedPort::Kind::AnyUsb && chips.size() > 1) {
-            m_usbChip = NamedPort();
+        if (m_usbChip.kind() == PortSpec::Kind::AnyUsb && chips.size() > 1) {
+            m_usbChip = PortSpec();
             m_prompts->critical(Texts::AppTitle, Texts::UsbChipCannotBeNamed);
             return false;
         }
@@ -361,7 +381,7 @@ void frmMicroPrj::cmdExit_Click()
 {
     if (m_ended)
         return;
-    m_engine->abandon();
+    m_machine->engine()->abandon();
     m_desktop->release();
     if (MSComm1.portOpen()) {
         MSComm1.discardOutput();
@@ -401,6 +421,6 @@ void frmMicroPrj::Timer5_Timer()
         ProgramDone = true;
         Timer5.stop();
         // The wait ends once this tick has been fully served.
-        QMetaObject::invokeMethod(m_engine.get(), &TransferEngine::programmingDone, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_machine->engine(), &TransferEngine::programmingDone, Qt::QueuedConnection);
     }
 }

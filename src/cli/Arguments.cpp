@@ -5,7 +5,7 @@
 #include "common/Texts.h"
 #include "firmware/Fingerprint.h"
 #include "ports/DeviceFolderOption.h"
-#include "ports/NamedPort.h"
+#include "ports/PortSpec.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -289,13 +289,13 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         options.ports.clear();
         for (const QString &given : givenPorts) {
             QString why;
-            const NamedPort named = NamedPort::parse(given, &why);
+            const PortSpec named = PortSpec::parse(given, &why);
             if (!named.isValid())
                 return portUsage(why);
             const QString chosen = named.text();
             if (options.ports.contains(chosen))
                 return portUsage(CliTexts::portNamedTwice(chosen));
-            if (named.kind() == NamedPort::Kind::DevicePath) {
+            if (named.kind() == PortSpec::Kind::DevicePath) {
                 const QString problem = devicePathProblem(chosen, options.ports);
                 if (!problem.isEmpty())
                     return portUsage(problem);
@@ -306,7 +306,7 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         // number it could be the same chip or another one.
         if (options.ports.contains(QStringLiteral("usb"))
             && std::count_if(options.ports.cbegin(), options.ports.cend(),
-                             [](const QString &p) { return NamedPort::parse(p).overUsb(); }) > 1)
+                             [](const QString &p) { return PortSpec::parse(p).overUsb(); }) > 1)
             return portUsage(CliTexts::PlainUsbBesideAnother);
     }
     if (options.listPorts && options.wait)

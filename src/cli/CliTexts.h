@@ -13,17 +13,6 @@ inline const QString GiveYes = QStringLiteral("Give --yes to send it anyway.");
 inline const QString DryRunOver = QStringLiteral("Dry run: nothing was sent.");
 inline const QString TryHelp = QStringLiteral("Try 'flash-firmware-cli --help'.");
 
-// "the USB device", "the USB chip A1B2", "the USB chip at 1-1.2", "COM3"
-inline QString destination(const QString &port)
-{
-    if (port == QLatin1String("usb"))
-        return QStringLiteral("the USB device");
-    if (port.startsWith(QLatin1String("usb:")))
-        return QStringLiteral("the USB chip %1").arg(port.mid(4));
-    if (port.startsWith(QLatin1String("usb@")))
-        return QStringLiteral("the USB chip at %1").arg(port.mid(4));
-    return port;
-}
 
 // The transfer.
 inline QString sending(const QString &file, qint64 bytes, const QString &destination)
@@ -47,11 +36,6 @@ inline const QString BlockSending = QStringLiteral("sending");
 inline const QString BlockProgramming = QStringLiteral("programming its flash");
 inline const QString BlockStopping = QStringLiteral("stopping after the chunk under way");
 
-// The endings in one word, as the table after several ports shows them.
-inline const QString EndingFinished = QStringLiteral("finished");
-inline const QString EndingFailed = QStringLiteral("failed");
-inline const QString EndingNotOpened = QStringLiteral("not opened");
-inline const QString EndingStopped = QStringLiteral("stopped");
 inline const QStringList SummaryHeader{QStringLiteral("Port"), QStringLiteral("Device"), QStringLiteral("Ending"),
                                        QStringLiteral("Bytes"), QStringLiteral("Seconds")};
 

@@ -9,7 +9,7 @@
 #include "firmware/ImageCheck.h"
 #include "firmware/PublishedChecksum.h"
 #include "history/FlashHistory.h"
-#include "ports/NamedPort.h"
+#include "ports/PortSpec.h"
 #include "ports/PortNames.h"
 #include "ports/PortObstacles.h"
 #include "ports/PortPresence.h"
@@ -25,19 +25,6 @@
 
 namespace Cli {
 
-namespace {
-DesktopSession::Ending desktopEnding(Machine::Ending::Kind kind)
-{
-    switch (kind) {
-    case Machine::Ending::Kind::Finished:
-        return DesktopSession::Ending::Finished;
-    case Machine::Ending::Kind::Stopped:
-        return DesktopSession::Ending::Stopped;
-    default:
-        return DesktopSession::Ending::Failed;
-    }
-}
-}  // namespace
 
 FlashCommand::FlashCommand(Options options, int out, int err)
     : m_options(std::move(options))
@@ -199,7 +186,7 @@ int FlashCommand::dryRun()
 {
     QList<Machine::Ending::Kind> endings;
     for (const QString &port : std::as_const(m_options.ports)) {
-        const NamedPort named = NamedPort::parse(port);
+        const PortSpec named = PortSpec::parse(port);
         QString device;
         const QString problem = named.overUsb() ? usbReady(named, device) : serialReady(named, device);
         endings << (problem.isEmpty() ? Machine::Ending::Kind::Finished : Machine::Ending::Kind::NotOpened);
@@ -209,12 +196,12 @@ int FlashCommand::dryRun()
     return combinedStatus(endings);
 }
 
-QString FlashCommand::serialReady(const NamedPort &port, QString &device) const
+QString FlashCommand::serialReady(const PortSpec &port, QString &device) const
 {
     SerialPlaces places;
     places.deviceFolder = m_options.deviceFolder;
     QtSerialControl control(places);
-    if (port.kind() == NamedPort::Kind::DevicePath) {
+    if (port.kind() == PortSpec::Kind::DevicePath) {
         control.setPortDevice(port.devicePath());
         control.setPortName(port.devicePath());
         device = QFileInfo(port.devicePath()).canonicalFilePath();
@@ -244,12 +231,12 @@ QString FlashCommand::serialReady(const NamedPort &port, QString &device) const
              PortObstacles::causes(*m_facts, info, PortObstacles::Situation::CannotOpen, error.kind(), error.group()))
             message += QLatin1Char('\n') + cause;
         return message + QLatin1Char('\n')
-            + Texts::portNotOpened(port.kind() == NamedPort::Kind::DevicePath ? port.devicePath() : port.text());
+            + Texts::portNotOpened(port.kind() == PortSpec::Kind::DevicePath ? port.devicePath() : port.text());
     }
     return QString();
 }
 
-QString FlashCommand::usbReady(const NamedPort &port, QString &device) const
+QString FlashCommand::usbReady(const PortSpec &port, QString &device) const
 {
     d2xx::Library library;
     DeclareDLL usb(library);
@@ -258,11 +245,11 @@ QString FlashCommand::usbReady(const NamedPort &port, QString &device) const
         return why + QLatin1Char('\n') + Texts::UsbLibraryMissingLine;
     const QList<d2xx::FtdiDevice> chips = usb.attachedChips();
     const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(port, chips);
-    if (named.size() > 1 && port.kind() != NamedPort::Kind::UsbPlace) {
+    if (named.size() > 1 && port.kind() != PortSpec::Kind::UsbPlace) {
         QStringList entries;
         for (const d2xx::FtdiDevice &chip : named)
             entries << QStringLiteral("  ") + Machine::usbChipEntry(chip, chips);
-        return port.kind() == NamedPort::Kind::AnyUsb
+        return port.kind() == PortSpec::Kind::AnyUsb
             ? Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n')))
             : Texts::usbSerialShared(port.serialNumber(), named.size(), entries.join(QLatin1Char('\n')));
     }
@@ -331,7 +318,7 @@ void FlashCommand::machineEnded(Slot &slot, const Machine::Ending &ending)
 
     const bool running = anyRunning();
     if (!running)
-        m_desktop->transferEnded(desktopEnding(ending.kind), ending.message, false);
+        m_desktop->transferEnded(ending.kind, ending.message, false);
 
     if (m_options.wait) {
         if (m_interrupted) {

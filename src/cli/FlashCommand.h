@@ -20,7 +20,7 @@
 #include <vector>
 
 class DesktopSession;
-class NamedPort;
+class PortSpec;
 class FlashHistory;
 class HostFacts;
 struct ImageCheckResult;
@@ -70,8 +70,8 @@ private:
     int dryRun();
     // Why the port cannot take the image now; empty when it can. `device`:
     // what stands behind it.
-    QString serialReady(const NamedPort &port, QString &device) const;
-    QString usbReady(const NamedPort &port, QString &device) const;
+    QString serialReady(const PortSpec &port, QString &device) const;
+    QString usbReady(const PortSpec &port, QString &device) const;
     void machineEnded(Slot &slot, const Machine::Ending &ending);
     bool anyRunning() const;
     void allEnded();

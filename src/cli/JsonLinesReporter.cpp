@@ -136,11 +136,7 @@ void JsonLinesReporter::ended(const QString &port, const QString &device, const 
         fields.insert(QStringLiteral("exit_status"), statusOf(ending.kind));
         fields.insert(QStringLiteral("whole_image"), ending.wholeImage);
     }
-    event(port,
-          finished                                        ? QStringLiteral("finished")
-              : ending.kind == Machine::Ending::Kind::Stopped ? QStringLiteral("stopped")
-                                                              : QStringLiteral("failed"),
-          fields);
+    event(port, Endings::jsonEvent(ending.kind), fields);
     // For a person watching.
     message(port, ending.message);
 }

@@ -7,7 +7,7 @@
 #include "common/OutsideText.h"
 #include "common/Texts.h"
 #include "history/FlashHistory.h"
-#include "ports/NamedPort.h"
+#include "ports/PortSpec.h"
 #include "ports/PortNames.h"
 #include "ports/QtSerialControl.h"
 #include "ports/UsbDevices.h"
@@ -34,7 +34,7 @@ int listPorts(const Options &options, Output &out, Output &)
     QList<PortInfo> ports = PortNames(places).ports();
     QStringList stablePaths;
     for (const PortInfo &port : std::as_const(ports))
-        stablePaths << NamedPort::stablePath(port.device, places.deviceFolder);
+        stablePaths << PortSpec::stablePath(port.device, places.deviceFolder);
     const QDir byId(places.deviceFolder + QStringLiteral("/serial/by-id"));
     for (const QFileInfo &link : byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString device = link.canonicalFilePath();

@@ -4,6 +4,7 @@
 #include "common/Formats.h"
 #include "common/OutsideText.h"
 #include "common/Texts.h"
+#include "ports/PortSpec.h"
 
 namespace Cli {
 
@@ -62,7 +63,7 @@ void PlainLinesReporter::started(const QString &port, const QString &)
 
 void PlainLinesReporter::opened(const QString &port, const QString &device)
 {
-    QString text = CliTexts::sending(m_image.shownName, m_image.size, CliTexts::destination(port));
+    QString text = CliTexts::sending(m_image.shownName, m_image.size, PortSpec::parse(port).destination());
     if (m_tagged)
         text += QStringLiteral(" (%1)").arg(OutsideText::shown(device));
     toOut(port, text);
@@ -126,7 +127,7 @@ void PlainLinesReporter::dryRunResult(const QString &port, const QString &device
         toErr(port, problem);
         return;
     }
-    QString ready = CliTexts::readyToSend(m_image.shownName, m_image.size, CliTexts::destination(port));
+    QString ready = CliTexts::readyToSend(m_image.shownName, m_image.size, PortSpec::parse(port).destination());
     if (!device.isEmpty() && device != port)
         ready += QStringLiteral(" (%1)").arg(OutsideText::shown(device));
     toOut(port, ready);

@@ -43,17 +43,7 @@ int shownPercent(qint64 taken, qint64 total)
 
 QString endingWord(Machine::Ending::Kind kind)
 {
-    switch (kind) {
-    case Machine::Ending::Kind::Finished:
-        return CliTexts::EndingFinished;
-    case Machine::Ending::Kind::Failed:
-        return CliTexts::EndingFailed;
-    case Machine::Ending::Kind::NotOpened:
-        return CliTexts::EndingNotOpened;
-    case Machine::Ending::Kind::Stopped:
-        break;
-    }
-    return CliTexts::EndingStopped;
+    return Endings::commandLineWord(kind);
 }
 
 QString stepText(const PortStep &step)

@@ -79,7 +79,7 @@ void DesktopSession::progress(int percent)
 void DesktopSession::transferEnded(Ending ending, const QString &text, bool notify)
 {
     release();
-    if (notify && ending != Ending::Stopped)
+    if (notify && Endings::worthANotification(ending))
         showNotification(text);
 }
 

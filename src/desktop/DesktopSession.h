@@ -8,6 +8,8 @@
 // (session bus). On Windows: SetThreadExecutionState. Where a service is
 // missing the transfer goes on without it; no call ever waits for a bus.
 
+#include "common/Ending.h"
+
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
@@ -23,7 +25,7 @@ public:
     // after the maker's web address.
     static inline const QString DesktopEntryId = QStringLiteral("example.quivex.FlashFirmware");
 
-    enum class Ending { Finished, Failed, Stopped };
+    using Ending = EndingKind;
 
     // The buses of this login session, as they become connected (Bus): no
     // call here ever waits for a bus.
@@ -40,7 +42,7 @@ public:
     // The final ending: after the programming wait for a complete transfer (the
     // last byte sent is not the end), at once for a failure or a Stop. Clears the
     // launcher entry and lets the computer sleep again. With `notify` (the window
-    // is not active) a Finished or Failed ending shows `text` in a notification;
+    // is not active) an ending worth a notification shows `text` in one;
     // a Stop never does.
     virtual void transferEnded(Ending ending, const QString &text, bool notify);
     // The program ends (Exit): let go of everything, without a notification.

@@ -22,6 +22,8 @@
 // and program ("2025-03-01T10:00:00+01:00,cli,"); readers use that to find
 // rows from the end of the file and to mend a row cut inside quotes.
 
+#include "common/Ending.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -44,7 +46,7 @@ struct HistoryRow
     QString sha256;   // empty where it was not known
     QString port;     // "USB" or "COMn"
     QString device;   // the device behind the port, as far as the system tells
-    QString ending;   // "finished", "stopped" or "failed"
+    QString ending;   // Endings::historyWord() of how it ended
     qint64 bytes = 0; // delivered
     double seconds = 0;
     QString message;  // why it failed; empty otherwise
@@ -53,12 +55,6 @@ struct HistoryRow
     // A row read back; false when the fields do not make one.
     static bool fromFields(const QStringList &fields, HistoryRow &row);
 };
-
-namespace HistoryEnding {
-inline const QString Finished = QStringLiteral("finished");
-inline const QString Stopped = QStringLiteral("stopped");
-inline const QString Failed = QStringLiteral("failed");
-}
 
 class FlashHistory : public QObject
 {

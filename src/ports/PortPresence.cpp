@@ -52,7 +52,7 @@ void PolledPortPresence::watch(const QStringList &ports)
     // missed; the device monitor never opens a port either.
     m_monitor.reset();
     const bool serialPorts = std::any_of(ports.cbegin(), ports.cend(),
-                                         [](const QString &p) { return !p.startsWith(QLatin1String("usb")); });
+                                         [](const QString &p) { return !PortSpec::parse(p).overUsb(); });
     if (serialPorts) {
         m_monitor = std::make_unique<DeviceMonitor>(m_places);
         connect(m_monitor.get(), &DeviceMonitor::deviceAdded, this, &PolledPortPresence::look);
@@ -70,7 +70,7 @@ QString PolledPortPresence::lookAt(const QString &port) const
 
 PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
 {
-    const NamedPort wanted = NamedPort::parse(port);
+    const PortSpec wanted = PortSpec::parse(port);
     if (wanted.overUsb()) {
         // "usb": the only chip; "usb:SERIAL": the chip of that serial
         // number; "usb@PATH": the chip plugged in there.
@@ -86,7 +86,7 @@ PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
         return {};
     }
     std::optional<PortInfo> info;
-    if (wanted.kind() == NamedPort::Kind::DevicePath) {
+    if (wanted.kind() == PortSpec::Kind::DevicePath) {
         // A path such as /dev/serial/by-id/... is there while it leads to a
         // serial device; the system's port list may know its serial number.
         const QString device = QFileInfo(wanted.devicePath()).canonicalFilePath();

@@ -26,7 +26,7 @@ class PortPresence : public QObject
 
 public:
     using QObject::QObject;
-    // Follows `ports` (as NamedPort reads them: "usb", "COM1".."COM9", a
+    // Follows `ports` (as PortSpec reads them: "usb", "COM1".."COM9", a
     // device path); a port with a machine at the
     // start is told as appearing at once (from the event loop).
     virtual void watch(const QStringList &ports) = 0;

@@ -76,7 +76,7 @@ QList<FtdiDevice> attachedFtdiDevices(const QString &sysRoot, const QString &dev
 
 std::uint32_t locationIdOfUsbPath(const QString &usbPath)
 {
-    if (!NamedPort::isUsbPath(usbPath))
+    if (!PortSpec::isUsbPath(usbPath))
         return 0;
     const QStringList parts = usbPath.split(QLatin1Char('-'));
     QStringList numbers{parts.at(0)};
@@ -104,25 +104,25 @@ QString usbPathOfLocationId(std::uint32_t locationId)
     return bus + QLatin1Char('-') + digits.join(QLatin1Char('.'));
 }
 
-NamedPort usbPortOf(const FtdiDevice &chip, const QList<FtdiDevice> &attached)
+PortSpec usbPortOf(const FtdiDevice &chip, const QList<FtdiDevice> &attached)
 {
     const auto sameSerial = std::count_if(attached.cbegin(), attached.cend(), [&](const FtdiDevice &other) {
         return other.serialNumber == chip.serialNumber;
     });
     if (!chip.serialNumber.isEmpty() && sameSerial <= 1)
-        return NamedPort::usbSerial(chip.serialNumber);
+        return PortSpec::usbSerial(chip.serialNumber);
     if (!chip.port.isEmpty())
-        return NamedPort::usbPlace(chip.port);
-    return NamedPort::anyUsb();
+        return PortSpec::usbPlace(chip.port);
+    return PortSpec::anyUsb();
 }
 
-QList<FtdiDevice> chipsNamedBy(const NamedPort &name, const QList<FtdiDevice> &attached)
+QList<FtdiDevice> chipsNamedBy(const PortSpec &name, const QList<FtdiDevice> &attached)
 {
     QList<FtdiDevice> named;
     for (const FtdiDevice &chip : attached) {
-        if (name.kind() == NamedPort::Kind::AnyUsb
-            || (name.kind() == NamedPort::Kind::UsbSerial && chip.serialNumber == name.serialNumber())
-            || (name.kind() == NamedPort::Kind::UsbPlace && chip.port == name.usbPath()))
+        if (name.kind() == PortSpec::Kind::AnyUsb
+            || (name.kind() == PortSpec::Kind::UsbSerial && chip.serialNumber == name.serialNumber())
+            || (name.kind() == PortSpec::Kind::UsbPlace && chip.port == name.usbPath()))
             named << chip;
     }
     return named;

@@ -2,7 +2,7 @@
 // What Linux shows in sysfs about the FTDI USB devices attached, to say why
 // one cannot be opened. Without sysfs (on other systems) nothing is found.
 
-#include "ports/NamedPort.h"
+#include "ports/PortSpec.h"
 
 #include <QByteArray>
 #include <QList>
@@ -38,9 +38,9 @@ QString usbPathOfLocationId(std::uint32_t locationId);
 // How a chip among `attached` is named without ambiguity: by its serial
 // number where no other chip has the same, else by its USB path; plain
 // "usb" for a chip that has neither.
-NamedPort usbPortOf(const FtdiDevice &chip, const QList<FtdiDevice> &attached);
+PortSpec usbPortOf(const FtdiDevice &chip, const QList<FtdiDevice> &attached);
 // The chips among `attached` that `name` names: for plain "usb", all.
-QList<FtdiDevice> chipsNamedBy(const NamedPort &name, const QList<FtdiDevice> &attached);
+QList<FtdiDevice> chipsNamedBy(const PortSpec &name, const QList<FtdiDevice> &attached);
 
 // The FTDI devices (vendor 0403) in `sysRoot`/bus/usb/devices, with their
 // device nodes and serial ports under `devRoot`.

@@ -130,8 +130,8 @@ QList<FtdiDevice> DeclareDLL::attachedChips()
                 same = &seen;
         }
         if (!same && !chip.serialNumber.isEmpty()) {
-            const QList<FtdiDevice> bySerial = chipsNamedBy(NamedPort::usbSerial(chip.serialNumber), system);
-            const QList<FtdiDevice> listed = chipsNamedBy(NamedPort::usbSerial(chip.serialNumber), chips);
+            const QList<FtdiDevice> bySerial = chipsNamedBy(PortSpec::usbSerial(chip.serialNumber), system);
+            const QList<FtdiDevice> listed = chipsNamedBy(PortSpec::usbSerial(chip.serialNumber), chips);
             if (bySerial.size() == 1 && listed.size() == 1)
                 same = &*std::find_if(system.cbegin(), system.cend(),
                                       [&](const FtdiDevice &seen) { return seen.serialNumber == chip.serialNumber; });
@@ -174,7 +174,7 @@ void DeclareDLL::OpenUSBDevice(const QString &serialNumber, const QString &usbPa
         noteFailure(Texts::usbCannotChooseChip(m_library.fileName()));
         return;
     } else if (!usbPath.isEmpty()) {
-        const QList<FtdiDevice> there = chipsNamedBy(NamedPort::usbPlace(usbPath), attachedChips());
+        const QList<FtdiDevice> there = chipsNamedBy(PortSpec::usbPlace(usbPath), attachedChips());
         if (there.isEmpty()) {
             USBHandle = nullptr;
             noteFailure(Texts::usbNoChipAtPlace(usbPath));
@@ -227,9 +227,9 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, cons
     QList<FtdiDevice> devices = attachedFtdiDevices(m_sysRoot, m_devRoot);
     // Only the chip named matters; the others are not touched.
     if (byPlace)
-        devices = chipsNamedBy(NamedPort::usbPlace(usbPath), devices);
+        devices = chipsNamedBy(PortSpec::usbPlace(usbPath), devices);
     else if (bySerial)
-        devices = chipsNamedBy(NamedPort::usbSerial(serialNumber), devices);
+        devices = chipsNamedBy(PortSpec::usbSerial(serialNumber), devices);
     // No permission comes first: libftdi could not take over such a device either.
     for (const FtdiDevice &device : devices) {
         if (accessDenied(device.node)) {

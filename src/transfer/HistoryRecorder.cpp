@@ -24,13 +24,13 @@ HistoryRecorder::HistoryRecorder(TransferEngine &engine, FlashHistory &history, 
     connect(&engine, &TransferEngine::started, this, &HistoryRecorder::begin);
     connect(&engine, &TransferEngine::opened, this, &HistoryRecorder::portOpened);
     connect(&engine, &TransferEngine::finished, this,
-            [this] { end(HistoryEnding::Finished, m_engine.totalBytes(), QString()); });
+            [this] { end(EndingKind::Finished, m_engine.totalBytes(), QString()); });
     connect(&engine, &TransferEngine::stopped, this,
-            [this](qint64 delivered) { end(HistoryEnding::Stopped, delivered, QString()); });
+            [this](qint64 delivered) { end(EndingKind::Stopped, delivered, QString()); });
     connect(&engine, &TransferEngine::failed, this, &HistoryRecorder::failed);
     connect(&engine, &TransferEngine::programmingStarted, this, [this] { m_programming = true; });
     connect(&engine, &TransferEngine::abandoned, this, [this](qint64 delivered) {
-        end(HistoryEnding::Stopped, delivered, m_programming ? Texts::EndedInProgrammingWait : Texts::EndedWithProgram);
+        end(EndingKind::Stopped, delivered, m_programming ? Texts::EndedInProgrammingWait : Texts::EndedWithProgram);
     });
 }
 
@@ -72,26 +72,22 @@ void HistoryRecorder::fingerprintKnown(const NativePath &path, const FileIdentit
 
 void HistoryRecorder::failed(const TransferFailure &failure)
 {
-    switch (failure.kind) {
-    case TransferFailure::Kind::PortNotOpened:
-    case TransferFailure::Kind::UsbDriverMissing:
-    case TransferFailure::Kind::UsbNotOpened:
-        // Nothing was opened: no transfer to record.
+    if (failure.nothingOpened()) {
+        // No transfer to record.
         m_running = false;
         return;
-    default:
-        end(HistoryEnding::Failed, failure.delivered, failure.message);
     }
+    end(EndingKind::Failed, failure.delivered, failure.message);
 }
 
-void HistoryRecorder::end(const QString &ending, qint64 bytes, const QString &message)
+void HistoryRecorder::end(EndingKind ending, qint64 bytes, const QString &message)
 {
     if (!m_running)
         return;
     m_running = false;
     if (!m_opened)
         return;
-    m_row.ending = ending;
+    m_row.ending = Endings::historyWord(ending);
     m_row.bytes = bytes;
     m_row.seconds = m_engine.elapsed();
     m_row.message = message;
@@ -126,7 +122,7 @@ QString ftdiChipDescription(const QString &serialNumber, const QString &sysRoot,
 {
     QList<d2xx::FtdiDevice> chips = d2xx::attachedFtdiDevices(sysRoot, devRoot);
     if (!usbPath.isEmpty()) {
-        chips = d2xx::chipsNamedBy(NamedPort::usbPlace(usbPath), chips);
+        chips = d2xx::chipsNamedBy(PortSpec::usbPlace(usbPath), chips);
         if (chips.isEmpty())
             return QStringLiteral("USB %1").arg(usbPath);
     } else if (!serialNumber.isEmpty()) {

@@ -12,6 +12,7 @@
 
 #include "history/FlashHistory.h"
 
+#include "common/Ending.h"
 #include "common/NativePath.h"
 #include "firmware/RegularFile.h"
 
@@ -49,7 +50,7 @@ private:
     void begin();
     void portOpened();
     void failed(const TransferFailure &failure);
-    void end(const QString &ending, qint64 bytes, const QString &message);
+    void end(EndingKind ending, qint64 bytes, const QString &message);
     void sayUnwritable(const QString &why);
 
     TransferEngine &m_engine;

@@ -7,48 +7,88 @@
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
+#include "transfer/HistoryRecorder.h"
 #include "common/Formats.h"
 #include "ports/UsbDevices.h"
 
 #include <QFileInfo>
 
+struct Machine::OwnParts
+{
+    explicit OwnParts(const QString &deviceFolder)
+        : serial(deviceFolder)
+        , usb(library)
+    {
+    }
+    QtSerialControl serial;
+    d2xx::Library library;
+    DeclareDLL usb;
+    MonotonicClock clock;
+};
+
+namespace {
+SerialPlaces placesIn(const QString &deviceFolder)
+{
+    SerialPlaces places;
+    places.deviceFolder = deviceFolder;
+    return places;
+}
+}  // namespace
+
 Machine::Machine(const QString &port, const QString &deviceFolder, QObject *parent)
     : QObject(parent)
+    , m_own(std::make_unique<OwnParts>(deviceFolder))
+    , m_parts{m_own->serial, m_own->usb, m_own->clock, placesIn(deviceFolder)}
     , m_port(port)
-    , m_named(NamedPort::parse(port))
-    , m_deviceFolder(deviceFolder)
-    , m_serial(std::make_unique<QtSerialControl>(deviceFolder))
-    , m_library(std::make_unique<d2xx::Library>())
-    , m_usb(std::make_unique<DeclareDLL>(*m_library))
-    , m_clock(std::make_unique<MonotonicClock>())
-    , m_engine(std::make_unique<TransferEngine>(*m_serial, *m_usb, *m_clock))
+    , m_portSpec(PortSpec::parse(port))
+    , m_engine(std::make_unique<TransferEngine>(m_own->serial, m_own->usb, m_own->clock))
 {
     if (!overUsb()) {
-        if (m_named.kind() == NamedPort::Kind::DevicePath) {
-            m_serial->setPortDevice(m_named.devicePath());
-            m_serial->setPortName(m_named.devicePath());
+        QtSerialControl &serial = m_own->serial;
+        if (m_portSpec.kind() == PortSpec::Kind::DevicePath) {
+            serial.setPortDevice(m_portSpec.devicePath());
+            serial.setPortName(m_portSpec.devicePath());
         } else {
-            m_serial->setCommPort(m_named.comNumber());
+            serial.setCommPort(m_portSpec.comNumber());
         }
-        m_serial->setSettings(Texts::LineSettings);
+        serial.setSettings(Texts::LineSettings);
     }
-    m_serial->setStepHandler([this](const PortStep &s) { emit step(s); });
-    m_usb->setStepHandler([this](const PortStep &s) { emit step(s); });
+    m_own->serial.setStepHandler([this](const PortStep &s) { emit step(s); });
+    m_own->usb.setStepHandler([this](const PortStep &s) { emit step(s); });
+    connectEngine();
+}
+
+Machine::Machine(Parts parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+    , m_engine(std::make_unique<TransferEngine>(m_parts.serial, m_parts.usb, m_parts.clock))
+{
+    if (m_parts.history)
+        m_recorder = HistoryRecorder::attach(*m_engine, *m_parts.history, m_parts.program);
+    connectEngine();
+}
+
+void Machine::setPort(const PortSpec &port)
+{
+    m_portSpec = port;
+    m_port = port.text();
+}
+
+void Machine::connectEngine()
+{
     TransferEngine *engine = m_engine.get();
     connect(engine, &TransferEngine::opened, this, [this] {
-        if (overUsb() && !m_usb->deviceOpen())
+        if (overUsb() && !m_parts.usb.deviceOpen())
             return;  // the failure follows at once
         if (overUsb()) {
-            m_device = !m_named.usbPath().isEmpty() ? QStringLiteral("USB chip at ") + m_named.usbPath()
+            m_device = !m_portSpec.usbPath().isEmpty() ? QStringLiteral("USB chip at ") + m_portSpec.usbPath()
                 : !usbSerial().isEmpty()           ? QStringLiteral("USB chip ") + usbSerial()
                                                    : QStringLiteral("USB");
-        } else if (m_named.kind() == NamedPort::Kind::DevicePath) {
+        } else if (m_portSpec.kind() == PortSpec::Kind::DevicePath) {
             // The device behind a link such as /dev/serial/by-id/...
-            m_device = QFileInfo(m_named.devicePath()).canonicalFilePath();
+            m_device = QFileInfo(m_portSpec.devicePath()).canonicalFilePath();
         } else {
-            SerialPlaces places;
-            places.deviceFolder = m_deviceFolder;
-            const std::optional<PortInfo> info = PortNames(places).port(m_serial->commPort());
+            const std::optional<PortInfo> info = PortNames(m_parts.places).port(m_parts.serial.commPort());
             m_device = info ? info->device : QString();
         }
         emit opened();
@@ -65,6 +105,7 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
         e.delivered = m_engine->totalBytes();
         e.seconds = elapsed;
         e.wholeImage = true;
+        e.finishTime = time;
         end(e);
     });
     connect(engine, &TransferEngine::stopped, this, [this](qint64 delivered) {
@@ -81,21 +122,17 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
     });
     connect(engine, &TransferEngine::failed, this, [this](const TransferFailure &failure) {
         Ending e;
-        const bool nothingOpened = failure.kind == TransferFailure::Kind::PortNotOpened
-            || failure.kind == TransferFailure::Kind::UsbDriverMissing
-            || failure.kind == TransferFailure::Kind::UsbNotOpened;
-        e.kind = nothingOpened ? Ending::Kind::NotOpened : Ending::Kind::Failed;
+        e.kind = failure.nothingOpened() ? Ending::Kind::NotOpened : Ending::Kind::Failed;
         e.mayOpenSoon = failure.kind == TransferFailure::Kind::UsbNotOpened
             || (failure.kind == TransferFailure::Kind::PortNotOpened
                 && (failure.portError == CommError::Kind::NoPermission || failure.portError == CommError::Kind::Busy));
         e.message = failure.message;
+        e.failure = failure;
         if (failure.kind == TransferFailure::Kind::PortNotOpened && m_facts) {
             PortInfo port;
-            port.number = m_serial->commPort();
+            port.number = m_parts.serial.commPort();
             port.name = port.device = failure.device;
-            SerialPlaces places;
-            places.deviceFolder = m_deviceFolder;
-            for (const PortInfo &p : PortNames(places).ports())
+            for (const PortInfo &p : PortNames(m_parts.places).ports())
                 if (p.device == failure.device)
                     port = p;
             for (const QString &cause : PortObstacles::causes(*m_facts, port, PortObstacles::Situation::CannotOpen,
@@ -136,18 +173,21 @@ QString Machine::usbChipEntry(const d2xx::FtdiDevice &chip, const QList<d2xx::Ft
 
 bool Machine::start(const TransferJob &job)
 {
+    m_ended = false;
+    m_ending = Ending();
+    m_device.clear();
     TransferJob mine = job;
     mine.port = overUsb() ? TransferJob::Port::Usb : TransferJob::Port::Serial;
     mine.usbSerial = usbSerial();
-    mine.usbPath = m_named.usbPath();
-    mine.portName = m_named.devicePath();
-    const bool byPlainUsb = m_named.kind() == NamedPort::Kind::AnyUsb;
-    const bool bySerial = m_named.kind() == NamedPort::Kind::UsbSerial;
-    if ((byPlainUsb || bySerial) && m_usb->driverAvailable()) {
+    mine.usbPath = m_portSpec.usbPath();
+    mine.portName = m_portSpec.devicePath();
+    const bool byPlainUsb = m_portSpec.kind() == PortSpec::Kind::AnyUsb;
+    const bool bySerial = m_portSpec.kind() == PortSpec::Kind::UsbSerial;
+    if (!m_ownerChoosesChip && (byPlainUsb || bySerial) && m_parts.usb.driverAvailable()) {
         // The driver's device 0 is only right while it is the only chip, and
         // a serial number only while no other chip shares it.
-        const QList<d2xx::FtdiDevice> chips = m_usb->attachedChips();
-        const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(m_named, chips);
+        const QList<d2xx::FtdiDevice> chips = m_parts.usb.attachedChips();
+        const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(m_portSpec, chips);
         if (named.size() > 1) {
             QStringList entries;
             for (const d2xx::FtdiDevice &chip : named)

@@ -1,10 +1,14 @@
 #pragma once
-// One machine flashed on one port, without any window: the port's own
-// serial control or USB driver, a transfer engine and a clock, and the
-// ending told once in one form. Several machines flash at once in one
-// process, each with its own Machine, all on the one event loop.
+// One machine flashed on one port: the port's serial control or USB
+// driver, a transfer engine and a clock, and each transfer's ending told
+// once in one form. Both programs drive their transfers through it: the
+// command line with a Machine of its own pieces per port (several flash at
+// once in one process, all on the one event loop), the window with one
+// Machine on the pieces it keeps, pointed at the port of each Send.
 
-#include "ports/NamedPort.h"
+#include "common/Ending.h"
+#include "ports/PortNames.h"
+#include "ports/PortSpec.h"
 #include "ports/PortStep.h"
 #include "transfer/TransferEngine.h"
 
@@ -13,9 +17,11 @@
 #include <QString>
 #include <memory>
 
+class Clock;
 class DeclareDLL;
-class MonotonicClock;
-class QtSerialControl;
+class FlashHistory;
+class HistoryRecorder;
+class SerialControl;
 class SystemFacts;
 namespace d2xx {
 class Library;
@@ -29,7 +35,7 @@ class Machine : public QObject
 public:
     struct Ending
     {
-        enum class Kind { Finished, Failed, NotOpened, Stopped };
+        using Kind = EndingKind;
         Kind kind = Kind::Finished;
         QString message;       // the whole story; for Finished, the finish report
         QString statusLine;    // the short form
@@ -39,19 +45,48 @@ public:
         // NotOpened: refused for permissions or as busy, which a device that
         // has just appeared can be for a moment.
         bool mayOpenSoon = false;
+        FinishTime finishTime;     // Finished: as the finish report words it
+        TransferFailure failure;   // Failed and NotOpened: what the engine reported
+    };
+
+    // The pieces a transfer runs on, kept by an owner that sets them up
+    // itself: the window's serial control also serves its port scan and
+    // takes the operator's line settings.
+    struct Parts
+    {
+        SerialControl &serial;
+        DeclareDLL &usb;
+        Clock &clock;
+        SerialPlaces places;  // where the serial devices are found
+        // With a history, every transfer that opens its port is written
+        // there, and the row goes out before anything else hears of the
+        // ending (a message box about it waits for the operator).
+        FlashHistory *history = nullptr;
+        QString program;  // the history's "program" column
     };
 
     // `port`: "usb" (the only FTDI chip), "usb:SERIAL" (the chip of that
     // serial number), "usb@PATH" (the chip at that USB path) or
-    // "COM1".."COM9", as NamedPort reads them; serial devices are found in
+    // "COM1".."COM9", as PortSpec reads them; serial devices are found in
     // `deviceFolder`.
     Machine(const QString &port, const QString &deviceFolder, QObject *parent = nullptr);
+    // A machine on the owner's pieces; the owner sets up the serial control
+    // (port, line settings) and points the machine with setPort().
+    Machine(Parts parts, QObject *parent = nullptr);
     ~Machine() override;
 
+    // The port of the next start(); only between transfers.
+    void setPort(const PortSpec &port);
+    // The owner has asked the operator which USB chip is the machine, so
+    // start() does not refuse a plain "usb" among several chips itself.
+    void setOwnerChoosesChip(bool chooses) { m_ownerChoosesChip = chooses; }
+    // The recorder of the history given in Parts; none otherwise.
+    HistoryRecorder *recorder() const { return m_recorder; }
+
     QString port() const { return m_port; }
-    bool overUsb() const { return m_named.overUsb(); }
+    bool overUsb() const { return m_portSpec.overUsb(); }
     // The serial number of "usb:SERIAL"; empty otherwise.
-    QString usbSerial() const { return m_named.serialNumber(); }
+    QString usbSerial() const { return m_portSpec.serialNumber(); }
     // What is known of the system, to say what stands in the way of a
     // serial port that does not open (none: nothing is said).
     void setSystemFacts(const SystemFacts *facts) { m_facts = facts; }
@@ -66,7 +101,7 @@ public:
     // USB chip's node; empty before.
     QString device() const { return m_device; }
 
-    // Starts the transfer. False when it ended at once (ended() was told).
+    // Starts a transfer. False when it ended at once (ended() was told).
     bool start(const TransferJob &job);
     // Ctrl+C: a transfer under way stops after its chunk; in the programming
     // wait the wait is given up (the machine has the whole image).
@@ -89,18 +124,21 @@ signals:
     void step(const PortStep &step);
 
 private:
+    struct OwnParts;
+    void connectEngine();
     void end(Ending ending);
 
+    // The pieces of a machine that has its own (declared first: the
+    // engine below works on them).
+    std::unique_ptr<OwnParts> m_own;
+    Parts m_parts;
     QString m_port;
-    NamedPort m_named;
-    QString m_deviceFolder;
+    PortSpec m_portSpec;
     QString m_device;
     const SystemFacts *m_facts = nullptr;
+    bool m_ownerChoosesChip = false;
     bool m_ended = false;
     Ending m_ending;
-    std::unique_ptr<QtSerialControl> m_serial;
-    std::unique_ptr<d2xx::Library> m_library;
-    std::unique_ptr<DeclareDLL> m_usb;
-    std::unique_ptr<MonotonicClock> m_clock;
     std::unique_ptr<TransferEngine> m_engine;
+    HistoryRecorder *m_recorder = nullptr;
 };

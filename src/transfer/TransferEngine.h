@@ -87,6 +87,11 @@ struct TransferFailure
     {
         return kind == Kind::UsbDriverMissing || kind == Kind::UsbNotOpened || kind == Kind::UsbError;
     }
+    // The port or device never opened: nothing was sent.
+    bool nothingOpened() const
+    {
+        return kind == Kind::PortNotOpened || kind == Kind::UsbDriverMissing || kind == Kind::UsbNotOpened;
+    }
 };
 
 class TransferEngine : public QObject

@@ -46,7 +46,7 @@ HistoryRow sampleRow(const QString &file, const QString &message = {})
     row.sha256 = QString(64, QLatin1Char('a'));
     row.port = QStringLiteral("COM3");
     row.device = QStringLiteral("/dev/ttyUSB0, serial number A1");
-    row.ending = HistoryEnding::Finished;
+    row.ending = Endings::historyWord(EndingKind::Finished);
     row.bytes = 262404;
     row.seconds = 44.25;
     row.message = message;
@@ -255,10 +255,10 @@ void FlashHistoryTest::endings_eachLeaveTheirRow_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("ending");  // empty: no row
-    QTest::newRow("finished") << "finish" << HistoryEnding::Finished;
-    QTest::newRow("stopped") << "stop" << HistoryEnding::Stopped;
-    QTest::newRow("line hung up") << "hang up" << HistoryEnding::Failed;
-    QTest::newRow("program ended") << "abandon" << HistoryEnding::Stopped;
+    QTest::newRow("finished") << "finish" << Endings::historyWord(EndingKind::Finished);
+    QTest::newRow("stopped") << "stop" << Endings::historyWord(EndingKind::Stopped);
+    QTest::newRow("line hung up") << "hang up" << Endings::historyWord(EndingKind::Failed);
+    QTest::newRow("program ended") << "abandon" << Endings::historyWord(EndingKind::Stopped);
     QTest::newRow("port not there") << "no port" << QString();
 }
 

@@ -495,7 +495,8 @@ RecordingDesktop::RecordingDesktop()
 
 void RecordingDesktop::transferEnded(Ending ending, const QString &text, bool notify)
 {
-    const char *kind = ending == Ending::Finished ? "finished" : ending == Ending::Failed ? "failed" : "stopped";
+    // A port that did not open is a failure to the desktop.
+    const char *kind = ending == Ending::Finished ? "finished" : ending == Ending::Stopped ? "stopped" : "failed";
     calls << QStringLiteral("ended %1 %2 %3").arg(QLatin1String(kind), notify ? QStringLiteral("notify") : QStringLiteral("quiet"), text);
 }
 

@@ -8,22 +8,22 @@
 
 #include <QString>
 
-class NamedPort
+class PortSpec
 {
 public:
     enum class Kind { None, Com, AnyUsb, UsbSerial, UsbPlace, DevicePath };
 
-    NamedPort() = default;
-    static NamedPort com(int number);
-    static NamedPort anyUsb();
-    static NamedPort usbSerial(const QString &serialNumber);
-    static NamedPort usbPlace(const QString &usbPath);
-    static NamedPort devicePath(const QString &path);
+    PortSpec() = default;
+    static PortSpec com(int number);
+    static PortSpec anyUsb();
+    static PortSpec usbSerial(const QString &serialNumber);
+    static PortSpec usbPlace(const QString &usbPath);
+    static PortSpec devicePath(const QString &path);
 
     // The name as an operator writes it, letters in any case for "usb" and
     // "COM"; a serial number is taken exactly as given (spaces and letters of
     // any script included). Kind::None, with `*why` set, when it names no port.
-    static NamedPort parse(const QString &text, QString *why = nullptr);
+    static PortSpec parse(const QString &text, QString *why = nullptr);
     // Whether `usbPath` is a USB path: the bus and the ports on the way, as 1-1.2.
     static bool isUsbPath(const QString &usbPath);
 
@@ -43,15 +43,18 @@ public:
 
     // "COM3", "usb", "usb:A1B2C3D4", "usb@1-1.2", "/dev/ttyUSB0".
     QString text() const;
+    // Where a transfer goes, in a sentence: "the USB device", "the USB chip
+    // A1B2C3D4", "the USB chip at 1-1.2"; a serial port by its text().
+    QString destination() const;
     // text(), in single quotes where a shell would otherwise split it or
     // read a character of it: what to type after --port.
     QString shellWord() const;
 
-    bool operator==(const NamedPort &other) const
+    bool operator==(const PortSpec &other) const
     {
         return m_kind == other.m_kind && m_number == other.m_number && m_text == other.m_text;
     }
-    bool operator!=(const NamedPort &other) const { return !(*this == other); }
+    bool operator!=(const PortSpec &other) const { return !(*this == other); }
 
 private:
     Kind m_kind = Kind::None;

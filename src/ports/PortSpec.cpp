@@ -1,61 +1,61 @@
-#include "NamedPort.h"
+#include "PortSpec.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-NamedPort NamedPort::com(int number)
+PortSpec PortSpec::com(int number)
 {
-    NamedPort named;
+    PortSpec named;
     named.m_kind = Kind::Com;
     named.m_number = number;
     return named;
 }
 
-NamedPort NamedPort::anyUsb()
+PortSpec PortSpec::anyUsb()
 {
-    NamedPort named;
+    PortSpec named;
     named.m_kind = Kind::AnyUsb;
     return named;
 }
 
-NamedPort NamedPort::usbSerial(const QString &serialNumber)
+PortSpec PortSpec::usbSerial(const QString &serialNumber)
 {
-    NamedPort named;
+    PortSpec named;
     named.m_kind = Kind::UsbSerial;
     named.m_text = serialNumber;
     return named;
 }
 
-NamedPort NamedPort::usbPlace(const QString &usbPath)
+PortSpec PortSpec::usbPlace(const QString &usbPath)
 {
-    NamedPort named;
+    PortSpec named;
     named.m_kind = Kind::UsbPlace;
     named.m_text = usbPath;
     return named;
 }
 
-NamedPort NamedPort::devicePath(const QString &path)
+PortSpec PortSpec::devicePath(const QString &path)
 {
-    NamedPort named;
+    PortSpec named;
     named.m_kind = Kind::DevicePath;
     named.m_text = path;
     return named;
 }
 
-bool NamedPort::isUsbPath(const QString &usbPath)
+bool PortSpec::isUsbPath(const QString &usbPath)
 {
     static const QRegularExpression path(QStringLiteral("^[1-9][0-9]{0,2}-[1-9][0-9]{0,2}(\\.[1-9][0-9]{0,2}){0,6}$"));
     return path.match(usbPath).hasMatch();
 }
 
-NamedPort NamedPort::parse(const QString &text, QString *why)
+PortSpec PortSpec::parse(const QString &text, QString *why)
 {
     const QString given = text.trimmed();
     auto refuse = [&](const QString &reason) {
         if (why)
             *why = reason;
-        return NamedPort();
+        return PortSpec();
     };
     static const QRegularExpression comName(QStringLiteral("^COM([1-9])$"), QRegularExpression::CaseInsensitiveOption);
     if (given.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0)
@@ -88,12 +88,12 @@ NamedPort NamedPort::parse(const QString &text, QString *why)
     }
     const QRegularExpressionMatch com = comName.match(given);
     if (com.hasMatch())
-        return NamedPort::com(com.captured(1).toInt());
+        return PortSpec::com(com.captured(1).toInt());
     return refuse(QStringLiteral("--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path "
                                  "(as /dev/ttyUSB0), not \"%1\"").arg(text));
 }
 
-QString NamedPort::text() const
+QString PortSpec::text() const
 {
     switch (m_kind) {
     case Kind::None: return QString();
@@ -106,7 +106,17 @@ QString NamedPort::text() const
     return QString();
 }
 
-QString NamedPort::shellWord() const
+QString PortSpec::destination() const
+{
+    switch (m_kind) {
+    case Kind::AnyUsb: return QStringLiteral("the USB device");
+    case Kind::UsbSerial: return QStringLiteral("the USB chip %1").arg(m_text);
+    case Kind::UsbPlace: return QStringLiteral("the USB chip at %1").arg(m_text);
+    default: return text();
+    }
+}
+
+QString PortSpec::shellWord() const
 {
     const QString word = text();
     // Letters of any script are plain words to a shell; these are the
@@ -120,7 +130,7 @@ QString NamedPort::shellWord() const
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString NamedPort::stablePath(const QString &device, const QString &deviceFolder)
+QString PortSpec::stablePath(const QString &device, const QString &deviceFolder)
 {
     const QString target = QFileInfo(device).canonicalFilePath();
     if (target.isEmpty())
