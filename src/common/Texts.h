@@ -3,7 +3,7 @@
 //
 // The texts are written in English and shown in the operator's language
 // where a translation exists (translations/, loaded at start-up by
-// Translations.h); a text not yet translated shows in English. Constants are
+// common/Translations); a text not yet translated shows in English. Constants are
 // of the type Text, which looks the translation up each time it is shown, so
 // that a constant made before the translation was loaded still follows it.
 // Functions translate whole sentences with their placeholders. What stays a
@@ -19,12 +19,18 @@
 
 namespace Texts {
 
+// The translations of the texts here; tr() translates a text with parts.
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Texts)
+};
+
 // A text written in English that shows in the operator's language.
 class Text
 {
 public:
     constexpr explicit Text(const char *english) : m_english(english) {}
-    operator QString() const { return QCoreApplication::translate("Texts", m_english); }
+    operator QString() const { return Tr::tr(m_english); }
     QString toString() const { return *this; }
     template<typename... Args>
     QString arg(Args &&...args) const
@@ -51,8 +57,8 @@ inline const QString MakerWebAddress = QStringLiteral("www.quivex.example");
 
 // Start-up, on the terminal
 inline constexpr Text ProgramDescription{QT_TRANSLATE_NOOP("Texts", "Writes a new firmware image into a plotter's flash memory over USB or a serial\n"
-                   "port. A transfer goes on to its end when the terminal the program was started\n"
-                   "from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.")};
+                                                                    "port. A transfer goes on to its end when the terminal the program was started\n"
+                                                                    "from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.")};
 inline constexpr Text VersionOption{QT_TRANSLATE_NOOP("Texts", "Shows the program's name and version.")};
 // What --version prints, in the same form for both programs.
 inline QString versionLine(const QString &program, const QString &version)
@@ -60,7 +66,7 @@ inline QString versionLine(const QString &program, const QString &version)
     return QStringLiteral("%1 %2").arg(program, version);
 }
 inline constexpr Text NeedsGraphicalSession{QT_TRANSLATE_NOOP("Texts", "flash-firmware is a window program and needs a graphical session (DISPLAY or WAYLAND_DISPLAY); "
-                   "without one, try it on a virtual display: xvfb-run -a flash-firmware")};
+                                                                       "without one, try it on a virtual display: xvfb-run -a flash-firmware")};
 
 // Main window controls
 inline constexpr Text Exit{QT_TRANSLATE_NOOP("Texts", "E&xit")};
@@ -79,7 +85,7 @@ inline constexpr Text ProgressBarName{QT_TRANSLATE_NOOP("Texts", "Transfer progr
 // The sign in the status bar that leads to the messages, and their list.
 inline QString messageSign(int unread, const QString &latest)
 {
-    return QCoreApplication::translate("Texts", "%1 new: %2").arg(unread).arg(latest);
+    return Tr::tr("%1 new: %2").arg(unread).arg(latest);
 }
 inline constexpr Text MessageSignHelp{QT_TRANSLATE_NOOP("Texts", "Shows all messages (Ctrl+M)")};
 inline const QString MessagesShortcut = QStringLiteral("Ctrl+M");
@@ -103,20 +109,20 @@ inline constexpr Text UsingUsb{QT_TRANSLATE_NOOP("Texts", "Using USB Port")};
 inline constexpr Text PleaseSelectPort{QT_TRANSLATE_NOOP("Texts", "Please select a COM Port!")};
 inline QString usingSerialPort(const QString &port)
 {
-    return QCoreApplication::translate("Texts", "Using Serial Port on %1, 19200bps, Databits: 8, Stopbits: 2, RTS/CTS")
+    return Tr::tr("Using Serial Port on %1, 19200bps, Databits: 8, Stopbits: 2, RTS/CTS")
         .arg(port);
 }
 inline const QString LineSettings = QStringLiteral("19200,n,8,2");
 // A port the scan found but could not open, named after the count line.
 inline QString portNotPermitted(const QString &port, const QString &device, const QString &group)
 {
-    return QCoreApplication::translate("Texts", "%1 (%2) is there, but you may not open it: add your user to the group \"%3\" that "
-                          "owns it (sudo usermod -aG %3 $USER), then log in again.")
+    return Tr::tr("%1 (%2) is there, but you may not open it: add your user to the group \"%3\" that "
+                  "owns it (sudo usermod -aG %3 $USER), then log in again.")
         .arg(port, shown(device), group);
 }
 inline QString portBusy(const QString &port, const QString &device)
 {
-    return QCoreApplication::translate("Texts", "%1 (%2) is in use by another program.").arg(port, shown(device));
+    return Tr::tr("%1 (%2) is in use by another program.").arg(port, shown(device));
 }
 // What is behind a COM name: the port list's tooltips, the command line's
 // port list. `name` is the path that gave the port its number.
@@ -124,15 +130,15 @@ inline QString portDetails(const QString &device, const QString &name, const QSt
                            const QString &manufacturer, const QString &serialNumber, const QString &usbPath = {})
 {
     QStringList lines{name == device ? shown(device)
-                                     : QCoreApplication::translate("Texts", "%1 (linked as %2)").arg(shown(device), shown(name))};
+                                     : Tr::tr("%1 (linked as %2)").arg(shown(device), shown(name))};
     if (!description.isEmpty())
         lines << shown(description);
     if (!manufacturer.isEmpty())
-        lines << QCoreApplication::translate("Texts", "Maker: %1").arg(shown(manufacturer));
+        lines << Tr::tr("Maker: %1").arg(shown(manufacturer));
     if (!serialNumber.isEmpty())
-        lines << QCoreApplication::translate("Texts", "Serial number: %1").arg(shown(serialNumber));
+        lines << Tr::tr("Serial number: %1").arg(shown(serialNumber));
     if (!usbPath.isEmpty())
-        lines << QCoreApplication::translate("Texts", "USB path: %1").arg(shown(usbPath));
+        lines << Tr::tr("USB path: %1").arg(shown(usbPath));
     return lines.join(QLatin1Char('\n'));
 }
 // How COM names reach devices on Linux (for --help and the like).
@@ -156,23 +162,23 @@ inline constexpr Text ProgrammingText{QT_TRANSLATE_NOOP("Texts", "Flash memory i
 // Failures of a transfer: the message box, then the progress line.
 inline QString fileCannotBeRead(const QString &path, const QString &reason)
 {
-    return QCoreApplication::translate("Texts", "The firmware file \"%1\" cannot be read: %2.").arg(shown(path), reason);
+    return Tr::tr("The firmware file \"%1\" cannot be read: %2.").arg(shown(path), reason);
 }
 inline QString transferStoppedAt(qint64 sent, qint64 total)
 {
-    return QCoreApplication::translate("Texts", "The transfer stopped after %1 of %2 bytes: the machine does not have the whole "
-                          "firmware. Check the connection and send the file again.")
+    return Tr::tr("The transfer stopped after %1 of %2 bytes: the machine does not have the whole "
+                  "firmware. Check the connection and send the file again.")
         .arg(sent)
         .arg(total);
 }
 inline QString transferFailedAt(qint64 sent, qint64 total)
 {
-    return QCoreApplication::translate("Texts", "Transfer failed after %1 of %2 bytes!").arg(sent).arg(total);
+    return Tr::tr("Transfer failed after %1 of %2 bytes!").arg(sent).arg(total);
 }
 inline QString fileChanged(const QString &path, qint64 sent, qint64 checked)
 {
-    return QCoreApplication::translate("Texts", "The firmware file \"%1\" changed while it was sent: %2 bytes were sent, the check "
-                          "found %3. Send the file again.")
+    return Tr::tr("The firmware file \"%1\" changed while it was sent: %2 bytes were sent, the check "
+                  "found %3. Send the file again.")
         .arg(shown(path))
         .arg(sent)
         .arg(checked);
@@ -183,21 +189,21 @@ inline constexpr Text NothingSentFileChanged{QT_TRANSLATE_NOOP("Texts", "Nothing
 inline constexpr Text NothingSentFileUnreadable{QT_TRANSLATE_NOOP("Texts", "Nothing was sent: the firmware file cannot be read.")};
 inline QString lineTakesNothing(const QString &port, qint64 waiting, double seconds)
 {
-    return QCoreApplication::translate("Texts", "%1 took no data for %2 seconds while %3 bytes waited: the port, or the adapter or "
-                          "cable behind it, does not pass data on.")
+    return Tr::tr("%1 took no data for %2 seconds while %3 bytes waited: the port, or the adapter or "
+                  "cable behind it, does not pass data on.")
         .arg(shown(port), QString::number(seconds, 'f', 1))
         .arg(waiting);
 }
 inline constexpr Text PortClosed{QT_TRANSLATE_NOOP("Texts", "the port was closed")};
 inline QString portNotOpened(const QString &port)
 {
-    return QCoreApplication::translate("Texts", "%1 could not be opened! Nothing was sent.").arg(shown(port));
+    return Tr::tr("%1 could not be opened! Nothing was sent.").arg(shown(port));
 }
 inline QString usbLibraryUnusable(const QString &file, const QString &reason)
 {
-    return QCoreApplication::translate("Texts", "The USB driver library %1 cannot be used (%2). The machine's USB driver library "
-                          "(FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package "
-                          "libftdi1-2).")
+    return Tr::tr("The USB driver library %1 cannot be used (%2). The machine's USB driver library "
+                  "(FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package "
+                  "libftdi1-2).")
         .arg(file, reason);
 }
 inline constexpr Text UsbLibraryMissingLine{QT_TRANSLATE_NOOP("Texts", "USB driver library missing! Nothing was sent.")};
@@ -206,14 +212,14 @@ inline constexpr Text UsbLibraryMissingLine{QT_TRANSLATE_NOOP("Texts", "USB driv
 // what the driver reported, as "FT_Open returned 2, FT_DEVICE_NOT_FOUND".
 inline QString usbNoDevice(const QString &detail)
 {
-    return QCoreApplication::translate("Texts", "No FTDI USB device was found (%1). Is the machine connected by its USB cable and "
-                          "switched on?")
+    return Tr::tr("No FTDI USB device was found (%1). Is the machine connected by its USB cable and "
+                  "switched on?")
         .arg(detail);
 }
 // `device` begins a sentence: "The USB device /dev/bus/usb/001/002".
 inline QString usbInUse(const QString &device, const QString &detail)
 {
-    return QCoreApplication::translate("Texts", "%1 is in use by another program (%2). Close the program that holds it and try again.")
+    return Tr::tr("%1 is in use by another program (%2). Close the program that holds it and try again.")
         .arg(shown(device), detail);
 }
 // The udev rule that the program's package installs (packaging/).
@@ -224,67 +230,63 @@ inline const QString UsbUdevRule =
 inline QString usbNoPermission(const QString &device, const QString &detail, const QString &group)
 {
     if (group.isEmpty())
-        return QCoreApplication::translate(
-                   "Texts",
-                   "Permission denied on %1 (%2). Give the user access with the udev rule\n%3\n(the program's "
-                   "package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in "
-                   "a file under /etc/udev/rules.d/), then run \"sudo udevadm control --reload && sudo udevadm "
-                   "trigger\" or plug the machine in again.")
+        return Tr::tr("Permission denied on %1 (%2). Give the user access with the udev rule\n%3\n(the program's "
+                      "package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in "
+                      "a file under /etc/udev/rules.d/), then run \"sudo udevadm control --reload && sudo udevadm "
+                      "trigger\" or plug the machine in again.")
             .arg(shown(device), detail, UsbUdevRule);
-    return QCoreApplication::translate(
-               "Texts",
-               "Permission denied on %1 (%2). Give the user access with the udev rule\n%3\n(the program's package "
-               "installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under "
-               "/etc/udev/rules.d/), then run \"sudo udevadm control --reload && sudo udevadm trigger\" or plug the "
-               "machine in again, or make the user a member of the group \"%4\", which owns the device, and log in "
-               "again.")
+    return Tr::tr("Permission denied on %1 (%2). Give the user access with the udev rule\n%3\n(the program's package "
+                  "installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under "
+                  "/etc/udev/rules.d/), then run \"sudo udevadm control --reload && sudo udevadm trigger\" or plug the "
+                  "machine in again, or make the user a member of the group \"%4\", which owns the device, and log in "
+                  "again.")
         .arg(shown(device), detail, UsbUdevRule, group);
 }
 // `chip` as "FTDI 0403:6001 at USB port 1-1"; `ports` as " (it shows as
 // /dev/ttyUSB0)" or empty.
 inline QString usbHeldBySerialDriver(const QString &chip, const QString &ports)
 {
-    return QCoreApplication::translate("Texts", "The machine's USB chip (%1) is held by the kernel's serial driver ftdi_sio%2, and FTDI's "
-                          "D2XX library cannot open it while that driver holds it.")
+    return Tr::tr("The machine's USB chip (%1) is held by the kernel's serial driver ftdi_sio%2, and FTDI's "
+                  "D2XX library cannot open it while that driver holds it.")
         .arg(shown(chip), shown(ports));
 }
 // `devices` lists them, as "0403:6001 at USB port 1-1, held by ftdi_sio; ...".
 inline QString usbHeldAmongSeveral(qsizetype count, const QString &devices)
 {
-    return QCoreApplication::translate("Texts", "FTDI's D2XX library cannot open a USB chip while the kernel's serial driver ftdi_sio "
-                          "holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the "
-                          "machine, so none is taken from that driver. Unplug the other FTDI devices and send "
-                          "again.")
+    return Tr::tr("FTDI's D2XX library cannot open a USB chip while the kernel's serial driver ftdi_sio "
+                  "holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the "
+                  "machine, so none is taken from that driver. Unplug the other FTDI devices and send "
+                  "again.")
         .arg(count)
         .arg(shown(devices));
 }
 inline QString usbLibftdiUnusable(const QString &reason)
 {
-    return QCoreApplication::translate("Texts", "libftdi, which takes the chip over from that driver, cannot be used (%1). Install it "
-                          "(Debian package libftdi1-2) and send again, or unload the driver with \"sudo rmmod "
-                          "ftdi_sio\" and send again.")
+    return Tr::tr("libftdi, which takes the chip over from that driver, cannot be used (%1). Install it "
+                  "(Debian package libftdi1-2) and send again, or unload the driver with \"sudo rmmod "
+                  "ftdi_sio\" and send again.")
         .arg(reason);
 }
 inline QString usbLibftdiFailedToo(const QString &reason)
 {
-    return QCoreApplication::translate("Texts", "libftdi could not take it over either: %1").arg(reason);
+    return Tr::tr("libftdi could not take it over either: %1").arg(reason);
 }
 inline QString usbNotOpened(const QString &detail)
 {
-    return QCoreApplication::translate("Texts", "The USB device could not be opened (%1).").arg(detail);
+    return Tr::tr("The USB device could not be opened (%1).").arg(detail);
 }
 inline QString usbNotSetUp(const QString &detail)
 {
-    return QCoreApplication::translate("Texts", "The USB device was opened but could not be set up (%1).").arg(detail);
+    return Tr::tr("The USB device was opened but could not be set up (%1).").arg(detail);
 }
 inline constexpr Text UsbFlooded{QT_TRANSLATE_NOOP("Texts", "The machine kept sending data that nothing reads.")};
 inline QString usbShortWrite(qint64 taken, qint64 chunk)
 {
-    return QCoreApplication::translate("Texts", "The machine took only %1 of %2 bytes of a chunk.").arg(taken).arg(chunk);
+    return Tr::tr("The machine took only %1 of %2 bytes of a chunk.").arg(taken).arg(chunk);
 }
 inline QString fileNameTooLong(int maxLength, const QString &path)
 {
-    return QCoreApplication::translate("Texts", "The file name is longer than %1 characters:\n%2")
+    return Tr::tr("The file name is longer than %1 characters:\n%2")
         .arg(maxLength)
         .arg(shown(path));
 }
@@ -294,7 +296,7 @@ inline constexpr Text FileChangedWhileRead{QT_TRANSLATE_NOOP("Texts", "it change
 // Why a path that names no regular file is refused; `kind` says what it names.
 inline QString notARegularFile(const QString &kind)
 {
-    return QCoreApplication::translate("Texts", "it is %1, not a regular file; only a regular file can be sent").arg(kind);
+    return Tr::tr("it is %1, not a regular file; only a regular file can be sent").arg(kind);
 }
 inline constexpr Text KindFolder{QT_TRANSLATE_NOOP("Texts", "a folder")};
 inline constexpr Text KindNamedPipe{QT_TRANSLATE_NOOP("Texts", "a named pipe (FIFO)")};
@@ -332,44 +334,44 @@ inline QString portSummary(const QString &port, const QString &device, const QSt
     if (!description.isEmpty())
         parts << shown(description);
     if (!serialNumber.isEmpty())
-        parts << QCoreApplication::translate("Texts", "serial %1").arg(shown(serialNumber));
+        parts << Tr::tr("serial %1").arg(shown(serialNumber));
     return QStringLiteral("%1 (%2)").arg(port, parts.join(QStringLiteral(", ")));
 }
 inline QString portPluggedIn(const QString &summary)
 {
-    return QCoreApplication::translate("Texts", "%1 was plugged in.").arg(summary);
+    return Tr::tr("%1 was plugged in.").arg(summary);
 }
 inline QString portUnplugged(const QString &summary)
 {
-    return QCoreApplication::translate("Texts", "%1 was unplugged.").arg(summary);
+    return Tr::tr("%1 was unplugged.").arg(summary);
 }
 // The status line while the chosen port's adapter is unplugged.
 inline QString chosenPortUnplugged(const QString &port)
 {
-    return QCoreApplication::translate("Texts", "%1 is unplugged! Plug it in again or choose another port.").arg(port);
+    return Tr::tr("%1 is unplugged! Plug it in again or choose another port.").arg(port);
 }
 // What stands in a port's way, with the remedy.
 inline QString modemManagerInTheWay(const QString &device)
 {
-    return QCoreApplication::translate("Texts", "ModemManager is running and probes new serial adapters such as %1 with modem commands, "
-                          "holding the port meanwhile. Keep it away from the adapter with the udev rule "
-                          "ENV{ID_MM_DEVICE_IGNORE}=\"1\" (the program's package sets it for the machine's FTDI "
-                          "chip 0403:6001), or stop it with \"sudo systemctl stop ModemManager\" if no modem is "
-                          "used.")
+    return Tr::tr("ModemManager is running and probes new serial adapters such as %1 with modem commands, "
+                  "holding the port meanwhile. Keep it away from the adapter with the udev rule "
+                  "ENV{ID_MM_DEVICE_IGNORE}=\"1\" (the program's package sets it for the machine's FTDI "
+                  "chip 0403:6001), or stop it with \"sudo systemctl stop ModemManager\" if no modem is "
+                  "used.")
         .arg(shown(device));
 }
 inline QString brlttyInTheWay(const QString &device, const QString &chip)
 {
-    return QCoreApplication::translate("Texts", "BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille "
-                          "displays, which makes the port vanish. If no braille display is used: \"sudo systemctl "
-                          "mask brltty-udev.service brltty.service\" (or remove the brltty package), then plug the "
-                          "adapter in again.")
+    return Tr::tr("BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille "
+                  "displays, which makes the port vanish. If no braille display is used: \"sudo systemctl "
+                  "mask brltty-udev.service brltty.service\" (or remove the brltty package), then plug the "
+                  "adapter in again.")
         .arg(shown(device), chip);
 }
 inline QString groupAddedAfterLogin(const QString &group)
 {
-    return QCoreApplication::translate("Texts", "You were added to the group \"%1\" after this login session started: log out and in "
-                          "again.")
+    return Tr::tr("You were added to the group \"%1\" after this login session started: log out and in "
+                  "again.")
         .arg(group);
 }
 // Why a port cannot be opened when its lock file names one program while
@@ -378,21 +380,21 @@ inline QString groupAddedAfterLogin(const QString &group)
 inline QString lockNamesAnotherProgram(const QString &lockFile, const QString &named, qint64 pid,
                                        const QString &running)
 {
-    return QCoreApplication::translate("Texts", "the port is in use by process %1, which now runs %2, though the lock file %3 names %4; "
-                          "if %4 has ended, delete the lock file")
+    return Tr::tr("the port is in use by process %1, which now runs %2, though the lock file %3 names %4; "
+                  "if %4 has ended, delete the lock file")
         .arg(QString::number(pid), shown(running), shown(lockFile), shown(named));
 }
 inline QString portHeldByProcess(const QString &device, const QString &program, qint64 pid)
 {
-    return QCoreApplication::translate("Texts", "%1 is held by %2 (process %3).")
-        .arg(shown(device), program.isEmpty() ? QCoreApplication::translate("Texts", "another program") : shown(program))
+    return Tr::tr("%1 is held by %2 (process %3).")
+        .arg(shown(device), program.isEmpty() ? Tr::tr("another program") : shown(program))
         .arg(pid);
 }
 
 // Desktop buses
 inline QString sessionBusIgnored(const QString &address)
 {
-    return QCoreApplication::translate("Texts", "The session bus at %1 does not answer in time; the window starts without accessibility.")
+    return Tr::tr("The session bus at %1 does not answer in time; the window starts without accessibility.")
         .arg(address);
 }
 
@@ -400,128 +402,128 @@ inline QString sessionBusIgnored(const QString &address)
 // it. `detail` as "FT_Write returned 4, FT_IO_ERROR".
 inline QString usbPollFailed(const QString &detail)
 {
-    return QCoreApplication::translate("Texts", "Asking the USB device for its status failed (%1).").arg(detail);
+    return Tr::tr("Asking the USB device for its status failed (%1).").arg(detail);
 }
 inline QString usbWriteFailed(qint64 bytes, const QString &detail)
 {
-    return QCoreApplication::translate("Texts", "Writing %1 bytes to the USB device failed (%2).").arg(bytes).arg(detail);
+    return Tr::tr("Writing %1 bytes to the USB device failed (%2).").arg(bytes).arg(detail);
 }
 // `setUpFailure` is a whole sentence, as usbNotSetUp() gives.
 inline QString usbSetUpFailedEarlier(const QString &setUpFailure)
 {
-    return QCoreApplication::translate("Texts", "Earlier, when the transfer began: %1 Sending went on all the same.").arg(setUpFailure);
+    return Tr::tr("Earlier, when the transfer began: %1 Sending went on all the same.").arg(setUpFailure);
 }
 
 // USB: several FTDI chips attached. `chip` lines as usbChipLine() gives.
 inline QString usbChipLine(const QString &description, const QString &serialNumber, const QString &usbPath)
 {
-    QString line = description.isEmpty() ? QCoreApplication::translate("Texts", "FTDI chip") : shown(description);
-    line += QCoreApplication::translate("Texts", ", serial number %1")
-                .arg(serialNumber.isEmpty() ? QCoreApplication::translate("Texts", "(none)") : shown(serialNumber));
+    QString line = description.isEmpty() ? Tr::tr("FTDI chip") : shown(description);
+    line += Tr::tr(", serial number %1")
+                .arg(serialNumber.isEmpty() ? Tr::tr("(none)") : shown(serialNumber));
     if (!usbPath.isEmpty())
-        line += QCoreApplication::translate("Texts", ", USB path %1").arg(shown(usbPath));
+        line += Tr::tr(", USB path %1").arg(shown(usbPath));
     return line;
 }
 inline constexpr Text ChooseUsbChipTitle{QT_TRANSLATE_NOOP("Texts", "QVX - Flash Firmware - USB Port")};
 inline constexpr Text ChooseUsbChip{QT_TRANSLATE_NOOP("Texts", "Several FTDI USB chips are attached. Which one is the machine? The firmware goes only to the "
-                   "chip chosen here.")};
+                                                               "chip chosen here.")};
 inline QString usbSeveralChips(qsizetype count, const QString &chips)
 {
-    return QCoreApplication::translate("Texts", "%1 FTDI USB chips are attached, and it is not known which one is the machine, so "
-                          "nothing was sent. Name the machine's chip by its serial number with --port "
-                          "usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:\n%2")
+    return Tr::tr("%1 FTDI USB chips are attached, and it is not known which one is the machine, so "
+                  "nothing was sent. Name the machine's chip by its serial number with --port "
+                  "usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:\n%2")
         .arg(count)
         .arg(chips);
 }
 inline QString usbSerialShared(const QString &serialNumber, qsizetype count, const QString &chips)
 {
-    return QCoreApplication::translate("Texts", "%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the "
-                          "machine, and nothing was sent. Name the machine's chip by its USB path with --port "
-                          "usb@PATH:\n%3")
+    return Tr::tr("%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the "
+                  "machine, and nothing was sent. Name the machine's chip by its USB path with --port "
+                  "usb@PATH:\n%3")
         .arg(count)
         .arg(serialNumber, chips);
 }
 inline QString usbNoChipAtPlace(const QString &usbPath)
 {
-    return QCoreApplication::translate("Texts", "No FTDI USB chip is plugged in at USB path %1. Is the machine connected there by its "
-                          "USB cable and switched on?")
+    return Tr::tr("No FTDI USB chip is plugged in at USB path %1. Is the machine connected there by its "
+                  "USB cable and switched on?")
         .arg(usbPath);
 }
 inline QString usbPlaceWithoutLocation(const QString &usbPath)
 {
-    return QCoreApplication::translate("Texts", "The FTDI USB chip at USB path %1 cannot be opened by its place: the driver library "
-                          "names places only up to bus and port 15.")
+    return Tr::tr("The FTDI USB chip at USB path %1 cannot be opened by its place: the driver library "
+                  "names places only up to bus and port 15.")
         .arg(usbPath);
 }
 inline QString usbChipNotFound(const QString &serialNumber, const QString &detail)
 {
-    return QCoreApplication::translate("Texts", "No FTDI USB chip with the serial number %1 is attached (%2). Is the machine connected "
-                          "by its USB cable and switched on?")
+    return Tr::tr("No FTDI USB chip with the serial number %1 is attached (%2). Is the machine connected "
+                  "by its USB cable and switched on?")
         .arg(shown(serialNumber), detail);
 }
 inline QString usbCannotChooseChip(const QString &library)
 {
-    return QCoreApplication::translate("Texts", "The USB driver library %1 cannot open a chip by its serial number or its place (it "
-                          "lacks FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.")
+    return Tr::tr("The USB driver library %1 cannot open a chip by its serial number or its place (it "
+                  "lacks FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.")
         .arg(library);
 }
 inline constexpr Text UsbChipCannotBeNamed{QT_TRANSLATE_NOOP("Texts", "The chip chosen has neither a serial number of its own nor a known USB path, so it cannot be "
-                   "told from the others. Unplug the other FTDI USB chips and send again.")};
+                                                                      "told from the others. Unplug the other FTDI USB chips and send again.")};
 inline constexpr Text ChosenUsbChipGone{QT_TRANSLATE_NOOP("Texts", "The FTDI USB chip chosen before is no longer attached. Which one is the machine now?")};
 // A library loaded at run time (RuntimeLibrary) that cannot serve
 inline QString libraryCannotBeLoaded(const QString &library, const QString &reason)
 {
-    return QCoreApplication::translate("Texts", "%1 cannot be loaded: %2").arg(library, reason);
+    return Tr::tr("%1 cannot be loaded: %2").arg(library, reason);
 }
 inline QString libraryLacks(const QString &library, const QStringList &functions)
 {
-    return QCoreApplication::translate("Texts", "%1 lacks %2").arg(library, functions.join(QStringLiteral(", ")));
+    return Tr::tr("%1 lacks %2").arg(library, functions.join(QStringLiteral(", ")));
 }
 
 // The image's fingerprint and the one its maker published
 inline QString fingerprintLine(const QString &sha256)
 {
-    return QCoreApplication::translate("Texts", "SHA-256: %1").arg(sha256);
+    return Tr::tr("SHA-256: %1").arg(sha256);
 }
 inline QString fingerprintMismatch(const QString &file, const QString &actual, const QString &source,
                                    const QString &expected)
 {
-    return QCoreApplication::translate("Texts", "The SHA-256 of %1 is\n%2\nbut %3 gives\n%4\nThis is not the image that was published.")
+    return Tr::tr("The SHA-256 of %1 is\n%2\nbut %3 gives\n%4\nThis is not the image that was published.")
         .arg(shown(file), actual, shown(source), expected);
 }
 inline QString fingerprintMatches(const QString &checksumFile)
 {
-    return QCoreApplication::translate("Texts", "The SHA-256 matches %1.").arg(shown(checksumFile));
+    return Tr::tr("The SHA-256 matches %1.").arg(shown(checksumFile));
 }
 inline const QString ExpectedOption = QStringLiteral("--expect-sha256");
 inline QString checksumFileUnusable(const QString &checksumFile, const QString &problem)
 {
-    return QCoreApplication::translate("Texts", "The checksum file %1 cannot be used: %2").arg(shown(checksumFile), problem);
+    return Tr::tr("The checksum file %1 cannot be used: %2").arg(shown(checksumFile), problem);
 }
 inline QString checksumLineNotUnderstood(int line)
 {
-    return QCoreApplication::translate("Texts", "line %1 is not a SHA-256 line (\"HASH  NAME\", \"SHA256 (NAME) = HASH\" or the hash alone)")
+    return Tr::tr("line %1 is not a SHA-256 line (\"HASH  NAME\", \"SHA256 (NAME) = HASH\" or the hash alone)")
         .arg(line);
 }
 inline constexpr Text ChecksumFileHoldsNoChecksum{QT_TRANSLATE_NOOP("Texts", "it holds no checksum")};
 inline constexpr Text ChecksumFileTooLarge{QT_TRANSLATE_NOOP("Texts", "it is far too large for a checksum file")};
 inline QString checksumFileLacksName(const QString &name)
 {
-    return QCoreApplication::translate("Texts", "it has no line for %1").arg(shown(name));
+    return Tr::tr("it has no line for %1").arg(shown(name));
 }
 inline QString checksumFileNamesOtherFile(const QString &named, const QString &image)
 {
-    return QCoreApplication::translate("Texts", "it is for %1, not for %2").arg(named, image);
+    return Tr::tr("it is for %1, not for %2").arg(named, image);
 }
 inline QString linkCannotBeFollowed(const QString &target, const QString &reason)
 {
-    return QCoreApplication::translate("Texts", "it is a link to %1, which cannot be reached: %2").arg(target, reason);
+    return Tr::tr("it is a link to %1, which cannot be reached: %2").arg(target, reason);
 }
 inline constexpr Text SendAnyway{QT_TRANSLATE_NOOP("Texts", "Send it anyway?")};
 inline QString fingerprintStillComputed(const QString &file)
 {
-    return QCoreApplication::translate("Texts", "The SHA-256 of %1 is still being computed, to compare it with the checksum file "
-                          "beside it. Press Send again in a moment.")
+    return Tr::tr("The SHA-256 of %1 is still being computed, to compare it with the checksum file "
+                  "beside it. Press Send again in a moment.")
         .arg(shown(file));
 }
 
@@ -536,7 +538,7 @@ inline constexpr Text HistoryOpenFolder{QT_TRANSLATE_NOOP("Texts", "Open Folder"
 inline constexpr Text HistoryClose{QT_TRANSLATE_NOOP("Texts", "Close")};
 inline QString historyUnwritable(const QString &file, const QString &reason)
 {
-    return QCoreApplication::translate("Texts", "The flash history %1 cannot be written (%2); flashing goes on without it.")
+    return Tr::tr("The flash history %1 cannot be written (%2); flashing goes on without it.")
         .arg(file, reason);
 }
 // The history window's columns, endings and notes
@@ -558,39 +560,39 @@ inline constexpr Text HistoryFilter{QT_TRANSLATE_NOOP("Texts", "Filter by file, 
 inline constexpr Text HistoryReading{QT_TRANSLATE_NOOP("Texts", "Reading the flash history...")};
 inline QString historyBytesOf(qint64 bytes, qint64 size)
 {
-    return QCoreApplication::translate("Texts", "%1 of %2 bytes").arg(bytes).arg(size);
+    return Tr::tr("%1 of %2 bytes").arg(bytes).arg(size);
 }
 inline QString historyLatestOnly(int shown, const QString &file)
 {
-    return QCoreApplication::translate("Texts", "The latest %1 transfers of %2.").arg(shown).arg(file);
+    return Tr::tr("The latest %1 transfers of %2.").arg(shown).arg(file);
 }
 // Why the flash history is not written or read (said after the file's name).
 inline QString historyFolderNotMade(const QString &folder, const QString &reason)
 {
-    return QCoreApplication::translate("Texts", "the folder %1 cannot be made: %2").arg(folder, reason);
+    return Tr::tr("the folder %1 cannot be made: %2").arg(folder, reason);
 }
 inline constexpr Text HistoryIsLink{QT_TRANSLATE_NOOP("Texts", "it is a symbolic link, which is not followed")};
 inline constexpr Text HistoryNotRegularFile{QT_TRANSLATE_NOOP("Texts", "it is not a regular file")};
 inline QString historyOfAnotherUser(uint owner)
 {
-    return QCoreApplication::translate("Texts", "it belongs to another user (user id %1)").arg(owner);
+    return Tr::tr("it belongs to another user (user id %1)").arg(owner);
 }
 inline QString historyLocked(int seconds)
 {
-    return QCoreApplication::translate("Texts", "another program held it locked for %1 seconds").arg(seconds);
+    return Tr::tr("another program held it locked for %1 seconds").arg(seconds);
 }
 inline constexpr Text HistoryPartlyWritten{QT_TRANSLATE_NOOP("Texts", "the disk took only part of the row")};
 inline QString historyTooSlow(int seconds)
 {
-    return QCoreApplication::translate("Texts", "the disk did not take the row within %1 seconds").arg(seconds);
+    return Tr::tr("the disk did not take the row within %1 seconds").arg(seconds);
 }
 inline QString historyUnreadable(const QString &file, const QString &reason)
 {
-    return QCoreApplication::translate("Texts", "The flash history %1 cannot be read: %2").arg(file, reason);
+    return Tr::tr("The flash history %1 cannot be read: %2").arg(file, reason);
 }
 inline QString historyEmpty(const QString &file)
 {
-    return QCoreApplication::translate("Texts", "No transfer has been recorded yet in %1.").arg(file);
+    return Tr::tr("No transfer has been recorded yet in %1.").arg(file);
 }
 inline constexpr Text EndedWithProgram{QT_TRANSLATE_NOOP("Texts", "The program ended during the transfer.")};
 inline constexpr Text EndedInProgrammingWait{QT_TRANSLATE_NOOP("Texts", "The program ended during the programming wait; the machine had the whole image.")};
