@@ -264,10 +264,10 @@
         <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
 port. A transfer goes on to its end when the terminal the program was started
 from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.</source>
-        <translation>Schreibt ein neues Firmware-Abbild über USB oder eine serielle Schnittstelle in
-den Flash-Speicher eines Plotters. Eine Übertragung läuft bis zu ihrem Ende weiter,
-wenn das Terminal geschlossen wird, aus dem das Programm gestartet wurde (SIGHUP);
-nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translation>
+        <translation>Schreibt ein neues Firmware-Abbild über USB oder eine serielle Schnittstelle
+in den Flash-Speicher eines Plotters. Eine Übertragung läuft bis zu ihrem Ende
+weiter, wenn das Terminal geschlossen wird, aus dem das Programm gestartet
+wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translation>
     </message>
     <message>
         <source>Shows the program&apos;s name and version.</source>

@@ -264,10 +264,10 @@
         <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
 port. A transfer goes on to its end when the terminal the program was started
 from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.</source>
-        <translation>Escribe una nueva imagen de firmware en la memoria flash de un trazador por USB
-o por un puerto serie. Una transferencia continúa hasta el final aunque se cierre
-el terminal desde el que se inició el programa (SIGHUP); solo Detener, Salir o
-SIGTERM la terminan antes.</translation>
+        <translation>Escribe una nueva imagen de firmware en la memoria flash de un trazador por
+USB o por un puerto serie. Una transferencia continúa hasta el final aunque se
+cierre el terminal desde el que se inició el programa (SIGHUP); solo Detener,
+Salir o SIGTERM la terminan antes.</translation>
     </message>
     <message>
         <source>Shows the program&apos;s name and version.</source>

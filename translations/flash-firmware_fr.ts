@@ -264,10 +264,10 @@
         <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
 port. A transfer goes on to its end when the terminal the program was started
 from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.</source>
-        <translation>Écrit une nouvelle image de micrologiciel dans la mémoire flash d&apos;un traceur par
-USB ou par un port série. Un transfert va jusqu&apos;à son terme lorsque le terminal
-d&apos;où le programme a été lancé est fermé (SIGHUP) ; seuls Arrêter, Quitter ou
-SIGTERM l&apos;interrompent.</translation>
+        <translation>Écrit une nouvelle image de micrologiciel dans la mémoire flash d&apos;un traceur
+par USB ou par un port série. Un transfert va jusqu&apos;à son terme lorsque le
+terminal d&apos;où le programme a été lancé est fermé (SIGHUP) ; seuls Arrêter,
+Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>Shows the program&apos;s name and version.</source>
