@@ -10,6 +10,9 @@ packages=(
   # headers (both libraries are loaded at run time, never linked)
   cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
   libftdi1-dev libusb-1.0-0-dev
+  # Qt's translation tools: lrelease compiles the catalogues in translations/
+  # at build time, lupdate keeps them in step with the sources
+  qt6-l10n-tools
   # sd-bus, for reaching D-Bus buses with a time limit
   libsystemd-dev
   # Running: Qt's window system plugins, the fonts the windows name, and

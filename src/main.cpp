@@ -2,6 +2,7 @@
 #include "app/Platform.h"
 #include "common/OutputQueue.h"
 #include "common/Texts.h"
+#include "common/Translations.h"
 #include "common/BusProbe.h"
 #include "common/Buses.h"
 #include "desktop/DesktopSession.h"
@@ -156,6 +157,7 @@ int main(int argc, char *argv[])
     if (graphicalSessionMissing(argc, argv)) {
         // --help and --version still answer without a display.
         QCoreApplication app(argc, argv);
+        Translations::install();
         nameTheProgram();
         readCommandLine(app);
         return failAtStart(Texts::NeedsGraphicalSession);
@@ -164,6 +166,7 @@ int main(int argc, char *argv[])
     surviveTheTerminal();
     hideSessionBusThatDoesNotAnswerQt();
     QApplication app(argc, argv);
+    Translations::install();
     nameTheProgram();
     // The window belongs to its desktop entry (the Wayland app id).
     QGuiApplication::setDesktopFileName(DesktopSession::DesktopEntryId);

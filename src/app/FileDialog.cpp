@@ -28,9 +28,7 @@ bool QtFileDialog::ShowOpen(QWidget *parent)
     const NativePath chosen = pathFromDialogUrl(dialog.selectedUrls().constFirst());
     if (chosen.text().size() > MaxFileSize) {
         QMessageBox box(QMessageBox::Critical, Texts::AppTitle,
-                        QStringLiteral("The file name is longer than %1 characters:\n%2")
-                            .arg(MaxFileSize)
-                            .arg(OutsideText::shown(chosen.text())),
+                        Texts::fileNameTooLong(MaxFileSize, chosen.text()),
                         QMessageBox::Ok, parent);
         box.setTextFormat(Qt::PlainText);
         box.exec();

@@ -55,8 +55,7 @@ void frmMicroPrj::showSerialPortChoice()
     if (!port.isEmpty() && Combo1->currentData(PortUnpluggedRole).toBool())
         setStatusLine(Texts::chosenPortUnplugged(port));
     else
-        setStatusLine(port.isEmpty() ? Texts::PleaseSelectPort
-                                     : Texts::UsingSerialPrefix + port + Texts::UsingSerialSuffix);
+        setStatusLine(port.isEmpty() ? Texts::PleaseSelectPort : Texts::usingSerialPort(port));
 }
 
 void frmMicroPrj::showPortDetails()

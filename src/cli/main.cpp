@@ -1,6 +1,7 @@
 // flash-firmware-cli: the firmware flasher without a window.
 
 #include "cli/FlashCommand.h"
+#include "common/Translations.h"
 #include "common/OutputQueue.h"
 #include "common/Buses.h"
 
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
         arguments << QByteArray(argv[i]);
 
     QCoreApplication app(argc, argv);
+    Translations::install();
     QCoreApplication::setApplicationName(QStringLiteral("flash-firmware-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FLASH_FIRMWARE_VERSION));
 

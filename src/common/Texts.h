@@ -1,13 +1,51 @@
 #pragma once
 // Every text the program shows, in one place.
+//
+// The texts are written in English and shown in the operator's language
+// where a translation exists (translations/, loaded at start-up by
+// common/Translations); a text not yet translated shows in English. Constants are
+// of the type Text, which looks the translation up each time it is shown, so
+// that a constant made before the translation was loaded still follows it.
+// Functions translate whole sentences with their placeholders. What stays a
+// QString is a name or a format (product names, a shortcut, line settings,
+// an option name, a udev rule): the same in every language.
 
 #include "common/OutsideText.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 namespace Texts {
+
+// The translations of the texts here; tr() translates a text with parts.
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Texts)
+};
+
+// A text written in English that shows in the operator's language.
+class Text
+{
+public:
+    constexpr explicit Text(const char *english) : m_english(english) {}
+    operator QString() const { return Tr::tr(m_english); }
+    QString toString() const { return *this; }
+    template<typename... Args>
+    QString arg(Args &&...args) const
+    {
+        return toString().arg(std::forward<Args>(args)...);
+    }
+
+private:
+    const char *m_english;
+};
+
+inline QString operator+(const Text &a, const QString &b) { return a.toString() + b; }
+inline QString operator+(const QString &a, const Text &b) { return a + b.toString(); }
+inline QString operator+(const Text &a, const Text &b) { return a.toString() + b.toString(); }
+inline QString operator+(const Text &a, QChar b) { return a.toString() + b; }
 
 // Names and descriptions from outside (devices, files, processes) pass
 // through shown() on their way into a text.
@@ -18,72 +56,73 @@ inline const QString MainCaption = QStringLiteral("Quivex - Flash Firmware");
 inline const QString MakerWebAddress = QStringLiteral("www.quivex.example");
 
 // Start-up, on the terminal
-inline const QString ProgramDescription =
-    QStringLiteral("Writes a new firmware image into a plotter's flash memory over USB or a serial\n"
-                   "port. A transfer goes on to its end when the terminal the program was started\n"
-                   "from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.");
-inline const QString VersionOption = QStringLiteral("Shows the program's name and version.");
+inline constexpr Text ProgramDescription{QT_TRANSLATE_NOOP("Texts", "Writes a new firmware image into a plotter's flash memory over USB or a serial\n"
+                                                                    "port. A transfer goes on to its end when the terminal the program was started\n"
+                                                                    "from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.")};
+inline constexpr Text VersionOption{QT_TRANSLATE_NOOP("Texts", "Shows the program's name and version.")};
 // What --version prints, in the same form for both programs.
 inline QString versionLine(const QString &program, const QString &version)
 {
     return QStringLiteral("%1 %2").arg(program, version);
 }
-inline const QString NeedsGraphicalSession =
-    QStringLiteral("flash-firmware is a window program and needs a graphical session (DISPLAY or WAYLAND_DISPLAY); "
-                   "without one, try it on a virtual display: xvfb-run -a flash-firmware");
+inline constexpr Text NeedsGraphicalSession{QT_TRANSLATE_NOOP("Texts", "flash-firmware is a window program and needs a graphical session (DISPLAY or WAYLAND_DISPLAY); "
+                                                                       "without one, try it on a virtual display: xvfb-run -a flash-firmware")};
 
 // Main window controls
-inline const QString Exit = QStringLiteral("E&xit");
-inline const QString Send = QStringLiteral("&Send");
-inline const QString Stop = QStringLiteral("&Stop");
-inline const QString SelectFileButton = QStringLiteral("Select &file");
-inline const QString SelectFirmwareHint = QStringLiteral("Select a file and send now!");
+inline constexpr Text Exit{QT_TRANSLATE_NOOP("Texts", "E&xit")};
+inline constexpr Text Send{QT_TRANSLATE_NOOP("Texts", "&Send")};
+inline constexpr Text Stop{QT_TRANSLATE_NOOP("Texts", "&Stop")};
+inline constexpr Text SelectFileButton{QT_TRANSLATE_NOOP("Texts", "Select &file")};
+inline constexpr Text SelectFirmwareHint{QT_TRANSLATE_NOOP("Texts", "Select a file and send now!")};
 inline const QString BannerIdle = QStringLiteral("Flash Fimware");
-inline const QString SelectPortsFrame = QStringLiteral("Select Ports");
-inline const QString UsbPortOption = QStringLiteral("USB Port");
-inline const QString SerialPortOption = QStringLiteral("Serial Port:");
+inline constexpr Text SelectPortsFrame{QT_TRANSLATE_NOOP("Texts", "Select Ports")};
+inline constexpr Text UsbPortOption{QT_TRANSLATE_NOOP("Texts", "USB Port")};
+inline constexpr Text SerialPortOption{QT_TRANSLATE_NOOP("Texts", "Serial Port:")};
 // What a screen reader calls the controls that have no caption of their own.
-inline const QString FilePathName = QStringLiteral("Firmware file");
-inline const QString MessageAreaName = QStringLiteral("Messages");
-inline const QString ProgressBarName = QStringLiteral("Transfer progress");
+inline constexpr Text FilePathName{QT_TRANSLATE_NOOP("Texts", "Firmware file")};
+inline constexpr Text MessageAreaName{QT_TRANSLATE_NOOP("Texts", "Messages")};
+inline constexpr Text ProgressBarName{QT_TRANSLATE_NOOP("Texts", "Transfer progress")};
 // The sign in the status bar that leads to the messages, and their list.
 inline QString messageSign(int unread, const QString &latest)
 {
-    return QStringLiteral("%1 new: %2").arg(unread).arg(latest);
+    return Tr::tr("%1 new: %2").arg(unread).arg(latest);
 }
-inline const QString MessageSignHelp = QStringLiteral("Shows all messages (Ctrl+M)");
+inline constexpr Text MessageSignHelp{QT_TRANSLATE_NOOP("Texts", "Shows all messages (Ctrl+M)")};
 inline const QString MessagesShortcut = QStringLiteral("Ctrl+M");
-inline const QString MessageLogTitle = QStringLiteral("Messages - Quivex - Flash Firmware");
-inline const QString MessageLogClose = QStringLiteral("Close");
+inline constexpr Text MessageLogTitle{QT_TRANSLATE_NOOP("Texts", "Messages - Quivex - Flash Firmware")};
+inline constexpr Text MessageLogClose{QT_TRANSLATE_NOOP("Texts", "Close")};
 
 // Menus
-inline const QString MenuFile = QStringLiteral("&File");
-inline const QString MenuSelectFile = QStringLiteral("&Select file");
-inline const QString MenuSend = QStringLiteral("&Send");
-inline const QString MenuExit = QStringLiteral("E&xit");
-inline const QString MenuSetting = QStringLiteral("&Setting");
-inline const QString MenuScanPorts = QStringLiteral("&Scan new COM Ports");
-inline const QString MenuSerialSettings = QStringLiteral("&Serial Port Settings");
-inline const QString MenuHelp = QStringLiteral("&Help");
-inline const QString MenuAbout = QStringLiteral("&About");
+inline constexpr Text MenuFile{QT_TRANSLATE_NOOP("Texts", "&File")};
+inline constexpr Text MenuSelectFile{QT_TRANSLATE_NOOP("Texts", "&Select file")};
+inline constexpr Text MenuSend{QT_TRANSLATE_NOOP("Texts", "&Send")};
+inline constexpr Text MenuExit{QT_TRANSLATE_NOOP("Texts", "E&xit")};
+inline constexpr Text MenuSetting{QT_TRANSLATE_NOOP("Texts", "&Setting")};
+inline constexpr Text MenuScanPorts{QT_TRANSLATE_NOOP("Texts", "&Scan new COM Ports")};
+inline constexpr Text MenuSerialSettings{QT_TRANSLATE_NOOP("Texts", "&Serial Port Settings")};
+inline constexpr Text MenuHelp{QT_TRANSLATE_NOOP("Texts", "&Help")};
+inline constexpr Text MenuAbout{QT_TRANSLATE_NOOP("Texts", "&About")};
 
 // Port scan and choice
-inline const QString PortCountPrefix = QStringLiteral("Numbers of available COM Port:");
-inline const QString UsingUsb = QStringLiteral("Using USB Port");
-inline const QString PleaseSelectPort = QStringLiteral("Please select a COM Port!");
-inline const QString UsingSerialPrefix = QStringLiteral("Using Serial Port on ");
-inline const QString UsingSerialSuffix = QStringLiteral(", 19200bps, Databits: 8, Stopbits: 2, RTS/CTS");
+inline constexpr Text PortCountPrefix{QT_TRANSLATE_NOOP("Texts", "Numbers of available COM Port:")};
+inline constexpr Text UsingUsb{QT_TRANSLATE_NOOP("Texts", "Using USB Port")};
+inline constexpr Text PleaseSelectPort{QT_TRANSLATE_NOOP("Texts", "Please select a COM Port!")};
+inline QString usingSerialPort(const QString &port)
+{
+    return Tr::tr("Using Serial Port on %1, 19200bps, Databits: 8, Stopbits: 2, RTS/CTS")
+        .arg(port);
+}
 inline const QString LineSettings = QStringLiteral("19200,n,8,2");
 // A port the scan found but could not open, named after the count line.
 inline QString portNotPermitted(const QString &port, const QString &device, const QString &group)
 {
-    return QStringLiteral("%1 (%2) is there, but you may not open it: add your user to the group \"%3\" that "
-                          "owns it (sudo usermod -aG %3 $USER), then log in again.")
+    return Tr::tr("%1 (%2) is there, but you may not open it: add your user to the group \"%3\" that "
+                  "owns it (sudo usermod -aG %3 $USER), then log in again.")
         .arg(port, shown(device), group);
 }
 inline QString portBusy(const QString &port, const QString &device)
 {
-    return QStringLiteral("%1 (%2) is in use by another program.").arg(port, shown(device));
+    return Tr::tr("%1 (%2) is in use by another program.").arg(port, shown(device));
 }
 // What is behind a COM name: the port list's tooltips, the command line's
 // port list. `name` is the path that gave the port its number.
@@ -91,98 +130,96 @@ inline QString portDetails(const QString &device, const QString &name, const QSt
                            const QString &manufacturer, const QString &serialNumber, const QString &usbPath = {})
 {
     QStringList lines{name == device ? shown(device)
-                                     : shown(device) + QStringLiteral(" (linked as ") + shown(name) + QLatin1Char(')')};
+                                     : Tr::tr("%1 (linked as %2)").arg(shown(device), shown(name))};
     if (!description.isEmpty())
         lines << shown(description);
     if (!manufacturer.isEmpty())
-        lines << QStringLiteral("Maker: ") + shown(manufacturer);
+        lines << Tr::tr("Maker: %1").arg(shown(manufacturer));
     if (!serialNumber.isEmpty())
-        lines << QStringLiteral("Serial number: ") + shown(serialNumber);
+        lines << Tr::tr("Serial number: %1").arg(shown(serialNumber));
     if (!usbPath.isEmpty())
-        lines << QStringLiteral("USB path: ") + shown(usbPath);
+        lines << Tr::tr("USB path: %1").arg(shown(usbPath));
     return lines.join(QLatin1Char('\n'));
 }
 // How COM names reach devices on Linux (for --help and the like).
-inline const QString ComNamingRule = QStringLiteral(
+inline constexpr Text ComNamingRule{QT_TRANSLATE_NOOP("Texts",
     "COMn is /dev/comN when that exists (an explicit link always wins). Otherwise COM1 to COM4 are the built-in "
     "ports /dev/ttyS0 to /dev/ttyS3, and COM5 to COM9 are the USB and ACM serial adapters (/dev/ttyUSB*, "
     "/dev/ttyACM*) in the order of their /dev/serial/by-path names, or else of their names (ttyACM0, ttyACM1, ..., "
-    "ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.");
+    "ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.")};
 
 // Transfer
-inline const QString SelectPortFirst = QStringLiteral("Please select a COM Port first!");
-inline const QString SendingPrefix = QStringLiteral("Sending... - ");
-inline const QString AbortedByUser = QStringLiteral("Aborted by User!");
-inline const QString UsbError = QStringLiteral("USB Error! Please check the USB cable again!");
-inline const QString DoNotTurnOff = QStringLiteral("Do not TURN OFF the machine now!");
-inline const QString BannerSending = QStringLiteral("Sending");
+inline constexpr Text SelectPortFirst{QT_TRANSLATE_NOOP("Texts", "Please select a COM Port first!")};
+inline constexpr Text SendingPrefix{QT_TRANSLATE_NOOP("Texts", "Sending... - ")};
+inline constexpr Text AbortedByUser{QT_TRANSLATE_NOOP("Texts", "Aborted by User!")};
+inline constexpr Text UsbError{QT_TRANSLATE_NOOP("Texts", "USB Error! Please check the USB cable again!")};
+inline constexpr Text DoNotTurnOff{QT_TRANSLATE_NOOP("Texts", "Do not TURN OFF the machine now!")};
+inline constexpr Text BannerSending{QT_TRANSLATE_NOOP("Texts", "Sending")};
 inline const QString BannerAborted = QStringLiteral("Flash Firmware");
 inline const QString BannerFinished = QStringLiteral("Rirozidoriviv");
-inline const QString ProgrammingText = QStringLiteral("Flash memory is programming! Please wait");
+inline constexpr Text ProgrammingText{QT_TRANSLATE_NOOP("Texts", "Flash memory is programming! Please wait")};
 
 // Failures of a transfer: the message box, then the progress line.
 inline QString fileCannotBeRead(const QString &path, const QString &reason)
 {
-    return QStringLiteral("The firmware file \"%1\" cannot be read: %2.").arg(shown(path), reason);
+    return Tr::tr("The firmware file \"%1\" cannot be read: %2.").arg(shown(path), reason);
 }
 inline QString transferStoppedAt(qint64 sent, qint64 total)
 {
-    return QStringLiteral("The transfer stopped after %1 of %2 bytes: the machine does not have the whole "
-                          "firmware. Check the connection and send the file again.")
+    return Tr::tr("The transfer stopped after %1 of %2 bytes: the machine does not have the whole "
+                  "firmware. Check the connection and send the file again.")
         .arg(sent)
         .arg(total);
 }
 inline QString transferFailedAt(qint64 sent, qint64 total)
 {
-    return QStringLiteral("Transfer failed after %1 of %2 bytes!").arg(sent).arg(total);
+    return Tr::tr("Transfer failed after %1 of %2 bytes!").arg(sent).arg(total);
 }
 inline QString fileChanged(const QString &path, qint64 sent, qint64 checked)
 {
-    return QStringLiteral("The firmware file \"%1\" changed while it was sent: %2 bytes were sent, the check "
-                          "found %3. Send the file again.")
+    return Tr::tr("The firmware file \"%1\" changed while it was sent: %2 bytes were sent, the check "
+                  "found %3. Send the file again.")
         .arg(shown(path))
         .arg(sent)
         .arg(checked);
 }
-inline const QString FileChangedSinceCheck =
-    QStringLiteral("it changed since it was checked (rewritten, grown, shrunk or replaced)");
-inline const QString FileChangedLine = QStringLiteral("The firmware file changed while it was sent!");
-inline const QString NothingSentFileChanged =
-    QStringLiteral("Nothing was sent: the firmware file changed since it was checked.");
-inline const QString NothingSentFileUnreadable = QStringLiteral("Nothing was sent: the firmware file cannot be read.");
+inline constexpr Text FileChangedSinceCheck{QT_TRANSLATE_NOOP("Texts", "it changed since it was checked (rewritten, grown, shrunk or replaced)")};
+inline constexpr Text FileChangedLine{QT_TRANSLATE_NOOP("Texts", "The firmware file changed while it was sent!")};
+inline constexpr Text NothingSentFileChanged{QT_TRANSLATE_NOOP("Texts", "Nothing was sent: the firmware file changed since it was checked.")};
+inline constexpr Text NothingSentFileUnreadable{QT_TRANSLATE_NOOP("Texts", "Nothing was sent: the firmware file cannot be read.")};
 inline QString lineTakesNothing(const QString &port, qint64 waiting, double seconds)
 {
-    return QStringLiteral("%1 took no data for %2 seconds while %3 bytes waited: the port, or the adapter or "
-                          "cable behind it, does not pass data on.")
+    return Tr::tr("%1 took no data for %2 seconds while %3 bytes waited: the port, or the adapter or "
+                  "cable behind it, does not pass data on.")
         .arg(shown(port), QString::number(seconds, 'f', 1))
         .arg(waiting);
 }
-inline const QString PortClosed = QStringLiteral("the port was closed");
+inline constexpr Text PortClosed{QT_TRANSLATE_NOOP("Texts", "the port was closed")};
 inline QString portNotOpened(const QString &port)
 {
-    return shown(port) + QStringLiteral(" could not be opened! Nothing was sent.");
+    return Tr::tr("%1 could not be opened! Nothing was sent.").arg(shown(port));
 }
 inline QString usbLibraryUnusable(const QString &file, const QString &reason)
 {
-    return QStringLiteral("The USB driver library %1 cannot be used (%2). The machine's USB driver library "
-                          "(FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package "
-                          "libftdi1-2).")
+    return Tr::tr("The USB driver library %1 cannot be used (%2). The machine's USB driver library "
+                  "(FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package "
+                  "libftdi1-2).")
         .arg(file, reason);
 }
-inline const QString UsbLibraryMissingLine = QStringLiteral("USB driver library missing! Nothing was sent.");
+inline constexpr Text UsbLibraryMissingLine{QT_TRANSLATE_NOOP("Texts", "USB driver library missing! Nothing was sent.")};
 
 // Why the machine's USB device could not be opened or set up. `detail` is
 // what the driver reported, as "FT_Open returned 2, FT_DEVICE_NOT_FOUND".
 inline QString usbNoDevice(const QString &detail)
 {
-    return QStringLiteral("No FTDI USB device was found (%1). Is the machine connected by its USB cable and "
-                          "switched on?")
+    return Tr::tr("No FTDI USB device was found (%1). Is the machine connected by its USB cable and "
+                  "switched on?")
         .arg(detail);
 }
 // `device` begins a sentence: "The USB device /dev/bus/usb/001/002".
 inline QString usbInUse(const QString &device, const QString &detail)
 {
-    return QStringLiteral("%1 is in use by another program (%2). Close the program that holds it and try again.")
+    return Tr::tr("%1 is in use by another program (%2). Close the program that holds it and try again.")
         .arg(shown(device), detail);
 }
 // The udev rule that the program's package installs (packaging/).
@@ -192,95 +229,101 @@ inline const QString UsbUdevRule =
 // node (empty: root or not known).
 inline QString usbNoPermission(const QString &device, const QString &detail, const QString &group)
 {
-    QString text = QStringLiteral("Permission denied on %1 (%2). Give the user access with the udev rule\n%3\n"
-                                  "(the program's package installs it as "
-                                  "/usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file "
-                                  "under /etc/udev/rules.d/), then run \"sudo udevadm control --reload && sudo "
-                                  "udevadm trigger\" or plug the machine in again")
-                       .arg(shown(device), detail, UsbUdevRule);
-    if (!group.isEmpty())
-        text += QStringLiteral(", or make the user a member of the group \"%1\", which owns the device, and log in again")
-                    .arg(group);
-    return text + QLatin1Char('.');
+    if (group.isEmpty())
+        return Tr::tr("Permission denied on %1 (%2). Give the user access with the udev rule\n%3\n(the program's "
+                      "package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in "
+                      "a file under /etc/udev/rules.d/), then run \"sudo udevadm control --reload && sudo udevadm "
+                      "trigger\" or plug the machine in again.")
+            .arg(shown(device), detail, UsbUdevRule);
+    return Tr::tr("Permission denied on %1 (%2). Give the user access with the udev rule\n%3\n(the program's package "
+                  "installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under "
+                  "/etc/udev/rules.d/), then run \"sudo udevadm control --reload && sudo udevadm trigger\" or plug the "
+                  "machine in again, or make the user a member of the group \"%4\", which owns the device, and log in "
+                  "again.")
+        .arg(shown(device), detail, UsbUdevRule, group);
 }
 // `chip` as "FTDI 0403:6001 at USB port 1-1"; `ports` as " (it shows as
 // /dev/ttyUSB0)" or empty.
 inline QString usbHeldBySerialDriver(const QString &chip, const QString &ports)
 {
-    return QStringLiteral("The machine's USB chip (%1) is held by the kernel's serial driver ftdi_sio%2, and FTDI's "
-                          "D2XX library cannot open it while that driver holds it.")
+    return Tr::tr("The machine's USB chip (%1) is held by the kernel's serial driver ftdi_sio%2, and FTDI's "
+                  "D2XX library cannot open it while that driver holds it.")
         .arg(shown(chip), shown(ports));
 }
 // `devices` lists them, as "0403:6001 at USB port 1-1, held by ftdi_sio; ...".
 inline QString usbHeldAmongSeveral(qsizetype count, const QString &devices)
 {
-    return QStringLiteral("FTDI's D2XX library cannot open a USB chip while the kernel's serial driver ftdi_sio "
-                          "holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the "
-                          "machine, so none is taken from that driver. Unplug the other FTDI devices and send "
-                          "again.")
+    return Tr::tr("FTDI's D2XX library cannot open a USB chip while the kernel's serial driver ftdi_sio "
+                  "holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the "
+                  "machine, so none is taken from that driver. Unplug the other FTDI devices and send "
+                  "again.")
         .arg(count)
         .arg(shown(devices));
 }
 inline QString usbLibftdiUnusable(const QString &reason)
 {
-    return QStringLiteral("libftdi, which takes the chip over from that driver, cannot be used (%1). Install it "
-                          "(Debian package libftdi1-2) and send again, or unload the driver with \"sudo rmmod "
-                          "ftdi_sio\" and send again.")
+    return Tr::tr("libftdi, which takes the chip over from that driver, cannot be used (%1). Install it "
+                  "(Debian package libftdi1-2) and send again, or unload the driver with \"sudo rmmod "
+                  "ftdi_sio\" and send again.")
         .arg(reason);
 }
 inline QString usbLibftdiFailedToo(const QString &reason)
 {
-    return QStringLiteral("libftdi could not take it over either: %1").arg(reason);
+    return Tr::tr("libftdi could not take it over either: %1").arg(reason);
 }
 inline QString usbNotOpened(const QString &detail)
 {
-    return QStringLiteral("The USB device could not be opened (%1).").arg(detail);
+    return Tr::tr("The USB device could not be opened (%1).").arg(detail);
 }
 inline QString usbNotSetUp(const QString &detail)
 {
-    return QStringLiteral("The USB device was opened but could not be set up (%1).").arg(detail);
+    return Tr::tr("The USB device was opened but could not be set up (%1).").arg(detail);
 }
-inline const QString UsbFlooded = QStringLiteral("The machine kept sending data that nothing reads.");
+inline constexpr Text UsbFlooded{QT_TRANSLATE_NOOP("Texts", "The machine kept sending data that nothing reads.")};
 inline QString usbShortWrite(qint64 taken, qint64 chunk)
 {
-    return QStringLiteral("The machine took only %1 of %2 bytes of a chunk.").arg(taken).arg(chunk);
+    return Tr::tr("The machine took only %1 of %2 bytes of a chunk.").arg(taken).arg(chunk);
 }
-inline const QString NoFileSelected = QStringLiteral("No firmware file is selected.");
-inline const QString FileIsEmpty = QStringLiteral("the file is empty");
-inline const QString FileChangedWhileRead =
-    QStringLiteral("it changed while it was read (is it still being written?); try again when it is complete");
+inline QString fileNameTooLong(int maxLength, const QString &path)
+{
+    return Tr::tr("The file name is longer than %1 characters:\n%2")
+        .arg(maxLength)
+        .arg(shown(path));
+}
+inline constexpr Text NoFileSelected{QT_TRANSLATE_NOOP("Texts", "No firmware file is selected.")};
+inline constexpr Text FileIsEmpty{QT_TRANSLATE_NOOP("Texts", "the file is empty")};
+inline constexpr Text FileChangedWhileRead{QT_TRANSLATE_NOOP("Texts", "it changed while it was read (is it still being written?); try again when it is complete")};
 // Why a path that names no regular file is refused; `kind` says what it names.
 inline QString notARegularFile(const QString &kind)
 {
-    return QStringLiteral("it is %1, not a regular file; only a regular file can be sent").arg(kind);
+    return Tr::tr("it is %1, not a regular file; only a regular file can be sent").arg(kind);
 }
-inline const QString KindFolder = QStringLiteral("a folder");
-inline const QString KindNamedPipe = QStringLiteral("a named pipe (FIFO)");
-inline const QString KindCharacterDevice = QStringLiteral("a character device");
-inline const QString KindBlockDevice = QStringLiteral("a block device");
-inline const QString KindSocket = QStringLiteral("a socket");
-inline const QString KindOther = QStringLiteral("a special file");
+inline constexpr Text KindFolder{QT_TRANSLATE_NOOP("Texts", "a folder")};
+inline constexpr Text KindNamedPipe{QT_TRANSLATE_NOOP("Texts", "a named pipe (FIFO)")};
+inline constexpr Text KindCharacterDevice{QT_TRANSLATE_NOOP("Texts", "a character device")};
+inline constexpr Text KindBlockDevice{QT_TRANSLATE_NOOP("Texts", "a block device")};
+inline constexpr Text KindSocket{QT_TRANSLATE_NOOP("Texts", "a socket")};
+inline constexpr Text KindOther{QT_TRANSLATE_NOOP("Texts", "a special file")};
 
 // Desktop: the reason logind shows for the sleep and shutdown inhibitor
-inline const QString KeepAwakeReason =
-    QStringLiteral("A firmware update is running. Cutting it off now can leave the machine without working firmware.");
+inline constexpr Text KeepAwakeReason{QT_TRANSLATE_NOOP("Texts", "A firmware update is running. Cutting it off now can leave the machine without working firmware.")};
 
 // Image check
-inline const QString SizeErrorTitle = QStringLiteral("Error - Rirozidoriviv");
-inline const QString FileIncorrect = QStringLiteral("QVX firmware file is incorrect! Please select another one.");
+inline constexpr Text SizeErrorTitle{QT_TRANSLATE_NOOP("Texts", "Error - Rirozidoriviv")};
+inline constexpr Text FileIncorrect{QT_TRANSLATE_NOOP("Texts", "QVX firmware file is incorrect! Please select another one.")};
 
 // About box
 inline const QString AboutCaption = QStringLiteral("QVX Rirozidoriviv");
 inline const QString AboutMaker = QStringLiteral("QUIVEX");
 inline const QString AboutAddress = QStringLiteral("Quivex Ltd., 1 Plotter Lane, Example City");
 inline const QString AboutPhone = QStringLiteral("Tel: +1 555 0100 - Fax: +1 555 0101");
-inline const QString AboutWebPrefix = QStringLiteral("Website: ");
-inline const QString AboutVersion = QStringLiteral("RirozIdoriviv - version 1.01");
-inline const QString AboutCredits = QStringLiteral("Written by the Flash Firmware team");
-inline const QString Ok = QStringLiteral("&OK");
+inline constexpr Text AboutWebPrefix{QT_TRANSLATE_NOOP("Texts", "Website: ")};
+inline constexpr Text AboutVersion{QT_TRANSLATE_NOOP("Texts", "RirozIdoriviv - version 1.01")};
+inline constexpr Text AboutCredits{QT_TRANSLATE_NOOP("Texts", "Written by the Flash Firmware team")};
+inline constexpr Text Ok{QT_TRANSLATE_NOOP("Texts", "&OK")};
 
 // Settings window
-inline const QString SettingsCaption = QStringLiteral("Rirozidoriviv - COM Port Settings");
+inline constexpr Text SettingsCaption{QT_TRANSLATE_NOOP("Texts", "Rirozidoriviv - COM Port Settings")};
 
 // Devices that come and go. `summary` of a port, as
 // "COM5 (/dev/ttyUSB0, FT232R USB UART, serial A1B2C3D4)".
@@ -291,44 +334,44 @@ inline QString portSummary(const QString &port, const QString &device, const QSt
     if (!description.isEmpty())
         parts << shown(description);
     if (!serialNumber.isEmpty())
-        parts << QStringLiteral("serial ") + shown(serialNumber);
+        parts << Tr::tr("serial %1").arg(shown(serialNumber));
     return QStringLiteral("%1 (%2)").arg(port, parts.join(QStringLiteral(", ")));
 }
 inline QString portPluggedIn(const QString &summary)
 {
-    return summary + QStringLiteral(" was plugged in.");
+    return Tr::tr("%1 was plugged in.").arg(summary);
 }
 inline QString portUnplugged(const QString &summary)
 {
-    return summary + QStringLiteral(" was unplugged.");
+    return Tr::tr("%1 was unplugged.").arg(summary);
 }
 // The status line while the chosen port's adapter is unplugged.
 inline QString chosenPortUnplugged(const QString &port)
 {
-    return QStringLiteral("%1 is unplugged! Plug it in again or choose another port.").arg(port);
+    return Tr::tr("%1 is unplugged! Plug it in again or choose another port.").arg(port);
 }
 // What stands in a port's way, with the remedy.
 inline QString modemManagerInTheWay(const QString &device)
 {
-    return QStringLiteral("ModemManager is running and probes new serial adapters such as %1 with modem commands, "
-                          "holding the port meanwhile. Keep it away from the adapter with the udev rule "
-                          "ENV{ID_MM_DEVICE_IGNORE}=\"1\" (the program's package sets it for the machine's FTDI "
-                          "chip 0403:6001), or stop it with \"sudo systemctl stop ModemManager\" if no modem is "
-                          "used.")
+    return Tr::tr("ModemManager is running and probes new serial adapters such as %1 with modem commands, "
+                  "holding the port meanwhile. Keep it away from the adapter with the udev rule "
+                  "ENV{ID_MM_DEVICE_IGNORE}=\"1\" (the program's package sets it for the machine's FTDI "
+                  "chip 0403:6001), or stop it with \"sudo systemctl stop ModemManager\" if no modem is "
+                  "used.")
         .arg(shown(device));
 }
 inline QString brlttyInTheWay(const QString &device, const QString &chip)
 {
-    return QStringLiteral("BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille "
-                          "displays, which makes the port vanish. If no braille display is used: \"sudo systemctl "
-                          "mask brltty-udev.service brltty.service\" (or remove the brltty package), then plug the "
-                          "adapter in again.")
+    return Tr::tr("BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille "
+                  "displays, which makes the port vanish. If no braille display is used: \"sudo systemctl "
+                  "mask brltty-udev.service brltty.service\" (or remove the brltty package), then plug the "
+                  "adapter in again.")
         .arg(shown(device), chip);
 }
 inline QString groupAddedAfterLogin(const QString &group)
 {
-    return QStringLiteral("You were added to the group \"%1\" after this login session started: log out and in "
-                          "again.")
+    return Tr::tr("You were added to the group \"%1\" after this login session started: log out and in "
+                  "again.")
         .arg(group);
 }
 // Why a port cannot be opened when its lock file names one program while
@@ -337,21 +380,21 @@ inline QString groupAddedAfterLogin(const QString &group)
 inline QString lockNamesAnotherProgram(const QString &lockFile, const QString &named, qint64 pid,
                                        const QString &running)
 {
-    return QStringLiteral("the port is in use by process %1, which now runs %2, though the lock file %3 names %4; "
-                          "if %4 has ended, delete the lock file")
+    return Tr::tr("the port is in use by process %1, which now runs %2, though the lock file %3 names %4; "
+                  "if %4 has ended, delete the lock file")
         .arg(QString::number(pid), shown(running), shown(lockFile), shown(named));
 }
 inline QString portHeldByProcess(const QString &device, const QString &program, qint64 pid)
 {
-    return QStringLiteral("%1 is held by %2 (process %3).")
-        .arg(shown(device), program.isEmpty() ? QStringLiteral("another program") : shown(program))
+    return Tr::tr("%1 is held by %2 (process %3).")
+        .arg(shown(device), program.isEmpty() ? Tr::tr("another program") : shown(program))
         .arg(pid);
 }
 
 // Desktop buses
 inline QString sessionBusIgnored(const QString &address)
 {
-    return QStringLiteral("The session bus at %1 does not answer in time; the window starts without accessibility.")
+    return Tr::tr("The session bus at %1 does not answer in time; the window starts without accessibility.")
         .arg(address);
 }
 
@@ -359,203 +402,199 @@ inline QString sessionBusIgnored(const QString &address)
 // it. `detail` as "FT_Write returned 4, FT_IO_ERROR".
 inline QString usbPollFailed(const QString &detail)
 {
-    return QStringLiteral("Asking the USB device for its status failed (%1).").arg(detail);
+    return Tr::tr("Asking the USB device for its status failed (%1).").arg(detail);
 }
 inline QString usbWriteFailed(qint64 bytes, const QString &detail)
 {
-    return QStringLiteral("Writing %1 bytes to the USB device failed (%2).").arg(bytes).arg(detail);
+    return Tr::tr("Writing %1 bytes to the USB device failed (%2).").arg(bytes).arg(detail);
 }
 // `setUpFailure` is a whole sentence, as usbNotSetUp() gives.
 inline QString usbSetUpFailedEarlier(const QString &setUpFailure)
 {
-    return QStringLiteral("Earlier, when the transfer began: %1 Sending went on all the same.").arg(setUpFailure);
+    return Tr::tr("Earlier, when the transfer began: %1 Sending went on all the same.").arg(setUpFailure);
 }
 
 // USB: several FTDI chips attached. `chip` lines as usbChipLine() gives.
 inline QString usbChipLine(const QString &description, const QString &serialNumber, const QString &usbPath)
 {
-    QString line = description.isEmpty() ? QStringLiteral("FTDI chip") : shown(description);
-    line += QStringLiteral(", serial number %1")
-                .arg(serialNumber.isEmpty() ? QStringLiteral("(none)") : shown(serialNumber));
+    QString line = description.isEmpty() ? Tr::tr("FTDI chip") : shown(description);
+    line += Tr::tr(", serial number %1")
+                .arg(serialNumber.isEmpty() ? Tr::tr("(none)") : shown(serialNumber));
     if (!usbPath.isEmpty())
-        line += QStringLiteral(", USB path %1").arg(shown(usbPath));
+        line += Tr::tr(", USB path %1").arg(shown(usbPath));
     return line;
 }
-inline const QString ChooseUsbChipTitle = QStringLiteral("QVX - Flash Firmware - USB Port");
-inline const QString ChooseUsbChip =
-    QStringLiteral("Several FTDI USB chips are attached. Which one is the machine? The firmware goes only to the "
-                   "chip chosen here.");
+inline constexpr Text ChooseUsbChipTitle{QT_TRANSLATE_NOOP("Texts", "QVX - Flash Firmware - USB Port")};
+inline constexpr Text ChooseUsbChip{QT_TRANSLATE_NOOP("Texts", "Several FTDI USB chips are attached. Which one is the machine? The firmware goes only to the "
+                                                               "chip chosen here.")};
 inline QString usbSeveralChips(qsizetype count, const QString &chips)
 {
-    return QStringLiteral("%1 FTDI USB chips are attached, and it is not known which one is the machine, so "
-                          "nothing was sent. Name the machine's chip by its serial number with --port "
-                          "usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:\n%2")
+    return Tr::tr("%1 FTDI USB chips are attached, and it is not known which one is the machine, so "
+                  "nothing was sent. Name the machine's chip by its serial number with --port "
+                  "usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:\n%2")
         .arg(count)
         .arg(chips);
 }
 inline QString usbSerialShared(const QString &serialNumber, qsizetype count, const QString &chips)
 {
-    return QStringLiteral("%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the "
-                          "machine, and nothing was sent. Name the machine's chip by its USB path with --port "
-                          "usb@PATH:\n%3")
+    return Tr::tr("%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the "
+                  "machine, and nothing was sent. Name the machine's chip by its USB path with --port "
+                  "usb@PATH:\n%3")
         .arg(count)
         .arg(serialNumber, chips);
 }
 inline QString usbNoChipAtPlace(const QString &usbPath)
 {
-    return QStringLiteral("No FTDI USB chip is plugged in at USB path %1. Is the machine connected there by its "
-                          "USB cable and switched on?")
+    return Tr::tr("No FTDI USB chip is plugged in at USB path %1. Is the machine connected there by its "
+                  "USB cable and switched on?")
         .arg(usbPath);
 }
 inline QString usbPlaceWithoutLocation(const QString &usbPath)
 {
-    return QStringLiteral("The FTDI USB chip at USB path %1 cannot be opened by its place: the driver library "
-                          "names places only up to bus and port 15.")
+    return Tr::tr("The FTDI USB chip at USB path %1 cannot be opened by its place: the driver library "
+                  "names places only up to bus and port 15.")
         .arg(usbPath);
 }
 inline QString usbChipNotFound(const QString &serialNumber, const QString &detail)
 {
-    return QStringLiteral("No FTDI USB chip with the serial number %1 is attached (%2). Is the machine connected "
-                          "by its USB cable and switched on?")
+    return Tr::tr("No FTDI USB chip with the serial number %1 is attached (%2). Is the machine connected "
+                  "by its USB cable and switched on?")
         .arg(shown(serialNumber), detail);
 }
 inline QString usbCannotChooseChip(const QString &library)
 {
-    return QStringLiteral("The USB driver library %1 cannot open a chip by its serial number or its place (it "
-                          "lacks FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.")
+    return Tr::tr("The USB driver library %1 cannot open a chip by its serial number or its place (it "
+                  "lacks FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.")
         .arg(library);
 }
-inline const QString UsbChipCannotBeNamed =
-    QStringLiteral("The chip chosen has neither a serial number of its own nor a known USB path, so it cannot be "
-                   "told from the others. Unplug the other FTDI USB chips and send again.");
-inline const QString ChosenUsbChipGone =
-    QStringLiteral("The FTDI USB chip chosen before is no longer attached. Which one is the machine now?");
+inline constexpr Text UsbChipCannotBeNamed{QT_TRANSLATE_NOOP("Texts", "The chip chosen has neither a serial number of its own nor a known USB path, so it cannot be "
+                                                                      "told from the others. Unplug the other FTDI USB chips and send again.")};
+inline constexpr Text ChosenUsbChipGone{QT_TRANSLATE_NOOP("Texts", "The FTDI USB chip chosen before is no longer attached. Which one is the machine now?")};
 // A library loaded at run time (RuntimeLibrary) that cannot serve
 inline QString libraryCannotBeLoaded(const QString &library, const QString &reason)
 {
-    return QStringLiteral("%1 cannot be loaded: %2").arg(library, reason);
+    return Tr::tr("%1 cannot be loaded: %2").arg(library, reason);
 }
 inline QString libraryLacks(const QString &library, const QStringList &functions)
 {
-    return QStringLiteral("%1 lacks %2").arg(library, functions.join(QStringLiteral(", ")));
+    return Tr::tr("%1 lacks %2").arg(library, functions.join(QStringLiteral(", ")));
 }
 
 // The image's fingerprint and the one its maker published
 inline QString fingerprintLine(const QString &sha256)
 {
-    return QStringLiteral("SHA-256: %1").arg(sha256);
+    return Tr::tr("SHA-256: %1").arg(sha256);
 }
 inline QString fingerprintMismatch(const QString &file, const QString &actual, const QString &source,
                                    const QString &expected)
 {
-    return QStringLiteral("The SHA-256 of %1 is\n%2\nbut %3 gives\n%4\nThis is not the image that was published.")
+    return Tr::tr("The SHA-256 of %1 is\n%2\nbut %3 gives\n%4\nThis is not the image that was published.")
         .arg(shown(file), actual, shown(source), expected);
 }
 inline QString fingerprintMatches(const QString &checksumFile)
 {
-    return QStringLiteral("The SHA-256 matches %1.").arg(shown(checksumFile));
+    return Tr::tr("The SHA-256 matches %1.").arg(shown(checksumFile));
 }
 inline const QString ExpectedOption = QStringLiteral("--expect-sha256");
 inline QString checksumFileUnusable(const QString &checksumFile, const QString &problem)
 {
-    return QStringLiteral("The checksum file %1 cannot be used: %2").arg(shown(checksumFile), problem);
+    return Tr::tr("The checksum file %1 cannot be used: %2").arg(shown(checksumFile), problem);
 }
 inline QString checksumLineNotUnderstood(int line)
 {
-    return QStringLiteral("line %1 is not a SHA-256 line (\"HASH  NAME\", \"SHA256 (NAME) = HASH\" or the hash alone)")
+    return Tr::tr("line %1 is not a SHA-256 line (\"HASH  NAME\", \"SHA256 (NAME) = HASH\" or the hash alone)")
         .arg(line);
 }
-inline const QString ChecksumFileHoldsNoChecksum = QStringLiteral("it holds no checksum");
-inline const QString ChecksumFileTooLarge = QStringLiteral("it is far too large for a checksum file");
+inline constexpr Text ChecksumFileHoldsNoChecksum{QT_TRANSLATE_NOOP("Texts", "it holds no checksum")};
+inline constexpr Text ChecksumFileTooLarge{QT_TRANSLATE_NOOP("Texts", "it is far too large for a checksum file")};
 inline QString checksumFileLacksName(const QString &name)
 {
-    return QStringLiteral("it has no line for %1").arg(shown(name));
+    return Tr::tr("it has no line for %1").arg(shown(name));
 }
 inline QString checksumFileNamesOtherFile(const QString &named, const QString &image)
 {
-    return QStringLiteral("it is for %1, not for %2").arg(named, image);
+    return Tr::tr("it is for %1, not for %2").arg(named, image);
 }
 inline QString linkCannotBeFollowed(const QString &target, const QString &reason)
 {
-    return QStringLiteral("it is a link to %1, which cannot be reached: %2").arg(target, reason);
+    return Tr::tr("it is a link to %1, which cannot be reached: %2").arg(target, reason);
 }
-inline const QString SendAnyway = QStringLiteral("Send it anyway?");
+inline constexpr Text SendAnyway{QT_TRANSLATE_NOOP("Texts", "Send it anyway?")};
 inline QString fingerprintStillComputed(const QString &file)
 {
-    return QStringLiteral("The SHA-256 of %1 is still being computed, to compare it with the checksum file "
-                          "beside it. Press Send again in a moment.")
+    return Tr::tr("The SHA-256 of %1 is still being computed, to compare it with the checksum file "
+                  "beside it. Press Send again in a moment.")
         .arg(shown(file));
 }
 
 // A file named on the window program's command line
-inline const QString FileArgument = QStringLiteral("The firmware file to choose at the start.");
-inline const QString OneFileAtATime = QStringLiteral("one firmware file at a time");
+inline constexpr Text FileArgument{QT_TRANSLATE_NOOP("Texts", "The firmware file to choose at the start.")};
+inline constexpr Text OneFileAtATime{QT_TRANSLATE_NOOP("Texts", "one firmware file at a time")};
 
 // The flash history
-inline const QString MenuFlashHistory = QStringLiteral("Flash History...");
-inline const QString HistoryTitle = QStringLiteral("Flash History");
-inline const QString HistoryOpenFolder = QStringLiteral("Open Folder");
-inline const QString HistoryClose = QStringLiteral("Close");
+inline constexpr Text MenuFlashHistory{QT_TRANSLATE_NOOP("Texts", "Flash History...")};
+inline constexpr Text HistoryTitle{QT_TRANSLATE_NOOP("Texts", "Flash History")};
+inline constexpr Text HistoryOpenFolder{QT_TRANSLATE_NOOP("Texts", "Open Folder")};
+inline constexpr Text HistoryClose{QT_TRANSLATE_NOOP("Texts", "Close")};
 inline QString historyUnwritable(const QString &file, const QString &reason)
 {
-    return QStringLiteral("The flash history %1 cannot be written (%2); flashing goes on without it.")
+    return Tr::tr("The flash history %1 cannot be written (%2); flashing goes on without it.")
         .arg(file, reason);
 }
 // The history window's columns, endings and notes
-inline const QString HistoryColumnWhen = QStringLiteral("When");
-inline const QString HistoryColumnEnding = QStringLiteral("Ending");
-inline const QString HistoryColumnPort = QStringLiteral("Port");
-inline const QString HistoryColumnMachine = QStringLiteral("Machine serial");
-inline const QString HistoryColumnFile = QStringLiteral("File name");
-inline const QString HistoryColumnBytes = QStringLiteral("Bytes");
-inline const QString HistoryColumnSeconds = QStringLiteral("Seconds");
-inline const QString HistoryColumnSha256 = QStringLiteral("SHA-256");
-inline const QString HistoryColumnProgram = QStringLiteral("Program");
-inline const QString HistoryColumnDevice = QStringLiteral("Device");
-inline const QString HistoryColumnMessage = QStringLiteral("Message");
-inline const QString HistoryFinished = QStringLiteral("Finished");
-inline const QString HistoryStopped = QStringLiteral("Stopped");
-inline const QString HistoryFailed = QStringLiteral("Failed");
-inline const QString HistoryFilter = QStringLiteral("Filter by file, port, ending or serial number");
-inline const QString HistoryReading = QStringLiteral("Reading the flash history...");
+inline constexpr Text HistoryColumnWhen{QT_TRANSLATE_NOOP("Texts", "When")};
+inline constexpr Text HistoryColumnEnding{QT_TRANSLATE_NOOP("Texts", "Ending")};
+inline constexpr Text HistoryColumnPort{QT_TRANSLATE_NOOP("Texts", "Port")};
+inline constexpr Text HistoryColumnMachine{QT_TRANSLATE_NOOP("Texts", "Machine serial")};
+inline constexpr Text HistoryColumnFile{QT_TRANSLATE_NOOP("Texts", "File name")};
+inline constexpr Text HistoryColumnBytes{QT_TRANSLATE_NOOP("Texts", "Bytes")};
+inline constexpr Text HistoryColumnSeconds{QT_TRANSLATE_NOOP("Texts", "Seconds")};
+inline constexpr Text HistoryColumnSha256{QT_TRANSLATE_NOOP("Texts", "SHA-256")};
+inline constexpr Text HistoryColumnProgram{QT_TRANSLATE_NOOP("Texts", "Program")};
+inline constexpr Text HistoryColumnDevice{QT_TRANSLATE_NOOP("Texts", "Device")};
+inline constexpr Text HistoryColumnMessage{QT_TRANSLATE_NOOP("Texts", "Message")};
+inline constexpr Text HistoryFinished{QT_TRANSLATE_NOOP("Texts", "Finished")};
+inline constexpr Text HistoryStopped{QT_TRANSLATE_NOOP("Texts", "Stopped")};
+inline constexpr Text HistoryFailed{QT_TRANSLATE_NOOP("Texts", "Failed")};
+inline constexpr Text HistoryFilter{QT_TRANSLATE_NOOP("Texts", "Filter by file, port, ending or serial number")};
+inline constexpr Text HistoryReading{QT_TRANSLATE_NOOP("Texts", "Reading the flash history...")};
 inline QString historyBytesOf(qint64 bytes, qint64 size)
 {
-    return QStringLiteral("%1 of %2 bytes").arg(bytes).arg(size);
+    return Tr::tr("%1 of %2 bytes").arg(bytes).arg(size);
 }
 inline QString historyLatestOnly(int shown, const QString &file)
 {
-    return QStringLiteral("The latest %1 transfers of %2.").arg(shown).arg(file);
+    return Tr::tr("The latest %1 transfers of %2.").arg(shown).arg(file);
 }
 // Why the flash history is not written or read (said after the file's name).
 inline QString historyFolderNotMade(const QString &folder, const QString &reason)
 {
-    return QStringLiteral("the folder %1 cannot be made: %2").arg(folder, reason);
+    return Tr::tr("the folder %1 cannot be made: %2").arg(folder, reason);
 }
-inline const QString HistoryIsLink = QStringLiteral("it is a symbolic link, which is not followed");
-inline const QString HistoryNotRegularFile = QStringLiteral("it is not a regular file");
+inline constexpr Text HistoryIsLink{QT_TRANSLATE_NOOP("Texts", "it is a symbolic link, which is not followed")};
+inline constexpr Text HistoryNotRegularFile{QT_TRANSLATE_NOOP("Texts", "it is not a regular file")};
 inline QString historyOfAnotherUser(uint owner)
 {
-    return QStringLiteral("it belongs to another user (user id %1)").arg(owner);
+    return Tr::tr("it belongs to another user (user id %1)").arg(owner);
 }
 inline QString historyLocked(int seconds)
 {
-    return QStringLiteral("another program held it locked for %1 seconds").arg(seconds);
+    return Tr::tr("another program held it locked for %1 seconds").arg(seconds);
 }
-inline const QString HistoryPartlyWritten = QStringLiteral("the disk took only part of the row");
+inline constexpr Text HistoryPartlyWritten{QT_TRANSLATE_NOOP("Texts", "the disk took only part of the row")};
 inline QString historyTooSlow(int seconds)
 {
-    return QStringLiteral("the disk did not take the row within %1 seconds").arg(seconds);
+    return Tr::tr("the disk did not take the row within %1 seconds").arg(seconds);
 }
 inline QString historyUnreadable(const QString &file, const QString &reason)
 {
-    return QStringLiteral("The flash history %1 cannot be read: %2").arg(file, reason);
+    return Tr::tr("The flash history %1 cannot be read: %2").arg(file, reason);
 }
 inline QString historyEmpty(const QString &file)
 {
-    return QStringLiteral("No transfer has been recorded yet in %1.").arg(file);
+    return Tr::tr("No transfer has been recorded yet in %1.").arg(file);
 }
-inline const QString EndedWithProgram = QStringLiteral("The program ended during the transfer.");
-inline const QString EndedInProgrammingWait =
-    QStringLiteral("The program ended during the programming wait; the machine had the whole image.");
+inline constexpr Text EndedWithProgram{QT_TRANSLATE_NOOP("Texts", "The program ended during the transfer.")};
+inline constexpr Text EndedInProgrammingWait{QT_TRANSLATE_NOOP("Texts", "The program ended during the programming wait; the machine had the whole image.")};
 
 }  // namespace Texts

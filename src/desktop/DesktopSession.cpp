@@ -104,7 +104,7 @@ void DesktopSession::takeInhibitor()
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    call << QStringLiteral("sleep:shutdown:idle") << Texts::AppTitle << Texts::KeepAwakeReason
+    call << QStringLiteral("sleep:shutdown:idle") << Texts::AppTitle << Texts::KeepAwakeReason.toString()
          << QStringLiteral("block");
     // Not waited for: logind answers at once, but a bus or logind that hangs must
     // not stall the window's event loop (a blocking call would wait up to 25 s).

@@ -2,6 +2,7 @@
 
 #include "FtdiBackend.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <iterator>
@@ -37,7 +38,7 @@ QString statusName(FT_STATUS status)
     };
     if (status < std::size(names))
         return QLatin1String(names[status]);
-    return QStringLiteral("a status the library does not document");
+    return QCoreApplication::translate("D2xx", "a status the library does not document");
 }
 
 Library::Library(QString fileName, Fallback fallback)
@@ -59,7 +60,7 @@ void *openLibrary(const QString &name, QString &error)
     HMODULE module = ::LoadLibraryExW(reinterpret_cast<const wchar_t *>(name.utf16()), nullptr,
                                       LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (!module)
-        error = QStringLiteral("Windows error %1").arg(::GetLastError());
+        error = QCoreApplication::translate("D2xx", "Windows error %1").arg(::GetLastError());
     return reinterpret_cast<void *>(module);
 #else
     void *handle = ::dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
@@ -112,7 +113,7 @@ const Functions *Library::functions()
                 m_functions = f;
                 m_complete = true;
             } else {
-                m_error = QStringLiteral("it lacks %1").arg(missing.join(QStringLiteral(", ")));
+                m_error = QCoreApplication::translate("D2xx", "it lacks %1").arg(missing.join(QStringLiteral(", ")));
             }
         } else if (m_fallback == Fallback::Libftdi) {
             // No vendor library: the same functions over libftdi, if it is installed.
@@ -132,7 +133,7 @@ const Functions *Library::functions()
 const Functions *Library::libftdiStandIn(QString *why) const
 {
     if (m_fallback != Fallback::Libftdi) {
-        *why = QStringLiteral("libftdi is not to be used");
+        *why = QCoreApplication::translate("D2xx", "libftdi is not to be used");
         return nullptr;
     }
     return libftdiFunctions(why);

@@ -233,7 +233,7 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, cons
     // No permission comes first: libftdi could not take over such a device either.
     for (const FtdiDevice &device : devices) {
         if (accessDenied(device.node)) {
-            noteFailure(Texts::usbNoPermission(QStringLiteral("the USB device %1").arg(device.node), detail,
+            noteFailure(Texts::usbNoPermission(QCoreApplication::translate("D2xx", "the USB device %1").arg(device.node), detail,
                                                owningGroup(device.node)));
             return false;
         }
@@ -245,9 +245,9 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, cons
         // FTDI serial adapter in use: none is taken over.
         QStringList list;
         for (const FtdiDevice &device : devices) {
-            list << QStringLiteral("0403:%1 at USB port %2%3")
+            list << QCoreApplication::translate("D2xx", "0403:%1 at USB port %2%3")
                         .arg(device.product, device.port,
-                             device.heldBySerialDriver ? QStringLiteral(", held by ftdi_sio") : QString());
+                             device.heldBySerialDriver ? QCoreApplication::translate("D2xx", ", held by ftdi_sio") : QString());
         }
         noteFailure(Texts::usbHeldAmongSeveral(devices.size(), list.join(QStringLiteral("; "))));
         return false;
@@ -255,10 +255,10 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, cons
     for (const FtdiDevice &device : devices) {
         if (!device.heldBySerialDriver)
             continue;
-        const QString chip = QStringLiteral("FTDI 0403:%1 at USB port %2").arg(device.product, device.port);
+        const QString chip = QCoreApplication::translate("D2xx", "FTDI 0403:%1 at USB port %2").arg(device.product, device.port);
         const QString ports = device.serialPorts.isEmpty()
             ? QString()
-            : QStringLiteral(" (it shows as %1)").arg(device.serialPorts.join(QStringLiteral(", ")));
+            : QCoreApplication::translate("D2xx", " (it shows as %1)").arg(device.serialPorts.join(QStringLiteral(", ")));
         const QString held = Texts::usbHeldBySerialDriver(chip, ports);
         QString why;
         const Functions *libftdi = m_library.libftdiStandIn(&why);
@@ -286,8 +286,8 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, cons
         noteFailure(Texts::usbNoDevice(detail));
     } else if (status == FT_DEVICE_NOT_OPENED) {
         const QString device = devices.size() == 1 && !devices.constFirst().node.isEmpty()
-            ? QStringLiteral("The USB device %1").arg(devices.constFirst().node)
-            : QStringLiteral("The USB device");
+            ? QCoreApplication::translate("D2xx", "The USB device %1").arg(devices.constFirst().node)
+            : QCoreApplication::translate("D2xx", "The USB device");
         noteFailure(Texts::usbInUse(device, detail));
     } else {
         noteFailure(Texts::usbNotOpened(detail));

@@ -33,6 +33,11 @@ QString libftdiLibraryName()
 }
 
 namespace {
+// What libftdi and libusb report, in the operator's language.
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(FtdiBackend)
+};
 
 // The functions of libftdi (and of libusb, which it loads) that the backend
 // calls, typed by their own headers.
@@ -122,26 +127,26 @@ Device *openDevice(FT_HANDLE handle)
 QString libftdiText(ftdi_context *context)
 {
     const char *text = context ? g_api.errorString(context) : nullptr;
-    return text ? QString::fromLocal8Bit(text) : QStringLiteral("no reason given");
+    return text ? QString::fromLocal8Bit(text) : Tr::tr("no reason given");
 }
 
 QString libusbText(int code)
 {
     switch (code) {
-    case -1: return QStringLiteral("input/output error");
-    case -3: return QStringLiteral("access denied");
-    case -4: return QStringLiteral("no such device: it may have been unplugged or switched off");
-    case -6: return QStringLiteral("the device is busy");
-    case -7: return QStringLiteral("timed out");
-    case -9: return QStringLiteral("the endpoint stalled");
-    case -11: return QStringLiteral("out of memory");
-    default: return QStringLiteral("error %1").arg(code);
+    case -1: return Tr::tr("input/output error");
+    case -3: return Tr::tr("access denied");
+    case -4: return Tr::tr("no such device: it may have been unplugged or switched off");
+    case -6: return Tr::tr("the device is busy");
+    case -7: return Tr::tr("timed out");
+    case -9: return Tr::tr("the endpoint stalled");
+    case -11: return Tr::tr("out of memory");
+    default: return Tr::tr("error %1").arg(code);
     }
 }
 
 FT_STATUS notOpen()
 {
-    return fail(FT_INVALID_HANDLE, QStringLiteral("The USB device is not open."));
+    return fail(FT_INVALID_HANDLE, Tr::tr("The USB device is not open."));
 }
 
 void forgetReceived(Device &device)
@@ -186,25 +191,24 @@ bool isOpenAlready(const QString &node)
 
 QString theDevice(const QString &node)
 {
-    return node.isEmpty() ? QStringLiteral("the USB device") : QStringLiteral("the USB device %1").arg(node);
+    return node.isEmpty() ? Tr::tr("the USB device")
+                          : Tr::tr("the USB device %1").arg(node);
 }
 
 // The same, to begin a sentence.
 QString TheDevice(const QString &node)
 {
-    QString text = theDevice(node);
-    text[0] = text[0].toUpper();
-    return text;
+    return node.isEmpty() ? Tr::tr("The USB device")
+                          : Tr::tr("The USB device %1").arg(node);
 }
 
-// An I/O failure of the open device: "<what> <the device> failed (libftdi
-// error N: reason)."
-FT_STATUS deviceFailure(Device &device, const QString &what, int result)
+// An I/O failure of the open device. `sentence` says what failed; its three
+// last placeholders take the device, libftdi's error number and its reason,
+// as in "Resetting %1 failed (libftdi error %2: %3)."
+FT_STATUS deviceFailure(Device &device, const QString &sentence, int result)
 {
-    return fail(&device, FT_IO_ERROR, QStringLiteral("%1 %2 failed (libftdi error %3: %4).")
-                                          .arg(what, theDevice(device.node))
-                                          .arg(result)
-                                          .arg(libftdiText(device.context)));
+    return fail(&device, FT_IO_ERROR,
+                sentence.arg(theDevice(device.node)).arg(result).arg(libftdiText(device.context)));
 }
 
 // The text for a device that libusb could not open, or could not take over
@@ -220,14 +224,14 @@ QString openFailureText(int result, const QString &node, const QString &reason)
     case -4:  // libusb_open() failed
         if (accessDenied(node))
             return permissionText(node, reason);
-        return QStringLiteral("%1 could not be opened (libftdi: %2).").arg(TheDevice(node), reason);
+        return Tr::tr("%1 could not be opened (libftdi: %2).").arg(TheDevice(node), reason);
     case -8:  // inappropriate permissions (the kernel's driver could not be detached)
         return permissionText(node, reason);
     case -3:  // set configuration failed
     case -5:  // claim failed
         return Texts::usbInUse(TheDevice(node), QStringLiteral("libftdi: %1").arg(reason));
     default:
-        return QStringLiteral("%1 could not be opened (libftdi error %2: %3).").arg(TheDevice(node)).arg(result).arg(reason);
+        return Tr::tr("%1 could not be opened (libftdi error %2: %3).").arg(TheDevice(node)).arg(result).arg(reason);
     }
 }
 
@@ -262,7 +266,7 @@ FT_STATUS refreshReceived(Device &d)
         if (n == LibusbErrorTimeout)
             return FT_OK;  // the chip sent nothing, not even its status bytes
         if (n < 0) {
-            return fail(&d, FT_IO_ERROR, QStringLiteral("Reading from %1 failed: %2 (%3).")
+            return fail(&d, FT_IO_ERROR, Tr::tr("Reading from %1 failed: %2 (%3).")
                                              .arg(theDevice(d.node), libftdiText(d.context), libusbText(n)));
         }
         d.received.insert(d.received.end(), buffer, buffer + n);
@@ -320,7 +324,7 @@ FT_STATUS openFound(ftdi_context *context, libusb_device *device, FT_HANDLE *han
     const QString node = deviceNode(device);
     if (isOpenAlready(node)) {
         g_api.freeContext(context);
-        return fail(FT_DEVICE_NOT_OPENED, QStringLiteral("%1 is open already.").arg(TheDevice(node)));
+        return fail(FT_DEVICE_NOT_OPENED, Tr::tr("%1 is open already.").arg(TheDevice(node)));
     }
     const int opened = g_api.openDevice(context, device);
     if (opened != 0) {
@@ -337,7 +341,7 @@ ftdi_context *newContext(FT_STATUS &status)
     ftdi_context *context = g_api.newContext();
     status = context ? FT_OK
                      : fail(FT_INSUFFICIENT_RESOURCES,
-                            QStringLiteral("libftdi could not set up USB access (ftdi_new failed)."));
+                            Tr::tr("libftdi could not set up USB access (ftdi_new failed)."));
     return context;
 }
 
@@ -346,7 +350,7 @@ FT_STATUS listingFailed(ftdi_context *context, int error)
     const QString reason = libftdiText(context);
     g_api.freeContext(context);
     return fail(FT_DEVICE_NOT_FOUND,
-                QStringLiteral("The USB devices could not be listed (libftdi error %1: %2).").arg(error).arg(reason));
+                Tr::tr("The USB devices could not be listed (libftdi error %1: %2).").arg(error).arg(reason));
 }
 
 // --- The eight functions ----------------------------------------------------
@@ -355,8 +359,8 @@ FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!handle || deviceNumber < 0)
-        return fail(FT_INVALID_PARAMETER, QStringLiteral("FT_Open was called without a place for the handle "
-                                                         "or with a negative device number."));
+        return fail(FT_INVALID_PARAMETER, Tr::tr("FT_Open was called without a place for the handle "
+                                                 "or with a negative device number."));
     FT_STATUS status = FT_OK;
     ftdi_context *context = newContext(status);
     if (!context)
@@ -368,8 +372,8 @@ FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
         g_api.freeContext(context);
         if (found.devices.empty())
             return fail(FT_DEVICE_NOT_FOUND, Texts::usbNoDevice(usualProducts()));
-        return fail(FT_DEVICE_NOT_FOUND, QStringLiteral("Only %1 FTDI USB device(s) were found; there is no device "
-                                                        "number %2.")
+        return fail(FT_DEVICE_NOT_FOUND, Tr::tr("Only %1 FTDI USB device(s) were found; there is no device "
+                                                "number %2.")
                                              .arg(found.devices.size())
                                              .arg(deviceNumber));
     }
@@ -383,8 +387,8 @@ FT_STATUS D2XX_CALL ftOpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!handle || (flags == FT_OPEN_BY_SERIAL_NUMBER && !arg)
         || (flags != FT_OPEN_BY_SERIAL_NUMBER && flags != FT_OPEN_BY_LOCATION))
-        return fail(FT_INVALID_PARAMETER, QStringLiteral("FT_OpenEx was called without a place for the handle or "
-                                                         "without a serial number or location."));
+        return fail(FT_INVALID_PARAMETER, Tr::tr("FT_OpenEx was called without a place for the handle or "
+                                                 "without a serial number or location."));
     FT_STATUS status = FT_OK;
     ftdi_context *context = newContext(status);
     if (!context)
@@ -432,7 +436,7 @@ FT_STATUS D2XX_CALL ftOpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
     }
     g_api.freeContext(context);
     if (!openAlready.isEmpty())
-        return fail(FT_DEVICE_NOT_OPENED, QStringLiteral("%1 is open already.").arg(TheDevice(openAlready)));
+        return fail(FT_DEVICE_NOT_OPENED, Tr::tr("%1 is open already.").arg(TheDevice(openAlready)));
     return fail(FT_DEVICE_NOT_FOUND, Texts::usbChipNotFound(QString::fromUtf8(wanted), usualProducts()));
 }
 
@@ -445,7 +449,7 @@ FT_STATUS D2XX_CALL ftResetDevice(FT_HANDLE handle)
     forgetReceived(*device);
     const int result = g_api.reset(device->context);
     if (result != 0)
-        return deviceFailure(*device, QStringLiteral("Resetting"), result);
+        return deviceFailure(*device, Tr::tr("Resetting %1 failed (libftdi error %2: %3)."), result);
     return FT_OK;
 }
 
@@ -459,12 +463,12 @@ FT_STATUS D2XX_CALL ftPurge(FT_HANDLE handle, ULONG mask)
         forgetReceived(*device);
         const int result = g_api.flushReceive(device->context);
         if (result != 0)
-            return deviceFailure(*device, QStringLiteral("Emptying the receive buffer of"), result);
+            return deviceFailure(*device, Tr::tr("Emptying the receive buffer of %1 failed (libftdi error %2: %3)."), result);
     }
     if (mask & FT_PURGE_TX) {
         const int result = g_api.flushTransmit(device->context);
         if (result != 0)
-            return deviceFailure(*device, QStringLiteral("Emptying the transmit buffer of"), result);
+            return deviceFailure(*device, Tr::tr("Emptying the transmit buffer of %1 failed (libftdi error %2: %3)."), result);
     }
     return FT_OK;
 }
@@ -489,7 +493,7 @@ FT_STATUS D2XX_CALL ftGetQueueStatus(FT_HANDLE handle, DWORD *rxBytes)
         return notOpen();
     if (!rxBytes)
         return fail(device, FT_INVALID_PARAMETER,
-                    QStringLiteral("FT_GetQueueStatus was called without a place for the count."));
+                    Tr::tr("FT_GetQueueStatus was called without a place for the count."));
     const FT_STATUS status = refreshReceived(*device);
     if (status != FT_OK)
         return status;
@@ -505,7 +509,7 @@ FT_STATUS D2XX_CALL ftGetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txBytes
         return notOpen();
     if (!rxBytes || !txBytes || !eventDWord)
         return fail(device, FT_INVALID_PARAMETER,
-                    QStringLiteral("FT_GetStatus was called without a place for a result."));
+                    Tr::tr("FT_GetStatus was called without a place for a result."));
     const FT_STATUS status = refreshReceived(*device);
     if (status != FT_OK)
         return status;
@@ -527,15 +531,15 @@ FT_STATUS D2XX_CALL ftWrite(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, 
         return FT_OK;
     if (!buffer || bytesToWrite > static_cast<DWORD>(INT_MAX))
         return fail(device, FT_INVALID_PARAMETER,
-                    QStringLiteral("FT_Write was called without data or with too much."));
+                    Tr::tr("FT_Write was called without data or with too much."));
     const int size = static_cast<int>(bytesToWrite);
     const int written = g_api.writeData(device->context, static_cast<const unsigned char *>(buffer), size);
     if (written < 0)
-        return deviceFailure(*device, QStringLiteral("Writing %1 bytes to").arg(size), written);
+        return deviceFailure(*device, Tr::tr("Writing %1 bytes to %2 failed (libftdi error %3: %4).").arg(size), written);
     if (bytesWritten)
         *bytesWritten = static_cast<DWORD>(written);
     if (written != size) {
-        return fail(device, FT_IO_ERROR, QStringLiteral("Only %1 of %2 bytes were written to %3.")
+        return fail(device, FT_IO_ERROR, Tr::tr("Only %1 of %2 bytes were written to %3.")
                                              .arg(written)
                                              .arg(size)
                                              .arg(theDevice(device->node)));
@@ -557,7 +561,7 @@ FT_STATUS D2XX_CALL ftClose(FT_HANDLE handle)
     g_devices.erase(std::find_if(g_devices.begin(), g_devices.end(),
                                  [device](const auto &open) { return open.get() == device; }));
     if (result != 0) {
-        return fail(FT_IO_ERROR, QStringLiteral("Closing %1 failed (libftdi error %2: %3); it is closed all the same.")
+        return fail(FT_IO_ERROR, Tr::tr("Closing %1 failed (libftdi error %2: %3); it is closed all the same.")
                                      .arg(theDevice(node))
                                      .arg(result)
                                      .arg(reason));
@@ -587,12 +591,12 @@ Loaded load()
 {
     Loaded result;
 #ifdef Q_OS_WIN
-    result.error = QStringLiteral("libftdi is not used on Windows");
+    result.error = Tr::tr("libftdi is not used on Windows");
 #else
     const QString name = libftdiLibraryName();
     void *library = ::dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        result.error = QStringLiteral("%1 cannot be loaded: %2").arg(name, QString::fromLocal8Bit(::dlerror()));
+        result.error = Texts::libraryCannotBeLoaded(name, QString::fromLocal8Bit(::dlerror()));
         return result;
     }
     // The library stays loaded until the process ends.
@@ -622,7 +626,7 @@ Loaded load()
     bind(library, "libusb_get_port_numbers", api.portNumbers, nullptr);
     bind(library, "libusb_get_device", api.deviceOfHandle, nullptr);
     if (!missing.isEmpty()) {
-        result.error = QStringLiteral("%1 lacks %2").arg(name, missing.join(QStringLiteral(", ")));
+        result.error = Texts::libraryLacks(name, missing);
         return result;
     }
     g_api = api;

@@ -213,9 +213,9 @@ void MainWindowTest::controls_withoutCaption_haveAccessibleNames_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::newRow("path field") << "txtFilePath" << Texts::FilePathName;
-    QTest::newRow("message area") << "txtUserArea" << Texts::MessageAreaName;
-    QTest::newRow("progress bar") << "ProgressBar1" << Texts::ProgressBarName;
+    QTest::newRow("path field") << "txtFilePath" << QString(Texts::FilePathName);
+    QTest::newRow("message area") << "txtUserArea" << QString(Texts::MessageAreaName);
+    QTest::newRow("progress bar") << "ProgressBar1" << QString(Texts::ProgressBarName);
 }
 
 void MainWindowTest::controls_withoutCaption_haveAccessibleNames()

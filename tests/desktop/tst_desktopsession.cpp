@@ -290,7 +290,7 @@ void tst_DesktopSession::endings_data()
     QTest::newRow("finished, window inactive") << false << E::Finished << finished << true << true;
     QTest::newRow("failed, window active") << false << E::Failed << failed << false << false;
     QTest::newRow("failed, window inactive") << false << E::Failed << failed << true << true;
-    QTest::newRow("stopped, window inactive") << false << E::Stopped << Texts::AbortedByUser << true << false;
+    QTest::newRow("stopped, window inactive") << false << E::Stopped << QString(Texts::AbortedByUser) << true << false;
     QTest::newRow("exit") << true << E::Stopped << QString() << false << false;
 }
 

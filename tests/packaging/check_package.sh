@@ -46,7 +46,10 @@ for f in usr/bin/flash-firmware \
          usr/share/metainfo/example.quivex.FlashFirmware.metainfo.xml \
          usr/share/icons/hicolor/256x256/apps/flash-firmware.png \
          usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules \
-         usr/share/bash-completion/completions/flash-firmware-cli; do
+         usr/share/bash-completion/completions/flash-firmware-cli \
+         usr/share/flash-firmware/translations/flash-firmware_de.qm \
+         usr/share/flash-firmware/translations/flash-firmware_fr.qm \
+         usr/share/flash-firmware/translations/flash-firmware_es.qm; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 for program in flash-firmware flash-firmware-cli; do
@@ -124,6 +127,12 @@ cli_says=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/f
   fail "flash-firmware-cli --version failed: $cli_says"
 [ "$cli_says" = "flash-firmware-cli $version" ] ||
   fail "flash-firmware-cli --version says \"$cli_says\", not \"flash-firmware-cli $version\""
+
+# The unpacked program finds its catalogues beside it, in ../share.
+german=$(LANG=de_DE.UTF-8 LANGUAGE= LC_ALL= LC_MESSAGES= "$root/usr/bin/flash-firmware-cli" --device-dir "$work" --port COM5 "$work/missing.bin" 2>&1) &&
+  fail "flash-firmware-cli sent a missing file"
+grep -q '^Die Firmware-Datei' <<<"$german" ||
+  fail "flash-firmware-cli with LANG=de_DE.UTF-8 does not speak German: $german"
 
 "$run_program" "$root/usr/bin/flash-firmware"
 echo "package $(basename "$deb") checked"

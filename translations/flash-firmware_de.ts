@@ -1,0 +1,947 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>D2xx</name>
+    <message>
+        <source>a status the library does not document</source>
+        <translation>ein Status, den die Bibliothek nicht dokumentiert</translation>
+    </message>
+    <message>
+        <source>Windows error %1</source>
+        <translation>Windows-Fehler %1</translation>
+    </message>
+    <message>
+        <source>it lacks %1</source>
+        <translation>ihr fehlt %1</translation>
+    </message>
+    <message>
+        <source>libftdi is not to be used</source>
+        <translation>libftdi soll nicht verwendet werden</translation>
+    </message>
+    <message>
+        <source>the USB device %1</source>
+        <translation>das USB-Gerät %1</translation>
+    </message>
+    <message>
+        <source>0403:%1 at USB port %2%3</source>
+        <translation>0403:%1 am USB-Anschluss %2%3</translation>
+    </message>
+    <message>
+        <source>, held by ftdi_sio</source>
+        <translation>, von ftdi_sio belegt</translation>
+    </message>
+    <message>
+        <source>FTDI 0403:%1 at USB port %2</source>
+        <translation>FTDI 0403:%1 am USB-Anschluss %2</translation>
+    </message>
+    <message>
+        <source> (it shows as %1)</source>
+        <translation> (er erscheint als %1)</translation>
+    </message>
+    <message>
+        <source>The USB device %1</source>
+        <translation>Das USB-Gerät %1</translation>
+    </message>
+    <message>
+        <source>The USB device</source>
+        <translation>Das USB-Gerät</translation>
+    </message>
+</context>
+<context>
+    <name>FtdiBackend</name>
+    <message>
+        <source>no reason given</source>
+        <translation>kein Grund angegeben</translation>
+    </message>
+    <message>
+        <source>input/output error</source>
+        <translation>Ein-/Ausgabefehler</translation>
+    </message>
+    <message>
+        <source>access denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>no such device: it may have been unplugged or switched off</source>
+        <translation>kein solches Gerät: es wurde vielleicht abgezogen oder ausgeschaltet</translation>
+    </message>
+    <message>
+        <source>the device is busy</source>
+        <translation>das Gerät ist belegt</translation>
+    </message>
+    <message>
+        <source>timed out</source>
+        <translation>Zeitüberschreitung</translation>
+    </message>
+    <message>
+        <source>the endpoint stalled</source>
+        <translation>der Endpunkt ist blockiert</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>kein Speicher mehr</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>Fehler %1</translation>
+    </message>
+    <message>
+        <source>The USB device is not open.</source>
+        <translation>Das USB-Gerät ist nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>the USB device</source>
+        <translation>das USB-Gerät</translation>
+    </message>
+    <message>
+        <source>the USB device %1</source>
+        <translation>das USB-Gerät %1</translation>
+    </message>
+    <message>
+        <source>The USB device</source>
+        <translation>Das USB-Gerät</translation>
+    </message>
+    <message>
+        <source>The USB device %1</source>
+        <translation>Das USB-Gerät %1</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi: %2).</source>
+        <translation>%1 konnte nicht geöffnet werden (libftdi: %2).</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi error %2: %3).</source>
+        <translation>%1 konnte nicht geöffnet werden (libftdi-Fehler %2: %3).</translation>
+    </message>
+    <message>
+        <source>Reading from %1 failed: %2 (%3).</source>
+        <translation>Das Lesen von %1 ist fehlgeschlagen: %2 (%3).</translation>
+    </message>
+    <message>
+        <source>%1 is open already.</source>
+        <translation>%1 ist bereits geöffnet.</translation>
+    </message>
+    <message>
+        <source>libftdi could not set up USB access (ftdi_new failed).</source>
+        <translation>libftdi konnte den USB-Zugriff nicht einrichten (ftdi_new ist fehlgeschlagen).</translation>
+    </message>
+    <message>
+        <source>The USB devices could not be listed (libftdi error %1: %2).</source>
+        <translation>Die USB-Geräte konnten nicht aufgelistet werden (libftdi-Fehler %1: %2).</translation>
+    </message>
+    <message>
+        <source>FT_Open was called without a place for the handle or with a negative device number.</source>
+        <translation>FT_Open wurde ohne Platz für das Handle oder mit einer negativen Gerätenummer aufgerufen.</translation>
+    </message>
+    <message>
+        <source>Only %1 FTDI USB device(s) were found; there is no device number %2.</source>
+        <translation>Nur %1 FTDI-USB-Gerät(e) gefunden; es gibt kein Gerät Nummer %2.</translation>
+    </message>
+    <message>
+        <source>FT_OpenEx was called without a place for the handle or without a serial number or location.</source>
+        <translation>FT_OpenEx wurde ohne Platz für das Handle oder ohne Seriennummer oder Ort aufgerufen.</translation>
+    </message>
+    <message>
+        <source>Resetting %1 failed (libftdi error %2: %3).</source>
+        <translation>Das Zurücksetzen von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the receive buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Das Leeren des Empfangspuffers von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the transmit buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Das Leeren des Sendepuffers von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3).</translation>
+    </message>
+    <message>
+        <source>FT_GetQueueStatus was called without a place for the count.</source>
+        <translation>FT_GetQueueStatus wurde ohne Platz für die Anzahl aufgerufen.</translation>
+    </message>
+    <message>
+        <source>FT_GetStatus was called without a place for a result.</source>
+        <translation>FT_GetStatus wurde ohne Platz für ein Ergebnis aufgerufen.</translation>
+    </message>
+    <message>
+        <source>FT_Write was called without data or with too much.</source>
+        <translation>FT_Write wurde ohne Daten oder mit zu vielen aufgerufen.</translation>
+    </message>
+    <message>
+        <source>Writing %1 bytes to %2 failed (libftdi error %3: %4).</source>
+        <translation>Das Schreiben von %1 Bytes auf %2 ist fehlgeschlagen (libftdi-Fehler %3: %4).</translation>
+    </message>
+    <message>
+        <source>Only %1 of %2 bytes were written to %3.</source>
+        <translation>Nur %1 von %2 Bytes wurden auf %3 geschrieben.</translation>
+    </message>
+    <message>
+        <source>Closing %1 failed (libftdi error %2: %3); it is closed all the same.</source>
+        <translation>Das Schließen von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3); es ist trotzdem geschlossen.</translation>
+    </message>
+    <message>
+        <source>libftdi is not used on Windows</source>
+        <translation>libftdi wird unter Windows nicht verwendet</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindow</name>
+    <message>
+        <source>&amp;Baudrate</source>
+        <translation>&amp;Baudrate</translation>
+    </message>
+    <message>
+        <source>&amp;Databits</source>
+        <translation>&amp;Datenbits</translation>
+    </message>
+    <message>
+        <source>&amp;Parity</source>
+        <translation>&amp;Parität</translation>
+    </message>
+    <message>
+        <source>&amp;Stopbits</source>
+        <translation>S&amp;toppbits</translation>
+    </message>
+    <message>
+        <source>Handshaking</source>
+        <translation>Handshake</translation>
+    </message>
+    <message>
+        <source>19200 bps (default)</source>
+        <translation>19200 bps (Standard)</translation>
+    </message>
+    <message>
+        <source>8 bits (default)</source>
+        <translation>8 Bits (Standard)</translation>
+    </message>
+    <message>
+        <source>None (default)</source>
+        <translation>Keine (Standard)</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Ungerade</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Gerade</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>2 (default)</source>
+        <translation>2 (Standard)</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Software (XOn/XOff)</source>
+        <translation>Software (XOn/XOff)</translation>
+    </message>
+    <message>
+        <source>Hardware (RTS/CTS - default)</source>
+        <translation>Hardware (RTS/CTS - Standard)</translation>
+    </message>
+    <message>
+        <source>&amp;Load default</source>
+        <translation>&amp;Standard laden</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>Texts</name>
+    <message>
+        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+port. A transfer goes on to its end when the terminal the program was started
+from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.</source>
+        <translation>Schreibt ein neues Firmware-Abbild über USB oder eine serielle Schnittstelle
+in den Flash-Speicher eines Plotters. Eine Übertragung läuft bis zu ihrem Ende
+weiter, wenn das Terminal geschlossen wird, aus dem das Programm gestartet
+wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translation>
+    </message>
+    <message>
+        <source>Shows the program&apos;s name and version.</source>
+        <translation>Zeigt Namen und Version des Programms.</translation>
+    </message>
+    <message>
+        <source>flash-firmware is a window program and needs a graphical session (DISPLAY or WAYLAND_DISPLAY); without one, try it on a virtual display: xvfb-run -a flash-firmware</source>
+        <translation>flash-firmware ist ein Fensterprogramm und braucht eine grafische Sitzung (DISPLAY oder WAYLAND_DISPLAY); ohne eine solche versuchen Sie es auf einer virtuellen Anzeige: xvfb-run -a flash-firmware</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Send</source>
+        <translation>&amp;Senden</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>S&amp;topp</translation>
+    </message>
+    <message>
+        <source>Select &amp;file</source>
+        <translation>&amp;Datei wählen</translation>
+    </message>
+    <message>
+        <source>Select a file and send now!</source>
+        <translation>Wählen Sie eine Datei und senden Sie jetzt!</translation>
+    </message>
+    <message>
+        <source>Select Ports</source>
+        <translation>Anschluss wählen</translation>
+    </message>
+    <message>
+        <source>USB Port</source>
+        <translation>USB-Anschluss</translation>
+    </message>
+    <message>
+        <source>Serial Port:</source>
+        <translation>Serieller Anschluss:</translation>
+    </message>
+    <message>
+        <source>Firmware file</source>
+        <translation>Firmware-Datei</translation>
+    </message>
+    <message>
+        <source>Messages</source>
+        <translation>Meldungen</translation>
+    </message>
+    <message>
+        <source>Transfer progress</source>
+        <translation>Fortschritt der Übertragung</translation>
+    </message>
+    <message>
+        <source>%1 new: %2</source>
+        <translation>%1 neu: %2</translation>
+    </message>
+    <message>
+        <source>Shows all messages (Ctrl+M)</source>
+        <translation>Zeigt alle Meldungen (Strg+M)</translation>
+    </message>
+    <message>
+        <source>Messages - Quivex - Flash Firmware</source>
+        <translation>Meldungen - Quivex - Flash Firmware</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Select file</source>
+        <translation>Datei &amp;wählen</translation>
+    </message>
+    <message>
+        <source>&amp;Setting</source>
+        <translation>&amp;Einstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Scan new COM Ports</source>
+        <translation>Neue COM-Anschlüsse &amp;suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Serial Port Settings</source>
+        <translation>Einstellungen des &amp;seriellen Anschlusses</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>Numbers of available COM Port:</source>
+        <translation>Anzahl verfügbarer COM-Anschlüsse:</translation>
+    </message>
+    <message>
+        <source>Using USB Port</source>
+        <translation>USB-Anschluss wird verwendet</translation>
+    </message>
+    <message>
+        <source>Please select a COM Port!</source>
+        <translation>Bitte wählen Sie einen COM-Anschluss!</translation>
+    </message>
+    <message>
+        <source>Using Serial Port on %1, 19200bps, Databits: 8, Stopbits: 2, RTS/CTS</source>
+        <translation>Serieller Anschluss %1 wird verwendet, 19200 bit/s, Datenbits: 8, Stoppbits: 2, RTS/CTS</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is there, but you may not open it: add your user to the group &quot;%3&quot; that owns it (sudo usermod -aG %3 $USER), then log in again.</source>
+        <translation>%1 (%2) ist vorhanden, aber Sie dürfen ihn nicht öffnen: Fügen Sie Ihren Benutzer der Gruppe „%3“ hinzu, der er gehört (sudo usermod -aG %3 $USER), und melden Sie sich dann neu an.</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is in use by another program.</source>
+        <translation>%1 (%2) wird von einem anderen Programm verwendet.</translation>
+    </message>
+    <message>
+        <source>%1 (linked as %2)</source>
+        <translation>%1 (verknüpft als %2)</translation>
+    </message>
+    <message>
+        <source>Maker: %1</source>
+        <translation>Hersteller: %1</translation>
+    </message>
+    <message>
+        <source>Serial number: %1</source>
+        <translation>Seriennummer: %1</translation>
+    </message>
+    <message>
+        <source>USB path: %1</source>
+        <translation>USB-Pfad: %1</translation>
+    </message>
+    <message>
+        <source>COMn is /dev/comN when that exists (an explicit link always wins). Otherwise COM1 to COM4 are the built-in ports /dev/ttyS0 to /dev/ttyS3, and COM5 to COM9 are the USB and ACM serial adapters (/dev/ttyUSB*, /dev/ttyACM*) in the order of their /dev/serial/by-path names, or else of their names (ttyACM0, ttyACM1, ..., ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.</source>
+        <translation>COMn ist /dev/comN, wenn es das gibt (eine ausdrückliche Verknüpfung hat immer Vorrang). Sonst sind COM1 bis COM4 die eingebauten Anschlüsse /dev/ttyS0 bis /dev/ttyS3, und COM5 bis COM9 sind die USB- und ACM-Seriell-Adapter (/dev/ttyUSB*, /dev/ttyACM*) in der Reihenfolge ihrer Namen unter /dev/serial/by-path, andernfalls ihrer Namen (ttyACM0, ttyACM1, ..., ttyUSB0, ttyUSB1, ...). Ein Gerät, auf das eine Verknüpfung /dev/comN zeigt, erhält keine zweite Nummer.</translation>
+    </message>
+    <message>
+        <source>Please select a COM Port first!</source>
+        <translation>Bitte wählen Sie zuerst einen COM-Anschluss!</translation>
+    </message>
+    <message>
+        <source>Sending... - </source>
+        <translation>Senden... - </translation>
+    </message>
+    <message>
+        <source>Aborted by User!</source>
+        <translation>Vom Benutzer abgebrochen!</translation>
+    </message>
+    <message>
+        <source>USB Error! Please check the USB cable again!</source>
+        <translation>USB-Fehler! Bitte prüfen Sie das USB-Kabel!</translation>
+    </message>
+    <message>
+        <source>Do not TURN OFF the machine now!</source>
+        <translation>Schalten Sie die Maschine jetzt NICHT AUS!</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>Flash memory is programming! Please wait</source>
+        <translation>Der Flash-Speicher wird programmiert! Bitte warten</translation>
+    </message>
+    <message>
+        <source>The firmware file &quot;%1&quot; cannot be read: %2.</source>
+        <translation>Die Firmware-Datei „%1“ kann nicht gelesen werden: %2.</translation>
+    </message>
+    <message>
+        <source>The transfer stopped after %1 of %2 bytes: the machine does not have the whole firmware. Check the connection and send the file again.</source>
+        <translation>Die Übertragung brach nach %1 von %2 Bytes ab: Die Maschine hat nicht die ganze Firmware. Prüfen Sie die Verbindung und senden Sie die Datei erneut.</translation>
+    </message>
+    <message>
+        <source>Transfer failed after %1 of %2 bytes!</source>
+        <translation>Übertragung nach %1 von %2 Bytes fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>The firmware file &quot;%1&quot; changed while it was sent: %2 bytes were sent, the check found %3. Send the file again.</source>
+        <translation>Die Firmware-Datei „%1“ hat sich während des Sendens geändert: %2 Bytes wurden gesendet, die Prüfung fand %3. Senden Sie die Datei erneut.</translation>
+    </message>
+    <message>
+        <source>it changed since it was checked (rewritten, grown, shrunk or replaced)</source>
+        <translation>sie hat sich seit der Prüfung geändert (neu geschrieben, gewachsen, geschrumpft oder ersetzt)</translation>
+    </message>
+    <message>
+        <source>The firmware file changed while it was sent!</source>
+        <translation>Die Firmware-Datei hat sich während des Sendens geändert!</translation>
+    </message>
+    <message>
+        <source>Nothing was sent: the firmware file changed since it was checked.</source>
+        <translation>Es wurde nichts gesendet: Die Firmware-Datei hat sich seit der Prüfung geändert.</translation>
+    </message>
+    <message>
+        <source>Nothing was sent: the firmware file cannot be read.</source>
+        <translation>Es wurde nichts gesendet: Die Firmware-Datei kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>%1 took no data for %2 seconds while %3 bytes waited: the port, or the adapter or cable behind it, does not pass data on.</source>
+        <translation>%1 hat %2 Sekunden lang keine Daten angenommen, während %3 Bytes warteten: Der Anschluss oder der Adapter bzw. das Kabel dahinter gibt keine Daten weiter.</translation>
+    </message>
+    <message>
+        <source>the port was closed</source>
+        <translation>der Anschluss wurde geschlossen</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened! Nothing was sent.</source>
+        <translation>%1 konnte nicht geöffnet werden! Es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>The USB driver library %1 cannot be used (%2). The machine&apos;s USB driver library (FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package libftdi1-2).</source>
+        <translation>Die USB-Treiberbibliothek %1 kann nicht verwendet werden (%2). Zum Senden über USB muss die USB-Treiberbibliothek der Maschine (FTDI D2XX) installiert sein, unter Linux alternativ libftdi (Debian-Paket libftdi1-2).</translation>
+    </message>
+    <message>
+        <source>USB driver library missing! Nothing was sent.</source>
+        <translation>USB-Treiberbibliothek fehlt! Es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>No FTDI USB device was found (%1). Is the machine connected by its USB cable and switched on?</source>
+        <translation>Es wurde kein FTDI-USB-Gerät gefunden (%1). Ist die Maschine über ihr USB-Kabel angeschlossen und eingeschaltet?</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program (%2). Close the program that holds it and try again.</source>
+        <translation>%1 wird von einem anderen Programm verwendet (%2). Schließen Sie das Programm, das es belegt, und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Permission denied on %1 (%2). Give the user access with the udev rule
+%3
+(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again.</source>
+        <translation>Zugriff verweigert auf %1 (%2). Geben Sie dem Benutzer Zugriff mit der udev-Regel
+%3
+(das Paket des Programms installiert sie als /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; sonst legen Sie sie in eine Datei unter /etc/udev/rules.d/), führen Sie dann „sudo udevadm control --reload &amp;&amp; sudo udevadm trigger“ aus oder stecken Sie die Maschine neu ein.</translation>
+    </message>
+    <message>
+        <source>Permission denied on %1 (%2). Give the user access with the udev rule
+%3
+(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again, or make the user a member of the group &quot;%4&quot;, which owns the device, and log in again.</source>
+        <translation>Zugriff verweigert auf %1 (%2). Geben Sie dem Benutzer Zugriff mit der udev-Regel
+%3
+(das Paket des Programms installiert sie als /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; sonst legen Sie sie in eine Datei unter /etc/udev/rules.d/), führen Sie dann „sudo udevadm control --reload &amp;&amp; sudo udevadm trigger“ aus oder stecken Sie die Maschine neu ein, oder machen Sie den Benutzer zum Mitglied der Gruppe „%4“, der das Gerät gehört, und melden Sie sich neu an.</translation>
+    </message>
+    <message>
+        <source>The machine&apos;s USB chip (%1) is held by the kernel&apos;s serial driver ftdi_sio%2, and FTDI&apos;s D2XX library cannot open it while that driver holds it.</source>
+        <translation>Der USB-Chip der Maschine (%1) ist vom seriellen Treiber ftdi_sio des Kernels belegt%2, und FTDIs D2XX-Bibliothek kann ihn nicht öffnen, solange dieser Treiber ihn belegt.</translation>
+    </message>
+    <message>
+        <source>FTDI&apos;s D2XX library cannot open a USB chip while the kernel&apos;s serial driver ftdi_sio holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the machine, so none is taken from that driver. Unplug the other FTDI devices and send again.</source>
+        <translation>FTDIs D2XX-Bibliothek kann keinen USB-Chip öffnen, solange der serielle Treiber ftdi_sio des Kernels ihn belegt, und bei %1 angeschlossenen FTDI-USB-Geräten (%2) ist nicht bekannt, welches die Maschine ist; daher wird diesem Treiber keines abgenommen. Ziehen Sie die anderen FTDI-Geräte ab und senden Sie erneut.</translation>
+    </message>
+    <message>
+        <source>libftdi, which takes the chip over from that driver, cannot be used (%1). Install it (Debian package libftdi1-2) and send again, or unload the driver with &quot;sudo rmmod ftdi_sio&quot; and send again.</source>
+        <translation>libftdi, das den Chip von diesem Treiber übernimmt, kann nicht verwendet werden (%1). Installieren Sie es (Debian-Paket libftdi1-2) und senden Sie erneut, oder entladen Sie den Treiber mit „sudo rmmod ftdi_sio“ und senden Sie erneut.</translation>
+    </message>
+    <message>
+        <source>libftdi could not take it over either: %1</source>
+        <translation>Auch libftdi konnte ihn nicht übernehmen: %1</translation>
+    </message>
+    <message>
+        <source>The USB device could not be opened (%1).</source>
+        <translation>Das USB-Gerät konnte nicht geöffnet werden (%1).</translation>
+    </message>
+    <message>
+        <source>The USB device was opened but could not be set up (%1).</source>
+        <translation>Das USB-Gerät wurde geöffnet, konnte aber nicht eingerichtet werden (%1).</translation>
+    </message>
+    <message>
+        <source>The machine kept sending data that nothing reads.</source>
+        <translation>Die Maschine sendete fortwährend Daten, die niemand liest.</translation>
+    </message>
+    <message>
+        <source>The machine took only %1 of %2 bytes of a chunk.</source>
+        <translation>Die Maschine nahm nur %1 von %2 Bytes eines Blocks an.</translation>
+    </message>
+    <message>
+        <source>No firmware file is selected.</source>
+        <translation>Es ist keine Firmware-Datei gewählt.</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>it changed while it was read (is it still being written?); try again when it is complete</source>
+        <translation>sie hat sich beim Lesen geändert (wird sie noch geschrieben?); versuchen Sie es erneut, wenn sie vollständig ist</translation>
+    </message>
+    <message>
+        <source>it is %1, not a regular file; only a regular file can be sent</source>
+        <translation>es ist %1, keine gewöhnliche Datei; nur eine gewöhnliche Datei kann gesendet werden</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a named pipe (FIFO)</source>
+        <translation>eine benannte Pipe (FIFO)</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>ein zeichenorientiertes Gerät</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>ein blockorientiertes Gerät</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ein Socket</translation>
+    </message>
+    <message>
+        <source>a special file</source>
+        <translation>eine Sonderdatei</translation>
+    </message>
+    <message>
+        <source>A firmware update is running. Cutting it off now can leave the machine without working firmware.</source>
+        <translation>Eine Firmware-Aktualisierung läuft. Ein Abbruch jetzt kann die Maschine ohne funktionierende Firmware zurücklassen.</translation>
+    </message>
+    <message>
+        <source>Error - Rirozidoriviv</source>
+        <translation>Fehler - Rirozidoriviv</translation>
+    </message>
+    <message>
+        <source>QVX firmware file is incorrect! Please select another one.</source>
+        <translation>Die QVX-Firmware-Datei ist nicht korrekt! Bitte wählen Sie eine andere.</translation>
+    </message>
+    <message>
+        <source>Website: </source>
+        <translation>Webseite: </translation>
+    </message>
+    <message>
+        <source>RirozIdoriviv - version 1.01</source>
+        <translation>RirozIdoriviv - Version 1.01</translation>
+    </message>
+    <message>
+        <source>Written by the Flash Firmware team</source>
+        <translation>Geschrieben vom Flash-Firmware-Team</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Rirozidoriviv - COM Port Settings</source>
+        <translation>Rirozidoriviv - Einstellungen des COM-Anschlusses</translation>
+    </message>
+    <message>
+        <source>serial %1</source>
+        <translation>Seriennummer %1</translation>
+    </message>
+    <message>
+        <source>%1 was plugged in.</source>
+        <translation>%1 wurde eingesteckt.</translation>
+    </message>
+    <message>
+        <source>%1 was unplugged.</source>
+        <translation>%1 wurde abgezogen.</translation>
+    </message>
+    <message>
+        <source>%1 is unplugged! Plug it in again or choose another port.</source>
+        <translation>%1 ist abgezogen! Stecken Sie ihn wieder ein oder wählen Sie einen anderen Anschluss.</translation>
+    </message>
+    <message>
+        <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (the program&apos;s package sets it for the machine&apos;s FTDI chip 0403:6001), or stop it with &quot;sudo systemctl stop ModemManager&quot; if no modem is used.</source>
+        <translation>ModemManager läuft und prüft neue serielle Adapter wie %1 mit Modembefehlen, wobei er den Anschluss so lange belegt. Halten Sie ihn mit der udev-Regel ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; vom Adapter fern (das Paket des Programms setzt sie für den FTDI-Chip 0403:6001 der Maschine), oder beenden Sie ihn mit „sudo systemctl stop ModemManager“, wenn kein Modem verwendet wird.</translation>
+    </message>
+    <message>
+        <source>BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille displays, which makes the port vanish. If no braille display is used: &quot;sudo systemctl mask brltty-udev.service brltty.service&quot; (or remove the brltty package), then plug the adapter in again.</source>
+        <translation>BRLTTY läuft, und seine udev-Regeln halten Adapter der Art %1 (USB %2) für Braillezeilen, wodurch der Anschluss verschwindet. Wenn keine Braillezeile verwendet wird: „sudo systemctl mask brltty-udev.service brltty.service“ (oder das Paket brltty entfernen), dann den Adapter neu einstecken.</translation>
+    </message>
+    <message>
+        <source>You were added to the group &quot;%1&quot; after this login session started: log out and in again.</source>
+        <translation>Sie wurden der Gruppe „%1“ hinzugefügt, nachdem diese Sitzung begann: Melden Sie sich ab und wieder an.</translation>
+    </message>
+    <message>
+        <source>the port is in use by process %1, which now runs %2, though the lock file %3 names %4; if %4 has ended, delete the lock file</source>
+        <translation>der Anschluss wird von Prozess %1 verwendet, der jetzt %2 ausführt, obwohl die Sperrdatei %3 %4 nennt; wenn %4 beendet ist, löschen Sie die Sperrdatei</translation>
+    </message>
+    <message>
+        <source>%1 is held by %2 (process %3).</source>
+        <translation>%1 ist von %2 belegt (Prozess %3).</translation>
+    </message>
+    <message>
+        <source>another program</source>
+        <translation>einem anderen Programm</translation>
+    </message>
+    <message>
+        <source>The session bus at %1 does not answer in time; the window starts without accessibility.</source>
+        <translation>Der Sitzungsbus unter %1 antwortet nicht rechtzeitig; das Fenster startet ohne Barrierefreiheit.</translation>
+    </message>
+    <message>
+        <source>Asking the USB device for its status failed (%1).</source>
+        <translation>Die Abfrage des Status beim USB-Gerät ist fehlgeschlagen (%1).</translation>
+    </message>
+    <message>
+        <source>Writing %1 bytes to the USB device failed (%2).</source>
+        <translation>Das Schreiben von %1 Bytes auf das USB-Gerät ist fehlgeschlagen (%2).</translation>
+    </message>
+    <message>
+        <source>Earlier, when the transfer began: %1 Sending went on all the same.</source>
+        <translation>Zuvor, als die Übertragung begann: %1 Das Senden ging trotzdem weiter.</translation>
+    </message>
+    <message>
+        <source>FTDI chip</source>
+        <translation>FTDI-Chip</translation>
+    </message>
+    <message>
+        <source>, serial number %1</source>
+        <translation>, Seriennummer %1</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(keine)</translation>
+    </message>
+    <message>
+        <source>, USB path %1</source>
+        <translation>, USB-Pfad %1</translation>
+    </message>
+    <message>
+        <source>QVX - Flash Firmware - USB Port</source>
+        <translation>QVX - Flash Firmware - USB-Anschluss</translation>
+    </message>
+    <message>
+        <source>Several FTDI USB chips are attached. Which one is the machine? The firmware goes only to the chip chosen here.</source>
+        <translation>Mehrere FTDI-USB-Chips sind angeschlossen. Welcher ist die Maschine? Die Firmware geht nur an den hier gewählten Chip.</translation>
+    </message>
+    <message>
+        <source>%1 FTDI USB chips are attached, and it is not known which one is the machine, so nothing was sent. Name the machine&apos;s chip by its serial number with --port usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:
+%2</source>
+        <translation>%1 FTDI-USB-Chips sind angeschlossen, und es ist nicht bekannt, welcher die Maschine ist; daher wurde nichts gesendet. Nennen Sie den Chip der Maschine mit --port usb:SERIAL nach seiner Seriennummer oder mit --port usb@PATH nach seinem USB-Pfad, wie hier aufgeführt:
+%2</translation>
+    </message>
+    <message>
+        <source>%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the machine, and nothing was sent. Name the machine&apos;s chip by its USB path with --port usb@PATH:
+%3</source>
+        <translation>%1 FTDI-USB-Chips tragen die Seriennummer %2, daher sagt sie nicht, welcher die Maschine ist, und es wurde nichts gesendet. Nennen Sie den Chip der Maschine mit --port usb@PATH nach seinem USB-Pfad:
+%3</translation>
+    </message>
+    <message>
+        <source>No FTDI USB chip is plugged in at USB path %1. Is the machine connected there by its USB cable and switched on?</source>
+        <translation>Am USB-Pfad %1 ist kein FTDI-USB-Chip eingesteckt. Ist die Maschine dort über ihr USB-Kabel angeschlossen und eingeschaltet?</translation>
+    </message>
+    <message>
+        <source>The FTDI USB chip at USB path %1 cannot be opened by its place: the driver library names places only up to bus and port 15.</source>
+        <translation>Der FTDI-USB-Chip am USB-Pfad %1 kann nicht über seinen Platz geöffnet werden: Die Treiberbibliothek benennt Plätze nur bis Bus und Anschluss 15.</translation>
+    </message>
+    <message>
+        <source>No FTDI USB chip with the serial number %1 is attached (%2). Is the machine connected by its USB cable and switched on?</source>
+        <translation>Es ist kein FTDI-USB-Chip mit der Seriennummer %1 angeschlossen (%2). Ist die Maschine über ihr USB-Kabel angeschlossen und eingeschaltet?</translation>
+    </message>
+    <message>
+        <source>The USB driver library %1 cannot open a chip by its serial number or its place (it lacks FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.</source>
+        <translation>Die USB-Treiberbibliothek %1 kann einen Chip nicht über seine Seriennummer oder seinen Platz öffnen (ihr fehlt FT_OpenEx). Ziehen Sie die anderen FTDI-USB-Chips ab und senden Sie erneut, ohne einen zu nennen.</translation>
+    </message>
+    <message>
+        <source>The chip chosen has neither a serial number of its own nor a known USB path, so it cannot be told from the others. Unplug the other FTDI USB chips and send again.</source>
+        <translation>Der gewählte Chip hat weder eine eigene Seriennummer noch einen bekannten USB-Pfad und lässt sich daher nicht von den anderen unterscheiden. Ziehen Sie die anderen FTDI-USB-Chips ab und senden Sie erneut.</translation>
+    </message>
+    <message>
+        <source>The FTDI USB chip chosen before is no longer attached. Which one is the machine now?</source>
+        <translation>Der zuvor gewählte FTDI-USB-Chip ist nicht mehr angeschlossen. Welcher ist jetzt die Maschine?</translation>
+    </message>
+    <message>
+        <source>%1 cannot be loaded: %2</source>
+        <translation>%1 kann nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 lacks %2</source>
+        <translation>%1 fehlt %2</translation>
+    </message>
+    <message>
+        <source>SHA-256: %1</source>
+        <translation>SHA-256: %1</translation>
+    </message>
+    <message>
+        <source>The SHA-256 of %1 is
+%2
+but %3 gives
+%4
+This is not the image that was published.</source>
+        <translation>Die SHA-256 von %1 ist
+%2
+aber %3 nennt
+%4
+Dies ist nicht das veröffentlichte Abbild.</translation>
+    </message>
+    <message>
+        <source>The SHA-256 matches %1.</source>
+        <translation>Die SHA-256 stimmt mit %1 überein.</translation>
+    </message>
+    <message>
+        <source>The checksum file %1 cannot be used: %2</source>
+        <translation>Die Prüfsummendatei %1 kann nicht verwendet werden: %2</translation>
+    </message>
+    <message>
+        <source>line %1 is not a SHA-256 line (&quot;HASH  NAME&quot;, &quot;SHA256 (NAME) = HASH&quot; or the hash alone)</source>
+        <translation>Zeile %1 ist keine SHA-256-Zeile („HASH  NAME“, „SHA256 (NAME) = HASH“ oder nur der Hash)</translation>
+    </message>
+    <message>
+        <source>it holds no checksum</source>
+        <translation>sie enthält keine Prüfsumme</translation>
+    </message>
+    <message>
+        <source>it is far too large for a checksum file</source>
+        <translation>sie ist viel zu groß für eine Prüfsummendatei</translation>
+    </message>
+    <message>
+        <source>it has no line for %1</source>
+        <translation>sie hat keine Zeile für %1</translation>
+    </message>
+    <message>
+        <source>it is for %1, not for %2</source>
+        <translation>sie gilt für %1, nicht für %2</translation>
+    </message>
+    <message>
+        <source>it is a link to %1, which cannot be reached: %2</source>
+        <translation>sie ist eine Verknüpfung auf %1, das nicht erreichbar ist: %2</translation>
+    </message>
+    <message>
+        <source>Send it anyway?</source>
+        <translation>Trotzdem senden?</translation>
+    </message>
+    <message>
+        <source>The SHA-256 of %1 is still being computed, to compare it with the checksum file beside it. Press Send again in a moment.</source>
+        <translation>Die SHA-256 von %1 wird noch berechnet, um sie mit der Prüfsummendatei daneben zu vergleichen. Drücken Sie gleich noch einmal auf Senden.</translation>
+    </message>
+    <message>
+        <source>The firmware file to choose at the start.</source>
+        <translation>Die beim Start zu wählende Firmware-Datei.</translation>
+    </message>
+    <message>
+        <source>one firmware file at a time</source>
+        <translation>jeweils nur eine Firmware-Datei</translation>
+    </message>
+    <message>
+        <source>Flash History...</source>
+        <translation>Flash-Verlauf...</translation>
+    </message>
+    <message>
+        <source>Flash History</source>
+        <translation>Flash-Verlauf</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be written (%2); flashing goes on without it.</source>
+        <translation>Der Flash-Verlauf %1 kann nicht geschrieben werden (%2); das Flashen geht ohne ihn weiter.</translation>
+    </message>
+    <message>
+        <source>When</source>
+        <translation>Wann</translation>
+    </message>
+    <message>
+        <source>Ending</source>
+        <translation>Ausgang</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Anschluss</translation>
+    </message>
+    <message>
+        <source>Machine serial</source>
+        <translation>Seriennummer der Maschine</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>SHA-256</source>
+        <translation>SHA-256</translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation>Programm</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Meldung</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Gestoppt</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Filter by file, port, ending or serial number</source>
+        <translation>Nach Datei, Anschluss, Ausgang oder Seriennummer filtern</translation>
+    </message>
+    <message>
+        <source>Reading the flash history...</source>
+        <translation>Flash-Verlauf wird gelesen...</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes</source>
+        <translation>%1 von %2 Bytes</translation>
+    </message>
+    <message>
+        <source>The latest %1 transfers of %2.</source>
+        <translation>Die letzten %1 Übertragungen aus %2.</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be made: %2</source>
+        <translation>der Ordner %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link, which is not followed</source>
+        <translation>er ist eine symbolische Verknüpfung, der nicht gefolgt wird</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>er ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>it belongs to another user (user id %1)</source>
+        <translation>er gehört einem anderen Benutzer (Benutzerkennung %1)</translation>
+    </message>
+    <message>
+        <source>another program held it locked for %1 seconds</source>
+        <translation>ein anderes Programm hielt ihn %1 Sekunden lang gesperrt</translation>
+    </message>
+    <message>
+        <source>the disk took only part of the row</source>
+        <translation>der Datenträger nahm nur einen Teil der Zeile an</translation>
+    </message>
+    <message>
+        <source>the disk did not take the row within %1 seconds</source>
+        <translation>der Datenträger nahm die Zeile nicht innerhalb von %1 Sekunden an</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be read: %2</source>
+        <translation>Der Flash-Verlauf %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>No transfer has been recorded yet in %1.</source>
+        <translation>In %1 ist noch keine Übertragung verzeichnet.</translation>
+    </message>
+    <message>
+        <source>The program ended during the transfer.</source>
+        <translation>Das Programm endete während der Übertragung.</translation>
+    </message>
+    <message>
+        <source>The program ended during the programming wait; the machine had the whole image.</source>
+        <translation>Das Programm endete während der Wartezeit der Programmierung; die Maschine hatte das ganze Abbild.</translation>
+    </message>
+    <message>
+        <source>The file name is longer than %1 characters:
+%2</source>
+        <translation>Der Dateiname ist länger als %1 Zeichen:
+%2</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,947 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es_ES">
+<context>
+    <name>D2xx</name>
+    <message>
+        <source>a status the library does not document</source>
+        <translation>un estado que la biblioteca no documenta</translation>
+    </message>
+    <message>
+        <source>Windows error %1</source>
+        <translation>error de Windows %1</translation>
+    </message>
+    <message>
+        <source>it lacks %1</source>
+        <translation>le falta %1</translation>
+    </message>
+    <message>
+        <source>libftdi is not to be used</source>
+        <translation>no se debe usar libftdi</translation>
+    </message>
+    <message>
+        <source>the USB device %1</source>
+        <translation>el dispositivo USB %1</translation>
+    </message>
+    <message>
+        <source>0403:%1 at USB port %2%3</source>
+        <translation>0403:%1 en el puerto USB %2%3</translation>
+    </message>
+    <message>
+        <source>, held by ftdi_sio</source>
+        <translation>, ocupado por ftdi_sio</translation>
+    </message>
+    <message>
+        <source>FTDI 0403:%1 at USB port %2</source>
+        <translation>FTDI 0403:%1 en el puerto USB %2</translation>
+    </message>
+    <message>
+        <source> (it shows as %1)</source>
+        <translation> (aparece como %1)</translation>
+    </message>
+    <message>
+        <source>The USB device %1</source>
+        <translation>El dispositivo USB %1</translation>
+    </message>
+    <message>
+        <source>The USB device</source>
+        <translation>El dispositivo USB</translation>
+    </message>
+</context>
+<context>
+    <name>FtdiBackend</name>
+    <message>
+        <source>no reason given</source>
+        <translation>no se indica el motivo</translation>
+    </message>
+    <message>
+        <source>input/output error</source>
+        <translation>error de entrada/salida</translation>
+    </message>
+    <message>
+        <source>access denied</source>
+        <translation>acceso denegado</translation>
+    </message>
+    <message>
+        <source>no such device: it may have been unplugged or switched off</source>
+        <translation>no existe el dispositivo: puede que se haya desconectado o apagado</translation>
+    </message>
+    <message>
+        <source>the device is busy</source>
+        <translation>el dispositivo está ocupado</translation>
+    </message>
+    <message>
+        <source>timed out</source>
+        <translation>se agotó el tiempo</translation>
+    </message>
+    <message>
+        <source>the endpoint stalled</source>
+        <translation>el punto final se bloqueó</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>memoria insuficiente</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>error %1</translation>
+    </message>
+    <message>
+        <source>The USB device is not open.</source>
+        <translation>El dispositivo USB no está abierto.</translation>
+    </message>
+    <message>
+        <source>the USB device</source>
+        <translation>el dispositivo USB</translation>
+    </message>
+    <message>
+        <source>the USB device %1</source>
+        <translation>el dispositivo USB %1</translation>
+    </message>
+    <message>
+        <source>The USB device</source>
+        <translation>El dispositivo USB</translation>
+    </message>
+    <message>
+        <source>The USB device %1</source>
+        <translation>El dispositivo USB %1</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi: %2).</source>
+        <translation>No se pudo abrir %1 (libftdi: %2).</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi error %2: %3).</source>
+        <translation>No se pudo abrir %1 (error de libftdi %2: %3).</translation>
+    </message>
+    <message>
+        <source>Reading from %1 failed: %2 (%3).</source>
+        <translation>Falló la lectura de %1: %2 (%3).</translation>
+    </message>
+    <message>
+        <source>%1 is open already.</source>
+        <translation>%1 ya está abierto.</translation>
+    </message>
+    <message>
+        <source>libftdi could not set up USB access (ftdi_new failed).</source>
+        <translation>libftdi no pudo preparar el acceso USB (falló ftdi_new).</translation>
+    </message>
+    <message>
+        <source>The USB devices could not be listed (libftdi error %1: %2).</source>
+        <translation>No se pudieron enumerar los dispositivos USB (error de libftdi %1: %2).</translation>
+    </message>
+    <message>
+        <source>FT_Open was called without a place for the handle or with a negative device number.</source>
+        <translation>Se llamó a FT_Open sin lugar para el manejador o con un número de dispositivo negativo.</translation>
+    </message>
+    <message>
+        <source>Only %1 FTDI USB device(s) were found; there is no device number %2.</source>
+        <translation>Solo se encontraron %1 dispositivo(s) USB FTDI; no hay dispositivo número %2.</translation>
+    </message>
+    <message>
+        <source>FT_OpenEx was called without a place for the handle or without a serial number or location.</source>
+        <translation>Se llamó a FT_OpenEx sin lugar para el manejador o sin número de serie ni ubicación.</translation>
+    </message>
+    <message>
+        <source>Resetting %1 failed (libftdi error %2: %3).</source>
+        <translation>Falló el reinicio de %1 (error de libftdi %2: %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the receive buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Falló el vaciado del búfer de recepción de %1 (error de libftdi %2: %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the transmit buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Falló el vaciado del búfer de transmisión de %1 (error de libftdi %2: %3).</translation>
+    </message>
+    <message>
+        <source>FT_GetQueueStatus was called without a place for the count.</source>
+        <translation>Se llamó a FT_GetQueueStatus sin lugar para la cuenta.</translation>
+    </message>
+    <message>
+        <source>FT_GetStatus was called without a place for a result.</source>
+        <translation>Se llamó a FT_GetStatus sin lugar para un resultado.</translation>
+    </message>
+    <message>
+        <source>FT_Write was called without data or with too much.</source>
+        <translation>Se llamó a FT_Write sin datos o con demasiados.</translation>
+    </message>
+    <message>
+        <source>Writing %1 bytes to %2 failed (libftdi error %3: %4).</source>
+        <translation>Falló la escritura de %1 bytes en %2 (error de libftdi %3: %4).</translation>
+    </message>
+    <message>
+        <source>Only %1 of %2 bytes were written to %3.</source>
+        <translation>Solo se escribieron %1 de %2 bytes en %3.</translation>
+    </message>
+    <message>
+        <source>Closing %1 failed (libftdi error %2: %3); it is closed all the same.</source>
+        <translation>Falló el cierre de %1 (error de libftdi %2: %3); se cierra de todos modos.</translation>
+    </message>
+    <message>
+        <source>libftdi is not used on Windows</source>
+        <translation>libftdi no se usa en Windows</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindow</name>
+    <message>
+        <source>&amp;Baudrate</source>
+        <translation>&amp;Velocidad</translation>
+    </message>
+    <message>
+        <source>&amp;Databits</source>
+        <translation>Bits de &amp;datos</translation>
+    </message>
+    <message>
+        <source>&amp;Parity</source>
+        <translation>&amp;Paridad</translation>
+    </message>
+    <message>
+        <source>&amp;Stopbits</source>
+        <translation>Bits de &amp;parada</translation>
+    </message>
+    <message>
+        <source>Handshaking</source>
+        <translation>Control de flujo</translation>
+    </message>
+    <message>
+        <source>19200 bps (default)</source>
+        <translation>19200 bps (predeterminado)</translation>
+    </message>
+    <message>
+        <source>8 bits (default)</source>
+        <translation>8 bits (predeterminado)</translation>
+    </message>
+    <message>
+        <source>None (default)</source>
+        <translation>Ninguna (predeterminado)</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Impar</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Par</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Marca</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Espacio</translation>
+    </message>
+    <message>
+        <source>2 (default)</source>
+        <translation>2 (predeterminado)</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Desactivado</translation>
+    </message>
+    <message>
+        <source>Software (XOn/XOff)</source>
+        <translation>Software (XOn/XOff)</translation>
+    </message>
+    <message>
+        <source>Hardware (RTS/CTS - default)</source>
+        <translation>Hardware (RTS/CTS - predeterminado)</translation>
+    </message>
+    <message>
+        <source>&amp;Load default</source>
+        <translation>&amp;Valores predeterminados</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>Texts</name>
+    <message>
+        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+port. A transfer goes on to its end when the terminal the program was started
+from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.</source>
+        <translation>Escribe una nueva imagen de firmware en la memoria flash de un trazador por
+USB o por un puerto serie. Una transferencia continúa hasta el final aunque se
+cierre el terminal desde el que se inició el programa (SIGHUP); solo Detener,
+Salir o SIGTERM la terminan antes.</translation>
+    </message>
+    <message>
+        <source>Shows the program&apos;s name and version.</source>
+        <translation>Muestra el nombre y la versión del programa.</translation>
+    </message>
+    <message>
+        <source>flash-firmware is a window program and needs a graphical session (DISPLAY or WAYLAND_DISPLAY); without one, try it on a virtual display: xvfb-run -a flash-firmware</source>
+        <translation>flash-firmware es un programa de ventana y necesita una sesión gráfica (DISPLAY o WAYLAND_DISPLAY); sin ella, pruébelo en una pantalla virtual: xvfb-run -a flash-firmware</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Salir</translation>
+    </message>
+    <message>
+        <source>&amp;Send</source>
+        <translation>&amp;Enviar</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>&amp;Detener</translation>
+    </message>
+    <message>
+        <source>Select &amp;file</source>
+        <translation>Seleccionar &amp;archivo</translation>
+    </message>
+    <message>
+        <source>Select a file and send now!</source>
+        <translation>¡Seleccione un archivo y envíelo ahora!</translation>
+    </message>
+    <message>
+        <source>Select Ports</source>
+        <translation>Seleccionar puerto</translation>
+    </message>
+    <message>
+        <source>USB Port</source>
+        <translation>Puerto USB</translation>
+    </message>
+    <message>
+        <source>Serial Port:</source>
+        <translation>Puerto serie:</translation>
+    </message>
+    <message>
+        <source>Firmware file</source>
+        <translation>Archivo de firmware</translation>
+    </message>
+    <message>
+        <source>Messages</source>
+        <translation>Mensajes</translation>
+    </message>
+    <message>
+        <source>Transfer progress</source>
+        <translation>Progreso de la transferencia</translation>
+    </message>
+    <message>
+        <source>%1 new: %2</source>
+        <translation>%1 nuevo(s): %2</translation>
+    </message>
+    <message>
+        <source>Shows all messages (Ctrl+M)</source>
+        <translation>Muestra todos los mensajes (Ctrl+M)</translation>
+    </message>
+    <message>
+        <source>Messages - Quivex - Flash Firmware</source>
+        <translation>Mensajes - Quivex - Flash Firmware</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Archivo</translation>
+    </message>
+    <message>
+        <source>&amp;Select file</source>
+        <translation>&amp;Seleccionar archivo</translation>
+    </message>
+    <message>
+        <source>&amp;Setting</source>
+        <translation>&amp;Configuración</translation>
+    </message>
+    <message>
+        <source>&amp;Scan new COM Ports</source>
+        <translation>&amp;Buscar nuevos puertos COM</translation>
+    </message>
+    <message>
+        <source>&amp;Serial Port Settings</source>
+        <translation>Configuración del puerto &amp;serie</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>A&amp;yuda</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;Acerca de</translation>
+    </message>
+    <message>
+        <source>Numbers of available COM Port:</source>
+        <translation>Número de puertos COM disponibles:</translation>
+    </message>
+    <message>
+        <source>Using USB Port</source>
+        <translation>Se usa el puerto USB</translation>
+    </message>
+    <message>
+        <source>Please select a COM Port!</source>
+        <translation>¡Seleccione un puerto COM!</translation>
+    </message>
+    <message>
+        <source>Using Serial Port on %1, 19200bps, Databits: 8, Stopbits: 2, RTS/CTS</source>
+        <translation>Se usa el puerto serie %1, 19200 bps, bits de datos: 8, bits de parada: 2, RTS/CTS</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is there, but you may not open it: add your user to the group &quot;%3&quot; that owns it (sudo usermod -aG %3 $USER), then log in again.</source>
+        <translation>%1 (%2) está presente, pero no tiene permiso para abrirlo: añada su usuario al grupo «%3», propietario del puerto (sudo usermod -aG %3 $USER), y vuelva a iniciar sesión.</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is in use by another program.</source>
+        <translation>%1 (%2) está en uso por otro programa.</translation>
+    </message>
+    <message>
+        <source>%1 (linked as %2)</source>
+        <translation>%1 (enlazado como %2)</translation>
+    </message>
+    <message>
+        <source>Maker: %1</source>
+        <translation>Fabricante: %1</translation>
+    </message>
+    <message>
+        <source>Serial number: %1</source>
+        <translation>Número de serie: %1</translation>
+    </message>
+    <message>
+        <source>USB path: %1</source>
+        <translation>Ruta USB: %1</translation>
+    </message>
+    <message>
+        <source>COMn is /dev/comN when that exists (an explicit link always wins). Otherwise COM1 to COM4 are the built-in ports /dev/ttyS0 to /dev/ttyS3, and COM5 to COM9 are the USB and ACM serial adapters (/dev/ttyUSB*, /dev/ttyACM*) in the order of their /dev/serial/by-path names, or else of their names (ttyACM0, ttyACM1, ..., ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.</source>
+        <translation>COMn es /dev/comN cuando existe (un enlace explícito siempre tiene prioridad). Si no, COM1 a COM4 son los puertos integrados /dev/ttyS0 a /dev/ttyS3, y COM5 a COM9 son los adaptadores serie USB y ACM (/dev/ttyUSB*, /dev/ttyACM*) en el orden de sus nombres en /dev/serial/by-path o, si no, de sus nombres (ttyACM0, ttyACM1, ..., ttyUSB0, ttyUSB1, ...). Un dispositivo al que apunta un enlace /dev/comN no recibe un segundo número.</translation>
+    </message>
+    <message>
+        <source>Please select a COM Port first!</source>
+        <translation>¡Seleccione primero un puerto COM!</translation>
+    </message>
+    <message>
+        <source>Sending... - </source>
+        <translation>Enviando... - </translation>
+    </message>
+    <message>
+        <source>Aborted by User!</source>
+        <translation>¡Cancelado por el usuario!</translation>
+    </message>
+    <message>
+        <source>USB Error! Please check the USB cable again!</source>
+        <translation>¡Error USB! ¡Compruebe de nuevo el cable USB!</translation>
+    </message>
+    <message>
+        <source>Do not TURN OFF the machine now!</source>
+        <translation>¡NO APAGUE la máquina ahora!</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>Enviando</translation>
+    </message>
+    <message>
+        <source>Flash memory is programming! Please wait</source>
+        <translation>¡Se está programando la memoria flash! Espere, por favor</translation>
+    </message>
+    <message>
+        <source>The firmware file &quot;%1&quot; cannot be read: %2.</source>
+        <translation>No se puede leer el archivo de firmware «%1»: %2.</translation>
+    </message>
+    <message>
+        <source>The transfer stopped after %1 of %2 bytes: the machine does not have the whole firmware. Check the connection and send the file again.</source>
+        <translation>La transferencia se detuvo tras %1 de %2 bytes: la máquina no tiene el firmware completo. Compruebe la conexión y envíe el archivo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Transfer failed after %1 of %2 bytes!</source>
+        <translation>¡La transferencia falló tras %1 de %2 bytes!</translation>
+    </message>
+    <message>
+        <source>The firmware file &quot;%1&quot; changed while it was sent: %2 bytes were sent, the check found %3. Send the file again.</source>
+        <translation>El archivo de firmware «%1» cambió mientras se enviaba: se enviaron %2 bytes, la comprobación encontró %3. Envíe el archivo de nuevo.</translation>
+    </message>
+    <message>
+        <source>it changed since it was checked (rewritten, grown, shrunk or replaced)</source>
+        <translation>cambió desde que se comprobó (reescrito, ampliado, reducido o sustituido)</translation>
+    </message>
+    <message>
+        <source>The firmware file changed while it was sent!</source>
+        <translation>¡El archivo de firmware cambió mientras se enviaba!</translation>
+    </message>
+    <message>
+        <source>Nothing was sent: the firmware file changed since it was checked.</source>
+        <translation>No se envió nada: el archivo de firmware cambió desde que se comprobó.</translation>
+    </message>
+    <message>
+        <source>Nothing was sent: the firmware file cannot be read.</source>
+        <translation>No se envió nada: no se puede leer el archivo de firmware.</translation>
+    </message>
+    <message>
+        <source>%1 took no data for %2 seconds while %3 bytes waited: the port, or the adapter or cable behind it, does not pass data on.</source>
+        <translation>%1 no aceptó datos durante %2 segundos mientras esperaban %3 bytes: el puerto, o el adaptador o el cable que hay detrás, no transmite los datos.</translation>
+    </message>
+    <message>
+        <source>the port was closed</source>
+        <translation>se cerró el puerto</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened! Nothing was sent.</source>
+        <translation>¡No se pudo abrir %1! No se envió nada.</translation>
+    </message>
+    <message>
+        <source>The USB driver library %1 cannot be used (%2). The machine&apos;s USB driver library (FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package libftdi1-2).</source>
+        <translation>No se puede usar la biblioteca del controlador USB %1 (%2). Para enviar por USB debe estar instalada la biblioteca del controlador USB de la máquina (FTDI D2XX) o, en Linux, libftdi (paquete de Debian libftdi1-2).</translation>
+    </message>
+    <message>
+        <source>USB driver library missing! Nothing was sent.</source>
+        <translation>¡Falta la biblioteca del controlador USB! No se envió nada.</translation>
+    </message>
+    <message>
+        <source>No FTDI USB device was found (%1). Is the machine connected by its USB cable and switched on?</source>
+        <translation>No se encontró ningún dispositivo USB FTDI (%1). ¿Está la máquina conectada con su cable USB y encendida?</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program (%2). Close the program that holds it and try again.</source>
+        <translation>%1 está en uso por otro programa (%2). Cierre el programa que lo ocupa e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Permission denied on %1 (%2). Give the user access with the udev rule
+%3
+(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again.</source>
+        <translation>Permiso denegado en %1 (%2). Dé acceso al usuario con la regla de udev
+%3
+(el paquete del programa la instala como /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; si no, póngala en un archivo en /etc/udev/rules.d/), y después ejecute «sudo udevadm control --reload &amp;&amp; sudo udevadm trigger» o vuelva a conectar la máquina.</translation>
+    </message>
+    <message>
+        <source>Permission denied on %1 (%2). Give the user access with the udev rule
+%3
+(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again, or make the user a member of the group &quot;%4&quot;, which owns the device, and log in again.</source>
+        <translation>Permiso denegado en %1 (%2). Dé acceso al usuario con la regla de udev
+%3
+(el paquete del programa la instala como /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; si no, póngala en un archivo en /etc/udev/rules.d/), y después ejecute «sudo udevadm control --reload &amp;&amp; sudo udevadm trigger» o vuelva a conectar la máquina, o haga al usuario miembro del grupo «%4», propietario del dispositivo, y vuelva a iniciar sesión.</translation>
+    </message>
+    <message>
+        <source>The machine&apos;s USB chip (%1) is held by the kernel&apos;s serial driver ftdi_sio%2, and FTDI&apos;s D2XX library cannot open it while that driver holds it.</source>
+        <translation>El chip USB de la máquina (%1) está ocupado por el controlador serie ftdi_sio del núcleo%2, y la biblioteca D2XX de FTDI no puede abrirlo mientras ese controlador lo ocupe.</translation>
+    </message>
+    <message>
+        <source>FTDI&apos;s D2XX library cannot open a USB chip while the kernel&apos;s serial driver ftdi_sio holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the machine, so none is taken from that driver. Unplug the other FTDI devices and send again.</source>
+        <translation>La biblioteca D2XX de FTDI no puede abrir un chip USB mientras lo ocupa el controlador serie ftdi_sio del núcleo, y con %1 dispositivos USB FTDI conectados (%2) no se sabe cuál es la máquina, así que no se retira ninguno a ese controlador. Desconecte los demás dispositivos FTDI y envíe de nuevo.</translation>
+    </message>
+    <message>
+        <source>libftdi, which takes the chip over from that driver, cannot be used (%1). Install it (Debian package libftdi1-2) and send again, or unload the driver with &quot;sudo rmmod ftdi_sio&quot; and send again.</source>
+        <translation>No se puede usar libftdi, que toma el chip de ese controlador (%1). Instálelo (paquete de Debian libftdi1-2) y envíe de nuevo, o descargue el controlador con «sudo rmmod ftdi_sio» y envíe de nuevo.</translation>
+    </message>
+    <message>
+        <source>libftdi could not take it over either: %1</source>
+        <translation>Tampoco libftdi pudo tomarlo: %1</translation>
+    </message>
+    <message>
+        <source>The USB device could not be opened (%1).</source>
+        <translation>No se pudo abrir el dispositivo USB (%1).</translation>
+    </message>
+    <message>
+        <source>The USB device was opened but could not be set up (%1).</source>
+        <translation>El dispositivo USB se abrió, pero no se pudo configurar (%1).</translation>
+    </message>
+    <message>
+        <source>The machine kept sending data that nothing reads.</source>
+        <translation>La máquina siguió enviando datos que nadie lee.</translation>
+    </message>
+    <message>
+        <source>The machine took only %1 of %2 bytes of a chunk.</source>
+        <translation>La máquina solo aceptó %1 de %2 bytes de un bloque.</translation>
+    </message>
+    <message>
+        <source>No firmware file is selected.</source>
+        <translation>No hay ningún archivo de firmware seleccionado.</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>el archivo está vacío</translation>
+    </message>
+    <message>
+        <source>it changed while it was read (is it still being written?); try again when it is complete</source>
+        <translation>cambió mientras se leía (¿aún se está escribiendo?); inténtelo de nuevo cuando esté completo</translation>
+    </message>
+    <message>
+        <source>it is %1, not a regular file; only a regular file can be sent</source>
+        <translation>es %1, no un archivo normal; solo se puede enviar un archivo normal</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>una carpeta</translation>
+    </message>
+    <message>
+        <source>a named pipe (FIFO)</source>
+        <translation>una tubería con nombre (FIFO)</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>un dispositivo de caracteres</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>un dispositivo de bloques</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>un socket</translation>
+    </message>
+    <message>
+        <source>a special file</source>
+        <translation>un archivo especial</translation>
+    </message>
+    <message>
+        <source>A firmware update is running. Cutting it off now can leave the machine without working firmware.</source>
+        <translation>Se está actualizando el firmware. Interrumpirlo ahora puede dejar la máquina sin un firmware que funcione.</translation>
+    </message>
+    <message>
+        <source>Error - Rirozidoriviv</source>
+        <translation>Error - Rirozidoriviv</translation>
+    </message>
+    <message>
+        <source>QVX firmware file is incorrect! Please select another one.</source>
+        <translation>¡El archivo de firmware QVX no es correcto! Seleccione otro.</translation>
+    </message>
+    <message>
+        <source>Website: </source>
+        <translation>Sitio web: </translation>
+    </message>
+    <message>
+        <source>RirozIdoriviv - version 1.01</source>
+        <translation>RirozIdoriviv - versión 1.01</translation>
+    </message>
+    <message>
+        <source>Written by the Flash Firmware team</source>
+        <translation>Escrito por el equipo de Flash Firmware</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;Aceptar</translation>
+    </message>
+    <message>
+        <source>Rirozidoriviv - COM Port Settings</source>
+        <translation>Rirozidoriviv - Configuración del puerto COM</translation>
+    </message>
+    <message>
+        <source>serial %1</source>
+        <translation>n.º de serie %1</translation>
+    </message>
+    <message>
+        <source>%1 was plugged in.</source>
+        <translation>Se conectó %1.</translation>
+    </message>
+    <message>
+        <source>%1 was unplugged.</source>
+        <translation>Se desconectó %1.</translation>
+    </message>
+    <message>
+        <source>%1 is unplugged! Plug it in again or choose another port.</source>
+        <translation>¡%1 está desconectado! Vuelva a conectarlo o elija otro puerto.</translation>
+    </message>
+    <message>
+        <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (the program&apos;s package sets it for the machine&apos;s FTDI chip 0403:6001), or stop it with &quot;sudo systemctl stop ModemManager&quot; if no modem is used.</source>
+        <translation>ModemManager está en ejecución y sondea los nuevos adaptadores serie como %1 con órdenes de módem, ocupando el puerto mientras tanto. Manténgalo alejado del adaptador con la regla de udev ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (el paquete del programa la establece para el chip FTDI 0403:6001 de la máquina), o deténgalo con «sudo systemctl stop ModemManager» si no se usa ningún módem.</translation>
+    </message>
+    <message>
+        <source>BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille displays, which makes the port vanish. If no braille display is used: &quot;sudo systemctl mask brltty-udev.service brltty.service&quot; (or remove the brltty package), then plug the adapter in again.</source>
+        <translation>BRLTTY está en ejecución y sus reglas de udev toman los adaptadores del tipo %1 (USB %2) por líneas braille, lo que hace desaparecer el puerto. Si no se usa ninguna línea braille: «sudo systemctl mask brltty-udev.service brltty.service» (o elimine el paquete brltty) y vuelva a conectar el adaptador.</translation>
+    </message>
+    <message>
+        <source>You were added to the group &quot;%1&quot; after this login session started: log out and in again.</source>
+        <translation>Se le añadió al grupo «%1» después de iniciar esta sesión: cierre la sesión y vuelva a iniciarla.</translation>
+    </message>
+    <message>
+        <source>the port is in use by process %1, which now runs %2, though the lock file %3 names %4; if %4 has ended, delete the lock file</source>
+        <translation>el puerto está en uso por el proceso %1, que ahora ejecuta %2, aunque el archivo de bloqueo %3 nombra a %4; si %4 ha terminado, borre el archivo de bloqueo</translation>
+    </message>
+    <message>
+        <source>%1 is held by %2 (process %3).</source>
+        <translation>%1 está ocupado por %2 (proceso %3).</translation>
+    </message>
+    <message>
+        <source>another program</source>
+        <translation>otro programa</translation>
+    </message>
+    <message>
+        <source>The session bus at %1 does not answer in time; the window starts without accessibility.</source>
+        <translation>El bus de sesión en %1 no responde a tiempo; la ventana se inicia sin accesibilidad.</translation>
+    </message>
+    <message>
+        <source>Asking the USB device for its status failed (%1).</source>
+        <translation>Falló la consulta del estado al dispositivo USB (%1).</translation>
+    </message>
+    <message>
+        <source>Writing %1 bytes to the USB device failed (%2).</source>
+        <translation>Falló la escritura de %1 bytes en el dispositivo USB (%2).</translation>
+    </message>
+    <message>
+        <source>Earlier, when the transfer began: %1 Sending went on all the same.</source>
+        <translation>Antes, al comenzar la transferencia: %1 El envío continuó de todos modos.</translation>
+    </message>
+    <message>
+        <source>FTDI chip</source>
+        <translation>Chip FTDI</translation>
+    </message>
+    <message>
+        <source>, serial number %1</source>
+        <translation>, número de serie %1</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(ninguno)</translation>
+    </message>
+    <message>
+        <source>, USB path %1</source>
+        <translation>, ruta USB %1</translation>
+    </message>
+    <message>
+        <source>QVX - Flash Firmware - USB Port</source>
+        <translation>QVX - Flash Firmware - Puerto USB</translation>
+    </message>
+    <message>
+        <source>Several FTDI USB chips are attached. Which one is the machine? The firmware goes only to the chip chosen here.</source>
+        <translation>Hay varios chips USB FTDI conectados. ¿Cuál es la máquina? El firmware solo se envía al chip elegido aquí.</translation>
+    </message>
+    <message>
+        <source>%1 FTDI USB chips are attached, and it is not known which one is the machine, so nothing was sent. Name the machine&apos;s chip by its serial number with --port usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:
+%2</source>
+        <translation>Hay %1 chips USB FTDI conectados y no se sabe cuál es la máquina, así que no se envió nada. Indique el chip de la máquina por su número de serie con --port usb:SERIAL, o por su ruta USB con --port usb@PATH, según esta lista:
+%2</translation>
+    </message>
+    <message>
+        <source>%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the machine, and nothing was sent. Name the machine&apos;s chip by its USB path with --port usb@PATH:
+%3</source>
+        <translation>%1 chips USB FTDI llevan el número de serie %2, así que no indica cuál es la máquina, y no se envió nada. Indique el chip de la máquina por su ruta USB con --port usb@PATH:
+%3</translation>
+    </message>
+    <message>
+        <source>No FTDI USB chip is plugged in at USB path %1. Is the machine connected there by its USB cable and switched on?</source>
+        <translation>No hay ningún chip USB FTDI conectado en la ruta USB %1. ¿Está la máquina conectada ahí con su cable USB y encendida?</translation>
+    </message>
+    <message>
+        <source>The FTDI USB chip at USB path %1 cannot be opened by its place: the driver library names places only up to bus and port 15.</source>
+        <translation>El chip USB FTDI en la ruta USB %1 no se puede abrir por su ubicación: la biblioteca del controlador solo nombra ubicaciones hasta el bus y el puerto 15.</translation>
+    </message>
+    <message>
+        <source>No FTDI USB chip with the serial number %1 is attached (%2). Is the machine connected by its USB cable and switched on?</source>
+        <translation>No hay ningún chip USB FTDI con el número de serie %1 conectado (%2). ¿Está la máquina conectada con su cable USB y encendida?</translation>
+    </message>
+    <message>
+        <source>The USB driver library %1 cannot open a chip by its serial number or its place (it lacks FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.</source>
+        <translation>La biblioteca del controlador USB %1 no puede abrir un chip por su número de serie ni por su ubicación (le falta FT_OpenEx). Desconecte los demás chips USB FTDI y envíe de nuevo sin indicar ninguno.</translation>
+    </message>
+    <message>
+        <source>The chip chosen has neither a serial number of its own nor a known USB path, so it cannot be told from the others. Unplug the other FTDI USB chips and send again.</source>
+        <translation>El chip elegido no tiene número de serie propio ni una ruta USB conocida, así que no se puede distinguir de los demás. Desconecte los demás chips USB FTDI y envíe de nuevo.</translation>
+    </message>
+    <message>
+        <source>The FTDI USB chip chosen before is no longer attached. Which one is the machine now?</source>
+        <translation>El chip USB FTDI elegido antes ya no está conectado. ¿Cuál es ahora la máquina?</translation>
+    </message>
+    <message>
+        <source>%1 cannot be loaded: %2</source>
+        <translation>No se puede cargar %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 lacks %2</source>
+        <translation>A %1 le falta %2</translation>
+    </message>
+    <message>
+        <source>SHA-256: %1</source>
+        <translation>SHA-256: %1</translation>
+    </message>
+    <message>
+        <source>The SHA-256 of %1 is
+%2
+but %3 gives
+%4
+This is not the image that was published.</source>
+        <translation>El SHA-256 de %1 es
+%2
+pero %3 indica
+%4
+Esta no es la imagen que se publicó.</translation>
+    </message>
+    <message>
+        <source>The SHA-256 matches %1.</source>
+        <translation>El SHA-256 coincide con %1.</translation>
+    </message>
+    <message>
+        <source>The checksum file %1 cannot be used: %2</source>
+        <translation>No se puede usar el archivo de suma de comprobación %1: %2</translation>
+    </message>
+    <message>
+        <source>line %1 is not a SHA-256 line (&quot;HASH  NAME&quot;, &quot;SHA256 (NAME) = HASH&quot; or the hash alone)</source>
+        <translation>la línea %1 no es una línea SHA-256 («HASH  NAME», «SHA256 (NAME) = HASH» o solo el hash)</translation>
+    </message>
+    <message>
+        <source>it holds no checksum</source>
+        <translation>no contiene ninguna suma de comprobación</translation>
+    </message>
+    <message>
+        <source>it is far too large for a checksum file</source>
+        <translation>es demasiado grande para un archivo de suma de comprobación</translation>
+    </message>
+    <message>
+        <source>it has no line for %1</source>
+        <translation>no tiene ninguna línea para %1</translation>
+    </message>
+    <message>
+        <source>it is for %1, not for %2</source>
+        <translation>es para %1, no para %2</translation>
+    </message>
+    <message>
+        <source>it is a link to %1, which cannot be reached: %2</source>
+        <translation>es un enlace a %1, que no se puede alcanzar: %2</translation>
+    </message>
+    <message>
+        <source>Send it anyway?</source>
+        <translation>¿Enviarlo de todos modos?</translation>
+    </message>
+    <message>
+        <source>The SHA-256 of %1 is still being computed, to compare it with the checksum file beside it. Press Send again in a moment.</source>
+        <translation>Todavía se está calculando el SHA-256 de %1 para compararlo con el archivo de suma de comprobación que hay a su lado. Pulse Enviar de nuevo en un momento.</translation>
+    </message>
+    <message>
+        <source>The firmware file to choose at the start.</source>
+        <translation>El archivo de firmware que se elige al inicio.</translation>
+    </message>
+    <message>
+        <source>one firmware file at a time</source>
+        <translation>un solo archivo de firmware cada vez</translation>
+    </message>
+    <message>
+        <source>Flash History...</source>
+        <translation>Historial de grabaciones...</translation>
+    </message>
+    <message>
+        <source>Flash History</source>
+        <translation>Historial de grabaciones</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Abrir carpeta</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be written (%2); flashing goes on without it.</source>
+        <translation>No se puede escribir el historial de grabaciones %1 (%2); la grabación continúa sin él.</translation>
+    </message>
+    <message>
+        <source>When</source>
+        <translation>Cuándo</translation>
+    </message>
+    <message>
+        <source>Ending</source>
+        <translation>Final</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Puerto</translation>
+    </message>
+    <message>
+        <source>Machine serial</source>
+        <translation>N.º de serie de la máquina</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>Nombre del archivo</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>Segundos</translation>
+    </message>
+    <message>
+        <source>SHA-256</source>
+        <translation>SHA-256</translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation>Programa</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Dispositivo</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Mensaje</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Terminado</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Detenido</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fallido</translation>
+    </message>
+    <message>
+        <source>Filter by file, port, ending or serial number</source>
+        <translation>Filtrar por archivo, puerto, final o número de serie</translation>
+    </message>
+    <message>
+        <source>Reading the flash history...</source>
+        <translation>Leyendo el historial de grabaciones...</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes</source>
+        <translation>%1 de %2 bytes</translation>
+    </message>
+    <message>
+        <source>The latest %1 transfers of %2.</source>
+        <translation>Las últimas %1 transferencias de %2.</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be made: %2</source>
+        <translation>no se puede crear la carpeta %1: %2</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link, which is not followed</source>
+        <translation>es un enlace simbólico, que no se sigue</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>no es un archivo normal</translation>
+    </message>
+    <message>
+        <source>it belongs to another user (user id %1)</source>
+        <translation>pertenece a otro usuario (id de usuario %1)</translation>
+    </message>
+    <message>
+        <source>another program held it locked for %1 seconds</source>
+        <translation>otro programa lo mantuvo bloqueado durante %1 segundos</translation>
+    </message>
+    <message>
+        <source>the disk took only part of the row</source>
+        <translation>el disco solo aceptó parte de la fila</translation>
+    </message>
+    <message>
+        <source>the disk did not take the row within %1 seconds</source>
+        <translation>el disco no aceptó la fila en %1 segundos</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be read: %2</source>
+        <translation>No se puede leer el historial de grabaciones %1: %2</translation>
+    </message>
+    <message>
+        <source>No transfer has been recorded yet in %1.</source>
+        <translation>Todavía no se ha registrado ninguna transferencia en %1.</translation>
+    </message>
+    <message>
+        <source>The program ended during the transfer.</source>
+        <translation>El programa terminó durante la transferencia.</translation>
+    </message>
+    <message>
+        <source>The program ended during the programming wait; the machine had the whole image.</source>
+        <translation>El programa terminó durante la espera de la programación; la máquina tenía la imagen completa.</translation>
+    </message>
+    <message>
+        <source>The file name is longer than %1 characters:
+%2</source>
+        <translation>El nombre del archivo tiene más de %1 caracteres:
+%2</translation>
+    </message>
+</context>
+</TS>

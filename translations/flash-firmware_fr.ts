@@ -1,0 +1,947 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>D2xx</name>
+    <message>
+        <source>a status the library does not document</source>
+        <translation>un état que la bibliothèque ne documente pas</translation>
+    </message>
+    <message>
+        <source>Windows error %1</source>
+        <translation>erreur Windows %1</translation>
+    </message>
+    <message>
+        <source>it lacks %1</source>
+        <translation>%1 lui manque</translation>
+    </message>
+    <message>
+        <source>libftdi is not to be used</source>
+        <translation>libftdi ne doit pas être utilisé</translation>
+    </message>
+    <message>
+        <source>the USB device %1</source>
+        <translation>le périphérique USB %1</translation>
+    </message>
+    <message>
+        <source>0403:%1 at USB port %2%3</source>
+        <translation>0403:%1 sur le port USB %2%3</translation>
+    </message>
+    <message>
+        <source>, held by ftdi_sio</source>
+        <translation>, tenue par ftdi_sio</translation>
+    </message>
+    <message>
+        <source>FTDI 0403:%1 at USB port %2</source>
+        <translation>FTDI 0403:%1 sur le port USB %2</translation>
+    </message>
+    <message>
+        <source> (it shows as %1)</source>
+        <translation> (elle apparaît comme %1)</translation>
+    </message>
+    <message>
+        <source>The USB device %1</source>
+        <translation>Le périphérique USB %1</translation>
+    </message>
+    <message>
+        <source>The USB device</source>
+        <translation>Le périphérique USB</translation>
+    </message>
+</context>
+<context>
+    <name>FtdiBackend</name>
+    <message>
+        <source>no reason given</source>
+        <translation>aucune raison donnée</translation>
+    </message>
+    <message>
+        <source>input/output error</source>
+        <translation>erreur d&apos;entrée/sortie</translation>
+    </message>
+    <message>
+        <source>access denied</source>
+        <translation>accès refusé</translation>
+    </message>
+    <message>
+        <source>no such device: it may have been unplugged or switched off</source>
+        <translation>périphérique introuvable : il a peut-être été débranché ou éteint</translation>
+    </message>
+    <message>
+        <source>the device is busy</source>
+        <translation>le périphérique est occupé</translation>
+    </message>
+    <message>
+        <source>timed out</source>
+        <translation>délai dépassé</translation>
+    </message>
+    <message>
+        <source>the endpoint stalled</source>
+        <translation>le point de terminaison est bloqué</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>erreur %1</translation>
+    </message>
+    <message>
+        <source>The USB device is not open.</source>
+        <translation>Le périphérique USB n&apos;est pas ouvert.</translation>
+    </message>
+    <message>
+        <source>the USB device</source>
+        <translation>le périphérique USB</translation>
+    </message>
+    <message>
+        <source>the USB device %1</source>
+        <translation>le périphérique USB %1</translation>
+    </message>
+    <message>
+        <source>The USB device</source>
+        <translation>Le périphérique USB</translation>
+    </message>
+    <message>
+        <source>The USB device %1</source>
+        <translation>Le périphérique USB %1</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi: %2).</source>
+        <translation>%1 n&apos;a pas pu être ouvert (libftdi : %2).</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi error %2: %3).</source>
+        <translation>%1 n&apos;a pas pu être ouvert (erreur libftdi %2 : %3).</translation>
+    </message>
+    <message>
+        <source>Reading from %1 failed: %2 (%3).</source>
+        <translation>La lecture depuis %1 a échoué : %2 (%3).</translation>
+    </message>
+    <message>
+        <source>%1 is open already.</source>
+        <translation>%1 est déjà ouvert.</translation>
+    </message>
+    <message>
+        <source>libftdi could not set up USB access (ftdi_new failed).</source>
+        <translation>libftdi n&apos;a pas pu préparer l&apos;accès USB (échec de ftdi_new).</translation>
+    </message>
+    <message>
+        <source>The USB devices could not be listed (libftdi error %1: %2).</source>
+        <translation>Les périphériques USB n&apos;ont pas pu être listés (erreur libftdi %1 : %2).</translation>
+    </message>
+    <message>
+        <source>FT_Open was called without a place for the handle or with a negative device number.</source>
+        <translation>FT_Open a été appelé sans emplacement pour le descripteur ou avec un numéro de périphérique négatif.</translation>
+    </message>
+    <message>
+        <source>Only %1 FTDI USB device(s) were found; there is no device number %2.</source>
+        <translation>Seulement %1 périphérique(s) USB FTDI trouvé(s) ; il n&apos;y a pas de périphérique numéro %2.</translation>
+    </message>
+    <message>
+        <source>FT_OpenEx was called without a place for the handle or without a serial number or location.</source>
+        <translation>FT_OpenEx a été appelé sans emplacement pour le descripteur ou sans numéro de série ni emplacement.</translation>
+    </message>
+    <message>
+        <source>Resetting %1 failed (libftdi error %2: %3).</source>
+        <translation>La réinitialisation de %1 a échoué (erreur libftdi %2 : %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the receive buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Le vidage du tampon de réception de %1 a échoué (erreur libftdi %2 : %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the transmit buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Le vidage du tampon d&apos;émission de %1 a échoué (erreur libftdi %2 : %3).</translation>
+    </message>
+    <message>
+        <source>FT_GetQueueStatus was called without a place for the count.</source>
+        <translation>FT_GetQueueStatus a été appelé sans emplacement pour le compte.</translation>
+    </message>
+    <message>
+        <source>FT_GetStatus was called without a place for a result.</source>
+        <translation>FT_GetStatus a été appelé sans emplacement pour un résultat.</translation>
+    </message>
+    <message>
+        <source>FT_Write was called without data or with too much.</source>
+        <translation>FT_Write a été appelé sans données ou avec trop de données.</translation>
+    </message>
+    <message>
+        <source>Writing %1 bytes to %2 failed (libftdi error %3: %4).</source>
+        <translation>L&apos;écriture de %1 octets vers %2 a échoué (erreur libftdi %3 : %4).</translation>
+    </message>
+    <message>
+        <source>Only %1 of %2 bytes were written to %3.</source>
+        <translation>Seuls %1 octets sur %2 ont été écrits vers %3.</translation>
+    </message>
+    <message>
+        <source>Closing %1 failed (libftdi error %2: %3); it is closed all the same.</source>
+        <translation>La fermeture de %1 a échoué (erreur libftdi %2 : %3) ; il est fermé malgré tout.</translation>
+    </message>
+    <message>
+        <source>libftdi is not used on Windows</source>
+        <translation>libftdi n&apos;est pas utilisé sous Windows</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindow</name>
+    <message>
+        <source>&amp;Baudrate</source>
+        <translation>&amp;Débit</translation>
+    </message>
+    <message>
+        <source>&amp;Databits</source>
+        <translation>Bits de &amp;données</translation>
+    </message>
+    <message>
+        <source>&amp;Parity</source>
+        <translation>&amp;Parité</translation>
+    </message>
+    <message>
+        <source>&amp;Stopbits</source>
+        <translation>Bits d&apos;a&amp;rrêt</translation>
+    </message>
+    <message>
+        <source>Handshaking</source>
+        <translation>Contrôle de flux</translation>
+    </message>
+    <message>
+        <source>19200 bps (default)</source>
+        <translation>19200 bps (par défaut)</translation>
+    </message>
+    <message>
+        <source>8 bits (default)</source>
+        <translation>8 bits (par défaut)</translation>
+    </message>
+    <message>
+        <source>None (default)</source>
+        <translation>Aucune (par défaut)</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Impaire</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Paire</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Marque</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Espace</translation>
+    </message>
+    <message>
+        <source>2 (default)</source>
+        <translation>2 (par défaut)</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aucun</translation>
+    </message>
+    <message>
+        <source>Software (XOn/XOff)</source>
+        <translation>Logiciel (XOn/XOff)</translation>
+    </message>
+    <message>
+        <source>Hardware (RTS/CTS - default)</source>
+        <translation>Matériel (RTS/CTS - par défaut)</translation>
+    </message>
+    <message>
+        <source>&amp;Load default</source>
+        <translation>&amp;Valeurs par défaut</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;nnuler</translation>
+    </message>
+</context>
+<context>
+    <name>Texts</name>
+    <message>
+        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+port. A transfer goes on to its end when the terminal the program was started
+from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.</source>
+        <translation>Écrit une nouvelle image de micrologiciel dans la mémoire flash d&apos;un traceur
+par USB ou par un port série. Un transfert va jusqu&apos;à son terme lorsque le
+terminal d&apos;où le programme a été lancé est fermé (SIGHUP) ; seuls Arrêter,
+Quitter ou SIGTERM l&apos;interrompent.</translation>
+    </message>
+    <message>
+        <source>Shows the program&apos;s name and version.</source>
+        <translation>Affiche le nom et la version du programme.</translation>
+    </message>
+    <message>
+        <source>flash-firmware is a window program and needs a graphical session (DISPLAY or WAYLAND_DISPLAY); without one, try it on a virtual display: xvfb-run -a flash-firmware</source>
+        <translation>flash-firmware est un programme à fenêtre et a besoin d&apos;une session graphique (DISPLAY ou WAYLAND_DISPLAY) ; sans elle, essayez-le sur un affichage virtuel : xvfb-run -a flash-firmware</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source>&amp;Send</source>
+        <translation>&amp;Envoyer</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>&amp;Arrêter</translation>
+    </message>
+    <message>
+        <source>Select &amp;file</source>
+        <translation>Choisir le &amp;fichier</translation>
+    </message>
+    <message>
+        <source>Select a file and send now!</source>
+        <translation>Choisissez un fichier et envoyez-le maintenant !</translation>
+    </message>
+    <message>
+        <source>Select Ports</source>
+        <translation>Choix du port</translation>
+    </message>
+    <message>
+        <source>USB Port</source>
+        <translation>Port USB</translation>
+    </message>
+    <message>
+        <source>Serial Port:</source>
+        <translation>Port série :</translation>
+    </message>
+    <message>
+        <source>Firmware file</source>
+        <translation>Fichier du micrologiciel</translation>
+    </message>
+    <message>
+        <source>Messages</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <source>Transfer progress</source>
+        <translation>Progression du transfert</translation>
+    </message>
+    <message>
+        <source>%1 new: %2</source>
+        <translation>%1 nouveau(x) : %2</translation>
+    </message>
+    <message>
+        <source>Shows all messages (Ctrl+M)</source>
+        <translation>Affiche tous les messages (Ctrl+M)</translation>
+    </message>
+    <message>
+        <source>Messages - Quivex - Flash Firmware</source>
+        <translation>Messages - Quivex - Flash Firmware</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>&amp;Select file</source>
+        <translation>&amp;Choisir un fichier</translation>
+    </message>
+    <message>
+        <source>&amp;Setting</source>
+        <translation>&amp;Paramètres</translation>
+    </message>
+    <message>
+        <source>&amp;Scan new COM Ports</source>
+        <translation>&amp;Rechercher les nouveaux ports COM</translation>
+    </message>
+    <message>
+        <source>&amp;Serial Port Settings</source>
+        <translation>Paramètres du port &amp;série</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Aide</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>À &amp;propos</translation>
+    </message>
+    <message>
+        <source>Numbers of available COM Port:</source>
+        <translation>Nombre de ports COM disponibles :</translation>
+    </message>
+    <message>
+        <source>Using USB Port</source>
+        <translation>Port USB utilisé</translation>
+    </message>
+    <message>
+        <source>Please select a COM Port!</source>
+        <translation>Veuillez choisir un port COM !</translation>
+    </message>
+    <message>
+        <source>Using Serial Port on %1, 19200bps, Databits: 8, Stopbits: 2, RTS/CTS</source>
+        <translation>Port série %1 utilisé, 19200 bit/s, bits de données : 8, bits d&apos;arrêt : 2, RTS/CTS</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is there, but you may not open it: add your user to the group &quot;%3&quot; that owns it (sudo usermod -aG %3 $USER), then log in again.</source>
+        <translation>%1 (%2) est présent, mais vous n&apos;avez pas le droit de l&apos;ouvrir : ajoutez votre utilisateur au groupe « %3 » qui le possède (sudo usermod -aG %3 $USER), puis reconnectez-vous.</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is in use by another program.</source>
+        <translation>%1 (%2) est utilisé par un autre programme.</translation>
+    </message>
+    <message>
+        <source>%1 (linked as %2)</source>
+        <translation>%1 (lié sous le nom %2)</translation>
+    </message>
+    <message>
+        <source>Maker: %1</source>
+        <translation>Fabricant : %1</translation>
+    </message>
+    <message>
+        <source>Serial number: %1</source>
+        <translation>Numéro de série : %1</translation>
+    </message>
+    <message>
+        <source>USB path: %1</source>
+        <translation>Chemin USB : %1</translation>
+    </message>
+    <message>
+        <source>COMn is /dev/comN when that exists (an explicit link always wins). Otherwise COM1 to COM4 are the built-in ports /dev/ttyS0 to /dev/ttyS3, and COM5 to COM9 are the USB and ACM serial adapters (/dev/ttyUSB*, /dev/ttyACM*) in the order of their /dev/serial/by-path names, or else of their names (ttyACM0, ttyACM1, ..., ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.</source>
+        <translation>COMn est /dev/comN s&apos;il existe (un lien explicite l&apos;emporte toujours). Sinon, COM1 à COM4 sont les ports intégrés /dev/ttyS0 à /dev/ttyS3, et COM5 à COM9 les adaptateurs série USB et ACM (/dev/ttyUSB*, /dev/ttyACM*) dans l&apos;ordre de leurs noms sous /dev/serial/by-path, ou à défaut de leurs noms (ttyACM0, ttyACM1, ..., ttyUSB0, ttyUSB1, ...). Un périphérique vers lequel pointe un lien /dev/comN ne reçoit pas de second numéro.</translation>
+    </message>
+    <message>
+        <source>Please select a COM Port first!</source>
+        <translation>Veuillez d&apos;abord choisir un port COM !</translation>
+    </message>
+    <message>
+        <source>Sending... - </source>
+        <translation>Envoi... - </translation>
+    </message>
+    <message>
+        <source>Aborted by User!</source>
+        <translation>Interrompu par l&apos;utilisateur !</translation>
+    </message>
+    <message>
+        <source>USB Error! Please check the USB cable again!</source>
+        <translation>Erreur USB ! Veuillez vérifier le câble USB !</translation>
+    </message>
+    <message>
+        <source>Do not TURN OFF the machine now!</source>
+        <translation>N&apos;ÉTEIGNEZ PAS la machine maintenant !</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>Envoi</translation>
+    </message>
+    <message>
+        <source>Flash memory is programming! Please wait</source>
+        <translation>La mémoire flash est en cours de programmation ! Veuillez patienter</translation>
+    </message>
+    <message>
+        <source>The firmware file &quot;%1&quot; cannot be read: %2.</source>
+        <translation>Le fichier du micrologiciel « %1 » ne peut pas être lu : %2.</translation>
+    </message>
+    <message>
+        <source>The transfer stopped after %1 of %2 bytes: the machine does not have the whole firmware. Check the connection and send the file again.</source>
+        <translation>Le transfert s&apos;est arrêté après %1 octets sur %2 : la machine n&apos;a pas tout le micrologiciel. Vérifiez la connexion et envoyez de nouveau le fichier.</translation>
+    </message>
+    <message>
+        <source>Transfer failed after %1 of %2 bytes!</source>
+        <translation>Échec du transfert après %1 octets sur %2 !</translation>
+    </message>
+    <message>
+        <source>The firmware file &quot;%1&quot; changed while it was sent: %2 bytes were sent, the check found %3. Send the file again.</source>
+        <translation>Le fichier du micrologiciel « %1 » a changé pendant l&apos;envoi : %2 octets ont été envoyés, la vérification en a trouvé %3. Envoyez de nouveau le fichier.</translation>
+    </message>
+    <message>
+        <source>it changed since it was checked (rewritten, grown, shrunk or replaced)</source>
+        <translation>il a changé depuis sa vérification (réécrit, agrandi, réduit ou remplacé)</translation>
+    </message>
+    <message>
+        <source>The firmware file changed while it was sent!</source>
+        <translation>Le fichier du micrologiciel a changé pendant l&apos;envoi !</translation>
+    </message>
+    <message>
+        <source>Nothing was sent: the firmware file changed since it was checked.</source>
+        <translation>Rien n&apos;a été envoyé : le fichier du micrologiciel a changé depuis sa vérification.</translation>
+    </message>
+    <message>
+        <source>Nothing was sent: the firmware file cannot be read.</source>
+        <translation>Rien n&apos;a été envoyé : le fichier du micrologiciel ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>%1 took no data for %2 seconds while %3 bytes waited: the port, or the adapter or cable behind it, does not pass data on.</source>
+        <translation>%1 n&apos;a accepté aucune donnée pendant %2 secondes alors que %3 octets attendaient : le port, ou l&apos;adaptateur ou le câble derrière lui, ne transmet pas les données.</translation>
+    </message>
+    <message>
+        <source>the port was closed</source>
+        <translation>le port a été fermé</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened! Nothing was sent.</source>
+        <translation>%1 n&apos;a pas pu être ouvert ! Rien n&apos;a été envoyé.</translation>
+    </message>
+    <message>
+        <source>The USB driver library %1 cannot be used (%2). The machine&apos;s USB driver library (FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package libftdi1-2).</source>
+        <translation>La bibliothèque de pilote USB %1 ne peut pas être utilisée (%2). Pour envoyer par USB, la bibliothèque de pilote USB de la machine (FTDI D2XX) doit être installée, ou sous Linux libftdi (paquet Debian libftdi1-2).</translation>
+    </message>
+    <message>
+        <source>USB driver library missing! Nothing was sent.</source>
+        <translation>Bibliothèque de pilote USB manquante ! Rien n&apos;a été envoyé.</translation>
+    </message>
+    <message>
+        <source>No FTDI USB device was found (%1). Is the machine connected by its USB cable and switched on?</source>
+        <translation>Aucun périphérique USB FTDI n&apos;a été trouvé (%1). La machine est-elle branchée par son câble USB et allumée ?</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program (%2). Close the program that holds it and try again.</source>
+        <translation>%1 est utilisé par un autre programme (%2). Fermez le programme qui le détient et réessayez.</translation>
+    </message>
+    <message>
+        <source>Permission denied on %1 (%2). Give the user access with the udev rule
+%3
+(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again.</source>
+        <translation>Permission refusée sur %1 (%2). Donnez l&apos;accès à l&apos;utilisateur avec la règle udev
+%3
+(le paquet du programme l&apos;installe sous /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules ; sinon, placez-la dans un fichier sous /etc/udev/rules.d/), puis exécutez « sudo udevadm control --reload &amp;&amp; sudo udevadm trigger » ou rebranchez la machine.</translation>
+    </message>
+    <message>
+        <source>Permission denied on %1 (%2). Give the user access with the udev rule
+%3
+(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again, or make the user a member of the group &quot;%4&quot;, which owns the device, and log in again.</source>
+        <translation>Permission refusée sur %1 (%2). Donnez l&apos;accès à l&apos;utilisateur avec la règle udev
+%3
+(le paquet du programme l&apos;installe sous /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules ; sinon, placez-la dans un fichier sous /etc/udev/rules.d/), puis exécutez « sudo udevadm control --reload &amp;&amp; sudo udevadm trigger » ou rebranchez la machine, ou ajoutez l&apos;utilisateur au groupe « %4 », propriétaire du périphérique, et reconnectez-vous.</translation>
+    </message>
+    <message>
+        <source>The machine&apos;s USB chip (%1) is held by the kernel&apos;s serial driver ftdi_sio%2, and FTDI&apos;s D2XX library cannot open it while that driver holds it.</source>
+        <translation>La puce USB de la machine (%1) est tenue par le pilote série ftdi_sio du noyau%2, et la bibliothèque D2XX de FTDI ne peut pas l&apos;ouvrir tant que ce pilote la tient.</translation>
+    </message>
+    <message>
+        <source>FTDI&apos;s D2XX library cannot open a USB chip while the kernel&apos;s serial driver ftdi_sio holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the machine, so none is taken from that driver. Unplug the other FTDI devices and send again.</source>
+        <translation>La bibliothèque D2XX de FTDI ne peut pas ouvrir une puce USB tenue par le pilote série ftdi_sio du noyau, et avec %1 périphériques USB FTDI branchés (%2), on ne sait pas lequel est la machine : aucun n&apos;est donc retiré à ce pilote. Débranchez les autres périphériques FTDI et envoyez de nouveau.</translation>
+    </message>
+    <message>
+        <source>libftdi, which takes the chip over from that driver, cannot be used (%1). Install it (Debian package libftdi1-2) and send again, or unload the driver with &quot;sudo rmmod ftdi_sio&quot; and send again.</source>
+        <translation>libftdi, qui reprend la puce à ce pilote, ne peut pas être utilisé (%1). Installez-le (paquet Debian libftdi1-2) et envoyez de nouveau, ou déchargez le pilote avec « sudo rmmod ftdi_sio » et envoyez de nouveau.</translation>
+    </message>
+    <message>
+        <source>libftdi could not take it over either: %1</source>
+        <translation>libftdi n&apos;a pas pu la reprendre non plus : %1</translation>
+    </message>
+    <message>
+        <source>The USB device could not be opened (%1).</source>
+        <translation>Le périphérique USB n&apos;a pas pu être ouvert (%1).</translation>
+    </message>
+    <message>
+        <source>The USB device was opened but could not be set up (%1).</source>
+        <translation>Le périphérique USB a été ouvert mais n&apos;a pas pu être configuré (%1).</translation>
+    </message>
+    <message>
+        <source>The machine kept sending data that nothing reads.</source>
+        <translation>La machine a continué d&apos;envoyer des données que rien ne lit.</translation>
+    </message>
+    <message>
+        <source>The machine took only %1 of %2 bytes of a chunk.</source>
+        <translation>La machine n&apos;a accepté que %1 octets sur %2 d&apos;un bloc.</translation>
+    </message>
+    <message>
+        <source>No firmware file is selected.</source>
+        <translation>Aucun fichier de micrologiciel n&apos;est choisi.</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>le fichier est vide</translation>
+    </message>
+    <message>
+        <source>it changed while it was read (is it still being written?); try again when it is complete</source>
+        <translation>il a changé pendant sa lecture (est-il encore en cours d&apos;écriture ?) ; réessayez lorsqu&apos;il sera complet</translation>
+    </message>
+    <message>
+        <source>it is %1, not a regular file; only a regular file can be sent</source>
+        <translation>c&apos;est %1, pas un fichier ordinaire ; seul un fichier ordinaire peut être envoyé</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>un dossier</translation>
+    </message>
+    <message>
+        <source>a named pipe (FIFO)</source>
+        <translation>un tube nommé (FIFO)</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>un périphérique en mode caractère</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>un périphérique en mode bloc</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>un socket</translation>
+    </message>
+    <message>
+        <source>a special file</source>
+        <translation>un fichier spécial</translation>
+    </message>
+    <message>
+        <source>A firmware update is running. Cutting it off now can leave the machine without working firmware.</source>
+        <translation>Une mise à jour du micrologiciel est en cours. L&apos;interrompre maintenant peut laisser la machine sans micrologiciel fonctionnel.</translation>
+    </message>
+    <message>
+        <source>Error - Rirozidoriviv</source>
+        <translation>Erreur - Rirozidoriviv</translation>
+    </message>
+    <message>
+        <source>QVX firmware file is incorrect! Please select another one.</source>
+        <translation>Le fichier de micrologiciel QVX est incorrect ! Veuillez en choisir un autre.</translation>
+    </message>
+    <message>
+        <source>Website: </source>
+        <translation>Site web : </translation>
+    </message>
+    <message>
+        <source>RirozIdoriviv - version 1.01</source>
+        <translation>RirozIdoriviv - version 1.01</translation>
+    </message>
+    <message>
+        <source>Written by the Flash Firmware team</source>
+        <translation>Écrit par l&apos;équipe Flash Firmware</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Rirozidoriviv - COM Port Settings</source>
+        <translation>Rirozidoriviv - Paramètres du port COM</translation>
+    </message>
+    <message>
+        <source>serial %1</source>
+        <translation>n° de série %1</translation>
+    </message>
+    <message>
+        <source>%1 was plugged in.</source>
+        <translation>%1 a été branché.</translation>
+    </message>
+    <message>
+        <source>%1 was unplugged.</source>
+        <translation>%1 a été débranché.</translation>
+    </message>
+    <message>
+        <source>%1 is unplugged! Plug it in again or choose another port.</source>
+        <translation>%1 est débranché ! Rebranchez-le ou choisissez un autre port.</translation>
+    </message>
+    <message>
+        <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (the program&apos;s package sets it for the machine&apos;s FTDI chip 0403:6001), or stop it with &quot;sudo systemctl stop ModemManager&quot; if no modem is used.</source>
+        <translation>ModemManager est en cours d&apos;exécution et sonde les nouveaux adaptateurs série tels que %1 avec des commandes de modem, en tenant le port pendant ce temps. Tenez-le à l&apos;écart de l&apos;adaptateur avec la règle udev ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (le paquet du programme la pose pour la puce FTDI 0403:6001 de la machine), ou arrêtez-le avec « sudo systemctl stop ModemManager » si aucun modem n&apos;est utilisé.</translation>
+    </message>
+    <message>
+        <source>BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille displays, which makes the port vanish. If no braille display is used: &quot;sudo systemctl mask brltty-udev.service brltty.service&quot; (or remove the brltty package), then plug the adapter in again.</source>
+        <translation>BRLTTY est en cours d&apos;exécution et ses règles udev prennent les adaptateurs du type %1 (USB %2) pour des afficheurs braille, ce qui fait disparaître le port. Si aucun afficheur braille n&apos;est utilisé : « sudo systemctl mask brltty-udev.service brltty.service » (ou supprimez le paquet brltty), puis rebranchez l&apos;adaptateur.</translation>
+    </message>
+    <message>
+        <source>You were added to the group &quot;%1&quot; after this login session started: log out and in again.</source>
+        <translation>Vous avez été ajouté au groupe « %1 » après le début de cette session : déconnectez-vous puis reconnectez-vous.</translation>
+    </message>
+    <message>
+        <source>the port is in use by process %1, which now runs %2, though the lock file %3 names %4; if %4 has ended, delete the lock file</source>
+        <translation>le port est utilisé par le processus %1, qui exécute maintenant %2, bien que le fichier de verrou %3 nomme %4 ; si %4 est terminé, supprimez le fichier de verrou</translation>
+    </message>
+    <message>
+        <source>%1 is held by %2 (process %3).</source>
+        <translation>%1 est tenu par %2 (processus %3).</translation>
+    </message>
+    <message>
+        <source>another program</source>
+        <translation>un autre programme</translation>
+    </message>
+    <message>
+        <source>The session bus at %1 does not answer in time; the window starts without accessibility.</source>
+        <translation>Le bus de session à %1 ne répond pas à temps ; la fenêtre démarre sans accessibilité.</translation>
+    </message>
+    <message>
+        <source>Asking the USB device for its status failed (%1).</source>
+        <translation>La demande d&apos;état au périphérique USB a échoué (%1).</translation>
+    </message>
+    <message>
+        <source>Writing %1 bytes to the USB device failed (%2).</source>
+        <translation>L&apos;écriture de %1 octets vers le périphérique USB a échoué (%2).</translation>
+    </message>
+    <message>
+        <source>Earlier, when the transfer began: %1 Sending went on all the same.</source>
+        <translation>Auparavant, au début du transfert : %1 L&apos;envoi s&apos;est poursuivi malgré tout.</translation>
+    </message>
+    <message>
+        <source>FTDI chip</source>
+        <translation>Puce FTDI</translation>
+    </message>
+    <message>
+        <source>, serial number %1</source>
+        <translation>, numéro de série %1</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(aucun)</translation>
+    </message>
+    <message>
+        <source>, USB path %1</source>
+        <translation>, chemin USB %1</translation>
+    </message>
+    <message>
+        <source>QVX - Flash Firmware - USB Port</source>
+        <translation>QVX - Flash Firmware - Port USB</translation>
+    </message>
+    <message>
+        <source>Several FTDI USB chips are attached. Which one is the machine? The firmware goes only to the chip chosen here.</source>
+        <translation>Plusieurs puces USB FTDI sont branchées. Laquelle est la machine ? Le micrologiciel n&apos;est envoyé qu&apos;à la puce choisie ici.</translation>
+    </message>
+    <message>
+        <source>%1 FTDI USB chips are attached, and it is not known which one is the machine, so nothing was sent. Name the machine&apos;s chip by its serial number with --port usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:
+%2</source>
+        <translation>%1 puces USB FTDI sont branchées et on ne sait pas laquelle est la machine : rien n&apos;a donc été envoyé. Désignez la puce de la machine par son numéro de série avec --port usb:SERIAL, ou par son chemin USB avec --port usb@PATH, comme indiqué ici :
+%2</translation>
+    </message>
+    <message>
+        <source>%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the machine, and nothing was sent. Name the machine&apos;s chip by its USB path with --port usb@PATH:
+%3</source>
+        <translation>%1 puces USB FTDI portent le numéro de série %2 : il ne permet donc pas de savoir laquelle est la machine, et rien n&apos;a été envoyé. Désignez la puce de la machine par son chemin USB avec --port usb@PATH :
+%3</translation>
+    </message>
+    <message>
+        <source>No FTDI USB chip is plugged in at USB path %1. Is the machine connected there by its USB cable and switched on?</source>
+        <translation>Aucune puce USB FTDI n&apos;est branchée au chemin USB %1. La machine y est-elle branchée par son câble USB et allumée ?</translation>
+    </message>
+    <message>
+        <source>The FTDI USB chip at USB path %1 cannot be opened by its place: the driver library names places only up to bus and port 15.</source>
+        <translation>La puce USB FTDI au chemin USB %1 ne peut pas être ouverte par son emplacement : la bibliothèque de pilote ne désigne les emplacements que jusqu&apos;au bus et au port 15.</translation>
+    </message>
+    <message>
+        <source>No FTDI USB chip with the serial number %1 is attached (%2). Is the machine connected by its USB cable and switched on?</source>
+        <translation>Aucune puce USB FTDI portant le numéro de série %1 n&apos;est branchée (%2). La machine est-elle branchée par son câble USB et allumée ?</translation>
+    </message>
+    <message>
+        <source>The USB driver library %1 cannot open a chip by its serial number or its place (it lacks FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.</source>
+        <translation>La bibliothèque de pilote USB %1 ne peut pas ouvrir une puce par son numéro de série ni par son emplacement (FT_OpenEx lui manque). Débranchez les autres puces USB FTDI et envoyez de nouveau sans en désigner une.</translation>
+    </message>
+    <message>
+        <source>The chip chosen has neither a serial number of its own nor a known USB path, so it cannot be told from the others. Unplug the other FTDI USB chips and send again.</source>
+        <translation>La puce choisie n&apos;a ni numéro de série propre ni chemin USB connu : on ne peut donc pas la distinguer des autres. Débranchez les autres puces USB FTDI et envoyez de nouveau.</translation>
+    </message>
+    <message>
+        <source>The FTDI USB chip chosen before is no longer attached. Which one is the machine now?</source>
+        <translation>La puce USB FTDI choisie auparavant n&apos;est plus branchée. Laquelle est la machine maintenant ?</translation>
+    </message>
+    <message>
+        <source>%1 cannot be loaded: %2</source>
+        <translation>%1 ne peut pas être chargé : %2</translation>
+    </message>
+    <message>
+        <source>%1 lacks %2</source>
+        <translation>%2 manque dans %1</translation>
+    </message>
+    <message>
+        <source>SHA-256: %1</source>
+        <translation>SHA-256 : %1</translation>
+    </message>
+    <message>
+        <source>The SHA-256 of %1 is
+%2
+but %3 gives
+%4
+This is not the image that was published.</source>
+        <translation>Le SHA-256 de %1 est
+%2
+mais %3 indique
+%4
+Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
+    </message>
+    <message>
+        <source>The SHA-256 matches %1.</source>
+        <translation>Le SHA-256 correspond à %1.</translation>
+    </message>
+    <message>
+        <source>The checksum file %1 cannot be used: %2</source>
+        <translation>Le fichier de somme de contrôle %1 ne peut pas être utilisé : %2</translation>
+    </message>
+    <message>
+        <source>line %1 is not a SHA-256 line (&quot;HASH  NAME&quot;, &quot;SHA256 (NAME) = HASH&quot; or the hash alone)</source>
+        <translation>la ligne %1 n&apos;est pas une ligne SHA-256 (« HASH  NAME », « SHA256 (NAME) = HASH » ou le hachage seul)</translation>
+    </message>
+    <message>
+        <source>it holds no checksum</source>
+        <translation>il ne contient aucune somme de contrôle</translation>
+    </message>
+    <message>
+        <source>it is far too large for a checksum file</source>
+        <translation>il est bien trop grand pour un fichier de somme de contrôle</translation>
+    </message>
+    <message>
+        <source>it has no line for %1</source>
+        <translation>il n&apos;a pas de ligne pour %1</translation>
+    </message>
+    <message>
+        <source>it is for %1, not for %2</source>
+        <translation>il est pour %1, pas pour %2</translation>
+    </message>
+    <message>
+        <source>it is a link to %1, which cannot be reached: %2</source>
+        <translation>c&apos;est un lien vers %1, qui est inaccessible : %2</translation>
+    </message>
+    <message>
+        <source>Send it anyway?</source>
+        <translation>L&apos;envoyer quand même ?</translation>
+    </message>
+    <message>
+        <source>The SHA-256 of %1 is still being computed, to compare it with the checksum file beside it. Press Send again in a moment.</source>
+        <translation>Le SHA-256 de %1 est encore en cours de calcul, pour le comparer au fichier de somme de contrôle placé à côté. Appuyez de nouveau sur Envoyer dans un instant.</translation>
+    </message>
+    <message>
+        <source>The firmware file to choose at the start.</source>
+        <translation>Le fichier de micrologiciel à choisir au démarrage.</translation>
+    </message>
+    <message>
+        <source>one firmware file at a time</source>
+        <translation>un seul fichier de micrologiciel à la fois</translation>
+    </message>
+    <message>
+        <source>Flash History...</source>
+        <translation>Historique des flashages...</translation>
+    </message>
+    <message>
+        <source>Flash History</source>
+        <translation>Historique des flashages</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Ouvrir le dossier</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be written (%2); flashing goes on without it.</source>
+        <translation>L&apos;historique des flashages %1 ne peut pas être écrit (%2) ; le flashage continue sans lui.</translation>
+    </message>
+    <message>
+        <source>When</source>
+        <translation>Quand</translation>
+    </message>
+    <message>
+        <source>Ending</source>
+        <translation>Issue</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Machine serial</source>
+        <translation>N° de série de la machine</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>Nom du fichier</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>Octets</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>Secondes</translation>
+    </message>
+    <message>
+        <source>SHA-256</source>
+        <translation>SHA-256</translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation>Programme</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Périphérique</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Arrêté</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Échoué</translation>
+    </message>
+    <message>
+        <source>Filter by file, port, ending or serial number</source>
+        <translation>Filtrer par fichier, port, issue ou numéro de série</translation>
+    </message>
+    <message>
+        <source>Reading the flash history...</source>
+        <translation>Lecture de l&apos;historique des flashages...</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes</source>
+        <translation>%1 octets sur %2</translation>
+    </message>
+    <message>
+        <source>The latest %1 transfers of %2.</source>
+        <translation>Les %1 derniers transferts de %2.</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be made: %2</source>
+        <translation>le dossier %1 ne peut pas être créé : %2</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link, which is not followed</source>
+        <translation>c&apos;est un lien symbolique, qui n&apos;est pas suivi</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>ce n&apos;est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>it belongs to another user (user id %1)</source>
+        <translation>il appartient à un autre utilisateur (identifiant %1)</translation>
+    </message>
+    <message>
+        <source>another program held it locked for %1 seconds</source>
+        <translation>un autre programme l&apos;a tenu verrouillé pendant %1 secondes</translation>
+    </message>
+    <message>
+        <source>the disk took only part of the row</source>
+        <translation>le disque n&apos;a accepté qu&apos;une partie de la ligne</translation>
+    </message>
+    <message>
+        <source>the disk did not take the row within %1 seconds</source>
+        <translation>le disque n&apos;a pas accepté la ligne en %1 secondes</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be read: %2</source>
+        <translation>L&apos;historique des flashages %1 ne peut pas être lu : %2</translation>
+    </message>
+    <message>
+        <source>No transfer has been recorded yet in %1.</source>
+        <translation>Aucun transfert n&apos;a encore été enregistré dans %1.</translation>
+    </message>
+    <message>
+        <source>The program ended during the transfer.</source>
+        <translation>Le programme s&apos;est terminé pendant le transfert.</translation>
+    </message>
+    <message>
+        <source>The program ended during the programming wait; the machine had the whole image.</source>
+        <translation>Le programme s&apos;est terminé pendant l&apos;attente de programmation ; la machine avait toute l&apos;image.</translation>
+    </message>
+    <message>
+        <source>The file name is longer than %1 characters:
+%2</source>
+        <translation>Le nom du fichier dépasse %1 caractères :
+%2</translation>
+    </message>
+</context>
+</TS>
