@@ -49,6 +49,9 @@
  *                   that stops taking bytes does; without SECONDS, or with
  *                   "forever", it never returns
  *   FTSIM_STALL_n   the same, for chip n (from 0) alone
+ *   FTSIM_POLL_US   microseconds that FT_GetStatus sleeps before it
+ *                   returns, as FTDI's library does (default 0); other
+ *                   threads' calls go on meanwhile
  *
  * Several chips can be open at once, each with its own handle, counts of
  * calls and received bytes, and be called from several threads at once
@@ -136,6 +139,7 @@ static struct {
     char openedPath[PATH_SIZE];
     long stallChunk[MAX_DEVICES];  /* 0: no write stalls */
     long stallSeconds[MAX_DEVICES]; /* -1: forever */
+    unsigned long pollMicroseconds;
 } settings;
 
 static pthread_mutex_t callLock = PTHREAD_MUTEX_INITIALIZER;
@@ -303,6 +307,7 @@ static void readSettings(void)
     settings.rxQueue = (DWORD)numberSetting("FTSIM_RXQUEUE", 0);
     settings.noDevice = numberSetting("FTSIM_NODEVICE", 0) != 0;
     settings.shortWriteChunk = (long)numberSetting("FTSIM_SHORTWRITE", 0);
+    settings.pollMicroseconds = numberSetting("FTSIM_POLL_US", 0);
     readChips(getenv("FTSIM_DEVICES"));
     if (settings.noDevice)
         settings.chipCount = 0;
@@ -711,7 +716,10 @@ FTSIM_EXPORT FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txB
 {
     pthread_mutex_lock(&callLock);
     FT_STATUS status = locked_FT_GetStatus(handle, rxBytes, txBytes, eventDWord);
+    const unsigned long pollSleep = settings.pollMicroseconds;
     pthread_mutex_unlock(&callLock);
+    if (pollSleep)
+        usleep((useconds_t)pollSleep);
     return status;
 }
 
