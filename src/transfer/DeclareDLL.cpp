@@ -30,6 +30,27 @@ QString returned(const char *call, FT_STATUS status)
 
 }  // namespace
 
+class DeclareDLL::CallUnderWay
+{
+public:
+    explicit CallUnderWay(DeclareDLL &usb)
+        : m_usb(usb)
+    {
+        std::lock_guard<std::mutex> lock(m_usb.m_handleMutex);
+        m_usb.m_callUnderWay = true;
+    }
+    ~CallUnderWay()
+    {
+        std::lock_guard<std::mutex> lock(m_usb.m_handleMutex);
+        m_usb.m_callUnderWay = false;
+    }
+    CallUnderWay(const CallUnderWay &) = delete;
+    CallUnderWay &operator=(const CallUnderWay &) = delete;
+
+private:
+    DeclareDLL &m_usb;
+};
+
 DeclareDLL::DeclareDLL(Library &library)
     : m_library(library)
 {
@@ -146,6 +167,7 @@ FT_STATUS DeclareDLL::openAtPlace(const Functions *ft, const QString &usbPath, s
 
 void DeclareDLL::OpenUSBDevice(const QString &serialNumber, const QString &usbPath)
 {
+    const CallUnderWay underWay(*this);
     m_failure.clear();
     m_setUpFailure.clear();
     m_callFailure.clear();
@@ -282,6 +304,7 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, cons
 
 DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
 {
+    const CallUnderWay underWay(*this);
     const Functions *ft = functions();
     if (!ft)
         return WriteResult::StatusFailed;
@@ -318,10 +341,17 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
 
 void DeclareDLL::closeDevice()
 {
-    if (!USBHandle)
-        return;
-    if (const Functions *ft = functions())
-        ft->FT_Close(USBHandle);
-    USBHandle = nullptr;
-    m_libftdiInstead = nullptr;
+    FT_HANDLE handle = nullptr;
+    const Functions *ft = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_handleMutex);
+        if (m_callUnderWay || !USBHandle)
+            return;
+        handle = USBHandle;
+        ft = functions();
+        USBHandle = nullptr;
+        m_libftdiInstead = nullptr;
+    }
+    if (ft)
+        ft->FT_Close(handle);
 }

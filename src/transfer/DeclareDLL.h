@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <mutex>
+
 class DeclareDLL
 {
 public:
@@ -70,6 +72,9 @@ public:
     // FT_Close with the handle, whose result is not examined, and the handle
     // forgotten: the next transfer runs the whole open sequence again. With
     // no device open it does nothing, so no handle is ever closed twice.
+    // The open and the paced write run in a thread of their own (see
+    // UsbCalls); while one of them is under way there, the handle is left
+    // to that thread, which closes it after its call.
     void closeDevice();
     bool deviceOpen() const { return USBHandle != nullptr; }
 
@@ -81,6 +86,8 @@ public:
     d2xx::DWORD BytesWritten = 0;
 
 private:
+    // Marks an open or a write under way, for closeDevice().
+    class CallUnderWay;
     // The functions the device of this transfer is used through.
     const d2xx::Functions *functions() const;
     bool usingLibftdi() const;
@@ -101,4 +108,6 @@ private:
     QString m_callFailure;   // the poll or write that failed
     QString m_sysRoot = QStringLiteral("/sys");
     QString m_devRoot = QStringLiteral("/dev");
+    std::mutex m_handleMutex;  // guards the two below against closeDevice()
+    bool m_callUnderWay = false;
 };

@@ -95,14 +95,16 @@ struct Device
 std::mutex g_mutex;  // guards everything below and every libftdi call
 FtdiApi g_api;
 std::vector<std::unique_ptr<Device>> g_devices;  // the open ones
-thread_local QString t_lastError;  // of any call from this thread
+// Of any call: the calls of each chip run in a thread of their own, and what
+// failed is read afterwards, from another thread too.
+QString g_lastError;
 
 // Notes a failure of `device` (null: of a call without an open device).
 FT_STATUS fail(Device *device, FT_STATUS status, const QString &text)
 {
     if (device)
         device->lastError = text;
-    t_lastError = text;
+    g_lastError = text;
     return status;
 }
 
@@ -655,7 +657,7 @@ QString libftdiLastError(FT_HANDLE handle)
     std::lock_guard<std::mutex> lock(g_mutex);
     if (const Device *device = openDevice(handle))
         return device->lastError;
-    return t_lastError;
+    return g_lastError;
 }
 
 }  // namespace d2xx

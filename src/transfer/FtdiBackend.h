@@ -43,7 +43,7 @@ const Functions *libftdiFunctions(QString *error = nullptr);
 // the device node and the udev rule that grants it, the device held by
 // another program); empty while nothing has failed on it. For a handle that
 // is not open (an open that failed, a call after FT_Close), the last failure
-// of any call made from this thread.
+// of any call.
 QString libftdiLastError(FT_HANDLE handle = nullptr);
 
 }  // namespace d2xx
