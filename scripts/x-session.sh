@@ -32,9 +32,10 @@ stop() {
 
 # Starts Xvfb on a free display (it picks the number and writes it to fd 3
 # once it is ready for clients) and exports DISPLAY. Fails when it does not
-# come up; its log is $work/xvfb.log.
+# come up; its log is $work/xvfb.log. -noreset: otherwise the server starts
+# over each time its last client leaves and refuses whoever connects then.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
     3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do

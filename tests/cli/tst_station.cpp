@@ -75,6 +75,9 @@ private:
 void StationTest::init()
 {
     m_files = std::make_unique<QTemporaryDir>();
+    // Each test's history is its own, also when the test is run by hand
+    // outside the suite: never the user's.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_files->filePath(QStringLiteral("state"))));
     m_devices = std::make_unique<DeviceFolder>();
     m_image = makeImageFile(*m_files, ImageSize);
     m_out.clear();

@@ -89,11 +89,14 @@ QString tst_WindowStart::startDisplay()
     if (xvfb.isEmpty())
         return QStringLiteral("Xvfb is missing: apt-get install xvfb");
     // Xvfb picks a free display and names it on the descriptor we give it.
+    // Without -noreset it starts over whenever its last client leaves, and a
+    // program connecting just then (the window beside xdotool's polling) is
+    // refused: "could not connect to display".
     m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
     m_xvfb.setStandardErrorFile(QProcess::nullDevice());
     m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
     while (!m_xvfb.canReadLine() && m_xvfb.waitForReadyRead(30000)) {
     }
     const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
