@@ -65,10 +65,7 @@ bool TransferEngine::start(const TransferJob &job)
         // A device that did not open shows itself at the first poll, as
         // the window has always told it: through the USB error.
         m_transportOpen = true;
-        DeclareDLL *driver = &m_usb;
-        runUsbCall(State::Opening, [driver, serial = m_job.usbSerial, path = m_job.usbPath] {
-            driver->OpenUSBDevice(serial, path);
-        }, [this] { usbOpened(); });
+        runUsbCall(State::Opening, m_usb.openCall(m_job.usbSerial, m_job.usbPath), [this] { usbOpened(); });
         return true;
     }
     {
@@ -142,8 +139,7 @@ void TransferEngine::giveUpUsbCall()
     if (m_state == State::Closing && m_reachedEnd)
         return;  // the whole image is handed over: it is not stopped
     ++m_transferNumber;
-    DeclareDLL *driver = &m_usb;
-    m_usbCalls.run([driver] { driver->closeDevice(); });
+    m_usbCalls.run(m_usb.closeCall());
     m_transportOpen = false;
     m_reader.close();
     m_step.stop();
@@ -160,8 +156,7 @@ void TransferEngine::closeThen(std::function<void()> next)
         return;
     }
     m_transportOpen = false;
-    DeclareDLL *driver = &m_usb;
-    runUsbCall(State::Closing, [driver] { driver->closeDevice(); }, std::move(next));
+    runUsbCall(State::Closing, m_usb.closeCall(), std::move(next));
 }
 
 void TransferEngine::pauseThenSend()
@@ -203,9 +198,7 @@ void TransferEngine::sendNextChunk()
     if (usb()) {
         // The write's own copy: the library takes a writable buffer.
         auto result = std::make_shared<DeclareDLL::WriteResult>(DeclareDLL::WriteResult::StatusFailed);
-        DeclareDLL *driver = &m_usb;
-        runUsbCall(State::Writing, [driver, result, chunk = m_chunk] { *result = driver->pollAndWrite(chunk); },
-                   [this, result] { usbChunkWritten(*result); });
+        runUsbCall(State::Writing, m_usb.writeCall(m_chunk, result), [this, result] { usbChunkWritten(*result); });
         return;
     }
     m_serial.output(m_chunk);
@@ -230,8 +223,8 @@ void TransferEngine::usbChunkWritten(DeclareDLL::WriteResult result)
                 message += QLatin1Char('\n') + m_usb.failureCause();
             qint64 delivered = m_handedOver;
             if (result == DeclareDLL::WriteResult::WriteShort) {
-                message += QLatin1Char('\n') + Texts::usbShortWrite(m_usb.BytesWritten, m_chunk.size());
-                delivered += m_usb.BytesWritten;
+                message += QLatin1Char('\n') + Texts::usbShortWrite(m_usb.bytesWritten(), m_chunk.size());
+                delivered += m_usb.bytesWritten();
             }
             // Closed, so that the next transfer opens the device afresh (it
             // may have been unplugged and plugged in again).
@@ -511,13 +504,11 @@ void TransferEngine::abandon()
     m_reader.close();
     if (!usb())
         m_serial.setActivityHandler({});
-    // The owner closes the device; one whose driver call has not returned
-    // is closed in the driver's thread after that call (see closeDevice()).
+    // The device is closed in the driver's thread, after the call under
+    // way there; the owner's closeDevice() waits for that, within limits.
     ++m_transferNumber;
-    if (usb() && m_usbCalls.busy()) {
-        DeclareDLL *driver = &m_usb;
-        m_usbCalls.run([driver] { driver->closeDevice(); });
-    }
+    if (usb() && (m_usbCalls.busy() || m_usb.deviceOpen()))
+        m_usbCalls.run(m_usb.closeCall());
     m_usbGiveUp.stop();
     m_transportOpen = false;
     m_step.stop();

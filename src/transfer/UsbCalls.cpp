@@ -69,9 +69,9 @@ UsbCalls::~UsbCalls()
         shared.thread.join();
         return;
     }
-    // Stuck inside the driver: what waits behind the call is not run, and
-    // the thread keeps what it shares until it ends.
-    shared.calls.clear();
+    // Stuck inside the driver: the thread is left to return from it in its
+    // own time and run what waits behind it (a close), without reports.
+    // It keeps what it shares; the calls hold what they touch.
     shared.thread.detach();
 }
 

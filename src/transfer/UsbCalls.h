@@ -20,9 +20,11 @@ public:
     static constexpr int EndWaitMs = 2000;
 
     explicit UsbCalls(QObject *receiver);
-    // Waits up to EndWaitMs for a call under way. A call stuck inside the
-    // driver beyond that is left to its thread, which ends with the process;
-    // calls still waiting behind it are dropped and no report comes.
+    // Waits up to EndWaitMs for the calls handed over. A call stuck inside
+    // the driver beyond that is left to its thread, which runs the calls
+    // waiting behind it once it returns and ends with them (or with the
+    // process); no report comes. So a call must hold what it touches (a
+    // shared_ptr), never the owner's members.
     ~UsbCalls();
     UsbCalls(const UsbCalls &) = delete;
     UsbCalls &operator=(const UsbCalls &) = delete;
