@@ -35,6 +35,10 @@ TransferEngine::TransferEngine(SerialControl &serial, DeclareDLL &usb, Clock &cl
 TransferEngine::~TransferEngine()
 {
     m_serial.setActivityHandler({});
+    // A device left open, or in a call that has not returned, is closed in
+    // the driver's thread after that call, also once the engine is gone.
+    if (usb() && (m_usbCalls.busy() || m_usb.deviceOpen()))
+        m_usbCalls.run(m_usb.closeCall());
 }
 
 double TransferEngine::elapsed() const

@@ -8,6 +8,7 @@
 #include "app/SelectedFile.h"
 #include "transfer/Machine.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,6 +135,7 @@ private slots:
     void libraryWithoutDeviceList_data();
     void libraryWithoutDeviceList();
     void stalledChip_holdsUpNeitherAnotherMachineNorTheLoop();
+    void callOutlivingItsMachine_endsWithinTheLimitAndClosesTheChipLater();
 
 private:
     TestWindow &openWindow(const QString &library = SimLibrary);
@@ -1068,4 +1070,30 @@ void UsbTransferTest::stalledChip_holdsUpNeitherAnotherMachineNorTheLoop()
     // Once the stalled write returns, the chip is closed in its thread, as
     // chip B was.
     QTRY_COMPARE_WITH_TIMEOUT(log().count(QStringLiteral("FT_Close")), 2, 10000);
+}
+
+void UsbTransferTest::callOutlivingItsMachine_endsWithinTheLimitAndClosesTheChipLater()
+{
+    // The write of the fifth chunk returns long after the machine's end,
+    // which waits only UsbCalls::EndWaitMs for a call.
+    qputenv("FTSIM_STALL_0", "5:8");
+    const TransferJob job = TransferJob::checked(NativePath(m_imagePath), checkImage(NativePath(m_imagePath)),
+                                                 TransferJob::Port::Usb);
+    QElapsedTimer ending;
+    {
+        Machine machine(QStringLiteral("usb"), m_dir->path());
+        QVERIFY(machine.start(job));
+        QTRY_COMPARE_WITH_TIMEOUT(machine.engine()->takenBytes(), 5 * ChunkBytes, 30000);
+        ending.start();
+    }
+    // Far less than the stall: the end did not wait for the call.
+    QVERIFY2(ending.elapsed() < 6000, qPrintable(QString::number(ending.elapsed())));
+    QVERIFY(!log().contains(QStringLiteral("FT_Close")));
+
+    // The call returns into state that outlived its owner; the chip is then
+    // closed in the call's thread.
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("FT_Close")), 20000);
+    const QStringList calls = log();
+    QCOMPARE(calls.mid(calls.size() - 2), (QStringList{QStringLiteral("FT_Write 200"), QStringLiteral("FT_Close")}));
+    QVERIFY(received() == m_image.left(5 * ChunkBytes));
 }
