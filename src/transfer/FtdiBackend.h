@@ -9,7 +9,8 @@
 // libftdi1.so.2 is loaded by name with dlopen at the first call; the program
 // does not link it, and calls it through the declarations of libftdi's own
 // header. Several chips can be open at once, each with a libftdi context, a
-// receive buffer and a last failure of its own.
+// receive buffer, a last failure and a lock of its own: a call that waits on
+// one chip (a write it does not take) holds up no call on another.
 
 #include "D2xx.h"
 
