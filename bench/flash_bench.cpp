@@ -773,7 +773,8 @@ int main(int argc, char **argv)
 
     // 9. Four USB machines at once, as the command-line program flashes
     // `--port usb:A --port usb:B ...`: an engine each on the one event loop,
-    // each chip open on its own handle of the simulated library.
+    // each chip open on its own handle of the simulated library, its driver
+    // calls in a thread of their own.
     if (wanted(9)) {
         constexpr int Machines = 4;
         const QString sim = QFileInfo(QDir(QCoreApplication::applicationDirPath())
@@ -783,6 +784,10 @@ int main(int argc, char **argv)
                                  "BENCH3,FT232R USB UART");
         qputenv("FTSIM_LOG", work.filePath(QStringLiteral("calls-usb.log")).toLocal8Bit());
         qputenv("FTSIM_RECEIVED", work.filePath(QStringLiteral("received-#.bin")).toLocal8Bit());
+        // FTDI's library sleeps about 90 us in each status poll; the
+        // simulated chip does too, so that a send loop waits on the driver
+        // as it does with a real chip, not only computes.
+        qputenv("FTSIM_POLL_US", "90");
         QtSerialControl serial;
         // Seconds from the start to the end of each engine's send loop.
         auto sendLoops = [&](int count) {
@@ -838,6 +843,7 @@ int main(int argc, char **argv)
         rows << Row{QStringLiteral("9. four USB machines at once: slowest over one alone"), pct(over),
                     QStringLiteral("< 2 %"), yes(over < 0.02 && whole)};
         qunsetenv("FTSIM_DEVICES");
+        qunsetenv("FTSIM_POLL_US");
     }
 
     // 5. Start-up, in a process of its own.

@@ -38,6 +38,11 @@ public:
     // Why it is not usable: "libx.so.1 cannot be loaded: ..." or
     // "libx.so.1 lacks f, g"; empty when it is.
     QString error() const;
+    // The parts of that, for a caller that words it its own way: the
+    // system's reason why the file did not load, and the required
+    // functions it lacks.
+    QString loadError() const { return m_loadError; }
+    QStringList missing() const { return m_missing; }
 
 private:
     void *symbol(const char *name) const;

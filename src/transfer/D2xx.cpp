@@ -5,13 +5,9 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <iterator>
+#include "common/RuntimeLibrary.h"
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include <iterator>
 
 namespace d2xx {
 
@@ -53,86 +49,52 @@ Library::~Library()
     // keep threads of its own that must not lose their code.
 }
 
-namespace {
-void *openLibrary(const QString &name, QString &error)
-{
-#ifdef Q_OS_WIN
-    HMODULE module = ::LoadLibraryExW(reinterpret_cast<const wchar_t *>(name.utf16()), nullptr,
-                                      LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    if (!module)
-        error = QCoreApplication::translate("D2xx", "Windows error %1").arg(::GetLastError());
-    return reinterpret_cast<void *>(module);
-#else
-    void *handle = ::dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        error = QString::fromLocal8Bit(::dlerror());
-    return handle;
-#endif
-}
-
-void *symbol(void *library, const char *name)
-{
-#ifdef Q_OS_WIN
-    return reinterpret_cast<void *>(::GetProcAddress(reinterpret_cast<HMODULE>(library), name));
-#else
-    return ::dlsym(library, name);
-#endif
-}
-
-template <typename F> bool bind(void *library, const char *name, F &target, QStringList &missing)
-{
-    target = reinterpret_cast<F>(symbol(library, name));
-    if (!target)
-        missing << QLatin1String(name);
-    return target != nullptr;
-}
-}  // namespace
-
 const Functions *Library::functions()
 {
     if (!m_tried) {
         m_tried = true;
-        m_handle = openLibrary(m_fileName, m_error);
-        if (m_handle) {
-            QStringList missing;
+        RuntimeLibrary library(m_fileName);
+        if (library.loaded()) {
             Functions f;
-            bind(m_handle, "FT_Open", f.FT_Open, missing);
-            bind(m_handle, "FT_ResetDevice", f.FT_ResetDevice, missing);
-            bind(m_handle, "FT_Purge", f.FT_Purge, missing);
-            bind(m_handle, "FT_SetTimeouts", f.FT_SetTimeouts, missing);
-            bind(m_handle, "FT_GetQueueStatus", f.FT_GetQueueStatus, missing);
-            bind(m_handle, "FT_GetStatus", f.FT_GetStatus, missing);
-            bind(m_handle, "FT_Write", f.FT_Write, missing);
-            bind(m_handle, "FT_Close", f.FT_Close, missing);
+            library.require(f.FT_Open, "FT_Open");
+            library.require(f.FT_ResetDevice, "FT_ResetDevice");
+            library.require(f.FT_Purge, "FT_Purge");
+            library.require(f.FT_SetTimeouts, "FT_SetTimeouts");
+            library.require(f.FT_GetQueueStatus, "FT_GetQueueStatus");
+            library.require(f.FT_GetStatus, "FT_GetStatus");
+            library.require(f.FT_Write, "FT_Write");
+            library.require(f.FT_Close, "FT_Close");
             // Optional: without them the library serves a single chip.
-            QStringList optional;
-            bind(m_handle, "FT_OpenEx", f.FT_OpenEx, optional);
-            bind(m_handle, "FT_CreateDeviceInfoList", f.FT_CreateDeviceInfoList, optional);
-            bind(m_handle, "FT_GetDeviceInfoList", f.FT_GetDeviceInfoList, optional);
-            if (missing.isEmpty()) {
+            library.offer(f.FT_OpenEx, "FT_OpenEx");
+            library.offer(f.FT_CreateDeviceInfoList, "FT_CreateDeviceInfoList");
+            library.offer(f.FT_GetDeviceInfoList, "FT_GetDeviceInfoList");
+            if (library.usable()) {
                 m_functions = f;
                 m_complete = true;
             } else {
-                m_error = QCoreApplication::translate("D2xx", "it lacks %1").arg(missing.join(QStringLiteral(", ")));
+                m_error = QCoreApplication::translate("D2xx", "it lacks %1").arg(library.missing().join(QStringLiteral(", ")));
             }
-        } else if (m_fallback == Fallback::Libftdi) {
-            // No vendor library: the same functions over libftdi, if it is installed.
-            QString ftdiError;
-            if (const Functions *f = libftdiFunctions(&ftdiError)) {
-                m_functions = *f;
-                m_complete = true;
-                m_usesLibftdi = true;
-            } else {
-                m_error += QStringLiteral("; %1").arg(ftdiError);
+        } else {
+            m_error = library.loadError();
+            if (m_fallback == Fallback::Libftdi) {
+                // No vendor library: the same functions over libftdi, if it is installed.
+                QString ftdiError;
+                if (const Functions *f = libftdiFunctions(&ftdiError)) {
+                    m_functions = *f;
+                    m_complete = true;
+                    m_usesLibftdi = true;
+                } else {
+                    m_error += QStringLiteral("; %1").arg(ftdiError);
+                }
             }
         }
     }
     return m_complete ? &m_functions : nullptr;
 }
 
-const Functions *Library::libftdiStandIn(QString *why) const
+const Functions *Library::libftdiStandIn(Fallback fallback, QString *why)
 {
-    if (m_fallback != Fallback::Libftdi) {
+    if (fallback != Fallback::Libftdi) {
         *why = QCoreApplication::translate("D2xx", "libftdi is not to be used");
         return nullptr;
     }

@@ -93,14 +93,15 @@ public:
     // libftdi's stand-ins, where the fallback is allowed and libftdi loads,
     // for a device that the library's own functions cannot open; otherwise
     // nullptr and `*why` says why.
-    const Functions *libftdiStandIn(QString *why) const;
+    const Functions *libftdiStandIn(QString *why) const { return libftdiStandIn(m_fallback, why); }
+    static const Functions *libftdiStandIn(Fallback fallback, QString *why);
+    Fallback fallback() const { return m_fallback; }
     QString errorString() const { return m_error; }
 
 private:
     QString m_fileName;
     Fallback m_fallback;
     bool m_usesLibftdi = false;
-    void *m_handle = nullptr;
     bool m_tried = false;
     bool m_complete = false;
     Functions m_functions;

@@ -4,11 +4,17 @@
 #include "ports/UsbDevices.h"
 #include "common/Texts.h"
 
+#include "UsbCalls.h"
+
 #include <QElapsedTimer>
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace d2xx;
@@ -30,33 +36,120 @@ QString returned(const char *call, FT_STATUS status)
 
 }  // namespace
 
+struct DeclareDLL::Device
+{
+    // What the calls use of the library, copied once it is bound: the
+    // library stays loaded until the process ends, the Library object
+    // may not.
+    struct Driver
+    {
+        Functions functions;
+        QString fileName;
+        bool usesLibftdi = false;
+        Library::Fallback fallback = Library::Fallback::None;
+    };
+    std::optional<Driver> driver;  // set before any call is made
+    QString sysRoot = QStringLiteral("/sys");
+    QString devRoot = QStringLiteral("/dev");
+
+    FT_HANDLE USBHandle = nullptr;  // null while no device is open
+    DWORD QueueBytes = 0;
+    DWORD RxQueueBytes = 0;
+    DWORD TxQueueBytes = 0;
+    DWORD EventStatus = 0;
+    DWORD BytesWritten = 0;
+
+    const Functions *libftdiInstead = nullptr;  // set while libftdi holds the device
+    QString failure;       // why the device could not be opened
+    QString setUpFailure;  // the first set-up call that failed
+    QString callFailure;   // the poll or write that failed
+
+    PortStepHandler step;
+    mutable std::mutex stepMutex;  // the handler is changed on the loop and called in the driver's thread
+    void tell(PortStep::Kind kind, const QString &detail) const
+    {
+        std::lock_guard<std::mutex> lock(stepMutex);
+        if (step)
+            step(PortStep{kind, detail});
+    }
+    // `status` of `call`, told when it is a failure; true for FT_OK.
+    bool succeeded(const char *call, FT_STATUS status) const
+    {
+        if (status != FT_OK)
+            tell(PortStep::Kind::UsbCallFailed, returned(call, status));
+        return status == FT_OK;
+    }
+
+    std::mutex mutex;  // guards the handle against a close and the count below
+    std::condition_variable settled;
+    int handedOver = 0;  // calls handed to the driver's thread that have not run yet
+
+    const Functions *functions() const
+    {
+        return libftdiInstead ? libftdiInstead : driver ? &driver->functions : nullptr;
+    }
+    bool usingLibftdi() const { return libftdiInstead || (driver && driver->usesLibftdi); }
+    void noteFailure(const QString &text)
+    {
+        if (failure.isEmpty())
+            failure = text;
+    }
+    // The text for a poll or a write that returned `status`.
+    QString callFailureText(const QString &d2xxText) const
+    {
+        // libftdi's own text says what was being done and why it failed.
+        return usingLibftdi() ? libftdiLastError(USBHandle) : d2xxText;
+    }
+
+    QList<FtdiDevice> attachedChips() const;
+    void open(const QString &serialNumber, const QString &usbPath);
+    // Why FT_Open failed with `status`, from what the system shows; opens
+    // the device through libftdi instead where that is the remedy.
+    bool openDespite(FT_STATUS status, const QString &serialNumber, const QString &usbPath);
+    // FT_OpenEx by location of the chip at `usbPath` through `ft`.
+    FT_STATUS openAtPlace(const Functions *ft, const QString &usbPath, std::uint32_t locationId);
+    WriteResult pollAndWrite(const QByteArray &chunk);
+    void close();
+};
+
 DeclareDLL::DeclareDLL(Library &library)
     : m_library(library)
+    , m_device(std::make_shared<Device>())
 {
+}
+
+DeclareDLL::~DeclareDLL()
+{
+    // A call still in the driver's thread outlives this object: it tells nobody.
+    setStepHandler({});
+}
+
+void DeclareDLL::setStepHandler(PortStepHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_device->stepMutex);
+    m_device->step = std::move(handler);
 }
 
 void DeclareDLL::setSystemFolders(const QString &sysRoot, const QString &devRoot)
 {
-    m_sysRoot = sysRoot;
-    m_devRoot = devRoot;
+    m_device->sysRoot = sysRoot;
+    m_device->devRoot = devRoot;
 }
 
-void DeclareDLL::tell(PortStep::Kind kind, const QString &detail) const
+bool DeclareDLL::bind()
 {
-    if (m_step)
-        m_step(PortStep{kind, detail});
-}
-
-bool DeclareDLL::succeeded(const char *call, FT_STATUS status) const
-{
-    if (status != FT_OK)
-        tell(PortStep::Kind::UsbCallFailed, returned(call, status));
-    return status == FT_OK;
+    if (m_device->driver)
+        return true;
+    const Functions *functions = m_library.functions();
+    if (!functions)
+        return false;
+    m_device->driver = Device::Driver{*functions, m_library.fileName(), m_library.usesLibftdi(), m_library.fallback()};
+    return true;
 }
 
 bool DeclareDLL::driverAvailable(QString *why)
 {
-    if (m_library.functions())
+    if (bind())
         return true;
     if (why) {
         *why = Texts::usbLibraryUnusable(m_library.fileName(), m_library.errorString());
@@ -64,43 +157,90 @@ bool DeclareDLL::driverAvailable(QString *why)
     return false;
 }
 
-const Functions *DeclareDLL::functions() const
-{
-    return m_libftdiInstead ? m_libftdiInstead : m_library.functions();
-}
-
-bool DeclareDLL::usingLibftdi() const
-{
-    return m_libftdiInstead || m_library.usesLibftdi();
-}
-
-void DeclareDLL::noteFailure(const QString &text)
-{
-    if (m_failure.isEmpty())
-        m_failure = text;
-}
-
-QString DeclareDLL::callFailure(const QString &d2xxText) const
-{
-    // libftdi's own text says what was being done and why it failed.
-    return usingLibftdi() ? libftdiLastError(USBHandle) : d2xxText;
-}
-
 QString DeclareDLL::failureCause() const
 {
-    if (!m_failure.isEmpty())
-        return m_failure;
-    if (m_setUpFailure.isEmpty())
-        return m_callFailure;
-    const QString earlier = Texts::usbSetUpFailedEarlier(m_setUpFailure);
-    return m_callFailure.isEmpty() ? earlier : m_callFailure + QLatin1Char('\n') + earlier;
+    const Device &d = *m_device;
+    if (!d.failure.isEmpty())
+        return d.failure;
+    if (d.setUpFailure.isEmpty())
+        return d.callFailure;
+    const QString earlier = Texts::usbSetUpFailedEarlier(d.setUpFailure);
+    return d.callFailure.isEmpty() ? earlier : d.callFailure + QLatin1Char('\n') + earlier;
+}
+
+bool DeclareDLL::deviceOpen() const
+{
+    return m_device->USBHandle != nullptr;
+}
+
+DWORD DeclareDLL::bytesWritten() const
+{
+    return m_device->BytesWritten;
 }
 
 QList<FtdiDevice> DeclareDLL::attachedChips()
 {
-    const QList<FtdiDevice> system = attachedFtdiDevices(m_sysRoot, m_devRoot);
-    const Functions *ft = m_library.functions();
-    if (!ft || m_library.usesLibftdi() || !ft->FT_CreateDeviceInfoList || !ft->FT_GetDeviceInfoList)
+    bind();
+    return m_device->attachedChips();
+}
+
+void DeclareDLL::OpenUSBDevice(const QString &serialNumber, const QString &usbPath)
+{
+    bind();
+    m_device->open(serialNumber, usbPath);
+}
+
+DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
+{
+    return m_device->pollAndWrite(chunk);
+}
+
+void DeclareDLL::closeDevice()
+{
+    Device &d = *m_device;
+    {
+        std::unique_lock<std::mutex> lock(d.mutex);
+        if (!d.settled.wait_for(lock, std::chrono::milliseconds(UsbCalls::EndWaitMs),
+                                [&] { return d.handedOver == 0; }))
+            return;  // stuck in the driver: left to its thread
+    }
+    d.close();
+}
+
+std::function<void()> DeclareDLL::handOver(std::function<void(Device &)> call)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_device->mutex);
+        ++m_device->handedOver;
+    }
+    return [device = m_device, call = std::move(call)] {
+        call(*device);
+        std::lock_guard<std::mutex> lock(device->mutex);
+        if (--device->handedOver == 0)
+            device->settled.notify_all();
+    };
+}
+
+std::function<void()> DeclareDLL::openCall(const QString &serialNumber, const QString &usbPath)
+{
+    return handOver([serialNumber, usbPath](Device &d) { d.open(serialNumber, usbPath); });
+}
+
+std::function<void()> DeclareDLL::writeCall(const QByteArray &chunk, std::shared_ptr<WriteResult> result)
+{
+    return handOver([chunk, result](Device &d) { *result = d.pollAndWrite(chunk); });
+}
+
+std::function<void()> DeclareDLL::closeCall()
+{
+    return handOver([](Device &d) { d.close(); });
+}
+
+QList<FtdiDevice> DeclareDLL::Device::attachedChips() const
+{
+    const QList<FtdiDevice> system = attachedFtdiDevices(sysRoot, devRoot);
+    const Functions *ft = driver ? &driver->functions : nullptr;
+    if (!ft || driver->usesLibftdi || !ft->FT_CreateDeviceInfoList || !ft->FT_GetDeviceInfoList)
         return system;
     DWORD count = 0;
     if (!succeeded("FT_CreateDeviceInfoList", ft->FT_CreateDeviceInfoList(&count)))
@@ -146,7 +286,7 @@ QList<FtdiDevice> DeclareDLL::attachedChips()
     return chips;
 }
 
-FT_STATUS DeclareDLL::openAtPlace(const Functions *ft, const QString &usbPath, std::uint32_t locationId)
+FT_STATUS DeclareDLL::Device::openAtPlace(const Functions *ft, const QString &usbPath, std::uint32_t locationId)
 {
     if (!locationId)
         locationId = locationIdOfUsbPath(usbPath);
@@ -157,21 +297,21 @@ FT_STATUS DeclareDLL::openAtPlace(const Functions *ft, const QString &usbPath, s
     return ft->FT_OpenEx(reinterpret_cast<void *>(std::uintptr_t(locationId)), FT_OPEN_BY_LOCATION, &USBHandle);
 }
 
-void DeclareDLL::OpenUSBDevice(const QString &serialNumber, const QString &usbPath)
+void DeclareDLL::Device::open(const QString &serialNumber, const QString &usbPath)
 {
-    m_failure.clear();
-    m_setUpFailure.clear();
-    m_callFailure.clear();
-    m_libftdiInstead = nullptr;
-    const Functions *ft = m_library.functions();
-    if (!ft)
+    failure.clear();
+    setUpFailure.clear();
+    callFailure.clear();
+    libftdiInstead = nullptr;
+    if (!driver)
         return;
+    const Functions *ft = &driver->functions;
     FT_STATUS opened = FT_OK;
     if (serialNumber.isEmpty() && usbPath.isEmpty()) {
         opened = ft->FT_Open(DeviceIndex, &USBHandle);
     } else if (!ft->FT_OpenEx) {
         USBHandle = nullptr;
-        noteFailure(Texts::usbCannotChooseChip(m_library.fileName()));
+        noteFailure(Texts::usbCannotChooseChip(driver->fileName));
         return;
     } else if (!usbPath.isEmpty()) {
         const QList<FtdiDevice> there = chipsNamedBy(PortSpec::usbPlace(usbPath), attachedChips());
@@ -181,7 +321,7 @@ void DeclareDLL::OpenUSBDevice(const QString &serialNumber, const QString &usbPa
             return;
         }
         opened = openAtPlace(ft, usbPath, there.constFirst().locationId);
-        if (!m_failure.isEmpty()) {
+        if (!failure.isEmpty()) {
             USBHandle = nullptr;
             return;
         }
@@ -194,7 +334,7 @@ void DeclareDLL::OpenUSBDevice(const QString &serialNumber, const QString &usbPa
         USBHandle = nullptr;
         if (!openDespite(opened, serialNumber, usbPath))
             return;
-        ft = m_libftdiInstead;
+        ft = libftdiInstead;
     }
     tell(PortStep::Kind::Opened, QString());
     auto setUp = [&](const char *call, FT_STATUS status) {
@@ -202,7 +342,7 @@ void DeclareDLL::OpenUSBDevice(const QString &serialNumber, const QString &usbPa
             return true;
         // The device is open: sending goes on, and a later failure of a
         // poll or a write is told as that call's own.
-        m_setUpFailure = Texts::usbNotSetUp(usingLibftdi() ? libftdiLastError(USBHandle) : returned(call, status));
+        setUpFailure = Texts::usbNotSetUp(usingLibftdi() ? libftdiLastError(USBHandle) : returned(call, status));
         return false;
     };
     if (!setUp("FT_ResetDevice", ft->FT_ResetDevice(USBHandle)))
@@ -214,9 +354,9 @@ void DeclareDLL::OpenUSBDevice(const QString &serialNumber, const QString &usbPa
     ft->FT_GetQueueStatus(USBHandle, &QueueBytes);  // neither the status nor the count is used
 }
 
-bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, const QString &usbPath)
+bool DeclareDLL::Device::openDespite(FT_STATUS status, const QString &serialNumber, const QString &usbPath)
 {
-    if (m_library.usesLibftdi()) {
+    if (driver->usesLibftdi) {
         // libftdi's own text names the cause already.
         noteFailure(libftdiLastError());
         return false;
@@ -224,7 +364,7 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, cons
     const bool byPlace = !usbPath.isEmpty();
     const bool bySerial = !byPlace && !serialNumber.isEmpty();
     const QString detail = returned(bySerial || byPlace ? "FT_OpenEx" : "FT_Open", status);
-    QList<FtdiDevice> devices = attachedFtdiDevices(m_sysRoot, m_devRoot);
+    QList<FtdiDevice> devices = attachedFtdiDevices(sysRoot, devRoot);
     // Only the chip named matters; the others are not touched.
     if (byPlace)
         devices = chipsNamedBy(PortSpec::usbPlace(usbPath), devices);
@@ -261,7 +401,7 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, cons
             : QCoreApplication::translate("D2xx", " (it shows as %1)").arg(device.serialPorts.join(QStringLiteral(", ")));
         const QString held = Texts::usbHeldBySerialDriver(chip, ports);
         QString why;
-        const Functions *libftdi = m_library.libftdiStandIn(&why);
+        const Functions *libftdi = Library::libftdiStandIn(driver->fallback, &why);
         if (!libftdi) {
             noteFailure(held + QLatin1Char(' ') + Texts::usbLibftdiUnusable(why));
             return false;
@@ -275,7 +415,7 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, cons
             noteFailure(held + QLatin1Char(' ') + Texts::usbLibftdiFailedToo(libftdiLastError()));
             return false;
         }
-        m_libftdiInstead = libftdi;
+        libftdiInstead = libftdi;
         return true;
     }
     if (status == FT_DEVICE_NOT_FOUND && byPlace) {
@@ -295,7 +435,7 @@ bool DeclareDLL::openDespite(FT_STATUS status, const QString &serialNumber, cons
     return false;
 }
 
-DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
+DeclareDLL::WriteResult DeclareDLL::Device::pollAndWrite(const QByteArray &chunk)
 {
     const Functions *ft = functions();
     if (!ft)
@@ -306,8 +446,8 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
     while (counted < CountedPollsPerChunk) {
         const FT_STATUS polled = ft->FT_GetStatus(USBHandle, &RxQueueBytes, &TxQueueBytes, &EventStatus);
         if (!succeeded("FT_GetStatus", polled)) {
-            if (deviceOpen())
-                m_callFailure = callFailure(Texts::usbPollFailed(returned("FT_GetStatus", polled)));
+            if (USBHandle)
+                callFailure = callFailureText(Texts::usbPollFailed(returned("FT_GetStatus", polled)));
             return WriteResult::StatusFailed;
         }
         if (RxQueueBytes < ReceiveQueueThreshold) {
@@ -322,8 +462,8 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
     QByteArray bytes = chunk;  // the library takes a writable buffer
     const FT_STATUS wrote = ft->FT_Write(USBHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &BytesWritten);
     if (!succeeded("FT_Write", wrote)) {
-        if (deviceOpen())
-            m_callFailure = callFailure(Texts::usbWriteFailed(bytes.size(), returned("FT_Write", wrote)));
+        if (USBHandle)
+            callFailure = callFailureText(Texts::usbWriteFailed(bytes.size(), returned("FT_Write", wrote)));
         return WriteResult::WriteFailed;
     }
     if (BytesWritten != static_cast<DWORD>(bytes.size()))
@@ -331,13 +471,20 @@ DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
     return WriteResult::Written;
 }
 
-void DeclareDLL::closeDevice()
+void DeclareDLL::Device::close()
 {
-    if (!USBHandle)
-        return;
-    if (const Functions *ft = functions())
-        succeeded("FT_Close", ft->FT_Close(USBHandle));
-    USBHandle = nullptr;
+    FT_HANDLE handle = nullptr;
+    const Functions *ft = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!USBHandle)
+            return;
+        handle = USBHandle;
+        ft = functions();
+        USBHandle = nullptr;
+        libftdiInstead = nullptr;
+    }
+    if (ft)
+        succeeded("FT_Close", ft->FT_Close(handle));
     tell(PortStep::Kind::Closed, QString());
-    m_libftdiInstead = nullptr;
 }

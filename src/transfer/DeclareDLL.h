@@ -11,6 +11,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class DeclareDLL
 {
 public:
@@ -27,6 +30,7 @@ public:
     static constexpr int MaxUncountedPollMs = 2000;
 
     explicit DeclareDLL(d2xx::Library &library);
+    ~DeclareDLL();
 
     // Where the system shows its USB devices (sysfs) and their device nodes,
     // looked at when the device cannot be opened; /sys and /dev unless a
@@ -71,43 +75,38 @@ public:
     // FT_Close with the handle, whose result is not examined, and the handle
     // forgotten: the next transfer runs the whole open sequence again. With
     // no device open it does nothing, so no handle is ever closed twice.
+    // While calls handed to the driver's thread (below) have not all run, it
+    // first waits for them, up to UsbCalls::EndWaitMs (the program ends);
+    // past that the device is left to that thread, which closes it after
+    // its calls when it was handed a close.
     void closeDevice();
-    bool deviceOpen() const { return USBHandle != nullptr; }
+    bool deviceOpen() const;
+    // What the last write took of its chunk.
+    d2xx::DWORD bytesWritten() const;
 
     // The device opened and closed, and every library call that failed
-    // (its name and status), are told to `handler` as they happen.
-    void setStepHandler(PortStepHandler handler) { m_step = std::move(handler); }
+    // (its name and status), are told to `handler` as they happen, from
+    // whichever thread made the call.
+    void setStepHandler(PortStepHandler handler);
 
-    d2xx::FT_HANDLE USBHandle = nullptr;  // null while no device is open
-    d2xx::DWORD QueueBytes = 0;
-    d2xx::DWORD RxQueueBytes = 0;
-    d2xx::DWORD TxQueueBytes = 0;
-    d2xx::DWORD EventStatus = 0;
-    d2xx::DWORD BytesWritten = 0;
+    // The open, the paced write and the close as work for the driver's
+    // thread (see UsbCalls). Each holds the state of the device it uses,
+    // so a call stuck in the driver that returns after this object is gone
+    // touches nothing freed. The library must be bound (driverAvailable())
+    // before one is made.
+    std::function<void()> openCall(const QString &serialNumber, const QString &usbPath);
+    std::function<void()> writeCall(const QByteArray &chunk, std::shared_ptr<WriteResult> result);
+    std::function<void()> closeCall();
 
 private:
-    // The functions the device of this transfer is used through.
-    const d2xx::Functions *functions() const;
-    bool usingLibftdi() const;
-    // Why FT_Open failed with `status`, from what the system shows; opens
-    // the device through libftdi instead where that is the remedy.
-    bool openDespite(d2xx::FT_STATUS status, const QString &serialNumber, const QString &usbPath);
-    // FT_OpenEx by location of the chip at `usbPath` through `ft`.
-    d2xx::FT_STATUS openAtPlace(const d2xx::Functions *ft, const QString &usbPath, std::uint32_t locationId);
-    // Keeps the first reason why the device could not be opened.
-    void noteFailure(const QString &text);
-    // The text for a poll or a write that returned `status`.
-    QString callFailure(const QString &d2xxText) const;
-    void tell(PortStep::Kind kind, const QString &detail) const;
-    // `status` of `call`, told when it is a failure; true for FT_OK.
-    bool succeeded(const char *call, d2xx::FT_STATUS status) const;
+    // The device's handle, counters and failures, and what its calls use
+    // of the library; shared with the calls under way in the driver's thread.
+    struct Device;
+    // Binds the library and hands its functions to the device's state.
+    bool bind();
+    // Counts a call handed over until it has run.
+    std::function<void()> handOver(std::function<void(Device &)> call);
 
     d2xx::Library &m_library;
-    const d2xx::Functions *m_libftdiInstead = nullptr;  // set while libftdi holds the device
-    QString m_failure;       // why the device could not be opened
-    QString m_setUpFailure;  // the first set-up call that failed
-    QString m_callFailure;   // the poll or write that failed
-    QString m_sysRoot = QStringLiteral("/sys");
-    QString m_devRoot = QStringLiteral("/dev");
-    PortStepHandler m_step;
+    std::shared_ptr<Device> m_device;
 };

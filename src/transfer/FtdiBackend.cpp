@@ -1,6 +1,7 @@
 #include "FtdiBackend.h"
 
 #include "ports/UsbDevices.h"
+#include "common/RuntimeLibrary.h"
 #include "common/Texts.h"
 
 #include <QStringList>
@@ -17,9 +18,6 @@
 #include <mutex>
 #include <vector>
 
-#ifndef Q_OS_WIN
-#include <dlfcn.h>
-#endif
 
 namespace d2xx {
 
@@ -86,28 +84,48 @@ constexpr int ReceiveBufferBytes = 65536;
 constexpr std::chrono::milliseconds ReadInterval(100);
 constexpr int ReadChunkBytes = 4096;
 
-// One open chip; its address is the handle.
+// One open chip; its address is the handle. Its calls hold its own lock,
+// so a write that waits on one chip holds up no other.
 struct Device
 {
+    std::mutex mutex;  // held by each call on the chip
+    bool closed = false;
     ftdi_context *context = nullptr;
     QString node;  // /dev/bus/usb/BBB/DDD when known
     std::vector<unsigned char> received;
     bool readSinceReset = false;
     std::chrono::steady_clock::time_point lastRead;
+    QString lastError;  // guarded by the registry's lock
+};
+
+// The open chips and the last failure. Left to the end of the process on
+// purpose: a call stuck in a chip may return after the program's end has
+// begun, and must find them still there.
+struct Registry
+{
+    std::mutex mutex;      // guards the members below; held for a moment only
+    std::mutex openMutex;  // one open or listing at a time, so no chip is opened twice
+    std::vector<std::shared_ptr<Device>> devices;  // the open ones
+    // Of any call: the calls of each chip run in a thread of their own, and
+    // what failed is read afterwards, from another thread too.
     QString lastError;
 };
 
-std::mutex g_mutex;  // guards everything below and every libftdi call
+Registry &registry()
+{
+    static Registry *const kept = new Registry;
+    return *kept;
+}
+
 FtdiApi g_api;
-std::vector<std::unique_ptr<Device>> g_devices;  // the open ones
-thread_local QString t_lastError;  // of any call from this thread
 
 // Notes a failure of `device` (null: of a call without an open device).
 FT_STATUS fail(Device *device, FT_STATUS status, const QString &text)
 {
+    std::lock_guard<std::mutex> lock(registry().mutex);
     if (device)
         device->lastError = text;
-    t_lastError = text;
+    registry().lastError = text;
     return status;
 }
 
@@ -116,13 +134,37 @@ FT_STATUS fail(FT_STATUS status, const QString &text)
     return fail(nullptr, status, text);
 }
 
-Device *openDevice(FT_HANDLE handle)
+std::shared_ptr<Device> findDevice(FT_HANDLE handle)
 {
-    for (const auto &device : g_devices)
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    for (const auto &device : registry().devices)
         if (device.get() == handle)
-            return device.get();
+            return device;
     return nullptr;
 }
+
+// The open chip of `handle`, held and locked for one call.
+class OpenChip
+{
+public:
+    explicit OpenChip(FT_HANDLE handle)
+        : m_device(findDevice(handle))
+    {
+        if (m_device) {
+            m_lock = std::unique_lock<std::mutex>(m_device->mutex);
+            if (m_device->closed)
+                m_device = nullptr;
+        }
+    }
+    Device *operator->() const { return m_device.get(); }
+    Device &operator*() const { return *m_device; }
+    Device *get() const { return m_device.get(); }
+    explicit operator bool() const { return m_device != nullptr; }
+
+private:
+    std::shared_ptr<Device> m_device;
+    std::unique_lock<std::mutex> m_lock;
+};
 
 QString libftdiText(ftdi_context *context)
 {
@@ -185,7 +227,8 @@ std::uint32_t locationId(libusb_device *usbDevice)
 
 bool isOpenAlready(const QString &node)
 {
-    return !node.isEmpty() && std::any_of(g_devices.cbegin(), g_devices.cend(),
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    return !node.isEmpty() && std::any_of(registry().devices.cbegin(), registry().devices.cend(),
                                           [&](const auto &device) { return device->node == node; });
 }
 
@@ -238,11 +281,12 @@ QString openFailureText(int result, const QString &node, const QString &reason)
 // A new open device of `context`, which libftdi has just opened.
 FT_HANDLE keep(ftdi_context *context, const QString &node)
 {
-    auto device = std::make_unique<Device>();
+    auto device = std::make_shared<Device>();
     device->context = context;
     device->node = node;
-    g_devices.push_back(std::move(device));
-    return g_devices.back().get();
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    registry().devices.push_back(device);
+    return device.get();
 }
 
 // Reads what the chip holds for the computer into the receive buffer when it
@@ -357,7 +401,7 @@ FT_STATUS listingFailed(ftdi_context *context, int error)
 
 FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(registry().openMutex);
     if (!handle || deviceNumber < 0)
         return fail(FT_INVALID_PARAMETER, Tr::tr("FT_Open was called without a place for the handle "
                                                  "or with a negative device number."));
@@ -384,7 +428,7 @@ FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
 // or the one at the location id `arg`.
 FT_STATUS D2XX_CALL ftOpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(registry().openMutex);
     if (!handle || (flags == FT_OPEN_BY_SERIAL_NUMBER && !arg)
         || (flags != FT_OPEN_BY_SERIAL_NUMBER && flags != FT_OPEN_BY_LOCATION))
         return fail(FT_INVALID_PARAMETER, Tr::tr("FT_OpenEx was called without a place for the handle or "
@@ -442,8 +486,7 @@ FT_STATUS D2XX_CALL ftOpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
 
 FT_STATUS D2XX_CALL ftResetDevice(FT_HANDLE handle)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Device *device = openDevice(handle);
+    const OpenChip device(handle);
     if (!device)
         return notOpen();
     forgetReceived(*device);
@@ -455,8 +498,7 @@ FT_STATUS D2XX_CALL ftResetDevice(FT_HANDLE handle)
 
 FT_STATUS D2XX_CALL ftPurge(FT_HANDLE handle, ULONG mask)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Device *device = openDevice(handle);
+    const OpenChip device(handle);
     if (!device)
         return notOpen();
     if (mask & FT_PURGE_RX) {
@@ -475,8 +517,7 @@ FT_STATUS D2XX_CALL ftPurge(FT_HANDLE handle, ULONG mask)
 
 FT_STATUS D2XX_CALL ftSetTimeouts(FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Device *device = openDevice(handle);
+    const OpenChip device(handle);
     if (!device)
         return notOpen();
     // libftdi has no call for these; its context holds them.
@@ -487,12 +528,11 @@ FT_STATUS D2XX_CALL ftSetTimeouts(FT_HANDLE handle, ULONG readTimeout, ULONG wri
 
 FT_STATUS D2XX_CALL ftGetQueueStatus(FT_HANDLE handle, DWORD *rxBytes)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Device *device = openDevice(handle);
+    const OpenChip device(handle);
     if (!device)
         return notOpen();
     if (!rxBytes)
-        return fail(device, FT_INVALID_PARAMETER,
+        return fail(device.get(), FT_INVALID_PARAMETER,
                     Tr::tr("FT_GetQueueStatus was called without a place for the count."));
     const FT_STATUS status = refreshReceived(*device);
     if (status != FT_OK)
@@ -503,12 +543,11 @@ FT_STATUS D2XX_CALL ftGetQueueStatus(FT_HANDLE handle, DWORD *rxBytes)
 
 FT_STATUS D2XX_CALL ftGetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txBytes, DWORD *eventDWord)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Device *device = openDevice(handle);
+    const OpenChip device(handle);
     if (!device)
         return notOpen();
     if (!rxBytes || !txBytes || !eventDWord)
-        return fail(device, FT_INVALID_PARAMETER,
+        return fail(device.get(), FT_INVALID_PARAMETER,
                     Tr::tr("FT_GetStatus was called without a place for a result."));
     const FT_STATUS status = refreshReceived(*device);
     if (status != FT_OK)
@@ -521,16 +560,15 @@ FT_STATUS D2XX_CALL ftGetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txBytes
 
 FT_STATUS D2XX_CALL ftWrite(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, DWORD *bytesWritten)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
     if (bytesWritten)
         *bytesWritten = 0;
-    Device *device = openDevice(handle);
+    const OpenChip device(handle);
     if (!device)
         return notOpen();
     if (bytesToWrite == 0)
         return FT_OK;
     if (!buffer || bytesToWrite > static_cast<DWORD>(INT_MAX))
-        return fail(device, FT_INVALID_PARAMETER,
+        return fail(device.get(), FT_INVALID_PARAMETER,
                     Tr::tr("FT_Write was called without data or with too much."));
     const int size = static_cast<int>(bytesToWrite);
     const int written = g_api.writeData(device->context, static_cast<const unsigned char *>(buffer), size);
@@ -539,7 +577,7 @@ FT_STATUS D2XX_CALL ftWrite(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, 
     if (bytesWritten)
         *bytesWritten = static_cast<DWORD>(written);
     if (written != size) {
-        return fail(device, FT_IO_ERROR, Tr::tr("Only %1 of %2 bytes were written to %3.")
+        return fail(device.get(), FT_IO_ERROR, Tr::tr("Only %1 of %2 bytes were written to %3.")
                                              .arg(written)
                                              .arg(size)
                                              .arg(theDevice(device->node)));
@@ -549,17 +587,22 @@ FT_STATUS D2XX_CALL ftWrite(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, 
 
 FT_STATUS D2XX_CALL ftClose(FT_HANDLE handle)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Device *device = openDevice(handle);
+    const OpenChip device(handle);
     if (!device)
         return notOpen();
+    {
+        std::lock_guard<std::mutex> lock(registry().mutex);
+        auto &devices = registry().devices;
+        devices.erase(std::find_if(devices.begin(), devices.end(),
+                                   [&](const auto &open) { return open.get() == device.get(); }));
+    }
+    device->closed = true;
     ftdi_context *context = device->context;
     const QString node = device->node;
     const int result = g_api.close(context);
     const QString reason = result != 0 ? libftdiText(context) : QString();
     g_api.freeContext(context);
-    g_devices.erase(std::find_if(g_devices.begin(), g_devices.end(),
-                                 [device](const auto &open) { return open.get() == device; }));
+    device->context = nullptr;
     if (result != 0) {
         return fail(FT_IO_ERROR, Tr::tr("Closing %1 failed (libftdi error %2: %3); it is closed all the same.")
                                      .arg(theDevice(node))
@@ -578,55 +621,40 @@ struct Loaded
     Functions functions;
 };
 
-#ifndef Q_OS_WIN
-template <typename F> void bind(void *library, const char *name, F &target, QStringList *missing)
-{
-    target = reinterpret_cast<F>(::dlsym(library, name));
-    if (!target && missing)
-        *missing << QLatin1String(name);
-}
-#endif
-
 Loaded load()
 {
     Loaded result;
 #ifdef Q_OS_WIN
     result.error = Tr::tr("libftdi is not used on Windows");
 #else
-    const QString name = libftdiLibraryName();
-    void *library = ::dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        result.error = Texts::libraryCannotBeLoaded(name, QString::fromLocal8Bit(::dlerror()));
-        return result;
-    }
     // The library stays loaded until the process ends.
-    QStringList missing;
+    RuntimeLibrary library(libftdiLibraryName());
     FtdiApi api;
-    bind(library, "ftdi_new", api.newContext, &missing);
-    bind(library, "ftdi_free", api.freeContext, &missing);
-    bind(library, "ftdi_usb_find_all", api.findAll, &missing);
-    bind(library, "ftdi_list_free", api.freeList, &missing);
-    bind(library, "ftdi_usb_open_dev", api.openDevice, &missing);
-    bind(library, "ftdi_usb_get_strings", api.strings, &missing);
-    bind(library, "ftdi_usb_reset", api.reset, &missing);
-    bind(library, "ftdi_tciflush", api.flushReceive, nullptr);
-    bind(library, "ftdi_tcoflush", api.flushTransmit, nullptr);
+    library.require(api.newContext, "ftdi_new");
+    library.require(api.freeContext, "ftdi_free");
+    library.require(api.findAll, "ftdi_usb_find_all");
+    library.require(api.freeList, "ftdi_list_free");
+    library.require(api.openDevice, "ftdi_usb_open_dev");
+    library.require(api.strings, "ftdi_usb_get_strings");
+    library.require(api.reset, "ftdi_usb_reset");
+    library.offer(api.flushReceive, "ftdi_tciflush");
+    library.offer(api.flushTransmit, "ftdi_tcoflush");
     if (!api.flushReceive || !api.flushTransmit) {
         // Before libftdi 1.5 the same requests had these names.
-        bind(library, "ftdi_usb_purge_rx_buffer", api.flushReceive, &missing);
-        bind(library, "ftdi_usb_purge_tx_buffer", api.flushTransmit, &missing);
+        library.require(api.flushReceive, "ftdi_usb_purge_rx_buffer");
+        library.require(api.flushTransmit, "ftdi_usb_purge_tx_buffer");
     }
-    bind(library, "ftdi_read_data", api.readData, &missing);
-    bind(library, "ftdi_write_data", api.writeData, &missing);
-    bind(library, "ftdi_usb_close", api.close, &missing);
-    bind(library, "ftdi_get_error_string", api.errorString, &missing);
+    library.require(api.readData, "ftdi_read_data");
+    library.require(api.writeData, "ftdi_write_data");
+    library.require(api.close, "ftdi_usb_close");
+    library.require(api.errorString, "ftdi_get_error_string");
     // Found through libftdi's own dependency on libusb-1.0.
-    bind(library, "libusb_get_bus_number", api.busNumber, nullptr);
-    bind(library, "libusb_get_device_address", api.deviceAddress, nullptr);
-    bind(library, "libusb_get_port_numbers", api.portNumbers, nullptr);
-    bind(library, "libusb_get_device", api.deviceOfHandle, nullptr);
-    if (!missing.isEmpty()) {
-        result.error = Texts::libraryLacks(name, missing);
+    library.offer(api.busNumber, "libusb_get_bus_number");
+    library.offer(api.deviceAddress, "libusb_get_device_address");
+    library.offer(api.portNumbers, "libusb_get_port_numbers");
+    library.offer(api.deviceOfHandle, "libusb_get_device");
+    if (!library.usable()) {
+        result.error = library.error();
         return result;
     }
     g_api = api;
@@ -648,7 +676,8 @@ Loaded load()
 
 const Functions *libftdiFunctions(QString *error)
 {
-    static const Loaded loaded = load();  // thread-safe, once
+    // Thread-safe, once; kept to the end of the process like the registry.
+    static const Loaded &loaded = *new Loaded(load());
     if (!loaded.complete && error)
         *error = loaded.error;
     return loaded.complete ? &loaded.functions : nullptr;
@@ -656,10 +685,9 @@ const Functions *libftdiFunctions(QString *error)
 
 QString libftdiLastError(FT_HANDLE handle)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (const Device *device = openDevice(handle))
-        return device->lastError;
-    return t_lastError;
+    const std::shared_ptr<Device> device = findDevice(handle);
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    return device ? device->lastError : registry().lastError;
 }
 
 }  // namespace d2xx

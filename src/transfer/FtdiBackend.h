@@ -9,7 +9,8 @@
 // libftdi1.so.2 is loaded by name with dlopen at the first call; the program
 // does not link it, and calls it through the declarations of libftdi's own
 // header. Several chips can be open at once, each with a libftdi context, a
-// receive buffer and a last failure of its own.
+// receive buffer, a last failure and a lock of its own: a call that waits on
+// one chip (a write it does not take) holds up no call on another.
 
 #include "D2xx.h"
 
@@ -43,7 +44,7 @@ const Functions *libftdiFunctions(QString *error = nullptr);
 // the device node and the udev rule that grants it, the device held by
 // another program); empty while nothing has failed on it. For a handle that
 // is not open (an open that failed, a call after FT_Close), the last failure
-// of any call made from this thread.
+// of any call.
 QString libftdiLastError(FT_HANDLE handle = nullptr);
 
 }  // namespace d2xx

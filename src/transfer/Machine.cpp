@@ -54,7 +54,11 @@ Machine::Machine(const QString &port, const QString &deviceFolder, QObject *pare
         serial.setSettings(Texts::LineSettings);
     }
     m_own->serial.setStepHandler([this](const PortStep &s) { emit step(s); });
-    m_own->usb.setStepHandler([this](const PortStep &s) { emit step(s); });
+    // The driver's calls run in a thread of their own: their steps come
+    // back to this machine's thread as events.
+    m_own->usb.setStepHandler([this](const PortStep &s) {
+        QMetaObject::invokeMethod(this, [this, s] { emit step(s); }, Qt::QueuedConnection);
+    });
     connectEngine();
 }
 

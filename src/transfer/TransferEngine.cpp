@@ -28,11 +28,17 @@ TransferEngine::TransferEngine(SerialControl &serial, DeclareDLL &usb, Clock &cl
     m_programming.setSingleShot(true);
     m_programming.setTimerType(Qt::PreciseTimer);
     connect(&m_programming, &QTimer::timeout, this, &TransferEngine::programmingTimerTick);
+    m_usbGiveUp.setSingleShot(true);
+    connect(&m_usbGiveUp, &QTimer::timeout, this, &TransferEngine::giveUpUsbCall);
 }
 
 TransferEngine::~TransferEngine()
 {
     m_serial.setActivityHandler({});
+    // A device left open, or in a call that has not returned, is closed in
+    // the driver's thread after that call, also once the engine is gone.
+    if (usb() && (m_usbCalls.busy() || m_usb.deviceOpen()))
+        m_usbCalls.run(m_usb.closeCall());
 }
 
 double TransferEngine::elapsed() const
@@ -62,9 +68,11 @@ bool TransferEngine::start(const TransferJob &job)
         }
         // A device that did not open shows itself at the first poll, as
         // the window has always told it: through the USB error.
-        m_usb.OpenUSBDevice(m_job.usbSerial, m_job.usbPath);
-        m_usbDeviceOpened = m_usb.deviceOpen();
-    } else {
+        m_transportOpen = true;
+        runUsbCall(State::Opening, m_usb.openCall(m_job.usbSerial, m_job.usbPath), [this] { usbOpened(); });
+        return true;
+    }
+    {
         try {
             m_serial.setPortOpen(true);
         } catch (const CommError &error) {
@@ -77,16 +85,31 @@ bool TransferEngine::start(const TransferJob &job)
         m_serial.setActivityHandler([this] { serialActivity(); });
     }
     m_transportOpen = true;
+    return beginSending();
+}
+
+void TransferEngine::usbOpened()
+{
+    m_usbDeviceOpened = m_usb.deviceOpen();
+    beginSending();
+}
+
+// The port or device is open: the file is opened and the first chunk follows.
+bool TransferEngine::beginSending()
+{
     m_state = State::Pausing;
     emit opened();
 
     if (!m_job.image.isEmpty()) {
         m_reader.open(m_job.image);
     } else if (!m_reader.open(m_job.path, m_job.identity, m_job.totalBytes)) {
-        closeTransport();
-        fail(m_reader.changed() ? TransferFailure::Kind::FileChanged : TransferFailure::Kind::FileUnreadable,
-             Texts::fileCannotBeRead(m_job.path.text(), m_reader.error()),
-             m_reader.changed() ? Texts::NothingSentFileChanged : Texts::NothingSentFileUnreadable, 0);
+        const bool changed = m_reader.changed();
+        const QString why = m_reader.error();
+        closeThen([this, changed, why] {
+            fail(changed ? TransferFailure::Kind::FileChanged : TransferFailure::Kind::FileUnreadable,
+                 Texts::fileCannotBeRead(m_job.path.text(), why),
+                 changed ? Texts::NothingSentFileChanged : Texts::NothingSentFileUnreadable, 0);
+        });
         return false;
     }
     if (m_reader.atEnd())
@@ -94,6 +117,50 @@ bool TransferEngine::start(const TransferJob &job)
     else
         pauseThenSend();
     return running();
+}
+
+void TransferEngine::runUsbCall(State state, std::function<void()> call, std::function<void()> report)
+{
+    m_state = state;
+    const quint64 transfer = m_transferNumber;
+    m_usbCalls.run(std::move(call), [this, transfer, report = std::move(report)] {
+        if (transfer != m_transferNumber)
+            return;  // given up, or abandoned
+        m_usbGiveUp.stop();
+        report();
+    });
+    if (m_stopRequested)
+        m_usbGiveUp.start(m_stoppedStallLimitMs);
+}
+
+// Stop came while a driver call has not returned for the stopped-stall
+// limit: the transfer ends as stopped without it. The device is closed in
+// the driver's thread once the call returns.
+void TransferEngine::giveUpUsbCall()
+{
+    if (!usb() || (m_state != State::Opening && m_state != State::Writing && m_state != State::Closing))
+        return;
+    if (m_state == State::Closing && m_reachedEnd)
+        return;  // the whole image is handed over: it is not stopped
+    ++m_transferNumber;
+    m_usbCalls.run(m_usb.closeCall());
+    m_transportOpen = false;
+    m_reader.close();
+    m_step.stop();
+    emit sendingEnded(false);
+    m_state = State::Idle;
+    emit stopped(m_handedOver);
+}
+
+void TransferEngine::closeThen(std::function<void()> next)
+{
+    if (!usb() || !m_transportOpen) {
+        closeTransport();
+        next();
+        return;
+    }
+    m_transportOpen = false;
+    runUsbCall(State::Closing, m_usb.closeCall(), std::move(next));
 }
 
 void TransferEngine::pauseThenSend()
@@ -110,17 +177,19 @@ void TransferEngine::sendNextChunk()
     if (!m_reader.read(m_chunk)) {
         const qint64 delivered = usb() ? m_handedOver : serialDelivered();
         const QString why = m_reader.error();
-        closeTransport();
-        if (m_reader.changed()) {
-            fail(TransferFailure::Kind::FileChanged,
-                 Texts::fileChanged(m_job.path.text(), delivered, m_job.totalBytes),
-                 Texts::FileChangedLine, delivered);
-            return;
-        }
-        fail(TransferFailure::Kind::FileUnreadable,
-             Texts::fileCannotBeRead(m_job.path.text(), why) + QLatin1Char('\n')
-                 + Texts::transferStoppedAt(delivered, m_job.totalBytes),
-             Texts::transferFailedAt(delivered, m_job.totalBytes), delivered);
+        const bool changed = m_reader.changed();
+        closeThen([this, delivered, why, changed] {
+            if (changed) {
+                fail(TransferFailure::Kind::FileChanged,
+                     Texts::fileChanged(m_job.path.text(), delivered, m_job.totalBytes),
+                     Texts::FileChangedLine, delivered);
+                return;
+            }
+            fail(TransferFailure::Kind::FileUnreadable,
+                 Texts::fileCannotBeRead(m_job.path.text(), why) + QLatin1Char('\n')
+                     + Texts::transferStoppedAt(delivered, m_job.totalBytes),
+                 Texts::transferFailedAt(delivered, m_job.totalBytes), delivered);
+        });
         return;
     }
     if (m_chunk.isEmpty()) {  // the file became shorter since the check
@@ -131,7 +200,25 @@ void TransferEngine::sendNextChunk()
     emit chunkTaken(m_chunk, m_taken);
 
     if (usb()) {
-        const DeclareDLL::WriteResult result = m_usb.pollAndWrite(m_chunk);
+        // The write's own copy: the library takes a writable buffer.
+        auto result = std::make_shared<DeclareDLL::WriteResult>(DeclareDLL::WriteResult::StatusFailed);
+        runUsbCall(State::Writing, m_usb.writeCall(m_chunk, result), [this, result] { usbChunkWritten(*result); });
+        return;
+    }
+    m_serial.output(m_chunk);
+    if (!m_serial.failure().isEmpty()) {
+        serialFailed();
+        return;
+    }
+    m_lastWaiting = m_serial.bytesWaiting();
+    m_sinceLineMoved.start();
+    chunkHandedOver();
+}
+
+void TransferEngine::usbChunkWritten(DeclareDLL::WriteResult result)
+{
+    m_state = State::Pausing;
+    {
         if (result != DeclareDLL::WriteResult::Written) {
             QString message = Texts::UsbError;
             if (result == DeclareDLL::WriteResult::ReceiveQueueFlooded)
@@ -140,29 +227,28 @@ void TransferEngine::sendNextChunk()
                 message += QLatin1Char('\n') + m_usb.failureCause();
             qint64 delivered = m_handedOver;
             if (result == DeclareDLL::WriteResult::WriteShort) {
-                message += QLatin1Char('\n') + Texts::usbShortWrite(m_usb.BytesWritten, m_chunk.size());
-                delivered += m_usb.BytesWritten;
+                message += QLatin1Char('\n') + Texts::usbShortWrite(m_usb.bytesWritten(), m_chunk.size());
+                delivered += m_usb.bytesWritten();
             }
             // Closed, so that the next transfer opens the device afresh (it
             // may have been unplugged and plugged in again).
-            closeTransport();
-            fail(m_usbDeviceOpened ? TransferFailure::Kind::UsbError : TransferFailure::Kind::UsbNotOpened, message,
-                 Texts::UsbError, delivered);
+            const TransferFailure::Kind kind =
+                m_usbDeviceOpened ? TransferFailure::Kind::UsbError : TransferFailure::Kind::UsbNotOpened;
+            closeThen([this, kind, message, delivered] { fail(kind, message, Texts::UsbError, delivered); });
             return;
         }
-    } else {
-        m_serial.output(m_chunk);
-        if (!m_serial.failure().isEmpty()) {
-            serialFailed();
-            return;
-        }
-        m_lastWaiting = m_serial.bytesWaiting();
-        m_sinceLineMoved.start();
     }
+    chunkHandedOver();
+}
+
+void TransferEngine::chunkHandedOver()
+{
     m_handedOver += m_chunk.size();
     emit progress(m_taken, m_job.totalBytes, elapsed());
 
-    if (m_reader.atEnd() || m_stopRequested)
+    const bool stopNow = m_stopRequested && !m_stopDuringWrite;
+    m_stopDuringWrite = false;
+    if (m_reader.atEnd() || stopNow)
         endOfLoop();
     else
         pauseThenSend();
@@ -240,8 +326,7 @@ void TransferEngine::endOfLoop()
     m_reachedEnd = m_reader.atEnd();
     m_reader.close();
     if (usb()) {
-        closeTransport();
-        finishSending(m_reachedEnd);
+        closeThen([this] { finishSending(m_reachedEnd); });
         return;
     }
     m_state = State::Draining;
@@ -342,6 +427,12 @@ void TransferEngine::stop()
     if (!sending())
         return;
     m_stopRequested = true;
+    // The chunk being written counts as handed over before the Stop, as it
+    // was taken from the file: the one after it still goes out.
+    m_stopDuringWrite = m_state == State::Writing;
+    // A driver call that does not return is not waited for.
+    if (m_state == State::Opening || m_state == State::Writing || m_state == State::Closing)
+        m_usbGiveUp.start(m_stoppedStallLimitMs);
     // A line that has stopped taking bytes is not waited for any longer.
     if (m_state == State::WaitingForRoom || m_state == State::Draining)
         checkSerialLine();
@@ -379,6 +470,7 @@ void TransferEngine::fail(TransferFailure::Kind kind, const QString &message, co
     m_step.stop();
     m_lineCheck.stop();
     m_programming.stop();
+    m_usbGiveUp.stop();
     m_state = State::Idle;
     TransferFailure failure;
     failure.kind = kind;
@@ -399,10 +491,8 @@ void TransferEngine::closeTransport()
     if (!m_transportOpen)
         return;
     m_transportOpen = false;
-    if (usb()) {
-        m_usb.closeDevice();
-        return;
-    }
+    if (usb())
+        return;  // closed in the driver's thread (closeThen)
     m_serial.setActivityHandler({});
     // After a complete drain nothing is left to drop; otherwise what still
     // waits is given up rather than waited for.
@@ -418,6 +508,12 @@ void TransferEngine::abandon()
     m_reader.close();
     if (!usb())
         m_serial.setActivityHandler({});
+    // The device is closed in the driver's thread, after the call under
+    // way there; the owner's closeDevice() waits for that, within limits.
+    ++m_transferNumber;
+    if (usb() && (m_usbCalls.busy() || m_usb.deviceOpen()))
+        m_usbCalls.run(m_usb.closeCall());
+    m_usbGiveUp.stop();
     m_transportOpen = false;
     m_step.stop();
     m_lineCheck.stop();
@@ -457,6 +553,7 @@ void TransferEngine::reset()
     m_taken = 0;
     m_handedOver = 0;
     m_stopRequested = false;
+    m_stopDuringWrite = false;
     m_transportOpen = false;
     m_reachedEnd = false;
     m_programmingTicks = 0;

@@ -4,7 +4,8 @@
 // taken every byte, close, then wait while the machine programs its flash.
 //
 // The engine is driven by the event loop (zero-time steps between chunks,
-// port notifications and timers) and never runs an event loop of its own:
+// port notifications, timers and the reports of the USB driver's calls,
+// which run in a thread of their own) and never runs an event loop of its own:
 // whatever its owner does meanwhile (a modal dialog, a message box) does not
 // pause it, and it never runs anything of its owner in the middle of a step.
 // It reports what happens through its signals; the window and the
@@ -16,6 +17,8 @@
 #include "ports/SerialControl.h"
 #include "ports/PortNames.h"
 #include "common/Formats.h"
+#include "transfer/DeclareDLL.h"
+#include "transfer/UsbCalls.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -23,8 +26,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class Clock;
-class DeclareDLL;
 class SerialControl;
 
 struct TransferJob
@@ -126,13 +130,15 @@ public:
 
     // Starts a transfer: reads the clock, reports started(), opens the port
     // or device and, when that worked, reports opened() and goes on from the
-    // event loop. False when the transfer ended at once (failed() has been
+    // event loop. A USB device is opened in the driver's thread: opened()
+    // follows from the event loop. False when the transfer ended at once (failed() has been
     // reported) or one is already running.
     bool start(const TransferJob &job);
 
     // Stop: the chunk that follows the current pause is still handed over,
     // then the transfer ends. A whole image already handed over is not
-    // stopped. A line that takes nothing is not waited for.
+    // stopped. A line that takes nothing is not waited for, nor a USB
+    // driver call that has not returned after the stopped-stall limit.
     void stop();
     // Ends everything at once without a report and without touching the
     // port or the device; the owner closes them (the program ends).
@@ -142,8 +148,7 @@ public:
     void programmingDone();
 
     bool running() const { return m_state != State::Idle; }
-    bool sending() const { return m_state == State::Pausing || m_state == State::WaitingForRoom
-                                  || m_state == State::Draining; }
+    bool sending() const { return m_state != State::Idle && m_state != State::Programming; }
     bool stopRequested() const { return m_stopRequested; }
     double startTime() const { return m_startTime; }
     double elapsed() const;
@@ -187,9 +192,20 @@ signals:
     void abandoned(qint64 delivered);
 
 private:
-    enum class State { Idle, Pausing, WaitingForRoom, Draining, Programming };
+    // Opening, Writing and Closing: a USB driver call runs in its thread.
+    enum class State { Idle, Opening, Pausing, Writing, WaitingForRoom, Draining, Closing, Programming };
 
     bool usb() const { return m_job.port == TransferJob::Port::Usb; }
+    bool beginSending();
+    void usbOpened();
+    void usbChunkWritten(DeclareDLL::WriteResult result);
+    void chunkHandedOver();
+    // Hands `call` to the driver's thread; `report` follows on the loop
+    // unless the transfer has ended meanwhile.
+    void runUsbCall(State state, std::function<void()> call, std::function<void()> report);
+    void giveUpUsbCall();
+    // Closes the port or device, then goes on with `next`.
+    void closeThen(std::function<void()> next);
     void pauseThenSend();
     void sendNextChunk();
     void serialActivity();
@@ -235,6 +251,7 @@ private:
     qint64 m_taken = 0;       // read from the file
     qint64 m_handedOver = 0;  // given to the port or device
     bool m_stopRequested = false;
+    bool m_stopDuringWrite = false;  // Stop came while a chunk was being written
     bool m_transportOpen = false;
     bool m_reachedEnd = false;
     bool m_usbDeviceOpened = false;
@@ -243,6 +260,9 @@ private:
     QTimer m_step;         // zero-time pause between chunks
     QTimer m_lineCheck;    // looks at the serial line again
     QTimer m_programming;  // the next whole second of the programming wait
+    QTimer m_usbGiveUp;    // after Stop, a USB call that has not returned is not waited for
+    quint64 m_transferNumber = 0;  // a report of an earlier transfer's call is not acted on
+    UsbCalls m_usbCalls{this};
     QElapsedTimer m_sinceProgrammingStarted;
     QElapsedTimer m_sinceLineMoved;
     qint64 m_lastWaiting = 0;

@@ -6,7 +6,9 @@
 #include "TestSupport.h"
 #include "common/Texts.h"
 #include "app/SelectedFile.h"
+#include "transfer/Machine.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,7 +89,8 @@ QString difference(const QStringList &actual, const QStringList &expected)
 
 const char *const SimVariables[] = {"FTSIM_LOG", "FTSIM_RECEIVED", "FTSIM_FAIL",
                                     "FTSIM_STATUS", "FTSIM_RXQUEUE", "FTSIM_NODEVICE",
-                                    "FTSIM_SHORTWRITE", "FTSIM_DEVICES", "FTSIM_OPENED"};
+                                    "FTSIM_SHORTWRITE", "FTSIM_DEVICES", "FTSIM_OPENED",
+                                    "FTSIM_STALL_0"};
 
 const QByteArray TwoChips = "A1B2C3D4,FT232R USB UART;B5C6D7E8,FT230X Basic UART";
 
@@ -131,6 +134,8 @@ private slots:
     void chosenChipGone_theWindowAsksAgain();
     void libraryWithoutDeviceList_data();
     void libraryWithoutDeviceList();
+    void stalledChip_holdsUpNeitherAnotherMachineNorTheLoop();
+    void callOutlivingItsMachine_endsWithinTheLimitAndClosesTheChipLater();
 
 private:
     TestWindow &openWindow(const QString &library = SimLibrary);
@@ -1021,3 +1026,74 @@ void UsbTransferTest::libraryWithoutDeviceList()
 
 QTEST_MAIN(UsbTransferTest)
 #include "tst_usbtransfer.moc"
+
+void UsbTransferTest::stalledChip_holdsUpNeitherAnotherMachineNorTheLoop()
+{
+    // Chip A stops taking bytes at its fifth chunk for a few seconds; chip B
+    // takes everything.
+    qputenv("FTSIM_DEVICES", TwoChips);
+    qputenv("FTSIM_RECEIVED", QFile::encodeName(m_dir->filePath(QStringLiteral("received-#.bin"))));
+    qputenv("FTSIM_STALL_0", "5:3");
+    const TransferJob job = TransferJob::checked(NativePath(m_imagePath), checkImage(NativePath(m_imagePath)),
+                                                 TransferJob::Port::Usb);
+    Machine stalled(QStringLiteral("usb:A1B2C3D4"), m_dir->path());
+    Machine other(QStringLiteral("usb:B5C6D7E8"), m_dir->path());
+    for (Machine *machine : {&stalled, &other})
+        machine->engine()->setTimeScale(0.001);
+    int loopTurns = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [&] { ++loopTurns; });
+    turn.start();
+
+    QVERIFY(stalled.start(job));
+    QVERIFY(other.start(job));
+    QTRY_VERIFY_WITH_TIMEOUT(other.hasEnded(), 60000);
+    QCOMPARE(other.ending().kind, Machine::Ending::Kind::Finished);
+    QFile received(m_dir->filePath(QStringLiteral("received-1.bin")));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QVERIFY(received.readAll() == m_image);
+    QVERIFY(stalled.running());
+    QCOMPARE(stalled.engine()->takenBytes(), 5 * ChunkBytes);
+
+    // The loop goes on turning while the call waits in the driver.
+    const int turnsBefore = loopTurns;
+    QTRY_VERIFY(loopTurns > turnsBefore + 10);
+    QVERIFY(stalled.running());
+
+    // Stop does not wait for the call: it ends the transfer; the four chunks
+    // before it went out.
+    stalled.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(stalled.hasEnded(), 10000);
+    QCOMPARE(stalled.ending().kind, Machine::Ending::Kind::Stopped);
+    QCOMPARE(stalled.ending().delivered, 4 * ChunkBytes);
+    // Once the stalled write returns, the chip is closed in its thread, as
+    // chip B was.
+    QTRY_COMPARE_WITH_TIMEOUT(log().count(QStringLiteral("FT_Close")), 2, 10000);
+}
+
+void UsbTransferTest::callOutlivingItsMachine_endsWithinTheLimitAndClosesTheChipLater()
+{
+    // The write of the fifth chunk returns long after the machine's end,
+    // which waits only UsbCalls::EndWaitMs for a call.
+    qputenv("FTSIM_STALL_0", "5:8");
+    const TransferJob job = TransferJob::checked(NativePath(m_imagePath), checkImage(NativePath(m_imagePath)),
+                                                 TransferJob::Port::Usb);
+    QElapsedTimer ending;
+    {
+        Machine machine(QStringLiteral("usb"), m_dir->path());
+        QVERIFY(machine.start(job));
+        QTRY_COMPARE_WITH_TIMEOUT(machine.engine()->takenBytes(), 5 * ChunkBytes, 30000);
+        ending.start();
+    }
+    // Far less than the stall: the end did not wait for the call.
+    QVERIFY2(ending.elapsed() < 6000, qPrintable(QString::number(ending.elapsed())));
+    QVERIFY(!log().contains(QStringLiteral("FT_Close")));
+
+    // The call returns into state that outlived its owner; the chip is then
+    // closed in the call's thread.
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("FT_Close")), 20000);
+    const QStringList calls = log();
+    QCOMPARE(calls.mid(calls.size() - 2), (QStringList{QStringLiteral("FT_Write 200"), QStringLiteral("FT_Close")}));
+    QVERIFY(received() == m_image.left(5 * ChunkBytes));
+}

@@ -44,9 +44,18 @@
  *                   FT_GetDeviceInfoList list them.
  *   FTSIM_OPENED    file that each successful open overwrites with the
  *                   serial number of the chip it opened (none if unset)
+ *   FTSIM_STALL     c[:SECONDS]: the write of chunk c waits SECONDS (a
+ *                   whole number) before it takes the bytes, as a chip
+ *                   that stops taking bytes does; without SECONDS, or with
+ *                   "forever", it never returns
+ *   FTSIM_STALL_n   the same, for chip n (from 0) alone
+ *   FTSIM_POLL_US   microseconds that FT_GetStatus sleeps before it
+ *                   returns, as FTDI's library does (default 0); other
+ *                   threads' calls go on meanwhile
  *
  * Several chips can be open at once, each with its own handle, counts of
- * calls and received bytes. Like the real device, a chip can be opened once
+ * calls and received bytes, and be called from several threads at once
+ * (one call runs at a time; a stalled write lets the others run). Like the real device, a chip can be opened once
  * at a time: an open of a chip that is open returns 3, and a call with a
  * handle that is not open returns 1.
  *
@@ -54,11 +63,13 @@
  * FTSIM_WITHOUT_DEVICE_LIST, it lacks FT_OpenEx, FT_CreateDeviceInfoList and
  * FT_GetDeviceInfoList, as a library that serves a single chip. */
 
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 typedef uint32_t FT_STATUS;
 typedef void *FT_HANDLE;
@@ -126,7 +137,12 @@ static struct {
     struct Chip chips[MAX_DEVICES];
     int chipCount;
     char openedPath[PATH_SIZE];
+    long stallChunk[MAX_DEVICES];  /* 0: no write stalls */
+    long stallSeconds[MAX_DEVICES]; /* -1: forever */
+    unsigned long pollMicroseconds;
 } settings;
+
+static pthread_mutex_t callLock = PTHREAD_MUTEX_INITIALIZER;
 
 static FILE *logFile;
 static char logFilePath[PATH_SIZE];
@@ -263,6 +279,26 @@ static void readRules(int chip, const char *fail)
     }
 }
 
+/* "c[:SECONDS]" or "c:forever" into the stall of chip `chip` (-1: all). */
+static void readStall(int chip, const char *text)
+{
+    if (!text || !*text)
+        return;
+    char *end = NULL;
+    long chunk = strtol(text, &end, 10);
+    if (end == text || chunk < 1)
+        return;
+    long seconds = -1;
+    if (*end == ':' && strcmp(end + 1, "forever") != 0)
+        seconds = strtol(end + 1, NULL, 10);
+    for (int i = 0; i < MAX_DEVICES; ++i) {
+        if (chip < 0 || chip == i) {
+            settings.stallChunk[i] = chunk;
+            settings.stallSeconds[i] = seconds;
+        }
+    }
+}
+
 static void readSettings(void)
 {
     defaultPath(settings.logPath, "FTSIM_LOG", "ftsim-calls.log");
@@ -271,6 +307,7 @@ static void readSettings(void)
     settings.rxQueue = (DWORD)numberSetting("FTSIM_RXQUEUE", 0);
     settings.noDevice = numberSetting("FTSIM_NODEVICE", 0) != 0;
     settings.shortWriteChunk = (long)numberSetting("FTSIM_SHORTWRITE", 0);
+    settings.pollMicroseconds = numberSetting("FTSIM_POLL_US", 0);
     readChips(getenv("FTSIM_DEVICES"));
     if (settings.noDevice)
         settings.chipCount = 0;
@@ -282,6 +319,13 @@ static void readSettings(void)
         char name[32];
         snprintf(name, sizeof name, "FTSIM_FAIL_%d", i);
         readRules(i, getenv(name));
+    }
+    memset(settings.stallChunk, 0, sizeof settings.stallChunk);
+    readStall(-1, getenv("FTSIM_STALL"));
+    for (int i = 0; i < MAX_DEVICES; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "FTSIM_STALL_%d", i);
+        readStall(i, getenv(name));
     }
 }
 
@@ -443,14 +487,14 @@ static FT_STATUS openChipAt(FT_STATUS status, int index, FT_HANDLE *handle)
     return status;
 }
 
-FTSIM_EXPORT FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle)
+static FT_STATUS locked_FT_Open(int deviceNumber, FT_HANDLE *handle)
 {
     FT_STATUS status = openChipAt(countOpen(OPEN, deviceNumber), deviceNumber, handle);
     return note(status, "FT_Open %d", deviceNumber);
 }
 
 #ifndef FTSIM_WITHOUT_DEVICE_LIST
-FTSIM_EXPORT FT_STATUS FT_OpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
+static FT_STATUS locked_FT_OpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
 {
     if (!anyDeviceOpen())
         readSettings();
@@ -471,7 +515,7 @@ FTSIM_EXPORT FT_STATUS FT_OpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
     return note(status, "FT_OpenEx %s %u", serial ? serial : "?", (unsigned)flags);
 }
 
-FTSIM_EXPORT FT_STATUS FT_CreateDeviceInfoList(DWORD *countOut)
+static FT_STATUS locked_FT_CreateDeviceInfoList(DWORD *countOut)
 {
     FT_STATUS status = count(CREATELIST, NULL);
     if (status == FT_OK && countOut)
@@ -479,7 +523,7 @@ FTSIM_EXPORT FT_STATUS FT_CreateDeviceInfoList(DWORD *countOut)
     return note(status, "FT_CreateDeviceInfoList");
 }
 
-FTSIM_EXPORT FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *nodes, DWORD *countOut)
+static FT_STATUS locked_FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *nodes, DWORD *countOut)
 {
     FT_STATUS status = count(GETLIST, NULL);
     if (status == FT_OK && (!nodes || !countOut))
@@ -506,25 +550,25 @@ FTSIM_EXPORT FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *nodes, DWO
 }
 #endif
 
-FTSIM_EXPORT FT_STATUS FT_ResetDevice(FT_HANDLE handle)
+static FT_STATUS locked_FT_ResetDevice(FT_HANDLE handle)
 {
     return note(onHandle(RESET, handle), "FT_ResetDevice");
 }
 
 #ifndef FTSIM_WITHOUT_PURGE
-FTSIM_EXPORT FT_STATUS FT_Purge(FT_HANDLE handle, ULONG mask)
+static FT_STATUS locked_FT_Purge(FT_HANDLE handle, ULONG mask)
 {
     return note(onHandle(PURGE, handle), "FT_Purge %u", (unsigned)mask);
 }
 #endif
 
-FTSIM_EXPORT FT_STATUS FT_SetTimeouts(FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout)
+static FT_STATUS locked_FT_SetTimeouts(FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout)
 {
     return note(onHandle(TIMEOUTS, handle), "FT_SetTimeouts %u %u", (unsigned)readTimeout,
                 (unsigned)writeTimeout);
 }
 
-FTSIM_EXPORT FT_STATUS FT_GetQueueStatus(FT_HANDLE handle, DWORD *rxBytes)
+static FT_STATUS locked_FT_GetQueueStatus(FT_HANDLE handle, DWORD *rxBytes)
 {
     FT_STATUS status = onHandle(QUEUE, handle);
     if (status == FT_OK && rxBytes)
@@ -532,7 +576,7 @@ FTSIM_EXPORT FT_STATUS FT_GetQueueStatus(FT_HANDLE handle, DWORD *rxBytes)
     return note(status, "FT_GetQueueStatus");
 }
 
-FTSIM_EXPORT FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txBytes, DWORD *eventDWord)
+static FT_STATUS locked_FT_GetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txBytes, DWORD *eventDWord)
 {
     FT_STATUS status = onHandle(STATUS, handle);
     if (status == FT_OK) {
@@ -546,10 +590,21 @@ FTSIM_EXPORT FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txB
     return note(status, "FT_GetStatus");
 }
 
-FTSIM_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, DWORD *bytesWritten)
+static FT_STATUS locked_FT_Write(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, DWORD *bytesWritten)
 {
     FT_STATUS status = onHandle(WRITE, handle);
     struct Device *device = openDevice(handle);
+    if (status == FT_OK && settings.stallChunk[device->chip] == device->writesSinceOpen + 1) {
+        /* The other chips' calls go on meanwhile. */
+        const long seconds = settings.stallSeconds[device->chip];
+        pthread_mutex_unlock(&callLock);
+        for (long waited = 0; seconds < 0 || waited < seconds; ++waited)
+            sleep(1);
+        pthread_mutex_lock(&callLock);
+        device = openDevice(handle);
+        if (!device)
+            status = FT_INVALID_HANDLE;
+    }
     DWORD written = 0;
     if (status == FT_OK && bytesToWrite) {
         if (!buffer) {
@@ -570,7 +625,7 @@ FTSIM_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, void *buffer, DWORD bytesToWri
     return note(status, "FT_Write %u", (unsigned)bytesToWrite);
 }
 
-FTSIM_EXPORT FT_STATUS FT_Close(FT_HANDLE handle)
+static FT_STATUS locked_FT_Close(FT_HANDLE handle)
 {
     FT_STATUS status = onHandle(CLOSE, handle);
     struct Device *device = openDevice(handle);
@@ -581,4 +636,105 @@ FTSIM_EXPORT FT_STATUS FT_Close(FT_HANDLE handle)
         device->open = 0;
     }
     return note(status, "FT_Close");
+}
+
+/* Every call holds the lock: the settings, the log and the devices are
+ * shared by the threads that call. */
+FTSIM_EXPORT FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle)
+{
+    pthread_mutex_lock(&callLock);
+    FT_STATUS status = locked_FT_Open(deviceNumber, handle);
+    pthread_mutex_unlock(&callLock);
+    return status;
+}
+
+#ifndef FTSIM_WITHOUT_DEVICE_LIST
+FTSIM_EXPORT FT_STATUS FT_OpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
+{
+    pthread_mutex_lock(&callLock);
+    FT_STATUS status = locked_FT_OpenEx(arg, flags, handle);
+    pthread_mutex_unlock(&callLock);
+    return status;
+}
+#endif
+
+#ifndef FTSIM_WITHOUT_DEVICE_LIST
+FTSIM_EXPORT FT_STATUS FT_CreateDeviceInfoList(DWORD *countOut)
+{
+    pthread_mutex_lock(&callLock);
+    FT_STATUS status = locked_FT_CreateDeviceInfoList(countOut);
+    pthread_mutex_unlock(&callLock);
+    return status;
+}
+#endif
+
+#ifndef FTSIM_WITHOUT_DEVICE_LIST
+FTSIM_EXPORT FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *nodes, DWORD *countOut)
+{
+    pthread_mutex_lock(&callLock);
+    FT_STATUS status = locked_FT_GetDeviceInfoList(nodes, countOut);
+    pthread_mutex_unlock(&callLock);
+    return status;
+}
+#endif
+
+FTSIM_EXPORT FT_STATUS FT_ResetDevice(FT_HANDLE handle)
+{
+    pthread_mutex_lock(&callLock);
+    FT_STATUS status = locked_FT_ResetDevice(handle);
+    pthread_mutex_unlock(&callLock);
+    return status;
+}
+
+#ifndef FTSIM_WITHOUT_PURGE
+FTSIM_EXPORT FT_STATUS FT_Purge(FT_HANDLE handle, ULONG mask)
+{
+    pthread_mutex_lock(&callLock);
+    FT_STATUS status = locked_FT_Purge(handle, mask);
+    pthread_mutex_unlock(&callLock);
+    return status;
+}
+#endif
+
+FTSIM_EXPORT FT_STATUS FT_SetTimeouts(FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout)
+{
+    pthread_mutex_lock(&callLock);
+    FT_STATUS status = locked_FT_SetTimeouts(handle, readTimeout, writeTimeout);
+    pthread_mutex_unlock(&callLock);
+    return status;
+}
+
+FTSIM_EXPORT FT_STATUS FT_GetQueueStatus(FT_HANDLE handle, DWORD *rxBytes)
+{
+    pthread_mutex_lock(&callLock);
+    FT_STATUS status = locked_FT_GetQueueStatus(handle, rxBytes);
+    pthread_mutex_unlock(&callLock);
+    return status;
+}
+
+FTSIM_EXPORT FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txBytes, DWORD *eventDWord)
+{
+    pthread_mutex_lock(&callLock);
+    FT_STATUS status = locked_FT_GetStatus(handle, rxBytes, txBytes, eventDWord);
+    const unsigned long pollSleep = settings.pollMicroseconds;
+    pthread_mutex_unlock(&callLock);
+    if (pollSleep)
+        usleep((useconds_t)pollSleep);
+    return status;
+}
+
+FTSIM_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, DWORD *bytesWritten)
+{
+    pthread_mutex_lock(&callLock);
+    FT_STATUS status = locked_FT_Write(handle, buffer, bytesToWrite, bytesWritten);
+    pthread_mutex_unlock(&callLock);
+    return status;
+}
+
+FTSIM_EXPORT FT_STATUS FT_Close(FT_HANDLE handle)
+{
+    pthread_mutex_lock(&callLock);
+    FT_STATUS status = locked_FT_Close(handle);
+    pthread_mutex_unlock(&callLock);
+    return status;
 }

@@ -1,0 +1,41 @@
+#pragma once
+// The driver calls of one USB chip, in a thread of their own. FT_Write waits
+// until the chip has taken the bytes (or its write time-out), a status poll
+// sleeps inside FTDI's library, and an open or a close can take as long:
+// none of them may run on the event loop that carries every machine, the
+// window and Ctrl+C. Calls run one after another in the order they are
+// handed over; each one's report runs afterwards on the receiver's own
+// thread, through its event loop.
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class UsbCalls
+{
+public:
+    // At the end, a call under way is given this long to return; a driver
+    // gives up a write after its write time-out of one second.
+    static constexpr int EndWaitMs = 2000;
+
+    explicit UsbCalls(QObject *receiver);
+    // Waits up to EndWaitMs for the calls handed over. A call stuck inside
+    // the driver beyond that is left to its thread, which runs the calls
+    // waiting behind it once it returns and ends with them (or with the
+    // process); no report comes. So a call must hold what it touches (a
+    // shared_ptr), never the owner's members.
+    ~UsbCalls();
+    UsbCalls(const UsbCalls &) = delete;
+    UsbCalls &operator=(const UsbCalls &) = delete;
+
+    // Runs `call` in the thread after those handed over earlier, then
+    // `report` on the receiver's thread (none when empty).
+    void run(std::function<void()> call, std::function<void()> report = {});
+    // A call runs or waits to run.
+    bool busy() const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
