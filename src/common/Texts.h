@@ -597,4 +597,57 @@ inline QString historyEmpty(const QString &file)
 inline constexpr Text EndedWithProgram{QT_TRANSLATE_NOOP("Texts", "The program ended during the transfer.")};
 inline constexpr Text EndedInProgrammingWait{QT_TRANSLATE_NOOP("Texts", "The program ended during the programming wait; the machine had the whole image.")};
 
+// A transfer stopped by the operator: the message, and the short line of a
+// table of several ports.
+inline QString stoppedWhileSending(qint64 delivered, qint64 total)
+{
+    return Tr::tr("%1 %2 of %3 bytes went out; the machine does not have the whole firmware.")
+        .arg(AbortedByUser.toString())
+        .arg(delivered)
+        .arg(total);
+}
+inline QString stoppedWhileSendingShort(qint64 delivered, qint64 total)
+{
+    return Tr::tr("stopped, %1 of %2 bytes went out").arg(delivered).arg(total);
+}
+inline QString stoppedInProgrammingWait()
+{
+    return Tr::tr("%1 The machine has the whole firmware and is programming its flash; wait half a minute before "
+                  "turning it off.")
+        .arg(AbortedByUser.toString());
+}
+inline constexpr Text StoppedInProgrammingWaitShort{QT_TRANSLATE_NOOP("Texts", "stopped in the programming wait")};
+inline constexpr Text SeveralChipsNoneNamedShort{QT_TRANSLATE_NOOP("Texts", "several FTDI chips; none named")};
+inline constexpr Text SeveralChipsShareSerialShort{QT_TRANSLATE_NOOP("Texts", "several FTDI chips carry this serial number")};
+// In a USB chip's entry of a listing: its product and device node, and the serial ports the kernel made of it.
+inline QString usbProductAtNode(const QString &product, const QString &node)
+{
+    return Tr::tr("%1 at %2").arg(product, node);
+}
+inline QString heldBySerialDriverAs(const QString &ports)
+{
+    return Tr::tr("held by ftdi_sio as %1").arg(ports);
+}
+
+// A --port value that names no port.
+inline QString usbSerialNotGiven(const QString &given)
+{
+    return Tr::tr("--port usb: takes the serial number of an FTDI chip, not \"%1\"").arg(given);
+}
+inline QString usbPathNotGiven(const QString &given)
+{
+    return Tr::tr("--port usb@ takes the USB path of an FTDI chip as --list-ports shows it (as usb@1-1.2), not \"%1\"")
+        .arg(given);
+}
+inline constexpr Text DevicePathWithControls{QT_TRANSLATE_NOOP("Texts", "--port takes a device path without control characters")};
+inline QString unknownPort(const QString &given)
+{
+    return Tr::tr("--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not \"%1\"")
+        .arg(given);
+}
+// Where a transfer goes, after "to".
+inline constexpr Text TheUsbDevice{QT_TRANSLATE_NOOP("Texts", "the USB device")};
+inline QString theUsbChip(const QString &serialNumber) { return Tr::tr("the USB chip %1").arg(serialNumber); }
+inline QString theUsbChipAt(const QString &usbPath) { return Tr::tr("the USB chip at %1").arg(usbPath); }
+
 }  // namespace Texts
