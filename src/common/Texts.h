@@ -597,6 +597,10 @@ inline QString historyEmpty(const QString &file)
 inline constexpr Text EndedWithProgram{QT_TRANSLATE_NOOP("Texts", "The program ended during the transfer.")};
 inline constexpr Text EndedInProgrammingWait{QT_TRANSLATE_NOOP("Texts", "The program ended during the programming wait; the machine had the whole image.")};
 
+// The end of a transfer that finished, with its time in seconds or minutes.
+inline QString finishedInSeconds(const QString &seconds) { return Tr::tr("Finished in %1 seconds!").arg(seconds); }
+inline QString finishedInMinutes(const QString &minutes) { return Tr::tr("Finished in %1 minutes!").arg(minutes); }
+
 // A transfer stopped by the operator: the message, and the short line of a
 // table of several ports.
 inline QString stoppedWhileSending(qint64 delivered, qint64 total)
