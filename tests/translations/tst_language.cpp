@@ -83,7 +83,7 @@ void LanguageTest::qtsOwnButtons_speakGermanWhereQtHasTheCatalogue()
     if (!QFile::exists(catalogue))
         QSKIP("Qt's own German catalogue is not installed (qt6-translations-l10n)");
     QDialogButtonBox buttons(QDialogButtonBox::Cancel);
-    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("&Abbrechen"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
 }
 
 // flash-firmware-cli with an image that is not there, or with a --port of a
@@ -136,7 +136,7 @@ void LanguageTest::help_isTranslatedAndFitsEightyColumns_data()
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("firstWord");
     QTest::newRow("German") << "de_DE.UTF-8" << "Aufruf:";
-    QTest::newRow("French") << "fr_FR.UTF-8" << "Usage\u00a0:";
+    QTest::newRow("French") << "fr_FR.UTF-8" << QStringLiteral("Usage") + QChar(0xa0) + QLatin1Char(':');
     QTest::newRow("Spanish") << "es_ES.UTF-8" << "Uso:";
 }
 
