@@ -366,10 +366,6 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
         <translation>Ü&amp;ber</translation>
     </message>
     <message>
-        <source>Numbers of available COM Port:</source>
-        <translation>Anzahl verfügbarer COM-Anschlüsse:</translation>
-    </message>
-    <message>
         <source>Using USB Port</source>
         <translation>USB-Anschluss wird verwendet</translation>
     </message>
@@ -412,10 +408,6 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
     <message>
         <source>Please select a COM Port first!</source>
         <translation>Bitte wählen Sie zuerst einen COM-Anschluss!</translation>
-    </message>
-    <message>
-        <source>Sending... - </source>
-        <translation>Senden... - </translation>
     </message>
     <message>
         <source>Aborted by User!</source>
@@ -596,10 +588,6 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
     <message>
         <source>QVX firmware file is incorrect! Please select another one.</source>
         <translation>Die QVX-Firmware-Datei ist nicht korrekt! Bitte wählen Sie eine andere.</translation>
-    </message>
-    <message>
-        <source>Website: </source>
-        <translation>Webseite: </translation>
     </message>
     <message>
         <source>RirozIdoriviv - version 1.01</source>
@@ -1378,6 +1366,18 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
     <message>
         <source>Finished in %1 minutes!</source>
         <translation>Fertig nach %1 Minuten!</translation>
+    </message>
+    <message>
+        <source>Numbers of available COM Port:%1</source>
+        <translation>Anzahl verfügbarer COM-Anschlüsse:%1</translation>
+    </message>
+    <message>
+        <source>Sending... - %1</source>
+        <translation>Senden... - %1</translation>
+    </message>
+    <message>
+        <source>Website: %1</source>
+        <translation>Webseite: %1</translation>
     </message>
 </context>
 </TS>

@@ -366,10 +366,6 @@ Salir o SIGTERM la terminan antes.</translation>
         <translation>&amp;Acerca de</translation>
     </message>
     <message>
-        <source>Numbers of available COM Port:</source>
-        <translation>Número de puertos COM disponibles:</translation>
-    </message>
-    <message>
         <source>Using USB Port</source>
         <translation>Se usa el puerto USB</translation>
     </message>
@@ -412,10 +408,6 @@ Salir o SIGTERM la terminan antes.</translation>
     <message>
         <source>Please select a COM Port first!</source>
         <translation>¡Seleccione primero un puerto COM!</translation>
-    </message>
-    <message>
-        <source>Sending... - </source>
-        <translation>Enviando... - </translation>
     </message>
     <message>
         <source>Aborted by User!</source>
@@ -596,10 +588,6 @@ Salir o SIGTERM la terminan antes.</translation>
     <message>
         <source>QVX firmware file is incorrect! Please select another one.</source>
         <translation>¡El archivo de firmware QVX no es correcto! Seleccione otro.</translation>
-    </message>
-    <message>
-        <source>Website: </source>
-        <translation>Sitio web: </translation>
     </message>
     <message>
         <source>RirozIdoriviv - version 1.01</source>
@@ -1376,6 +1364,18 @@ nuevo intento cuando cambie el puerto</translation>
     <message>
         <source>Finished in %1 minutes!</source>
         <translation>¡Terminado en %1 minutos!</translation>
+    </message>
+    <message>
+        <source>Numbers of available COM Port:%1</source>
+        <translation>Número de puertos COM disponibles:%1</translation>
+    </message>
+    <message>
+        <source>Sending... - %1</source>
+        <translation>Enviando... - %1</translation>
+    </message>
+    <message>
+        <source>Website: %1</source>
+        <translation>Sitio web: %1</translation>
     </message>
 </context>
 </TS>

@@ -366,10 +366,6 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
         <translation>À &amp;propos</translation>
     </message>
     <message>
-        <source>Numbers of available COM Port:</source>
-        <translation>Nombre de ports COM disponibles :</translation>
-    </message>
-    <message>
         <source>Using USB Port</source>
         <translation>Port USB utilisé</translation>
     </message>
@@ -412,10 +408,6 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     <message>
         <source>Please select a COM Port first!</source>
         <translation>Veuillez d&apos;abord choisir un port COM !</translation>
-    </message>
-    <message>
-        <source>Sending... - </source>
-        <translation>Envoi... - </translation>
     </message>
     <message>
         <source>Aborted by User!</source>
@@ -596,10 +588,6 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     <message>
         <source>QVX firmware file is incorrect! Please select another one.</source>
         <translation>Le fichier de micrologiciel QVX est incorrect ! Veuillez en choisir un autre.</translation>
-    </message>
-    <message>
-        <source>Website: </source>
-        <translation>Site web : </translation>
     </message>
     <message>
         <source>RirozIdoriviv - version 1.01</source>
@@ -1375,6 +1363,18 @@ nouvel essai quand le port changera</translation>
     <message>
         <source>Finished in %1 minutes!</source>
         <translation>Terminé en %1 minutes&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Numbers of available COM Port:%1</source>
+        <translation>Nombre de ports COM disponibles&#xa0;:%1</translation>
+    </message>
+    <message>
+        <source>Sending... - %1</source>
+        <translation>Envoi... - %1</translation>
+    </message>
+    <message>
+        <source>Website: %1</source>
+        <translation>Site web&#xa0;: %1</translation>
     </message>
 </context>
 </TS>

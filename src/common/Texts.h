@@ -104,7 +104,11 @@ inline constexpr Text MenuHelp{QT_TRANSLATE_NOOP("Texts", "&Help")};
 inline constexpr Text MenuAbout{QT_TRANSLATE_NOOP("Texts", "&About")};
 
 // Port scan and choice
-inline constexpr Text PortCountPrefix{QT_TRANSLATE_NOOP("Texts", "Numbers of available COM Port:")};
+// The count as the port scan shows it, a space before a number that is not negative.
+inline QString portCount(const QString &signedCount)
+{
+    return Tr::tr("Numbers of available COM Port:%1").arg(signedCount);
+}
 inline constexpr Text UsingUsb{QT_TRANSLATE_NOOP("Texts", "Using USB Port")};
 inline constexpr Text PleaseSelectPort{QT_TRANSLATE_NOOP("Texts", "Please select a COM Port!")};
 inline QString usingSerialPort(const QString &port)
@@ -150,7 +154,7 @@ inline constexpr Text ComNamingRule{QT_TRANSLATE_NOOP("Texts",
 
 // Transfer
 inline constexpr Text SelectPortFirst{QT_TRANSLATE_NOOP("Texts", "Please select a COM Port first!")};
-inline constexpr Text SendingPrefix{QT_TRANSLATE_NOOP("Texts", "Sending... - ")};
+inline QString sendingProgress(const QString &progress) { return Tr::tr("Sending... - %1").arg(progress); }
 inline constexpr Text AbortedByUser{QT_TRANSLATE_NOOP("Texts", "Aborted by User!")};
 inline constexpr Text UsbError{QT_TRANSLATE_NOOP("Texts", "USB Error! Please check the USB cable again!")};
 inline constexpr Text DoNotTurnOff{QT_TRANSLATE_NOOP("Texts", "Do not TURN OFF the machine now!")};
@@ -317,7 +321,7 @@ inline const QString AboutCaption = QStringLiteral("QVX Rirozidoriviv");
 inline const QString AboutMaker = QStringLiteral("QUIVEX");
 inline const QString AboutAddress = QStringLiteral("Quivex Ltd., 1 Plotter Lane, Example City");
 inline const QString AboutPhone = QStringLiteral("Tel: +1 555 0100 - Fax: +1 555 0101");
-inline constexpr Text AboutWebPrefix{QT_TRANSLATE_NOOP("Texts", "Website: ")};
+inline QString aboutWeb(const QString &address) { return Tr::tr("Website: %1").arg(address); }
 inline constexpr Text AboutVersion{QT_TRANSLATE_NOOP("Texts", "RirozIdoriviv - version 1.01")};
 inline constexpr Text AboutCredits{QT_TRANSLATE_NOOP("Texts", "Written by the Flash Firmware team")};
 inline constexpr Text Ok{QT_TRANSLATE_NOOP("Texts", "&OK")};
