@@ -18,6 +18,9 @@ packages=(
   # Running: Qt's window system plugins, the fonts the windows name, and
   # libftdi for USB when FTDI's D2XX library is not installed
   qt6-qpa-plugins fonts-liberation libftdi1-2
+  # Qt's own texts (message box buttons, the file dialog) in the operator's
+  # language
+  qt6-translations-l10n
   # The whole program on a virtual display, driven like a user would
   # (xauth is what xvfb-run needs), with pseudo-terminals made in python3
   xvfb xauth xdotool python3

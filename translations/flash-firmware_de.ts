@@ -366,10 +366,6 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
         <translation>Ü&amp;ber</translation>
     </message>
     <message>
-        <source>Numbers of available COM Port:</source>
-        <translation>Anzahl verfügbarer COM-Anschlüsse:</translation>
-    </message>
-    <message>
         <source>Using USB Port</source>
         <translation>USB-Anschluss wird verwendet</translation>
     </message>
@@ -412,10 +408,6 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
     <message>
         <source>Please select a COM Port first!</source>
         <translation>Bitte wählen Sie zuerst einen COM-Anschluss!</translation>
-    </message>
-    <message>
-        <source>Sending... - </source>
-        <translation>Senden... - </translation>
     </message>
     <message>
         <source>Aborted by User!</source>
@@ -596,10 +588,6 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
     <message>
         <source>QVX firmware file is incorrect! Please select another one.</source>
         <translation>Die QVX-Firmware-Datei ist nicht korrekt! Bitte wählen Sie eine andere.</translation>
-    </message>
-    <message>
-        <source>Website: </source>
-        <translation>Webseite: </translation>
     </message>
     <message>
         <source>RirozIdoriviv - version 1.01</source>
@@ -942,6 +930,454 @@ Dies ist nicht das veröffentlichte Abbild.</translation>
 %2</source>
         <translation>Der Dateiname ist länger als %1 Zeichen:
 %2</translation>
+    </message>
+    <message>
+        <source>where the machine is attached; repeat it to flash the image into several machines at once (default: the ports in FLASH_FIRMWARE_PORT, separated by commas, else usb)</source>
+        <translation>wo die Maschine angeschlossen ist; mehrfach angegeben, wird das Abbild in mehrere Maschinen zugleich geschrieben (Vorgabe: die Anschlüsse in FLASH_FIRMWARE_PORT, durch Kommas getrennt, sonst usb)</translation>
+    </message>
+    <message>
+        <source>the FTDI USB chip with that serial number, needed when several are attached (--list-ports shows them)</source>
+        <translation>der FTDI-USB-Chip mit dieser Seriennummer, nötig, wenn mehrere angeschlossen sind (--list-ports zeigt sie)</translation>
+    </message>
+    <message>
+        <source>the FTDI USB chip plugged in at that USB path, as usb@1-1.2: for chips whose serial number is missing or shared (--list-ports names them so)</source>
+        <translation>der FTDI-USB-Chip an diesem USB-Pfad, etwa usb@1-1.2: für Chips ohne oder mit gemeinsamer Seriennummer (--list-ports nennt sie so)</translation>
+    </message>
+    <message>
+        <source>the serial device at PATH, as /dev/ttyUSB0 or a stable /dev/serial/by-id/... link (--list-ports shows them); a path that is not a character device is a usage error</source>
+        <translation>das serielle Gerät unter PATH, etwa /dev/ttyUSB0 oder ein fester Link /dev/serial/by-id/... (--list-ports zeigt sie); ein Pfad, der kein zeichenorientiertes Gerät ist, ist ein Aufruffehler</translation>
+    </message>
+    <message>
+        <source>station mode: wait for a machine on each port, flash it, wait until it is unplugged, and start over; Ctrl+C ends with a tally</source>
+        <translation>Stationsbetrieb: an jedem Anschluss auf eine Maschine warten, sie flashen, warten, bis sie abgesteckt ist, und von vorn beginnen; Strg+C endet mit einer Bilanz</translation>
+    </message>
+    <message>
+        <source>station mode: a machine is flashed once its port has been there and unchanged this long, and the next one comes after a removal this long (default: 1)</source>
+        <translation>Stationsbetrieb: eine Maschine wird geflasht, wenn ihr Anschluss so lange unverändert da ist, und die nächste kommt nach einer so langen Trennung (Vorgabe: 1)</translation>
+    </message>
+    <message>
+        <source>JSON Lines on standard output, one object per event (see the manual page); messages on standard error</source>
+        <translation>JSON Lines auf der Standardausgabe, ein Objekt je Ereignis (siehe Handbuchseite); Meldungen auf der Standardfehlerausgabe</translation>
+    </message>
+    <message>
+        <source>print only failures and endings (and the table of several ports): no progress, no fingerprint, nothing while waiting</source>
+        <translation>nur Fehlschläge und Ausgänge ausgeben (und die Tabelle mehrerer Anschlüsse): kein Fortschritt, keine Prüfsumme, nichts während des Wartens</translation>
+    </message>
+    <message>
+        <source>print each step too, after the seconds since the start: the port&apos;s lock taken and released, opened, line settings applied, drained, closed, and every USB library call that fails with its status</source>
+        <translation>auch jeden Schritt ausgeben, nach den Sekunden seit dem Start: Sperre des Anschlusses gesetzt und freigegeben, geöffnet, Leitungseinstellungen gesetzt, geleert, geschlossen, und jeden fehlschlagenden Aufruf der USB-Bibliothek mit seinem Status</translation>
+    </message>
+    <message>
+        <source>send a file of another size without asking</source>
+        <translation>eine Datei anderer Größe ohne Rückfrage senden</translation>
+    </message>
+    <message>
+        <source>check everything up to the first byte (the file, its checksums, each port opened and closed, the USB chip), say what would be sent where, and send nothing; the exit status is the one a real run would have by then</source>
+        <translation>alles bis zum ersten Byte prüfen (die Datei, ihre Prüfsummen, jeden Anschluss geöffnet und geschlossen, den USB-Chip), sagen, was wohin gesendet würde, und nichts senden; der Rückgabewert ist der, den ein echter Lauf bis dahin hätte</translation>
+    </message>
+    <message>
+        <source>send FILE only if its SHA-256 is HEX (as its maker published it)</source>
+        <translation>FILE nur senden, wenn seine SHA-256 gleich HEX ist (wie vom Hersteller veröffentlicht)</translation>
+    </message>
+    <message>
+        <source>list the serial ports (with their stable paths) and the USB chips</source>
+        <translation>die seriellen Anschlüsse (mit ihren festen Pfaden) und die USB-Chips auflisten</translation>
+    </message>
+    <message>
+        <source>print the last N transfers of the flash history (20)</source>
+        <translation>die letzten N Übertragungen des Flash-Verlaufs ausgeben (20)</translation>
+    </message>
+    <message>
+        <source>look for serial devices in DIR instead of /dev (also the environment variable FLASH_FIRMWARE_DEVICE_DIR), for example a folder of links to pseudo-terminals</source>
+        <translation>serielle Geräte in DIR statt in /dev suchen (auch die Umgebungsvariable FLASH_FIRMWARE_DEVICE_DIR), etwa einen Ordner mit Links auf Pseudo-Terminals</translation>
+    </message>
+    <message>
+        <source>show this help</source>
+        <translation>diese Hilfe anzeigen</translation>
+    </message>
+    <message>
+        <source>show the program&apos;s name and version</source>
+        <translation>Name und Version des Programms anzeigen</translation>
+    </message>
+    <message>
+        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                          [--yes] [--dry-run] [--expect-sha256 HEX]
+                          [-q|--verbose] [--device-dir DIR] FILE
+       flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+       flash-firmware-cli --history [N] [--json]
+
+Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
+21 seconds while the machine programs its flash. Do not turn the machine off
+until the program says &quot;Finished&quot;.
+
+Options:
+</source>
+        <translation>Aufruf: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                           [--yes] [--dry-run] [--expect-sha256 HEX]
+                           [-q|--verbose] [--device-dir DIR] FILE
+        flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+        flash-firmware-cli --history [N] [--json]
+
+Schreibt das Firmware-Abbild FILE (262404 Bytes) in den Flash-Speicher des
+Plotters, über seinen USB-Chip (die Vorgabe) oder einen seriellen Anschluss mit
+19200 Baud 8N2, und wartet dann 21 Sekunden, während die Maschine ihren
+Flash-Speicher programmiert. Die Maschine nicht ausschalten, bevor das Programm
+„Fertig“ meldet.
+
+Optionen:
+</translation>
+    </message>
+    <message>
+        <source>
+%1
+
+The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
+(as sha256sum writes it) is checked too: a file that differs, or a checksum
+file that cannot be read, is refused. Every transfer that opens a port or the
+USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.csv
+(~/.local/state/flash-firmware/history.csv by default).
+
+Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
+port is released and the number of bytes that went out is said. A closed
+terminal (SIGHUP) or a reader of the output that quits does not stop it: the
+transfer goes on to its end, the ending is written to standard error when
+standard output is gone, and the exit status is the ending&apos;s.
+
+Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
+of another size without --yes, or not the SHA-256 expected), 4 port, USB
+device or driver library could not be opened, or the USB chip named is not
+the only one that name fits, 5 failure during the transfer, 6 stopped. With
+several ports: 0 when every machine finished, else 5 when any transfer
+failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
+no machine failed, else 5; 6 when none failed but one was stopped.
+</source>
+        <translation>
+%1
+
+Die SHA-256 von FILE wird vor dem Senden ausgegeben. Eine Datei FILE.sha256
+daneben (wie sha256sum sie schreibt) wird ebenfalls geprüft: eine abweichende
+Datei oder eine unlesbare Prüfsummendatei wird abgelehnt. Jede Übertragung, die
+einen Anschluss oder das USB-Gerät öffnet, wird in
+$XDG_STATE_HOME/flash-firmware/history.csv festgehalten (vorgegeben:
+~/.local/state/flash-firmware/history.csv).
+
+Strg+C (oder SIGTERM) hält eine Übertragung an: der laufende Block wird zu Ende
+gesendet, der Anschluss freigegeben und die Zahl der gesendeten Bytes genannt.
+Ein geschlossenes Terminal (SIGHUP) oder ein Leser der Ausgabe, der aufhört,
+hält sie nicht an: die Übertragung läuft bis zu ihrem Ende, der Ausgang wird auf
+die Standardfehlerausgabe geschrieben, wenn die Standardausgabe fort ist, und
+der Rückgabewert ist der des Ausgangs.
+
+Rückgabewerte: 0 abgeschlossen, 2 Aufruffehler, 3 Datei abgelehnt (fehlt,
+unlesbar, andere Größe ohne --yes oder nicht die erwartete SHA-256), 4
+Anschluss, USB-Gerät oder Treiberbibliothek nicht zu öffnen, oder der genannte
+USB-Chip ist nicht der einzige, auf den der Name passt, 5 Fehler während der
+Übertragung, 6 angehalten. Bei mehreren Anschlüssen: 0, wenn jede Maschine
+fertig wurde, sonst 5, wenn eine Übertragung fehlschlug, sonst 4, wenn ein
+Anschluss nicht zu öffnen war, sonst 6. Mit --wait: 0, wenn keine Maschine
+fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
+</translation>
+    </message>
+    <message>
+        <source>Nothing was sent.</source>
+        <translation>Es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>Give --yes to send it anyway.</source>
+        <translation>Mit --yes wird sie trotzdem gesendet.</translation>
+    </message>
+    <message>
+        <source>Dry run: nothing was sent.</source>
+        <translation>Probelauf: es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>Try &apos;flash-firmware-cli --help&apos;.</source>
+        <translation>Versuchen Sie &apos;flash-firmware-cli --help&apos;.</translation>
+    </message>
+    <message>
+        <source>Sending %1 (%2 bytes) to %3</source>
+        <translation>Sende %1 (%2 Bytes) an %3</translation>
+    </message>
+    <message>
+        <source>%1% %2 of %3 bytes in %4 seconds</source>
+        <translation>%1 % %2 von %3 Bytes in %4 Sekunden</translation>
+    </message>
+    <message>
+        <source> %1 of %2 bytes</source>
+        <translation> %1 von %2 Bytes</translation>
+    </message>
+    <message>
+        <source>, %1 s</source>
+        <translation>, %1 s</translation>
+    </message>
+    <message>
+        <source>, %1 s left</source>
+        <translation>, noch %1 s</translation>
+    </message>
+    <message>
+        <source>The machine is programming its flash.</source>
+        <translation>Die Maschine programmiert ihren Flash-Speicher.</translation>
+    </message>
+    <message>
+        <source>Programming: %1 s left</source>
+        <translation>Programmierung: noch %1 s</translation>
+    </message>
+    <message>
+        <source>Stopping after the chunk under way...</source>
+        <translation>Halte nach dem laufenden Block an...</translation>
+    </message>
+    <message>
+        <source>opening</source>
+        <translation>wird geöffnet</translation>
+    </message>
+    <message>
+        <source>sending</source>
+        <translation>wird gesendet</translation>
+    </message>
+    <message>
+        <source>programming its flash</source>
+        <translation>programmiert ihren Flash-Speicher</translation>
+    </message>
+    <message>
+        <source>stopping after the chunk under way</source>
+        <translation>hält nach dem laufenden Block an</translation>
+    </message>
+    <message>
+        <source>Ready: a real run would send %1 (%2 bytes) to %3</source>
+        <translation>Bereit: ein echter Lauf würde %1 (%2 Bytes) an %3 senden</translation>
+    </message>
+    <message>
+        <source>machine attached: %1</source>
+        <translation>Maschine angeschlossen: %1</translation>
+    </message>
+    <message>
+        <source>waiting for a machine</source>
+        <translation>warte auf eine Maschine</translation>
+    </message>
+    <message>
+        <source>waiting for the next machine</source>
+        <translation>warte auf die nächste Maschine</translation>
+    </message>
+    <message>
+        <source>waiting until the machine is unplugged</source>
+        <translation>warte, bis die Maschine abgesteckt ist</translation>
+    </message>
+    <message>
+        <source>not ready: %1
+trying again in a second</source>
+        <translation>nicht bereit: %1
+neuer Versuch in einer Sekunde</translation>
+    </message>
+    <message>
+        <source>not ready: %1
+trying again when the port changes</source>
+        <translation>nicht bereit: %1
+neuer Versuch, wenn sich der Anschluss ändert</translation>
+    </message>
+    <message>
+        <source>%1 finished, %2 failed, %3 stopped</source>
+        <translation>%1 abgeschlossen, %2 fehlgeschlagen, %3 angehalten</translation>
+    </message>
+    <message>
+        <source>%1 finished, %2 failed</source>
+        <translation>%1 abgeschlossen, %2 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>lock taken: %1</source>
+        <translation>Sperre gesetzt: %1</translation>
+    </message>
+    <message>
+        <source>lock released: %1</source>
+        <translation>Sperre freigegeben: %1</translation>
+    </message>
+    <message>
+        <source>opened</source>
+        <translation>geöffnet</translation>
+    </message>
+    <message>
+        <source>opened %1</source>
+        <translation>%1 geöffnet</translation>
+    </message>
+    <message>
+        <source>line settings applied: %1</source>
+        <translation>Leitungseinstellungen gesetzt: %1</translation>
+    </message>
+    <message>
+        <source>drained: every byte of %1 is on the line</source>
+        <translation>geleert: jedes Byte von %1 ist auf der Leitung</translation>
+    </message>
+    <message>
+        <source>closed</source>
+        <translation>geschlossen</translation>
+    </message>
+    <message>
+        <source>closed %1</source>
+        <translation>%1 geschlossen</translation>
+    </message>
+    <message>
+        <source>USB library: %1</source>
+        <translation>USB-Bibliothek: %1</translation>
+    </message>
+    <message>
+        <source>Stable path: %1</source>
+        <translation>Fester Pfad: %1</translation>
+    </message>
+    <message>
+        <source>USB  no FTDI chip attached</source>
+        <translation>USB  kein FTDI-Chip angeschlossen</translation>
+    </message>
+    <message>
+        <source>USB  no driver library: %1</source>
+        <translation>USB  keine Treiberbibliothek: %1</translation>
+    </message>
+    <message>
+        <source>USB  driver: %1</source>
+        <translation>USB  Treiber: %1</translation>
+    </message>
+    <message>
+        <source>--port %1 is not a serial device (a folder)</source>
+        <translation>--port %1 ist kein serielles Gerät (ein Ordner)</translation>
+    </message>
+    <message>
+        <source>--port %1 is not a serial device (not a character device)</source>
+        <translation>--port %1 ist kein serielles Gerät (kein zeichenorientiertes Gerät)</translation>
+    </message>
+    <message>
+        <source>--port %1 and --port %2 are the same device %3; one machine per port</source>
+        <translation>--port %1 und --port %2 sind dasselbe Gerät %3; eine Maschine je Anschluss</translation>
+    </message>
+    <message>
+        <source>--port %1 is named twice; one machine per port</source>
+        <translation>--port %1 ist zweimal genannt; eine Maschine je Anschluss</translation>
+    </message>
+    <message>
+        <source>--port usb cannot go with another USB port; name each chip by usb:SERIAL or usb@PATH</source>
+        <translation>--port usb geht nicht mit einem weiteren USB-Anschluss; jeden Chip mit usb:SERIAL oder usb@PATH nennen</translation>
+    </message>
+    <message>
+        <source>%1 is &quot;%2&quot;: </source>
+        <translation>%1 ist „%2“: </translation>
+    </message>
+    <message>
+        <source>--dry-run goes with a transfer, not with --wait, --list-ports or --history</source>
+        <translation>--dry-run gehört zu einer Übertragung, nicht zu --wait, --list-ports oder --history</translation>
+    </message>
+    <message>
+        <source>--quiet and --verbose do not go together</source>
+        <translation>--quiet und --verbose gehen nicht zusammen</translation>
+    </message>
+    <message>
+        <source>--settle goes with --wait</source>
+        <translation>--settle gehört zu --wait</translation>
+    </message>
+    <message>
+        <source>--settle takes a number of seconds from 0 to 60, not &quot;%1&quot;</source>
+        <translation>--settle nimmt eine Zahl von Sekunden von 0 bis 60, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>--list-ports and --wait do not go together</source>
+        <translation>--list-ports und --wait gehen nicht zusammen</translation>
+    </message>
+    <message>
+        <source>--expect-sha256 takes 64 hexadecimal digits, not &quot;%1&quot;</source>
+        <translation>--expect-sha256 nimmt 64 Hexadezimalziffern, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>--history takes at most one number</source>
+        <translation>--history nimmt höchstens eine Zahl</translation>
+    </message>
+    <message>
+        <source>--history takes a number of rows, not &quot;%1&quot;</source>
+        <translation>--history nimmt eine Zahl von Zeilen, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>--list-ports takes no file</source>
+        <translation>--list-ports nimmt keine Datei</translation>
+    </message>
+    <message>
+        <source>no firmware file given</source>
+        <translation>keine Firmware-Datei angegeben</translation>
+    </message>
+    <message>
+        <source>%1 %2 of %3 bytes went out; the machine does not have the whole firmware.</source>
+        <translation>%1 %2 von %3 Bytes wurden gesendet; die Maschine hat nicht die ganze Firmware.</translation>
+    </message>
+    <message>
+        <source>stopped, %1 of %2 bytes went out</source>
+        <translation>angehalten, %1 von %2 Bytes gesendet</translation>
+    </message>
+    <message>
+        <source>%1 The machine has the whole firmware and is programming its flash; wait half a minute before turning it off.</source>
+        <translation>%1 Die Maschine hat die ganze Firmware und programmiert ihren Flash-Speicher; warten Sie eine halbe Minute, bevor Sie sie ausschalten.</translation>
+    </message>
+    <message>
+        <source>stopped in the programming wait</source>
+        <translation>angehalten während der Programmierwartezeit</translation>
+    </message>
+    <message>
+        <source>several FTDI chips; none named</source>
+        <translation>mehrere FTDI-Chips; keiner genannt</translation>
+    </message>
+    <message>
+        <source>several FTDI chips carry this serial number</source>
+        <translation>mehrere FTDI-Chips tragen diese Seriennummer</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 an %2</translation>
+    </message>
+    <message>
+        <source>held by ftdi_sio as %1</source>
+        <translation>von ftdi_sio belegt als %1</translation>
+    </message>
+    <message>
+        <source>--port usb: takes the serial number of an FTDI chip, not &quot;%1&quot;</source>
+        <translation>--port usb: nimmt die Seriennummer eines FTDI-Chips, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>--port usb@ takes the USB path of an FTDI chip as --list-ports shows it (as usb@1-1.2), not &quot;%1&quot;</source>
+        <translation>--port usb@ nimmt den USB-Pfad eines FTDI-Chips, wie --list-ports ihn zeigt (etwa usb@1-1.2), nicht „%1“</translation>
+    </message>
+    <message>
+        <source>--port takes a device path without control characters</source>
+        <translation>--port nimmt einen Gerätepfad ohne Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not &quot;%1&quot;</source>
+        <translation>--port nimmt usb, usb:SERIAL, usb@PATH, COM1 bis COM9 oder einen Gerätepfad (etwa /dev/ttyUSB0), nicht „%1“</translation>
+    </message>
+    <message>
+        <source>the USB device</source>
+        <translation>das USB-Gerät</translation>
+    </message>
+    <message>
+        <source>the USB chip %1</source>
+        <translation>den USB-Chip %1</translation>
+    </message>
+    <message>
+        <source>the USB chip at %1</source>
+        <translation>den USB-Chip an %1</translation>
+    </message>
+    <message>
+        <source>Finished in %1 seconds!</source>
+        <translation>Fertig nach %1 Sekunden!</translation>
+    </message>
+    <message>
+        <source>Finished in %1 minutes!</source>
+        <translation>Fertig nach %1 Minuten!</translation>
+    </message>
+    <message>
+        <source>Numbers of available COM Port:%1</source>
+        <translation>Anzahl verfügbarer COM-Anschlüsse:%1</translation>
+    </message>
+    <message>
+        <source>Sending... - %1</source>
+        <translation>Senden... - %1</translation>
+    </message>
+    <message>
+        <source>Website: %1</source>
+        <translation>Webseite: %1</translation>
     </message>
 </context>
 </TS>

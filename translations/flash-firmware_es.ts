@@ -366,10 +366,6 @@ Salir o SIGTERM la terminan antes.</translation>
         <translation>&amp;Acerca de</translation>
     </message>
     <message>
-        <source>Numbers of available COM Port:</source>
-        <translation>Número de puertos COM disponibles:</translation>
-    </message>
-    <message>
         <source>Using USB Port</source>
         <translation>Se usa el puerto USB</translation>
     </message>
@@ -412,10 +408,6 @@ Salir o SIGTERM la terminan antes.</translation>
     <message>
         <source>Please select a COM Port first!</source>
         <translation>¡Seleccione primero un puerto COM!</translation>
-    </message>
-    <message>
-        <source>Sending... - </source>
-        <translation>Enviando... - </translation>
     </message>
     <message>
         <source>Aborted by User!</source>
@@ -596,10 +588,6 @@ Salir o SIGTERM la terminan antes.</translation>
     <message>
         <source>QVX firmware file is incorrect! Please select another one.</source>
         <translation>¡El archivo de firmware QVX no es correcto! Seleccione otro.</translation>
-    </message>
-    <message>
-        <source>Website: </source>
-        <translation>Sitio web: </translation>
     </message>
     <message>
         <source>RirozIdoriviv - version 1.01</source>
@@ -942,6 +930,452 @@ Esta no es la imagen que se publicó.</translation>
 %2</source>
         <translation>El nombre del archivo tiene más de %1 caracteres:
 %2</translation>
+    </message>
+    <message>
+        <source>where the machine is attached; repeat it to flash the image into several machines at once (default: the ports in FLASH_FIRMWARE_PORT, separated by commas, else usb)</source>
+        <translation>dónde está conectada la máquina; repetida, escribe la imagen en varias máquinas a la vez (por defecto: los puertos de FLASH_FIRMWARE_PORT, separados por comas, si no usb)</translation>
+    </message>
+    <message>
+        <source>the FTDI USB chip with that serial number, needed when several are attached (--list-ports shows them)</source>
+        <translation>el chip USB FTDI con ese número de serie, necesario cuando hay varios conectados (--list-ports los muestra)</translation>
+    </message>
+    <message>
+        <source>the FTDI USB chip plugged in at that USB path, as usb@1-1.2: for chips whose serial number is missing or shared (--list-ports names them so)</source>
+        <translation>el chip USB FTDI conectado en esa ruta USB, como usb@1-1.2: para chips sin número de serie o con uno compartido (--list-ports los nombra así)</translation>
+    </message>
+    <message>
+        <source>the serial device at PATH, as /dev/ttyUSB0 or a stable /dev/serial/by-id/... link (--list-ports shows them); a path that is not a character device is a usage error</source>
+        <translation>el dispositivo serie en PATH, como /dev/ttyUSB0 o un enlace estable /dev/serial/by-id/... (--list-ports los muestra); una ruta que no es un dispositivo de caracteres es un error de uso</translation>
+    </message>
+    <message>
+        <source>station mode: wait for a machine on each port, flash it, wait until it is unplugged, and start over; Ctrl+C ends with a tally</source>
+        <translation>modo estación: esperar una máquina en cada puerto, flashearla, esperar a que se desconecte y volver a empezar; Ctrl+C termina con un recuento</translation>
+    </message>
+    <message>
+        <source>station mode: a machine is flashed once its port has been there and unchanged this long, and the next one comes after a removal this long (default: 1)</source>
+        <translation>modo estación: una máquina se flashea cuando su puerto lleva ese tiempo presente y sin cambios, y la siguiente llega tras una retirada así de larga (por defecto: 1)</translation>
+    </message>
+    <message>
+        <source>JSON Lines on standard output, one object per event (see the manual page); messages on standard error</source>
+        <translation>JSON Lines en la salida estándar, un objeto por evento (véase la página de manual); mensajes en la salida de errores</translation>
+    </message>
+    <message>
+        <source>print only failures and endings (and the table of several ports): no progress, no fingerprint, nothing while waiting</source>
+        <translation>mostrar solo fallos y resultados (y la tabla de varios puertos): sin progreso, sin huella, nada durante la espera</translation>
+    </message>
+    <message>
+        <source>print each step too, after the seconds since the start: the port&apos;s lock taken and released, opened, line settings applied, drained, closed, and every USB library call that fails with its status</source>
+        <translation>mostrar también cada paso, tras los segundos desde el inicio: bloqueo del puerto tomado y liberado, abierto, ajustes de línea aplicados, vaciado, cerrado, y cada llamada de la biblioteca USB que falla con su estado</translation>
+    </message>
+    <message>
+        <source>send a file of another size without asking</source>
+        <translation>enviar un archivo de otro tamaño sin preguntar</translation>
+    </message>
+    <message>
+        <source>check everything up to the first byte (the file, its checksums, each port opened and closed, the USB chip), say what would be sent where, and send nothing; the exit status is the one a real run would have by then</source>
+        <translation>comprobar todo hasta el primer byte (el archivo, sus sumas de comprobación, cada puerto abierto y cerrado, el chip USB), decir qué se enviaría y adónde, y no enviar nada; el código de salida es el que tendría una ejecución real hasta ese punto</translation>
+    </message>
+    <message>
+        <source>send FILE only if its SHA-256 is HEX (as its maker published it)</source>
+        <translation>enviar FILE solo si su SHA-256 es HEX (tal como lo publicó su fabricante)</translation>
+    </message>
+    <message>
+        <source>list the serial ports (with their stable paths) and the USB chips</source>
+        <translation>listar los puertos serie (con sus rutas estables) y los chips USB</translation>
+    </message>
+    <message>
+        <source>print the last N transfers of the flash history (20)</source>
+        <translation>mostrar las últimas N transferencias del historial de flasheo (20)</translation>
+    </message>
+    <message>
+        <source>look for serial devices in DIR instead of /dev (also the environment variable FLASH_FIRMWARE_DEVICE_DIR), for example a folder of links to pseudo-terminals</source>
+        <translation>buscar dispositivos serie en DIR en lugar de /dev (también la variable de entorno FLASH_FIRMWARE_DEVICE_DIR), por ejemplo una carpeta de enlaces a pseudoterminales</translation>
+    </message>
+    <message>
+        <source>show this help</source>
+        <translation>mostrar esta ayuda</translation>
+    </message>
+    <message>
+        <source>show the program&apos;s name and version</source>
+        <translation>mostrar el nombre y la versión del programa</translation>
+    </message>
+    <message>
+        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                          [--yes] [--dry-run] [--expect-sha256 HEX]
+                          [-q|--verbose] [--device-dir DIR] FILE
+       flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+       flash-firmware-cli --history [N] [--json]
+
+Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
+21 seconds while the machine programs its flash. Do not turn the machine off
+until the program says &quot;Finished&quot;.
+
+Options:
+</source>
+        <translation>Uso: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                        [--yes] [--dry-run] [--expect-sha256 HEX]
+                        [-q|--verbose] [--device-dir DIR] FILE
+     flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+     flash-firmware-cli --history [N] [--json]
+
+Escribe la imagen de firmware FILE (262404 bytes) en la memoria flash del
+plóter, a través de su chip USB (por defecto) o de un puerto serie a 19200
+baudios 8N2, y después espera 21 segundos mientras la máquina programa su
+memoria flash. No apague la máquina hasta que el programa diga «Terminado».
+
+Opciones:
+</translation>
+    </message>
+    <message>
+        <source>
+%1
+
+The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
+(as sha256sum writes it) is checked too: a file that differs, or a checksum
+file that cannot be read, is refused. Every transfer that opens a port or the
+USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.csv
+(~/.local/state/flash-firmware/history.csv by default).
+
+Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
+port is released and the number of bytes that went out is said. A closed
+terminal (SIGHUP) or a reader of the output that quits does not stop it: the
+transfer goes on to its end, the ending is written to standard error when
+standard output is gone, and the exit status is the ending&apos;s.
+
+Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
+of another size without --yes, or not the SHA-256 expected), 4 port, USB
+device or driver library could not be opened, or the USB chip named is not
+the only one that name fits, 5 failure during the transfer, 6 stopped. With
+several ports: 0 when every machine finished, else 5 when any transfer
+failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
+no machine failed, else 5; 6 when none failed but one was stopped.
+</source>
+        <translation>
+%1
+
+La SHA-256 de FILE se muestra antes de enviarlo. Un archivo FILE.sha256 a su
+lado (tal como lo escribe sha256sum) también se comprueba: un archivo que
+difiere, o un archivo de suma que no se puede leer, se rechaza. Cada
+transferencia que abre un puerto o el dispositivo USB se registra en
+$XDG_STATE_HOME/flash-firmware/history.csv (por defecto
+~/.local/state/flash-firmware/history.csv).
+
+Ctrl+C (o SIGTERM) detiene una transferencia: el bloque en curso se termina, el
+puerto se libera y se indica el número de bytes enviados. Un terminal cerrado
+(SIGHUP) o un lector de la salida que se va no la detiene: la transferencia
+sigue hasta su fin, el resultado se escribe en la salida de errores cuando la
+salida estándar ya no está, y el código de salida es el del resultado.
+
+Códigos de salida: 0 terminado, 2 error de uso, 3 archivo rechazado (ausente,
+ilegible, de otro tamaño sin --yes, o sin la SHA-256 esperada), 4 no se pudo
+abrir el puerto, el dispositivo USB o la biblioteca del controlador, o el chip
+USB nombrado no es el único al que corresponde ese nombre, 5 fallo durante la
+transferencia, 6 detenido. Con varios puertos: 0 cuando todas las máquinas
+terminaron, si no 5 cuando alguna transferencia falló, si no 4 cuando algún
+puerto no se pudo abrir, si no 6. Con --wait: 0 cuando ninguna máquina falló, si
+no 5; 6 cuando ninguna falló pero alguna se detuvo.
+</translation>
+    </message>
+    <message>
+        <source>Nothing was sent.</source>
+        <translation>No se envió nada.</translation>
+    </message>
+    <message>
+        <source>Give --yes to send it anyway.</source>
+        <translation>Añada --yes para enviarlo de todos modos.</translation>
+    </message>
+    <message>
+        <source>Dry run: nothing was sent.</source>
+        <translation>Prueba en seco: no se envió nada.</translation>
+    </message>
+    <message>
+        <source>Try &apos;flash-firmware-cli --help&apos;.</source>
+        <translation>Pruebe &apos;flash-firmware-cli --help&apos;.</translation>
+    </message>
+    <message>
+        <source>Sending %1 (%2 bytes) to %3</source>
+        <translation>Enviando %1 (%2 bytes) a %3</translation>
+    </message>
+    <message>
+        <source>%1% %2 of %3 bytes in %4 seconds</source>
+        <translation>%1 % %2 de %3 bytes en %4 segundos</translation>
+    </message>
+    <message>
+        <source> %1 of %2 bytes</source>
+        <translation> %1 de %2 bytes</translation>
+    </message>
+    <message>
+        <source>, %1 s</source>
+        <translation>, %1 s</translation>
+    </message>
+    <message>
+        <source>, %1 s left</source>
+        <translation>, quedan %1 s</translation>
+    </message>
+    <message>
+        <source>The machine is programming its flash.</source>
+        <translation>La máquina está programando su memoria flash.</translation>
+    </message>
+    <message>
+        <source>Programming: %1 s left</source>
+        <translation>Programación: quedan %1 s</translation>
+    </message>
+    <message>
+        <source>Stopping after the chunk under way...</source>
+        <translation>Deteniendo tras el bloque en curso...</translation>
+    </message>
+    <message>
+        <source>opening</source>
+        <translation>abriendo</translation>
+    </message>
+    <message>
+        <source>sending</source>
+        <translation>enviando</translation>
+    </message>
+    <message>
+        <source>programming its flash</source>
+        <translation>programando su memoria flash</translation>
+    </message>
+    <message>
+        <source>stopping after the chunk under way</source>
+        <translation>deteniendo tras el bloque en curso</translation>
+    </message>
+    <message>
+        <source>Ready: a real run would send %1 (%2 bytes) to %3</source>
+        <translation>Listo: una ejecución real enviaría %1 (%2 bytes) a %3</translation>
+    </message>
+    <message>
+        <source>machine attached: %1</source>
+        <translation>máquina conectada: %1</translation>
+    </message>
+    <message>
+        <source>waiting for a machine</source>
+        <translation>esperando una máquina</translation>
+    </message>
+    <message>
+        <source>waiting for the next machine</source>
+        <translation>esperando la siguiente máquina</translation>
+    </message>
+    <message>
+        <source>waiting until the machine is unplugged</source>
+        <translation>esperando a que se desconecte la máquina</translation>
+    </message>
+    <message>
+        <source>not ready: %1
+trying again in a second</source>
+        <translation>no está listo: %1
+nuevo intento en un segundo</translation>
+    </message>
+    <message>
+        <source>not ready: %1
+trying again when the port changes</source>
+        <translation>no está listo: %1
+nuevo intento cuando cambie el puerto</translation>
+    </message>
+    <message>
+        <source>%1 finished, %2 failed, %3 stopped</source>
+        <translation>%1 terminadas, %2 fallidas, %3 detenidas</translation>
+    </message>
+    <message>
+        <source>%1 finished, %2 failed</source>
+        <translation>%1 terminadas, %2 fallidas</translation>
+    </message>
+    <message>
+        <source>lock taken: %1</source>
+        <translation>bloqueo tomado: %1</translation>
+    </message>
+    <message>
+        <source>lock released: %1</source>
+        <translation>bloqueo liberado: %1</translation>
+    </message>
+    <message>
+        <source>opened</source>
+        <translation>abierto</translation>
+    </message>
+    <message>
+        <source>opened %1</source>
+        <translation>%1 abierto</translation>
+    </message>
+    <message>
+        <source>line settings applied: %1</source>
+        <translation>ajustes de línea aplicados: %1</translation>
+    </message>
+    <message>
+        <source>drained: every byte of %1 is on the line</source>
+        <translation>vaciado: cada byte de %1 está en la línea</translation>
+    </message>
+    <message>
+        <source>closed</source>
+        <translation>cerrado</translation>
+    </message>
+    <message>
+        <source>closed %1</source>
+        <translation>%1 cerrado</translation>
+    </message>
+    <message>
+        <source>USB library: %1</source>
+        <translation>biblioteca USB: %1</translation>
+    </message>
+    <message>
+        <source>Stable path: %1</source>
+        <translation>Ruta estable: %1</translation>
+    </message>
+    <message>
+        <source>USB  no FTDI chip attached</source>
+        <translation>USB  ningún chip FTDI conectado</translation>
+    </message>
+    <message>
+        <source>USB  no driver library: %1</source>
+        <translation>USB  sin biblioteca de controlador: %1</translation>
+    </message>
+    <message>
+        <source>USB  driver: %1</source>
+        <translation>USB  controlador: %1</translation>
+    </message>
+    <message>
+        <source>--port %1 is not a serial device (a folder)</source>
+        <translation>--port %1 no es un dispositivo serie (una carpeta)</translation>
+    </message>
+    <message>
+        <source>--port %1 is not a serial device (not a character device)</source>
+        <translation>--port %1 no es un dispositivo serie (no es un dispositivo de caracteres)</translation>
+    </message>
+    <message>
+        <source>--port %1 and --port %2 are the same device %3; one machine per port</source>
+        <translation>--port %1 y --port %2 son el mismo dispositivo %3; una máquina por puerto</translation>
+    </message>
+    <message>
+        <source>--port %1 is named twice; one machine per port</source>
+        <translation>--port %1 se nombra dos veces; una máquina por puerto</translation>
+    </message>
+    <message>
+        <source>--port usb cannot go with another USB port; name each chip by usb:SERIAL or usb@PATH</source>
+        <translation>--port usb no puede ir con otro puerto USB; nombre cada chip con usb:SERIAL o usb@PATH</translation>
+    </message>
+    <message>
+        <source>%1 is &quot;%2&quot;: </source>
+        <translation>%1 es «%2»: </translation>
+    </message>
+    <message>
+        <source>--dry-run goes with a transfer, not with --wait, --list-ports or --history</source>
+        <translation>--dry-run va con una transferencia, no con --wait, --list-ports ni --history</translation>
+    </message>
+    <message>
+        <source>--quiet and --verbose do not go together</source>
+        <translation>--quiet y --verbose no van juntos</translation>
+    </message>
+    <message>
+        <source>--settle goes with --wait</source>
+        <translation>--settle va con --wait</translation>
+    </message>
+    <message>
+        <source>--settle takes a number of seconds from 0 to 60, not &quot;%1&quot;</source>
+        <translation>--settle toma un número de segundos de 0 a 60, no «%1»</translation>
+    </message>
+    <message>
+        <source>--list-ports and --wait do not go together</source>
+        <translation>--list-ports y --wait no van juntos</translation>
+    </message>
+    <message>
+        <source>--expect-sha256 takes 64 hexadecimal digits, not &quot;%1&quot;</source>
+        <translation>--expect-sha256 toma 64 dígitos hexadecimales, no «%1»</translation>
+    </message>
+    <message>
+        <source>--history takes at most one number</source>
+        <translation>--history toma como mucho un número</translation>
+    </message>
+    <message>
+        <source>--history takes a number of rows, not &quot;%1&quot;</source>
+        <translation>--history toma un número de filas, no «%1»</translation>
+    </message>
+    <message>
+        <source>--list-ports takes no file</source>
+        <translation>--list-ports no toma ningún archivo</translation>
+    </message>
+    <message>
+        <source>no firmware file given</source>
+        <translation>no se indicó ningún archivo de firmware</translation>
+    </message>
+    <message>
+        <source>%1 %2 of %3 bytes went out; the machine does not have the whole firmware.</source>
+        <translation>%1 Se enviaron %2 de %3 bytes; la máquina no tiene el firmware completo.</translation>
+    </message>
+    <message>
+        <source>stopped, %1 of %2 bytes went out</source>
+        <translation>detenido, se enviaron %1 de %2 bytes</translation>
+    </message>
+    <message>
+        <source>%1 The machine has the whole firmware and is programming its flash; wait half a minute before turning it off.</source>
+        <translation>%1 La máquina tiene el firmware completo y está programando su memoria flash; espere medio minuto antes de apagarla.</translation>
+    </message>
+    <message>
+        <source>stopped in the programming wait</source>
+        <translation>detenido durante la espera de programación</translation>
+    </message>
+    <message>
+        <source>several FTDI chips; none named</source>
+        <translation>varios chips FTDI; ninguno nombrado</translation>
+    </message>
+    <message>
+        <source>several FTDI chips carry this serial number</source>
+        <translation>varios chips FTDI llevan este número de serie</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 en %2</translation>
+    </message>
+    <message>
+        <source>held by ftdi_sio as %1</source>
+        <translation>ocupado por ftdi_sio como %1</translation>
+    </message>
+    <message>
+        <source>--port usb: takes the serial number of an FTDI chip, not &quot;%1&quot;</source>
+        <translation>--port usb: toma el número de serie de un chip FTDI, no «%1»</translation>
+    </message>
+    <message>
+        <source>--port usb@ takes the USB path of an FTDI chip as --list-ports shows it (as usb@1-1.2), not &quot;%1&quot;</source>
+        <translation>--port usb@ toma la ruta USB de un chip FTDI tal como la muestra --list-ports (como usb@1-1.2), no «%1»</translation>
+    </message>
+    <message>
+        <source>--port takes a device path without control characters</source>
+        <translation>--port toma una ruta de dispositivo sin caracteres de control</translation>
+    </message>
+    <message>
+        <source>--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not &quot;%1&quot;</source>
+        <translation>--port toma usb, usb:SERIAL, usb@PATH, COM1 a COM9 o una ruta de dispositivo (como /dev/ttyUSB0), no «%1»</translation>
+    </message>
+    <message>
+        <source>the USB device</source>
+        <translation>el dispositivo USB</translation>
+    </message>
+    <message>
+        <source>the USB chip %1</source>
+        <translation>el chip USB %1</translation>
+    </message>
+    <message>
+        <source>the USB chip at %1</source>
+        <translation>el chip USB en %1</translation>
+    </message>
+    <message>
+        <source>Finished in %1 seconds!</source>
+        <translation>¡Terminado en %1 segundos!</translation>
+    </message>
+    <message>
+        <source>Finished in %1 minutes!</source>
+        <translation>¡Terminado en %1 minutos!</translation>
+    </message>
+    <message>
+        <source>Numbers of available COM Port:%1</source>
+        <translation>Número de puertos COM disponibles:%1</translation>
+    </message>
+    <message>
+        <source>Sending... - %1</source>
+        <translation>Enviando... - %1</translation>
+    </message>
+    <message>
+        <source>Website: %1</source>
+        <translation>Sitio web: %1</translation>
     </message>
 </context>
 </TS>

@@ -366,10 +366,6 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
         <translation>À &amp;propos</translation>
     </message>
     <message>
-        <source>Numbers of available COM Port:</source>
-        <translation>Nombre de ports COM disponibles :</translation>
-    </message>
-    <message>
         <source>Using USB Port</source>
         <translation>Port USB utilisé</translation>
     </message>
@@ -412,10 +408,6 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     <message>
         <source>Please select a COM Port first!</source>
         <translation>Veuillez d&apos;abord choisir un port COM !</translation>
-    </message>
-    <message>
-        <source>Sending... - </source>
-        <translation>Envoi... - </translation>
     </message>
     <message>
         <source>Aborted by User!</source>
@@ -596,10 +588,6 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     <message>
         <source>QVX firmware file is incorrect! Please select another one.</source>
         <translation>Le fichier de micrologiciel QVX est incorrect ! Veuillez en choisir un autre.</translation>
-    </message>
-    <message>
-        <source>Website: </source>
-        <translation>Site web : </translation>
     </message>
     <message>
         <source>RirozIdoriviv - version 1.01</source>
@@ -942,6 +930,451 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
 %2</source>
         <translation>Le nom du fichier dépasse %1 caractères :
 %2</translation>
+    </message>
+    <message>
+        <source>where the machine is attached; repeat it to flash the image into several machines at once (default: the ports in FLASH_FIRMWARE_PORT, separated by commas, else usb)</source>
+        <translation>où la machine est branchée&#xa0;; répétée, l&apos;option écrit l&apos;image dans plusieurs machines à la fois (par défaut&#xa0;: les ports de FLASH_FIRMWARE_PORT, séparés par des virgules, sinon usb)</translation>
+    </message>
+    <message>
+        <source>the FTDI USB chip with that serial number, needed when several are attached (--list-ports shows them)</source>
+        <translation>la puce USB FTDI de ce numéro de série, nécessaire quand plusieurs sont branchées (--list-ports les affiche)</translation>
+    </message>
+    <message>
+        <source>the FTDI USB chip plugged in at that USB path, as usb@1-1.2: for chips whose serial number is missing or shared (--list-ports names them so)</source>
+        <translation>la puce USB FTDI branchée à ce chemin USB, comme usb@1-1.2&#xa0;: pour les puces sans numéro de série ou à numéro partagé (--list-ports les nomme ainsi)</translation>
+    </message>
+    <message>
+        <source>the serial device at PATH, as /dev/ttyUSB0 or a stable /dev/serial/by-id/... link (--list-ports shows them); a path that is not a character device is a usage error</source>
+        <translation>le périphérique série à PATH, comme /dev/ttyUSB0 ou un lien stable /dev/serial/by-id/... (--list-ports les affiche)&#xa0;; un chemin qui n&apos;est pas un périphérique caractère est une erreur d&apos;utilisation</translation>
+    </message>
+    <message>
+        <source>station mode: wait for a machine on each port, flash it, wait until it is unplugged, and start over; Ctrl+C ends with a tally</source>
+        <translation>mode station&#xa0;: attendre une machine sur chaque port, la flasher, attendre qu&apos;elle soit débranchée, et recommencer&#xa0;; Ctrl+C termine avec un bilan</translation>
+    </message>
+    <message>
+        <source>station mode: a machine is flashed once its port has been there and unchanged this long, and the next one comes after a removal this long (default: 1)</source>
+        <translation>mode station&#xa0;: une machine est flashée quand son port est présent et inchangé depuis ce temps, et la suivante vient après un retrait aussi long (par défaut&#xa0;: 1)</translation>
+    </message>
+    <message>
+        <source>JSON Lines on standard output, one object per event (see the manual page); messages on standard error</source>
+        <translation>JSON Lines sur la sortie standard, un objet par événement (voir la page de manuel)&#xa0;; messages sur la sortie d&apos;erreur</translation>
+    </message>
+    <message>
+        <source>print only failures and endings (and the table of several ports): no progress, no fingerprint, nothing while waiting</source>
+        <translation>n&apos;afficher que les échecs et les issues (et le tableau de plusieurs ports)&#xa0;: ni progression, ni empreinte, rien pendant l&apos;attente</translation>
+    </message>
+    <message>
+        <source>print each step too, after the seconds since the start: the port&apos;s lock taken and released, opened, line settings applied, drained, closed, and every USB library call that fails with its status</source>
+        <translation>afficher aussi chaque étape, après les secondes depuis le début&#xa0;: verrou du port pris et relâché, ouvert, réglages de ligne appliqués, vidé, fermé, et chaque appel de la bibliothèque USB qui échoue avec son statut</translation>
+    </message>
+    <message>
+        <source>send a file of another size without asking</source>
+        <translation>envoyer un fichier d&apos;une autre taille sans demander</translation>
+    </message>
+    <message>
+        <source>check everything up to the first byte (the file, its checksums, each port opened and closed, the USB chip), say what would be sent where, and send nothing; the exit status is the one a real run would have by then</source>
+        <translation>tout vérifier jusqu&apos;au premier octet (le fichier, ses sommes de contrôle, chaque port ouvert et fermé, la puce USB), dire ce qui serait envoyé où, et ne rien envoyer&#xa0;; le code de sortie est celui qu&apos;aurait une vraie exécution à ce stade</translation>
+    </message>
+    <message>
+        <source>send FILE only if its SHA-256 is HEX (as its maker published it)</source>
+        <translation>n&apos;envoyer FILE que si son SHA-256 est HEX (tel que publié par son fabricant)</translation>
+    </message>
+    <message>
+        <source>list the serial ports (with their stable paths) and the USB chips</source>
+        <translation>lister les ports série (avec leurs chemins stables) et les puces USB</translation>
+    </message>
+    <message>
+        <source>print the last N transfers of the flash history (20)</source>
+        <translation>afficher les N derniers transferts de l&apos;historique de flashage (20)</translation>
+    </message>
+    <message>
+        <source>look for serial devices in DIR instead of /dev (also the environment variable FLASH_FIRMWARE_DEVICE_DIR), for example a folder of links to pseudo-terminals</source>
+        <translation>chercher les périphériques série dans DIR au lieu de /dev (aussi la variable d&apos;environnement FLASH_FIRMWARE_DEVICE_DIR), par exemple un dossier de liens vers des pseudo-terminaux</translation>
+    </message>
+    <message>
+        <source>show this help</source>
+        <translation>afficher cette aide</translation>
+    </message>
+    <message>
+        <source>show the program&apos;s name and version</source>
+        <translation>afficher le nom et la version du programme</translation>
+    </message>
+    <message>
+        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                          [--yes] [--dry-run] [--expect-sha256 HEX]
+                          [-q|--verbose] [--device-dir DIR] FILE
+       flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+       flash-firmware-cli --history [N] [--json]
+
+Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
+21 seconds while the machine programs its flash. Do not turn the machine off
+until the program says &quot;Finished&quot;.
+
+Options:
+</source>
+        <translation>Usage&#xa0;: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                           [--yes] [--dry-run] [--expect-sha256 HEX]
+                           [-q|--verbose] [--device-dir DIR] FILE
+        flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+        flash-firmware-cli --history [N] [--json]
+
+Écrit l&apos;image du micrologiciel FILE (262404 octets) dans la mémoire flash du
+traceur, par sa puce USB (par défaut) ou un port série à 19200 bauds 8N2, puis
+attend 21 secondes pendant que la machine programme sa mémoire flash. N&apos;éteignez
+pas la machine avant que le programme n&apos;affiche «&#xa0;Terminé&#xa0;».
+
+Options&#xa0;:
+</translation>
+    </message>
+    <message>
+        <source>
+%1
+
+The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
+(as sha256sum writes it) is checked too: a file that differs, or a checksum
+file that cannot be read, is refused. Every transfer that opens a port or the
+USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.csv
+(~/.local/state/flash-firmware/history.csv by default).
+
+Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
+port is released and the number of bytes that went out is said. A closed
+terminal (SIGHUP) or a reader of the output that quits does not stop it: the
+transfer goes on to its end, the ending is written to standard error when
+standard output is gone, and the exit status is the ending&apos;s.
+
+Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
+of another size without --yes, or not the SHA-256 expected), 4 port, USB
+device or driver library could not be opened, or the USB chip named is not
+the only one that name fits, 5 failure during the transfer, 6 stopped. With
+several ports: 0 when every machine finished, else 5 when any transfer
+failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
+no machine failed, else 5; 6 when none failed but one was stopped.
+</source>
+        <translation>
+%1
+
+La SHA-256 de FILE est affichée avant l&apos;envoi. Un fichier FILE.sha256 à côté
+(tel que l&apos;écrit sha256sum) est vérifié aussi&#xa0;: un fichier qui diffère, ou un
+fichier de somme illisible, est refusé. Chaque transfert qui ouvre un port ou le
+périphérique USB est consigné dans $XDG_STATE_HOME/flash-firmware/history.csv
+(par défaut ~/.local/state/flash-firmware/history.csv).
+
+Ctrl+C (ou SIGTERM) arrête un transfert&#xa0;: le bloc en cours est terminé, le port
+est libéré et le nombre d&apos;octets partis est indiqué. Un terminal fermé (SIGHUP)
+ou un lecteur de la sortie qui s&apos;en va ne l&apos;arrête pas&#xa0;: le transfert va jusqu&apos;à
+son terme, l&apos;issue est écrite sur la sortie d&apos;erreur quand la sortie standard a
+disparu, et le code de sortie est celui de l&apos;issue.
+
+Codes de sortie&#xa0;: 0 terminé, 2 erreur d&apos;utilisation, 3 fichier refusé (absent,
+illisible, d&apos;une autre taille sans --yes, ou pas la SHA-256 attendue), 4 port,
+périphérique USB ou bibliothèque de pilote impossible à ouvrir, ou la puce USB
+nommée n&apos;est pas la seule à porter ce nom, 5 échec pendant le transfert, 6
+arrêté. Avec plusieurs ports&#xa0;: 0 quand chaque machine a terminé, sinon 5 quand
+un transfert a échoué, sinon 4 quand un port n&apos;a pu être ouvert, sinon 6. Avec
+--wait&#xa0;: 0 quand aucune machine n&apos;a échoué, sinon 5&#xa0;; 6 quand aucune n&apos;a échoué
+mais une a été arrêtée.
+</translation>
+    </message>
+    <message>
+        <source>Nothing was sent.</source>
+        <translation>Rien n&apos;a été envoyé.</translation>
+    </message>
+    <message>
+        <source>Give --yes to send it anyway.</source>
+        <translation>Ajoutez --yes pour l&apos;envoyer quand même.</translation>
+    </message>
+    <message>
+        <source>Dry run: nothing was sent.</source>
+        <translation>Essai à blanc&#xa0;: rien n&apos;a été envoyé.</translation>
+    </message>
+    <message>
+        <source>Try &apos;flash-firmware-cli --help&apos;.</source>
+        <translation>Essayez &apos;flash-firmware-cli --help&apos;.</translation>
+    </message>
+    <message>
+        <source>Sending %1 (%2 bytes) to %3</source>
+        <translation>Envoi de %1 (%2 octets) vers %3</translation>
+    </message>
+    <message>
+        <source>%1% %2 of %3 bytes in %4 seconds</source>
+        <translation>%1 % %2 sur %3 octets en %4 secondes</translation>
+    </message>
+    <message>
+        <source> %1 of %2 bytes</source>
+        <translation> %1 sur %2 octets</translation>
+    </message>
+    <message>
+        <source>, %1 s</source>
+        <translation>, %1 s</translation>
+    </message>
+    <message>
+        <source>, %1 s left</source>
+        <translation>, reste %1 s</translation>
+    </message>
+    <message>
+        <source>The machine is programming its flash.</source>
+        <translation>La machine programme sa mémoire flash.</translation>
+    </message>
+    <message>
+        <source>Programming: %1 s left</source>
+        <translation>Programmation&#xa0;: reste %1 s</translation>
+    </message>
+    <message>
+        <source>Stopping after the chunk under way...</source>
+        <translation>Arrêt après le bloc en cours...</translation>
+    </message>
+    <message>
+        <source>opening</source>
+        <translation>ouverture</translation>
+    </message>
+    <message>
+        <source>sending</source>
+        <translation>envoi</translation>
+    </message>
+    <message>
+        <source>programming its flash</source>
+        <translation>programme sa mémoire flash</translation>
+    </message>
+    <message>
+        <source>stopping after the chunk under way</source>
+        <translation>arrêt après le bloc en cours</translation>
+    </message>
+    <message>
+        <source>Ready: a real run would send %1 (%2 bytes) to %3</source>
+        <translation>Prêt&#xa0;: une vraie exécution enverrait %1 (%2 octets) vers %3</translation>
+    </message>
+    <message>
+        <source>machine attached: %1</source>
+        <translation>machine branchée&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>waiting for a machine</source>
+        <translation>attente d&apos;une machine</translation>
+    </message>
+    <message>
+        <source>waiting for the next machine</source>
+        <translation>attente de la machine suivante</translation>
+    </message>
+    <message>
+        <source>waiting until the machine is unplugged</source>
+        <translation>attente du débranchement de la machine</translation>
+    </message>
+    <message>
+        <source>not ready: %1
+trying again in a second</source>
+        <translation>pas prêt&#xa0;: %1
+nouvel essai dans une seconde</translation>
+    </message>
+    <message>
+        <source>not ready: %1
+trying again when the port changes</source>
+        <translation>pas prêt&#xa0;: %1
+nouvel essai quand le port changera</translation>
+    </message>
+    <message>
+        <source>%1 finished, %2 failed, %3 stopped</source>
+        <translation>%1 terminé(s), %2 en échec, %3 arrêté(s)</translation>
+    </message>
+    <message>
+        <source>%1 finished, %2 failed</source>
+        <translation>%1 terminé(s), %2 en échec</translation>
+    </message>
+    <message>
+        <source>lock taken: %1</source>
+        <translation>verrou pris&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>lock released: %1</source>
+        <translation>verrou relâché&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>opened</source>
+        <translation>ouvert</translation>
+    </message>
+    <message>
+        <source>opened %1</source>
+        <translation>%1 ouvert</translation>
+    </message>
+    <message>
+        <source>line settings applied: %1</source>
+        <translation>réglages de ligne appliqués&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>drained: every byte of %1 is on the line</source>
+        <translation>vidé&#xa0;: chaque octet de %1 est sur la ligne</translation>
+    </message>
+    <message>
+        <source>closed</source>
+        <translation>fermé</translation>
+    </message>
+    <message>
+        <source>closed %1</source>
+        <translation>%1 fermé</translation>
+    </message>
+    <message>
+        <source>USB library: %1</source>
+        <translation>bibliothèque USB&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Stable path: %1</source>
+        <translation>Chemin stable&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>USB  no FTDI chip attached</source>
+        <translation>USB  aucune puce FTDI branchée</translation>
+    </message>
+    <message>
+        <source>USB  no driver library: %1</source>
+        <translation>USB  aucune bibliothèque de pilote&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>USB  driver: %1</source>
+        <translation>USB  pilote&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>--port %1 is not a serial device (a folder)</source>
+        <translation>--port %1 n&apos;est pas un périphérique série (un dossier)</translation>
+    </message>
+    <message>
+        <source>--port %1 is not a serial device (not a character device)</source>
+        <translation>--port %1 n&apos;est pas un périphérique série (pas un périphérique caractère)</translation>
+    </message>
+    <message>
+        <source>--port %1 and --port %2 are the same device %3; one machine per port</source>
+        <translation>--port %1 et --port %2 sont le même périphérique %3&#xa0;; une machine par port</translation>
+    </message>
+    <message>
+        <source>--port %1 is named twice; one machine per port</source>
+        <translation>--port %1 est nommé deux fois&#xa0;; une machine par port</translation>
+    </message>
+    <message>
+        <source>--port usb cannot go with another USB port; name each chip by usb:SERIAL or usb@PATH</source>
+        <translation>--port usb ne va pas avec un autre port USB&#xa0;; nommez chaque puce par usb:SERIAL ou usb@PATH</translation>
+    </message>
+    <message>
+        <source>%1 is &quot;%2&quot;: </source>
+        <translation>%1 vaut «&#xa0;%2&#xa0;»&#xa0;: </translation>
+    </message>
+    <message>
+        <source>--dry-run goes with a transfer, not with --wait, --list-ports or --history</source>
+        <translation>--dry-run va avec un transfert, pas avec --wait, --list-ports ou --history</translation>
+    </message>
+    <message>
+        <source>--quiet and --verbose do not go together</source>
+        <translation>--quiet et --verbose ne vont pas ensemble</translation>
+    </message>
+    <message>
+        <source>--settle goes with --wait</source>
+        <translation>--settle va avec --wait</translation>
+    </message>
+    <message>
+        <source>--settle takes a number of seconds from 0 to 60, not &quot;%1&quot;</source>
+        <translation>--settle prend un nombre de secondes de 0 à 60, pas «&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>--list-ports and --wait do not go together</source>
+        <translation>--list-ports et --wait ne vont pas ensemble</translation>
+    </message>
+    <message>
+        <source>--expect-sha256 takes 64 hexadecimal digits, not &quot;%1&quot;</source>
+        <translation>--expect-sha256 prend 64 chiffres hexadécimaux, pas «&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>--history takes at most one number</source>
+        <translation>--history prend au plus un nombre</translation>
+    </message>
+    <message>
+        <source>--history takes a number of rows, not &quot;%1&quot;</source>
+        <translation>--history prend un nombre de lignes, pas «&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>--list-ports takes no file</source>
+        <translation>--list-ports ne prend pas de fichier</translation>
+    </message>
+    <message>
+        <source>no firmware file given</source>
+        <translation>aucun fichier de micrologiciel indiqué</translation>
+    </message>
+    <message>
+        <source>%1 %2 of %3 bytes went out; the machine does not have the whole firmware.</source>
+        <translation>%1 %2 octets sur %3 sont partis&#xa0;; la machine n&apos;a pas tout le micrologiciel.</translation>
+    </message>
+    <message>
+        <source>stopped, %1 of %2 bytes went out</source>
+        <translation>arrêté, %1 octets sur %2 partis</translation>
+    </message>
+    <message>
+        <source>%1 The machine has the whole firmware and is programming its flash; wait half a minute before turning it off.</source>
+        <translation>%1 La machine a tout le micrologiciel et programme sa mémoire flash&#xa0;; attendez une demi-minute avant de l&apos;éteindre.</translation>
+    </message>
+    <message>
+        <source>stopped in the programming wait</source>
+        <translation>arrêté pendant l&apos;attente de programmation</translation>
+    </message>
+    <message>
+        <source>several FTDI chips; none named</source>
+        <translation>plusieurs puces FTDI&#xa0;; aucune nommée</translation>
+    </message>
+    <message>
+        <source>several FTDI chips carry this serial number</source>
+        <translation>plusieurs puces FTDI portent ce numéro de série</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>held by ftdi_sio as %1</source>
+        <translation>tenue par ftdi_sio en tant que %1</translation>
+    </message>
+    <message>
+        <source>--port usb: takes the serial number of an FTDI chip, not &quot;%1&quot;</source>
+        <translation>--port usb: prend le numéro de série d&apos;une puce FTDI, pas «&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>--port usb@ takes the USB path of an FTDI chip as --list-ports shows it (as usb@1-1.2), not &quot;%1&quot;</source>
+        <translation>--port usb@ prend le chemin USB d&apos;une puce FTDI tel que --list-ports l&apos;affiche (comme usb@1-1.2), pas «&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>--port takes a device path without control characters</source>
+        <translation>--port prend un chemin de périphérique sans caractères de contrôle</translation>
+    </message>
+    <message>
+        <source>--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not &quot;%1&quot;</source>
+        <translation>--port prend usb, usb:SERIAL, usb@PATH, COM1 à COM9 ou un chemin de périphérique (comme /dev/ttyUSB0), pas «&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>the USB device</source>
+        <translation>le périphérique USB</translation>
+    </message>
+    <message>
+        <source>the USB chip %1</source>
+        <translation>la puce USB %1</translation>
+    </message>
+    <message>
+        <source>the USB chip at %1</source>
+        <translation>la puce USB sur %1</translation>
+    </message>
+    <message>
+        <source>Finished in %1 seconds!</source>
+        <translation>Terminé en %1 secondes&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Finished in %1 minutes!</source>
+        <translation>Terminé en %1 minutes&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Numbers of available COM Port:%1</source>
+        <translation>Nombre de ports COM disponibles&#xa0;:%1</translation>
+    </message>
+    <message>
+        <source>Sending... - %1</source>
+        <translation>Envoi... - %1</translation>
+    </message>
+    <message>
+        <source>Website: %1</source>
+        <translation>Site web&#xa0;: %1</translation>
     </message>
 </context>
 </TS>

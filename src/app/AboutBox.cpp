@@ -38,7 +38,7 @@ frmAbout::frmAbout(QWidget *parent)
     Label1->setFont(msSansSerif(12, true));
     Label2 = label("Label2", Texts::AboutAddress, twipsRect(120, 3960, 5055, 255));
     Label3 = label("Label3", Texts::AboutPhone, twipsRect(120, 4200, 5055, 255));
-    Label5 = label("Label5", Texts::AboutWebPrefix + Texts::MakerWebAddress, twipsRect(120, 4440, 5055, 255));
+    Label5 = label("Label5", Texts::aboutWeb(Texts::MakerWebAddress), twipsRect(120, 4440, 5055, 255));
     Line1 = new QFrame(this);
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setFrameShape(QFrame::HLine);

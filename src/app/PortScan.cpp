@@ -67,7 +67,7 @@ void frmMicroPrj::Timer1_Timer()
             refreshSerialStatus();
             cmdSend->setEnabled(true);
             const QStringList lines =
-                QStringList{Texts::PortCountPrefix + signedNumber(Avai_COM)} + m_scanNotes + m_scanNews;
+                QStringList{Texts::portCount(signedNumber(Avai_COM))} + m_scanNotes + m_scanNews;
             setMessageArea(lines.join(QLatin1Char('\n')));
             // The count alone asks nothing of the operator; ports in the way
             // and adapters that came or went do.

@@ -55,7 +55,7 @@ void frmMicroPrj::connectEngine()
         SentBytes = 0;
         StartTime = m_machine->engine()->startTime();
         Percent = percentSent(SentBytes, TotalBytes);
-        Label2->setText(Texts::SendingPrefix + progressLine(Percent, TotalBytes, elapsed));
+        Label2->setText(Texts::sendingProgress(progressLine(Percent, TotalBytes, elapsed)));
         ProgressBar1->setValue(Percent);
         optSelectPorts[0]->setEnabled(false);
         optSelectPorts[1]->setEnabled(false);

@@ -22,6 +22,8 @@ namespace Cli {
 
 namespace {
 
+using Texts::Text;
+
 constexpr int HelpWidth = 80;
 constexpr int DescriptionColumn = 22;
 
@@ -29,7 +31,7 @@ constexpr int DescriptionColumn = 22;
 struct HelpLine
 {
     QString shownAs;
-    QString description;
+    Texts::Text description;
 };
 
 // An option and its lines in the help (--port has one for each kind of port).
@@ -55,60 +57,60 @@ const QList<DescribedOption> &describedOptions()
     static const QList<DescribedOption> options{
         {valued(QStringLiteral("port"), QStringLiteral("port")),
          {{QStringLiteral("--port usb|COMn"),
-           QStringLiteral("where the machine is attached; repeat it to flash the image into several machines at once "
-                          "(default: the ports in FLASH_FIRMWARE_PORT, separated by commas, else usb)")},
+           Text{QT_TRANSLATE_NOOP("Texts", "where the machine is attached; repeat it to flash the image into several machines at once "
+                          "(default: the ports in FLASH_FIRMWARE_PORT, separated by commas, else usb)")}},
           {QStringLiteral("--port usb:SERIAL"),
-           QStringLiteral("the FTDI USB chip with that serial number, needed when several are attached (--list-ports "
-                          "shows them)")},
+           Text{QT_TRANSLATE_NOOP("Texts", "the FTDI USB chip with that serial number, needed when several are attached (--list-ports "
+                          "shows them)")}},
           {QStringLiteral("--port usb@PATH"),
-           QStringLiteral("the FTDI USB chip plugged in at that USB path, as usb@1-1.2: for chips whose serial number "
-                          "is missing or shared (--list-ports names them so)")},
+           Text{QT_TRANSLATE_NOOP("Texts", "the FTDI USB chip plugged in at that USB path, as usb@1-1.2: for chips whose serial number "
+                          "is missing or shared (--list-ports names them so)")}},
           {QStringLiteral("--port PATH"),
-           QStringLiteral("the serial device at PATH, as /dev/ttyUSB0 or a stable /dev/serial/by-id/... link "
-                          "(--list-ports shows them); a path that is not a character device is a usage error")}}},
+           Text{QT_TRANSLATE_NOOP("Texts", "the serial device at PATH, as /dev/ttyUSB0 or a stable /dev/serial/by-id/... link "
+                          "(--list-ports shows them); a path that is not a character device is a usage error")}}}},
         {flag({QStringLiteral("wait")}),
          {{QStringLiteral("--wait"),
-           QStringLiteral("station mode: wait for a machine on each port, flash it, wait until it is unplugged, and "
-                          "start over; Ctrl+C ends with a tally")}}},
+           Text{QT_TRANSLATE_NOOP("Texts", "station mode: wait for a machine on each port, flash it, wait until it is unplugged, and "
+                          "start over; Ctrl+C ends with a tally")}}}},
         {valued(QStringLiteral("settle"), QStringLiteral("seconds")),
          {{QStringLiteral("--settle SECONDS"),
-           QStringLiteral("station mode: a machine is flashed once its port has been there and unchanged this long, "
-                          "and the next one comes after a removal this long (default: 1)")}}},
+           Text{QT_TRANSLATE_NOOP("Texts", "station mode: a machine is flashed once its port has been there and unchanged this long, "
+                          "and the next one comes after a removal this long (default: 1)")}}}},
         {flag({QStringLiteral("json")}),
          {{QStringLiteral("--json"),
-           QStringLiteral("JSON Lines on standard output, one object per event (see the manual page); messages on "
-                          "standard error")}}},
+           Text{QT_TRANSLATE_NOOP("Texts", "JSON Lines on standard output, one object per event (see the manual page); messages on "
+                          "standard error")}}}},
         {flag({QStringLiteral("q"), QStringLiteral("quiet")}),
          {{QStringLiteral("-q, --quiet"),
-           QStringLiteral("print only failures and endings (and the table of several ports): no progress, no "
-                          "fingerprint, nothing while waiting")}}},
+           Text{QT_TRANSLATE_NOOP("Texts", "print only failures and endings (and the table of several ports): no progress, no "
+                          "fingerprint, nothing while waiting")}}}},
         {flag({QStringLiteral("verbose")}),
          {{QStringLiteral("--verbose"),
-           QStringLiteral("print each step too, after the seconds since the start: the port's lock taken and "
+           Text{QT_TRANSLATE_NOOP("Texts", "print each step too, after the seconds since the start: the port's lock taken and "
                           "released, opened, line settings applied, drained, closed, and every USB library call "
-                          "that fails with its status")}}},
+                          "that fails with its status")}}}},
         {flag({QStringLiteral("yes")}),
-         {{QStringLiteral("--yes"), QStringLiteral("send a file of another size without asking")}}},
+         {{QStringLiteral("--yes"), Text{QT_TRANSLATE_NOOP("Texts", "send a file of another size without asking")}}}},
         {flag({QStringLiteral("dry-run")}),
          {{QStringLiteral("--dry-run"),
-           QStringLiteral("check everything up to the first byte (the file, its checksums, each port opened and "
+           Text{QT_TRANSLATE_NOOP("Texts", "check everything up to the first byte (the file, its checksums, each port opened and "
                           "closed, the USB chip), say what would be sent where, and send nothing; the exit status is "
-                          "the one a real run would have by then")}}},
+                          "the one a real run would have by then")}}}},
         {valued(QStringLiteral("expect-sha256"), QStringLiteral("hex")),
          {{QStringLiteral("--expect-sha256 HEX"),
-           QStringLiteral("send FILE only if its SHA-256 is HEX (as its maker published it)")}}},
+           Text{QT_TRANSLATE_NOOP("Texts", "send FILE only if its SHA-256 is HEX (as its maker published it)")}}}},
         {flag({QStringLiteral("list-ports")}),
          {{QStringLiteral("--list-ports"),
-           QStringLiteral("list the serial ports (with their stable paths) and the USB chips")}}},
+           Text{QT_TRANSLATE_NOOP("Texts", "list the serial ports (with their stable paths) and the USB chips")}}}},
         {flag({QStringLiteral("history")}),
-         {{QStringLiteral("--history [N]"), QStringLiteral("print the last N transfers of the flash history (20)")}}},
+         {{QStringLiteral("--history [N]"), Text{QT_TRANSLATE_NOOP("Texts", "print the last N transfers of the flash history (20)")}}}},
         {DeviceFolderOption::option(),
          {{QStringLiteral("--device-dir DIR"),
-           QStringLiteral("look for serial devices in DIR instead of /dev (also the environment variable "
-                          "FLASH_FIRMWARE_DEVICE_DIR), for example a folder of links to pseudo-terminals")}}},
-        {flag({QStringLiteral("h"), QStringLiteral("help")}), {{QStringLiteral("-h, --help"), QStringLiteral("show this help")}}},
+           Text{QT_TRANSLATE_NOOP("Texts", "look for serial devices in DIR instead of /dev (also the environment variable "
+                          "FLASH_FIRMWARE_DEVICE_DIR), for example a folder of links to pseudo-terminals")}}}},
+        {flag({QStringLiteral("h"), QStringLiteral("help")}), {{QStringLiteral("-h, --help"), Text{QT_TRANSLATE_NOOP("Texts", "show this help")}}}},
         {flag({QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")}),
-         {{QStringLiteral("-V, -v, --version"), QStringLiteral("show the program's name and version")}}},
+         {{QStringLiteral("-V, -v, --version"), Text{QT_TRANSLATE_NOOP("Texts", "show the program's name and version")}}}},
     };
     return options;
 }
@@ -181,7 +183,7 @@ QString devicePathProblem(const QString &path, const QStringList &earlierPorts)
 
 QString helpText()
 {
-    return QStringLiteral(
+    return Texts::Tr::tr(
                "Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]\n"
                "                          [--yes] [--dry-run] [--expect-sha256 HEX]\n"
                "                          [-q|--verbose] [--device-dir DIR] FILE\n"
@@ -195,7 +197,7 @@ QString helpText()
                "\n"
                "Options:\n")
         + optionsHelp()
-        + QStringLiteral(
+        + Texts::Tr::tr(
                "\n"
                "%1\n"
                "\n"
@@ -234,7 +236,7 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         // An argument that is not text shows as one that was never given.
         static const QRegularExpression mark(QStringLiteral("\uFDD0[0-9]+\uFDD1"));
         why.replace(mark, QStringLiteral("\uFFFD"));
-        std::fprintf(stderr, "flash-firmware-cli: %s\n%s\n", qPrintable(why), qPrintable(CliTexts::TryHelp));
+        std::fprintf(stderr, "flash-firmware-cli: %s\n%s\n", qPrintable(why), qPrintable(CliTexts::TryHelp.toString()));
         exitStatus = UsageError;
         return false;
     };

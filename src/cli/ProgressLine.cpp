@@ -1,5 +1,6 @@
 #include "ProgressLine.h"
 
+#include "cli/CliTexts.h"
 #include "common/Formats.h"
 
 #include <algorithm>
@@ -26,9 +27,9 @@ QString ProgressLine::make(int percent, qint64 taken, qint64 total, double elaps
     // Numbers in fields of a steady width, so that the bar keeps its length
     // from one redraw to the next.
     const int digits = static_cast<int>(QString::number(total).size());
-    const QString bytes = QStringLiteral(" %1 of %2 bytes").arg(taken, digits).arg(total);
-    const QString took = QStringLiteral(", %1 s").arg(oneDecimal(elapsed), 5);
-    const QString remaining = QStringLiteral(", %1 s left").arg(oneDecimal(left), 5);
+    const QString bytes = CliTexts::bytesOfTotal(QStringLiteral("%1").arg(taken, digits), total);
+    const QString took = CliTexts::secondsTaken(QStringLiteral("%1").arg(oneDecimal(elapsed), 5));
+    const QString remaining = CliTexts::secondsLeft(QStringLiteral("%1").arg(oneDecimal(left), 5));
 
     // The texts from the fullest to the shortest. The bar shortens first;
     // before the time taken would go, the bar goes instead.

@@ -70,7 +70,7 @@ QString stepText(const PortStep &step)
 
 QString summaryTable(const QList<SummaryRow> &rows)
 {
-    QList<QStringList> table{CliTexts::SummaryHeader};
+    QList<QStringList> table{CliTexts::summaryHeader()};
     for (const SummaryRow &row : rows)
         table << QStringList{row.port, row.device.isEmpty() ? QStringLiteral("-") : OutsideText::shown(row.device),
                              endingWord(row.kind), QString::number(row.bytes), oneDecimal(row.seconds)};

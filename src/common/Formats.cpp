@@ -1,5 +1,7 @@
 #include "Formats.h"
 
+#include "common/Texts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,6 @@ FinishTime finishTime(double elapsedSeconds)
 
 QString finishReport(FinishTime time)
 {
-    return QStringLiteral("Finished in ") + oneDecimal(static_cast<double>(time.value))
-        + (time.minutes ? QStringLiteral(" minutes!") : QStringLiteral(" seconds!"));
+    const QString value = oneDecimal(static_cast<double>(time.value));
+    return time.minutes ? Texts::finishedInMinutes(value) : Texts::finishedInSeconds(value);
 }

@@ -104,7 +104,11 @@ inline constexpr Text MenuHelp{QT_TRANSLATE_NOOP("Texts", "&Help")};
 inline constexpr Text MenuAbout{QT_TRANSLATE_NOOP("Texts", "&About")};
 
 // Port scan and choice
-inline constexpr Text PortCountPrefix{QT_TRANSLATE_NOOP("Texts", "Numbers of available COM Port:")};
+// The count as the port scan shows it, a space before a number that is not negative.
+inline QString portCount(const QString &signedCount)
+{
+    return Tr::tr("Numbers of available COM Port:%1").arg(signedCount);
+}
 inline constexpr Text UsingUsb{QT_TRANSLATE_NOOP("Texts", "Using USB Port")};
 inline constexpr Text PleaseSelectPort{QT_TRANSLATE_NOOP("Texts", "Please select a COM Port!")};
 inline QString usingSerialPort(const QString &port)
@@ -150,7 +154,7 @@ inline constexpr Text ComNamingRule{QT_TRANSLATE_NOOP("Texts",
 
 // Transfer
 inline constexpr Text SelectPortFirst{QT_TRANSLATE_NOOP("Texts", "Please select a COM Port first!")};
-inline constexpr Text SendingPrefix{QT_TRANSLATE_NOOP("Texts", "Sending... - ")};
+inline QString sendingProgress(const QString &progress) { return Tr::tr("Sending... - %1").arg(progress); }
 inline constexpr Text AbortedByUser{QT_TRANSLATE_NOOP("Texts", "Aborted by User!")};
 inline constexpr Text UsbError{QT_TRANSLATE_NOOP("Texts", "USB Error! Please check the USB cable again!")};
 inline constexpr Text DoNotTurnOff{QT_TRANSLATE_NOOP("Texts", "Do not TURN OFF the machine now!")};
@@ -317,7 +321,7 @@ inline const QString AboutCaption = QStringLiteral("QVX Rirozidoriviv");
 inline const QString AboutMaker = QStringLiteral("QUIVEX");
 inline const QString AboutAddress = QStringLiteral("Quivex Ltd., 1 Plotter Lane, Example City");
 inline const QString AboutPhone = QStringLiteral("Tel: +1 555 0100 - Fax: +1 555 0101");
-inline constexpr Text AboutWebPrefix{QT_TRANSLATE_NOOP("Texts", "Website: ")};
+inline QString aboutWeb(const QString &address) { return Tr::tr("Website: %1").arg(address); }
 inline constexpr Text AboutVersion{QT_TRANSLATE_NOOP("Texts", "RirozIdoriviv - version 1.01")};
 inline constexpr Text AboutCredits{QT_TRANSLATE_NOOP("Texts", "Written by the Flash Firmware team")};
 inline constexpr Text Ok{QT_TRANSLATE_NOOP("Texts", "&OK")};
@@ -596,5 +600,62 @@ inline QString historyEmpty(const QString &file)
 }
 inline constexpr Text EndedWithProgram{QT_TRANSLATE_NOOP("Texts", "The program ended during the transfer.")};
 inline constexpr Text EndedInProgrammingWait{QT_TRANSLATE_NOOP("Texts", "The program ended during the programming wait; the machine had the whole image.")};
+
+// The end of a transfer that finished, with its time in seconds or minutes.
+inline QString finishedInSeconds(const QString &seconds) { return Tr::tr("Finished in %1 seconds!").arg(seconds); }
+inline QString finishedInMinutes(const QString &minutes) { return Tr::tr("Finished in %1 minutes!").arg(minutes); }
+
+// A transfer stopped by the operator: the message, and the short line of a
+// table of several ports.
+inline QString stoppedWhileSending(qint64 delivered, qint64 total)
+{
+    return Tr::tr("%1 %2 of %3 bytes went out; the machine does not have the whole firmware.")
+        .arg(AbortedByUser.toString())
+        .arg(delivered)
+        .arg(total);
+}
+inline QString stoppedWhileSendingShort(qint64 delivered, qint64 total)
+{
+    return Tr::tr("stopped, %1 of %2 bytes went out").arg(delivered).arg(total);
+}
+inline QString stoppedInProgrammingWait()
+{
+    return Tr::tr("%1 The machine has the whole firmware and is programming its flash; wait half a minute before "
+                  "turning it off.")
+        .arg(AbortedByUser.toString());
+}
+inline constexpr Text StoppedInProgrammingWaitShort{QT_TRANSLATE_NOOP("Texts", "stopped in the programming wait")};
+inline constexpr Text SeveralChipsNoneNamedShort{QT_TRANSLATE_NOOP("Texts", "several FTDI chips; none named")};
+inline constexpr Text SeveralChipsShareSerialShort{QT_TRANSLATE_NOOP("Texts", "several FTDI chips carry this serial number")};
+// In a USB chip's entry of a listing: its product and device node, and the serial ports the kernel made of it.
+inline QString usbProductAtNode(const QString &product, const QString &node)
+{
+    return Tr::tr("%1 at %2").arg(product, node);
+}
+inline QString heldBySerialDriverAs(const QString &ports)
+{
+    return Tr::tr("held by ftdi_sio as %1").arg(ports);
+}
+
+// A --port value that names no port.
+inline QString usbSerialNotGiven(const QString &given)
+{
+    return Tr::tr("--port usb: takes the serial number of an FTDI chip, not \"%1\"").arg(given);
+}
+inline QString usbPathNotGiven(const QString &given)
+{
+    return Tr::tr("--port usb@ takes the USB path of an FTDI chip as --list-ports shows it (as usb@1-1.2), not \"%1\"")
+        .arg(given);
+}
+inline constexpr Text DevicePathWithControls{QT_TRANSLATE_NOOP("Texts", "--port takes a device path without control characters")};
+inline QString unknownPort(const QString &given)
+{
+    return Tr::tr("--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not \"%1\"")
+        .arg(given);
+}
+// Where a transfer goes, after "to".
+inline constexpr Text TheUsbDevice{QT_TRANSLATE_NOOP("Texts", "the USB device")};
+inline QString theUsbChip(const QString &serialNumber) { return Tr::tr("the USB chip %1").arg(serialNumber); }
+inline QString theUsbChipAt(const QString &usbPath) { return Tr::tr("the USB chip at %1").arg(usbPath); }
 
 }  // namespace Texts

@@ -1,6 +1,7 @@
 #include "common/Translations.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -38,10 +39,20 @@ void install()
         return;
     auto *translator = new QTranslator(QCoreApplication::instance());
     // Tries each of the system's languages in turn (de_DE, then de, ...).
-    if (translator->load(QLocale::system(), QStringLiteral("flash-firmware"), QStringLiteral("_"), catalogueFolder()))
-        QCoreApplication::installTranslator(translator);
-    else
+    if (!translator->load(QLocale::system(), QStringLiteral("flash-firmware"), QStringLiteral("_"), catalogueFolder())) {
         delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    // Qt's own texts (the buttons of a message box, the file dialog) in the
+    // same language as ours, where the system has Qt's catalogue for it
+    // (Debian's qt6-translations-l10n); without it they stay English.
+    auto *qtTexts = new QTranslator(QCoreApplication::instance());
+    if (qtTexts->load(QLocale(translator->language()), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
 }
 
 }  // namespace Translations

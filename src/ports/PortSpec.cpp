@@ -1,5 +1,7 @@
 #include "PortSpec.h"
 
+#include "common/Texts.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -66,16 +68,13 @@ PortSpec PortSpec::parse(const QString &text, QString *why)
         const QString serialNumber = text.mid(text.indexOf(QLatin1Char(':')) + 1);
         static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
         if (serialNumber.isEmpty() || serialNumber.contains(control))
-            return refuse(QStringLiteral("--port usb: takes the serial number of an FTDI chip, not \"%1\"")
-                              .arg(serialNumber));
+            return refuse(Texts::usbSerialNotGiven(serialNumber));
         return usbSerial(serialNumber);
     }
     if (given.startsWith(QLatin1String("usb@"), Qt::CaseInsensitive)) {
         const QString usbPath = given.mid(4);
         if (!isUsbPath(usbPath))
-            return refuse(QStringLiteral("--port usb@ takes the USB path of an FTDI chip as --list-ports shows it "
-                                         "(as usb@1-1.2), not \"%1\"")
-                              .arg(usbPath));
+            return refuse(Texts::usbPathNotGiven(usbPath));
         return usbPlace(usbPath);
     }
     // A device path, as given: whether it is a serial device is for whoever
@@ -83,14 +82,13 @@ PortSpec PortSpec::parse(const QString &text, QString *why)
     if (given.contains(QLatin1Char('/'))) {
         static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
         if (given.contains(control))
-            return refuse(QStringLiteral("--port takes a device path without control characters"));
+            return refuse(Texts::DevicePathWithControls);
         return devicePath(given);
     }
     const QRegularExpressionMatch com = comName.match(given);
     if (com.hasMatch())
         return PortSpec::com(com.captured(1).toInt());
-    return refuse(QStringLiteral("--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path "
-                                 "(as /dev/ttyUSB0), not \"%1\"").arg(text));
+    return refuse(Texts::unknownPort(text));
 }
 
 QString PortSpec::text() const
@@ -109,9 +107,9 @@ QString PortSpec::text() const
 QString PortSpec::destination() const
 {
     switch (m_kind) {
-    case Kind::AnyUsb: return QStringLiteral("the USB device");
-    case Kind::UsbSerial: return QStringLiteral("the USB chip %1").arg(m_text);
-    case Kind::UsbPlace: return QStringLiteral("the USB chip at %1").arg(m_text);
+    case Kind::AnyUsb: return Texts::TheUsbDevice;
+    case Kind::UsbSerial: return Texts::theUsbChip(m_text);
+    case Kind::UsbPlace: return Texts::theUsbChipAt(m_text);
     default: return text();
     }
 }

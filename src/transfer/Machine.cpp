@@ -115,11 +115,8 @@ void Machine::connectEngine()
     connect(engine, &TransferEngine::stopped, this, [this](qint64 delivered) {
         Ending e;
         e.kind = Ending::Kind::Stopped;
-        e.message = QStringLiteral("%1 %2 of %3 bytes went out; the machine does not have the whole firmware.")
-                        .arg(Texts::AbortedByUser)
-                        .arg(delivered)
-                        .arg(m_engine->totalBytes());
-        e.statusLine = QStringLiteral("stopped, %1 of %2 bytes went out").arg(delivered).arg(m_engine->totalBytes());
+        e.message = Texts::stoppedWhileSending(delivered, m_engine->totalBytes());
+        e.statusLine = Texts::stoppedWhileSendingShort(delivered, m_engine->totalBytes());
         e.delivered = delivered;
         e.seconds = m_engine->elapsed();
         end(e);
@@ -167,10 +164,10 @@ QString Machine::usbChipEntry(const d2xx::FtdiDevice &chip, const QList<d2xx::Ft
     QString entry = d2xx::usbPortOf(chip, attached).shellWord();
     entry += QStringLiteral("  ") + Texts::usbChipLine(chip.description, chip.serialNumber, chip.port);
     QStringList more;
-    more << QStringLiteral("0403:%1").arg(chip.product)
-            + (chip.node.isEmpty() ? QString() : QStringLiteral(" at ") + chip.node);
+    const QString product = QStringLiteral("0403:%1").arg(chip.product);
+    more << (chip.node.isEmpty() ? product : Texts::usbProductAtNode(product, chip.node));
     if (chip.heldBySerialDriver)
-        more << QStringLiteral("held by ftdi_sio as %1").arg(chip.serialPorts.join(QStringLiteral(", ")));
+        more << Texts::heldBySerialDriverAs(chip.serialPorts.join(QStringLiteral(", ")));
     // What sysfs and the driver tell of the chip come from outside.
     return OutsideText::shown(entry + QStringLiteral(" (%1)").arg(more.join(QStringLiteral(", "))));
 }
@@ -200,10 +197,10 @@ bool Machine::start(const TransferJob &job)
             e.kind = Ending::Kind::NotOpened;
             if (byPlainUsb) {
                 e.message = Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n')));
-                e.statusLine = QStringLiteral("several FTDI chips; none named");
+                e.statusLine = Texts::SeveralChipsNoneNamedShort;
             } else {
                 e.message = Texts::usbSerialShared(usbSerial(), named.size(), entries.join(QLatin1Char('\n')));
-                e.statusLine = QStringLiteral("several FTDI chips carry this serial number");
+                e.statusLine = Texts::SeveralChipsShareSerialShort;
             }
             end(e);
             return false;
@@ -229,10 +226,8 @@ void Machine::stop()
     m_engine->abandon();
     Ending e;
     e.kind = Ending::Kind::Stopped;
-    e.message = QStringLiteral("%1 The machine has the whole firmware and is programming its flash; wait "
-                               "half a minute before turning it off.")
-                    .arg(Texts::AbortedByUser);
-    e.statusLine = QStringLiteral("stopped in the programming wait");
+    e.message = Texts::stoppedInProgrammingWait();
+    e.statusLine = Texts::StoppedInProgrammingWaitShort;
     e.delivered = m_engine->totalBytes();
     e.seconds = seconds;
     e.wholeImage = true;

@@ -5,6 +5,9 @@
 #include "TestSupport.h"
 #include "common/Translations.h"
 
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -17,9 +20,43 @@ class LanguageTest : public QObject
 private slots:
     void initTestCase();
     void window_showsItsMenusAndButtonsInGerman();
+    void qtsOwnButtons_speakGermanWhereQtHasTheCatalogue();
     void commandLine_followsTheLanguageOfTheEnvironment_data();
     void commandLine_followsTheLanguageOfTheEnvironment();
+    void help_isTranslatedAndFitsEightyColumns_data();
+    void help_isTranslatedAndFitsEightyColumns();
 };
+
+namespace {
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// flash-firmware-cli with these arguments, in an environment that names only
+// these language settings.
+Run runCli(const QStringList &arguments, const QStringList &environment)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString &setting : environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(CLI_PROGRAM), arguments);
+    Run r;
+    if (!cli.waitForFinished(60000))
+        return r;
+    r.status = cli.exitCode();
+    r.out = QString::fromUtf8(cli.readAllStandardOutput());
+    r.err = QString::fromUtf8(cli.readAllStandardError());
+    return r;
+}
+}  // namespace
 
 void LanguageTest::initTestCase()
 {
@@ -40,51 +77,79 @@ void LanguageTest::window_showsItsMenusAndButtonsInGerman()
     QCOMPARE(w.windowTitle(), QStringLiteral("Quivex - Flash Firmware"));
 }
 
-// flash-firmware-cli with an image that is not there, and with a --port of a
+void LanguageTest::qtsOwnButtons_speakGermanWhereQtHasTheCatalogue()
+{
+    const QString catalogue = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm");
+    if (!QFile::exists(catalogue))
+        QSKIP("Qt's own German catalogue is not installed (qt6-translations-l10n)");
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+}
+
+// flash-firmware-cli with an image that is not there, or with a --port of a
 // name it does not know; the first line of standard error.
 void LanguageTest::commandLine_followsTheLanguageOfTheEnvironment_data()
 {
     QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("said");
 
     const QString missing = QStringLiteral("/nonexistent/flash-firmware-test/image.bin");
-    QTest::newRow("LANG German") << QStringList{QStringLiteral("LANG=de_DE.UTF-8")}
+    const QString com = QStringLiteral("COM5");
+    QTest::newRow("LANG German") << QStringList{QStringLiteral("LANG=de_DE.UTF-8")} << com
                                  << QStringLiteral("Die Firmware-Datei „%1“ kann nicht gelesen werden: ").arg(missing);
     QTest::newRow("LANGUAGE French before German")
-        << QStringList{QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral("LANGUAGE=fr:de")}
+        << QStringList{QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral("LANGUAGE=fr:de")} << com
         << QStringLiteral("Le fichier du micrologiciel « %1 » ne peut pas être lu : ").arg(missing);
     QTest::newRow("LC_MESSAGES Spanish")
-        << QStringList{QStringLiteral("LANG=en_US.UTF-8"), QStringLiteral("LC_MESSAGES=es_ES.UTF-8")}
+        << QStringList{QStringLiteral("LANG=en_US.UTF-8"), QStringLiteral("LC_MESSAGES=es_ES.UTF-8")} << com
         << QStringLiteral("No se puede leer el archivo de firmware «%1»: ").arg(missing);
     QTest::newRow("LANG C, even with LANGUAGE") << QStringList{QStringLiteral("LANG=C"), QStringLiteral("LANGUAGE=de")}
+                                                << com
                                                 << QStringLiteral("The firmware file \"%1\" cannot be read: ").arg(missing);
     QTest::newRow("LC_ALL English over LANG German")
-        << QStringList{QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral("LC_ALL=en_US.UTF-8")}
+        << QStringList{QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral("LC_ALL=en_US.UTF-8")} << com
         << QStringLiteral("The firmware file \"%1\" cannot be read: ").arg(missing);
-    QTest::newRow("a language without a catalogue") << QStringList{QStringLiteral("LANG=pt_BR.UTF-8")}
+    QTest::newRow("a language without a catalogue") << QStringList{QStringLiteral("LANG=pt_BR.UTF-8")} << com
                                                     << QStringLiteral("The firmware file \"%1\" cannot be read: ").arg(missing);
+    QTest::newRow("a --port of a bad name, in German")
+        << QStringList{QStringLiteral("LANG=de_DE.UTF-8")} << QStringLiteral("COM12")
+        << QStringLiteral("flash-firmware-cli: --port nimmt usb, usb:SERIAL, usb@PATH, COM1 bis COM9 oder einen "
+                          "Gerätepfad (etwa /dev/ttyUSB0), nicht „COM12“\nVersuchen Sie ");
 }
 
 void LanguageTest::commandLine_followsTheLanguageOfTheEnvironment()
 {
     QFETCH(QStringList, environment);
+    QFETCH(QString, port);
     QFETCH(QString, said);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
-        env.remove(QString::fromLatin1(name));
-    for (const QString &setting : environment)
-        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    const Run r = runCli({QStringLiteral("/nonexistent/flash-firmware-test/image.bin"), QStringLiteral("--port"), port},
+                         environment);
+    QVERIFY2(r.err.startsWith(said), qPrintable(r.err));
+    QVERIFY(r.status > 0);
+}
 
-    QProcess cli;
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(CLI_PROGRAM),
-              {QStringLiteral("/nonexistent/flash-firmware-test/image.bin"), QStringLiteral("--port"),
-               QStringLiteral("COM5")});
-    QVERIFY(cli.waitForFinished(60000));
-    const QString error = QString::fromUtf8(cli.readAllStandardError());
-    QVERIFY2(error.startsWith(said), qPrintable(error));
-    QVERIFY(cli.exitCode() != 0);
+// The help in each language: translated, and no line wider than a terminal.
+void LanguageTest::help_isTranslatedAndFitsEightyColumns_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("firstWord");
+    QTest::newRow("German") << "de_DE.UTF-8" << "Aufruf:";
+    QTest::newRow("French") << "fr_FR.UTF-8" << QStringLiteral("Usage") + QChar(0xa0) + QLatin1Char(':');
+    QTest::newRow("Spanish") << "es_ES.UTF-8" << "Uso:";
+}
+
+void LanguageTest::help_isTranslatedAndFitsEightyColumns()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, firstWord);
+
+    const Run r = runCli({QStringLiteral("--help")}, {QStringLiteral("LANG=") + lang});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.startsWith(firstWord), qPrintable(r.out));
+    for (const QString &line : r.out.split(QLatin1Char('\n')))
+        QVERIFY2(line.size() <= 80, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
 }
 
 QTEST_MAIN(LanguageTest)
