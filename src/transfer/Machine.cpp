@@ -38,7 +38,7 @@ SerialPlaces placesIn(const QString &deviceFolder)
 Machine::Machine(const QString &port, const QString &deviceFolder, QObject *parent)
     : QObject(parent)
     , m_own(std::make_unique<OwnParts>(deviceFolder))
-    , m_parts{m_own->serial, m_own->usb, m_own->clock, placesIn(deviceFolder)}
+    , m_parts{m_own->serial, m_own->usb, m_own->clock, placesIn(deviceFolder), nullptr, QString()}
     , m_port(port)
     , m_portSpec(PortSpec::parse(port))
     , m_engine(std::make_unique<TransferEngine>(m_own->serial, m_own->usb, m_own->clock))
