@@ -84,11 +84,9 @@ constexpr int ReceiveBufferBytes = 65536;
 constexpr std::chrono::milliseconds ReadInterval(100);
 constexpr int ReadChunkBytes = 4096;
 
-// One open chip; its address is the handle. Its calls hold its own lock,
-// so a write that waits on one chip holds up no other.
+// One open chip; its address is the handle.
 struct Device
 {
-    std::mutex mutex;  // held by each call on the chip
     bool closed = false;
     ftdi_context *context = nullptr;
     QString node;  // /dev/bus/usb/BBB/DDD when known
@@ -104,7 +102,13 @@ struct Device
 struct Registry
 {
     std::mutex mutex;      // guards the members below; held for a moment only
-    std::mutex openMutex;  // one open or listing at a time, so no chip is opened twice
+    // Held by every call into libftdi, whichever chip it is for: the calls
+    // of several chips take turns, so a write that waits on one chip holds
+    // the others up to its write time-out. Two threads in libusb at once
+    // lost requests now and then in our runs on emulated USB (umockdev: a
+    // call that never returned); FTDI's own library, the usual driver, is
+    // not held back by this.
+    std::mutex turn;
     std::vector<std::shared_ptr<Device>> devices;  // the open ones
     // Of any call: the calls of each chip run in a thread of their own, and
     // what failed is read afterwards, from another thread too.
@@ -151,7 +155,7 @@ public:
         : m_device(findDevice(handle))
     {
         if (m_device) {
-            m_lock = std::unique_lock<std::mutex>(m_device->mutex);
+            m_lock = std::unique_lock<std::mutex>(registry().turn);
             if (m_device->closed)
                 m_device = nullptr;
         }
@@ -401,7 +405,7 @@ FT_STATUS listingFailed(ftdi_context *context, int error)
 
 FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
 {
-    std::lock_guard<std::mutex> lock(registry().openMutex);
+    std::lock_guard<std::mutex> lock(registry().turn);
     if (!handle || deviceNumber < 0)
         return fail(FT_INVALID_PARAMETER, Tr::tr("FT_Open was called without a place for the handle "
                                                  "or with a negative device number."));
@@ -428,7 +432,7 @@ FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
 // or the one at the location id `arg`.
 FT_STATUS D2XX_CALL ftOpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
 {
-    std::lock_guard<std::mutex> lock(registry().openMutex);
+    std::lock_guard<std::mutex> lock(registry().turn);
     if (!handle || (flags == FT_OPEN_BY_SERIAL_NUMBER && !arg)
         || (flags != FT_OPEN_BY_SERIAL_NUMBER && flags != FT_OPEN_BY_LOCATION))
         return fail(FT_INVALID_PARAMETER, Tr::tr("FT_OpenEx was called without a place for the handle or "

@@ -9,8 +9,9 @@
 // libftdi1.so.2 is loaded by name with dlopen at the first call; the program
 // does not link it, and calls it through the declarations of libftdi's own
 // header. Several chips can be open at once, each with a libftdi context, a
-// receive buffer, a last failure and a lock of its own: a call that waits on
-// one chip (a write it does not take) holds up no call on another.
+// receive buffer and a last failure of its own; their calls into libftdi
+// take turns (see FtdiBackend.cpp), so a write one chip does not take holds
+// the others up to its write time-out.
 
 #include "D2xx.h"
 
