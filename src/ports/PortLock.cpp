@@ -30,6 +30,14 @@ LockContent readLock(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {file.exists() ? PortLock::UnknownHolder : 0, {}};
     const QByteArray content = file.read(256);
+    // The binary form: the process id as a 4-byte integer. Its high byte is
+    // 0 (process ids stay far below 2^24), which no text form holds; read as
+    // text, a low byte that happens to be a digit would name another process.
+    if (content.size() == 4 && content.contains('\0')) {
+        qint32 binary = 0;
+        std::memcpy(&binary, content.constData(), sizeof binary);
+        return {binary > 0 ? binary : PortLock::UnknownHolder, {}};
+    }
     const qsizetype lineEnd = content.indexOf('\n');
     const QByteArray firstLine = (lineEnd < 0 ? content : content.left(lineEnd)).simplified();
     const QList<QByteArray> fields = firstLine.split(' ');
@@ -42,12 +50,6 @@ LockContent readLock(const QString &path)
         if (pid <= 0)
             return {PortLock::UnknownHolder, {}};
         return {pid, fields.size() >= 2 ? QString::fromLocal8Bit(fields[1]) : QString()};
-    }
-    if (content.size() == 4) {
-        qint32 binary = 0;
-        std::memcpy(&binary, content.constData(), sizeof binary);
-        if (binary > 0)
-            return {binary, {}};
     }
     return {PortLock::UnknownHolder, {}};
 }

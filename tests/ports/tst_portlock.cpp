@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -93,6 +94,8 @@ class PortLockTest : public QObject
 private slots:
     void lockFile_ofAnotherProgram_isHonouredOrCleared_data();
     void lockFile_ofAnotherProgram_isHonouredOrCleared();
+    void binaryLockFile_isReadAsItsNumberWhateverItsBytes_data();
+    void binaryLockFile_isReadAsItsNumberWhateverItsBytes();
     void lockFile_andProcessNames_areShownHarmlessAndChecked_data();
     void lockFile_andProcessNames_areShownHarmlessAndChecked();
     void openPort_writesItsLockFileAndFlocksTheDevice();
@@ -278,6 +281,34 @@ void PortLockTest::openPort_refusedWhileAnotherProgramFlocksTheDevice()
     QVERIFY(QDir(devices.places().lockFolder).entryList(QDir::Files).isEmpty());
     ::close(other);
     QVERIFY(!openPort(control, 5));
+}
+
+// A binary lock file whose bytes begin with digits and a blank or a newline
+// is not a text lock file: read as one, it would name process 2 or 5, which
+// live.
+void PortLockTest::binaryLockFile_isReadAsItsNumberWhateverItsBytes_data()
+{
+    QTest::addColumn<qint32>("pid");
+    // Above any process id the system gives, so no such process lives.
+    QTest::newRow("'2', a newline") << qint32(0x7F0A32);
+    QTest::newRow("'5', a blank") << qint32(0x7F2035);
+    QTest::newRow("'1', '2', a tab") << qint32(0x093231);
+    QTest::newRow("a newline first") << qint32(0x7FFF0A);
+}
+
+void PortLockTest::binaryLockFile_isReadAsItsNumberWhateverItsBytes()
+{
+    QFETCH(qint32, pid);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PortLock lock(folder.path(), QStringLiteral("/dev/ttyUSB0"));
+    QFile file(lock.path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char *>(&pid), sizeof pid);
+    file.close();
+    // Its process is gone: the file is stale and goes.
+    QCOMPARE(lock.holder(), qint64(0));
+    QVERIFY(!QFile::exists(lock.path()));
 }
 
 void PortLockTest::openPort_refusedWhileThisProgramHoldsThePort()
