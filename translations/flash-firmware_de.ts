@@ -291,7 +291,7 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
     </message>
     <message>
         <source>Select &amp;file</source>
-        <translation>&amp;Datei wählen</translation>
+        <translation>Da&amp;tei…</translation>
     </message>
     <message>
         <source>Select a file and send now!</source>
@@ -307,7 +307,7 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
     </message>
     <message>
         <source>Serial Port:</source>
-        <translation>Serieller Anschluss:</translation>
+        <translation>Seriell:</translation>
     </message>
     <message>
         <source>Firmware file</source>

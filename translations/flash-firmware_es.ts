@@ -291,7 +291,7 @@ Salir o SIGTERM la terminan antes.</translation>
     </message>
     <message>
         <source>Select &amp;file</source>
-        <translation>Seleccionar &amp;archivo</translation>
+        <translation>A&amp;rchivo…</translation>
     </message>
     <message>
         <source>Select a file and send now!</source>

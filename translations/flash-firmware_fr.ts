@@ -291,7 +291,7 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>Select &amp;file</source>
-        <translation>Choisir le &amp;fichier</translation>
+        <translation>Fi&amp;chier…</translation>
     </message>
     <message>
         <source>Select a file and send now!</source>
