@@ -41,6 +41,11 @@ int shownPercent(qint64 taken, qint64 total)
     return taken < total ? std::min(percentSent(taken, total), 99) : 100;
 }
 
+double secondsLeft(qint64 taken, qint64 total, double elapsed)
+{
+    return taken > 0 ? elapsed * static_cast<double>(total - taken) / static_cast<double>(taken) : 0;
+}
+
 QString endingWord(Machine::Ending::Kind kind)
 {
     return Endings::commandLineWord(kind);

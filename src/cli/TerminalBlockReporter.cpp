@@ -43,7 +43,7 @@ void TerminalBlockReporter::progress(const QString &port, qint64 taken, qint64 t
     if (percent == lastShown && taken != total)
         return;
     lastShown = percent;
-    const double left = taken > 0 ? elapsed * static_cast<double>(total - taken) / static_cast<double>(taken) : 0;
+    const double left = secondsLeft(taken, total, elapsed);
     setLine(port,
             ProgressLine::make(percent, taken, total, elapsed, left, m_out.columns() - 1,
                                QStringLiteral("%1 ").arg(port, -4)),

@@ -25,7 +25,7 @@ void TerminalLineReporter::progress(const QString &port, qint64 taken, qint64 to
     if (percent == lastShown && taken != total)
         return;
     lastShown = percent;
-    const double left = taken > 0 ? elapsed * static_cast<double>(total - taken) / static_cast<double>(taken) : 0;
+    const double left = secondsLeft(taken, total, elapsed);
     // One column is left free: a line that reaches the last column makes
     // some terminals start a new row. When the terminal lags, only the
     // newest line is drawn; the whole image always.

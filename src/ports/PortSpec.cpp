@@ -16,33 +16,22 @@ PortSpec PortSpec::com(int number)
 
 PortSpec PortSpec::anyUsb()
 {
-    PortSpec named;
-    named.m_kind = Kind::AnyUsb;
-    return named;
+    return PortSpec(Kind::AnyUsb, QString());
 }
 
 PortSpec PortSpec::usbSerial(const QString &serialNumber)
 {
-    PortSpec named;
-    named.m_kind = Kind::UsbSerial;
-    named.m_text = serialNumber;
-    return named;
+    return PortSpec(Kind::UsbSerial, serialNumber);
 }
 
 PortSpec PortSpec::usbPlace(const QString &usbPath)
 {
-    PortSpec named;
-    named.m_kind = Kind::UsbPlace;
-    named.m_text = usbPath;
-    return named;
+    return PortSpec(Kind::UsbPlace, usbPath);
 }
 
 PortSpec PortSpec::devicePath(const QString &path)
 {
-    PortSpec named;
-    named.m_kind = Kind::DevicePath;
-    named.m_text = path;
-    return named;
+    return PortSpec(Kind::DevicePath, path);
 }
 
 bool PortSpec::isUsbPath(const QString &usbPath)

@@ -57,6 +57,12 @@ public:
     bool operator!=(const PortSpec &other) const { return !(*this == other); }
 
 private:
+    PortSpec(Kind kind, const QString &text)
+        : m_kind(kind)
+        , m_text(text)
+    {
+    }
+
     Kind m_kind = Kind::None;
     int m_number = 0;
     QString m_text;  // the serial number, the USB path or the device path
