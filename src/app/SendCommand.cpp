@@ -32,7 +32,8 @@ using FileProcess::FilePath;
 
 namespace {
 // A file of another size up to this length gets its fingerprint at once
-// when it is sent; a larger one in the background.
+// when it is sent; a larger one in the background unless a checksum file
+// beside it must be checked first.
 constexpr qint64 SmallFileLimit = 4 * 1024 * 1024;
 
 // Clears a flag when the scope ends, however it ends.
@@ -218,15 +219,16 @@ void frmMicroPrj::startTransfer()
     } else if (m_fingerprinter->path() == FilePath && !m_fingerprinter->pending()
                && m_fingerprinter->identity() == check.identity) {
         sha256 = m_fingerprinter->fingerprint();
-    } else if (published.state == PublishedChecksum::State::None) {
-        m_fingerprinter->request(FilePath);
-        showFingerprint();
     } else if (check.length <= SmallFileLimit) {
-        // Read in a few milliseconds: not worth a wait.
+        // Read in a few milliseconds: not worth a wait, and known before the
+        // transfer can end, so that its history row has it.
         FileIdentity identity;
         sha256 = sha256OfFile(FilePath, nullptr, &identity);
         if (identity != check.identity)
             sha256.clear();
+    } else if (published.state == PublishedChecksum::State::None) {
+        m_fingerprinter->request(FilePath);
+        showFingerprint();
     } else if (m_fingerprinter->path() != FilePath || !m_fingerprinter->pending()) {
         m_fingerprinter->request(FilePath);
     }

@@ -185,6 +185,10 @@ void FileChoiceTest::checksumFileBeside_isAskedAboutWhenItDiffers()
     if (answer >= 0)
         rig.t->prompts->answers.enqueue(answer == 1);
     rig.w().cmdSend_Click();
+    // Known as the transfer starts, not later from the background: a short
+    // transfer can end before a fingerprint taken there arrives.
+    if (sent)
+        QCOMPARE(rig.w().engine().job().sha256, actual);
     QVERIFY(finishTransfer(rig.w()));
 
     QList<RecordingPrompts::Shown> warnings;
