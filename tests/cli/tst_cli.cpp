@@ -73,6 +73,7 @@ private slots:
     void progressLine_fitsTheWidth();
     void progressLine_fitsTheTerminal_data();
     void progressLine_fitsTheTerminal();
+    void fileName_thatIsNotText_isSentAsItsBytes_data();
     void fileName_thatIsNotText_isSentAsItsBytes();
     void fileName_withControlCharacters_isShownHarmless_data();
     void fileName_withControlCharacters_isShownHarmless();
@@ -914,8 +915,16 @@ void CliTest::fileName_withControlCharacters_isShownHarmless()
     QVERIFY2(!hasControlCharacters(QString(r.err).remove(QLatin1Char('\n'))), qPrintable(r.err));
 }
 
+void CliTest::fileName_thatIsNotText_isSentAsItsBytes_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("terminal") << false;
+    QTest::newRow("JSON Lines") << true;
+}
+
 void CliTest::fileName_thatIsNotText_isSentAsItsBytes()
 {
+    QFETCH(bool, json);
     PtyPeer &peer = m_devices->addPort(3);
     BytesTemporaryDir folder;
     const QByteArray name = QFile::encodeName(folder.path()) + "/\xff\xfe firmware.bin";
@@ -925,24 +934,45 @@ void CliTest::fileName_thatIsNotText_isSentAsItsBytes()
     QCOMPARE(::write(fd, image.constData(), static_cast<size_t>(image.size())), ssize_t(ImageSize));
     ::close(fd);
     // A shell hands the name over byte for byte, as a user's shell does.
-    QProcess *p = start({QStringLiteral("-c"), QStringLiteral("cd \"$1\" && exec \"$2\" --port COM3 ./*.bin"),
+    QProcess *p = start({QStringLiteral("-c"),
+                         QStringLiteral("cd \"$1\" && exec \"$2\" --port COM3 %1./*.bin")
+                             .arg(json ? QStringLiteral("--json ") : QString()),
                          QStringLiteral("sh"), folder.path(), QStringLiteral(CLI_PROGRAM)},
                         false, -1, QStringLiteral("/bin/sh"));
     QByteArray out;
     QVERIFY(serveUntil([&] {
         out += p->readAllStandardOutput();
-        return out.contains("programming its flash") || p->state() == QProcess::NotRunning;
+        return out.contains(json ? "\"programming\"" : "programming its flash") || p->state() == QProcess::NotRunning;
     }, 30000));
     ::kill(static_cast<pid_t>(p->processId()), SIGINT);
     const Run r = finish(p, 10000);
+    out += r.out.toUtf8();
     QVERIFY2(r.status == 6, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
     peer.drain();
     QCOMPARE(peer.received, image);
     // The history names the file by its absolute path, in a form that gives its bytes back.
     const QList<QStringList> records = historyRecords(m_state);
     QCOMPARE(records.size(), 1);
-    QCOMPARE(FlashHistory::unescapedFileName(records.constFirst().at(2)),
-             QFile::encodeName(QDir(folder.path()).canonicalPath()) + "/\xff\xfe firmware.bin");
+    const QByteArray path = QFile::encodeName(QDir(folder.path()).canonicalPath()) + "/\xff\xfe firmware.bin";
+    QCOMPARE(FlashHistory::unescapedFileName(records.constFirst().at(2)), path);
+    if (json) {
+        // So does the JSON stream's started event (the path as it was
+        // given), read by Python's json.
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import codecs, json, sys\n"
+                                     "for line in sys.stdin:\n"
+                                     "    event = json.loads(line)\n"
+                                     "    if event['event'] == 'started':\n"
+                                     "        sys.stdout.buffer.write(codecs.escape_decode(event['file'].encode())[0])\n")});
+        QVERIFY(python.waitForStarted(30000));
+        python.write(out);
+        python.closeWriteChannel();
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        QCOMPARE(python.readAllStandardOutput(), QByteArray("./\xff\xfe firmware.bin"));
+    }
 }
 
 void CliTest::history_thatIsHeldOrOdd_neverHoldsUpTheFlash_data()
