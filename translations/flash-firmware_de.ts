@@ -2,188 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>D2xx</name>
-    <message>
-        <source>a status the library does not document</source>
-        <translation>ein Status, den die Bibliothek nicht dokumentiert</translation>
-    </message>
-    <message>
-        <source>Windows error %1</source>
-        <translation>Windows-Fehler %1</translation>
-    </message>
-    <message>
-        <source>it lacks %1</source>
-        <translation>ihr fehlt %1</translation>
-    </message>
-    <message>
-        <source>libftdi is not to be used</source>
-        <translation>libftdi soll nicht verwendet werden</translation>
-    </message>
-    <message>
-        <source>the USB device %1</source>
-        <translation>das USB-Gerät %1</translation>
-    </message>
-    <message>
-        <source>0403:%1 at USB port %2%3</source>
-        <translation>0403:%1 am USB-Anschluss %2%3</translation>
-    </message>
-    <message>
-        <source>, held by ftdi_sio</source>
-        <translation>, von ftdi_sio belegt</translation>
-    </message>
-    <message>
-        <source>FTDI 0403:%1 at USB port %2</source>
-        <translation>FTDI 0403:%1 am USB-Anschluss %2</translation>
-    </message>
-    <message>
-        <source> (it shows as %1)</source>
-        <translation> (er erscheint als %1)</translation>
-    </message>
-    <message>
-        <source>The USB device %1</source>
-        <translation>Das USB-Gerät %1</translation>
-    </message>
-    <message>
-        <source>The USB device</source>
-        <translation>Das USB-Gerät</translation>
-    </message>
-</context>
-<context>
-    <name>FtdiBackend</name>
-    <message>
-        <source>no reason given</source>
-        <translation>kein Grund angegeben</translation>
-    </message>
-    <message>
-        <source>input/output error</source>
-        <translation>Ein-/Ausgabefehler</translation>
-    </message>
-    <message>
-        <source>access denied</source>
-        <translation>Zugriff verweigert</translation>
-    </message>
-    <message>
-        <source>no such device: it may have been unplugged or switched off</source>
-        <translation>kein solches Gerät: es wurde vielleicht abgezogen oder ausgeschaltet</translation>
-    </message>
-    <message>
-        <source>the device is busy</source>
-        <translation>das Gerät ist belegt</translation>
-    </message>
-    <message>
-        <source>timed out</source>
-        <translation>Zeitüberschreitung</translation>
-    </message>
-    <message>
-        <source>the endpoint stalled</source>
-        <translation>der Endpunkt ist blockiert</translation>
-    </message>
-    <message>
-        <source>out of memory</source>
-        <translation>kein Speicher mehr</translation>
-    </message>
-    <message>
-        <source>error %1</source>
-        <translation>Fehler %1</translation>
-    </message>
-    <message>
-        <source>The USB device is not open.</source>
-        <translation>Das USB-Gerät ist nicht geöffnet.</translation>
-    </message>
-    <message>
-        <source>the USB device</source>
-        <translation>das USB-Gerät</translation>
-    </message>
-    <message>
-        <source>the USB device %1</source>
-        <translation>das USB-Gerät %1</translation>
-    </message>
-    <message>
-        <source>The USB device</source>
-        <translation>Das USB-Gerät</translation>
-    </message>
-    <message>
-        <source>The USB device %1</source>
-        <translation>Das USB-Gerät %1</translation>
-    </message>
-    <message>
-        <source>%1 could not be opened (libftdi: %2).</source>
-        <translation>%1 konnte nicht geöffnet werden (libftdi: %2).</translation>
-    </message>
-    <message>
-        <source>%1 could not be opened (libftdi error %2: %3).</source>
-        <translation>%1 konnte nicht geöffnet werden (libftdi-Fehler %2: %3).</translation>
-    </message>
-    <message>
-        <source>Reading from %1 failed: %2 (%3).</source>
-        <translation>Das Lesen von %1 ist fehlgeschlagen: %2 (%3).</translation>
-    </message>
-    <message>
-        <source>%1 is open already.</source>
-        <translation>%1 ist bereits geöffnet.</translation>
-    </message>
-    <message>
-        <source>libftdi could not set up USB access (ftdi_new failed).</source>
-        <translation>libftdi konnte den USB-Zugriff nicht einrichten (ftdi_new ist fehlgeschlagen).</translation>
-    </message>
-    <message>
-        <source>The USB devices could not be listed (libftdi error %1: %2).</source>
-        <translation>Die USB-Geräte konnten nicht aufgelistet werden (libftdi-Fehler %1: %2).</translation>
-    </message>
-    <message>
-        <source>FT_Open was called without a place for the handle or with a negative device number.</source>
-        <translation>FT_Open wurde ohne Platz für das Handle oder mit einer negativen Gerätenummer aufgerufen.</translation>
-    </message>
-    <message>
-        <source>Only %1 FTDI USB device(s) were found; there is no device number %2.</source>
-        <translation>Nur %1 FTDI-USB-Gerät(e) gefunden; es gibt kein Gerät Nummer %2.</translation>
-    </message>
-    <message>
-        <source>FT_OpenEx was called without a place for the handle or without a serial number or location.</source>
-        <translation>FT_OpenEx wurde ohne Platz für das Handle oder ohne Seriennummer oder Ort aufgerufen.</translation>
-    </message>
-    <message>
-        <source>Resetting %1 failed (libftdi error %2: %3).</source>
-        <translation>Das Zurücksetzen von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3).</translation>
-    </message>
-    <message>
-        <source>Emptying the receive buffer of %1 failed (libftdi error %2: %3).</source>
-        <translation>Das Leeren des Empfangspuffers von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3).</translation>
-    </message>
-    <message>
-        <source>Emptying the transmit buffer of %1 failed (libftdi error %2: %3).</source>
-        <translation>Das Leeren des Sendepuffers von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3).</translation>
-    </message>
-    <message>
-        <source>FT_GetQueueStatus was called without a place for the count.</source>
-        <translation>FT_GetQueueStatus wurde ohne Platz für die Anzahl aufgerufen.</translation>
-    </message>
-    <message>
-        <source>FT_GetStatus was called without a place for a result.</source>
-        <translation>FT_GetStatus wurde ohne Platz für ein Ergebnis aufgerufen.</translation>
-    </message>
-    <message>
-        <source>FT_Write was called without data or with too much.</source>
-        <translation>FT_Write wurde ohne Daten oder mit zu vielen aufgerufen.</translation>
-    </message>
-    <message>
-        <source>Writing %1 bytes to %2 failed (libftdi error %3: %4).</source>
-        <translation>Das Schreiben von %1 Bytes auf %2 ist fehlgeschlagen (libftdi-Fehler %3: %4).</translation>
-    </message>
-    <message>
-        <source>Only %1 of %2 bytes were written to %3.</source>
-        <translation>Nur %1 von %2 Bytes wurden auf %3 geschrieben.</translation>
-    </message>
-    <message>
-        <source>Closing %1 failed (libftdi error %2: %3); it is closed all the same.</source>
-        <translation>Das Schließen von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3); es ist trotzdem geschlossen.</translation>
-    </message>
-    <message>
-        <source>libftdi is not used on Windows</source>
-        <translation>libftdi wird unter Windows nicht verwendet</translation>
-    </message>
-</context>
-<context>
     <name>SettingsWindow</name>
     <message>
         <source>&amp;Baudrate</source>
@@ -1378,6 +1196,166 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
     <message>
         <source>Website: %1</source>
         <translation>Webseite: %1</translation>
+    </message>
+    <message>
+        <source>a status the library does not document</source>
+        <translation>ein Status, den die Bibliothek nicht dokumentiert</translation>
+    </message>
+    <message>
+        <source>Windows error %1</source>
+        <translation>Windows-Fehler %1</translation>
+    </message>
+    <message>
+        <source>it lacks %1</source>
+        <translation>ihr fehlt %1</translation>
+    </message>
+    <message>
+        <source>libftdi is not to be used</source>
+        <translation>libftdi soll nicht verwendet werden</translation>
+    </message>
+    <message>
+        <source>the USB device %1</source>
+        <translation>das USB-Gerät %1</translation>
+    </message>
+    <message>
+        <source>0403:%1 at USB port %2%3</source>
+        <translation>0403:%1 am USB-Anschluss %2%3</translation>
+    </message>
+    <message>
+        <source>, held by ftdi_sio</source>
+        <translation>, von ftdi_sio belegt</translation>
+    </message>
+    <message>
+        <source>FTDI 0403:%1 at USB port %2</source>
+        <translation>FTDI 0403:%1 am USB-Anschluss %2</translation>
+    </message>
+    <message>
+        <source> (it shows as %1)</source>
+        <translation> (er erscheint als %1)</translation>
+    </message>
+    <message>
+        <source>The USB device %1</source>
+        <translation>Das USB-Gerät %1</translation>
+    </message>
+    <message>
+        <source>The USB device</source>
+        <translation>Das USB-Gerät</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>kein Grund angegeben</translation>
+    </message>
+    <message>
+        <source>input/output error</source>
+        <translation>Ein-/Ausgabefehler</translation>
+    </message>
+    <message>
+        <source>access denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>no such device: it may have been unplugged or switched off</source>
+        <translation>kein solches Gerät: es wurde vielleicht abgezogen oder ausgeschaltet</translation>
+    </message>
+    <message>
+        <source>the device is busy</source>
+        <translation>das Gerät ist belegt</translation>
+    </message>
+    <message>
+        <source>timed out</source>
+        <translation>Zeitüberschreitung</translation>
+    </message>
+    <message>
+        <source>the endpoint stalled</source>
+        <translation>der Endpunkt ist blockiert</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>kein Speicher mehr</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>Fehler %1</translation>
+    </message>
+    <message>
+        <source>The USB device is not open.</source>
+        <translation>Das USB-Gerät ist nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi: %2).</source>
+        <translation>%1 konnte nicht geöffnet werden (libftdi: %2).</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi error %2: %3).</source>
+        <translation>%1 konnte nicht geöffnet werden (libftdi-Fehler %2: %3).</translation>
+    </message>
+    <message>
+        <source>Reading from %1 failed: %2 (%3).</source>
+        <translation>Das Lesen von %1 ist fehlgeschlagen: %2 (%3).</translation>
+    </message>
+    <message>
+        <source>%1 is open already.</source>
+        <translation>%1 ist bereits geöffnet.</translation>
+    </message>
+    <message>
+        <source>libftdi could not set up USB access (ftdi_new failed).</source>
+        <translation>libftdi konnte den USB-Zugriff nicht einrichten (ftdi_new ist fehlgeschlagen).</translation>
+    </message>
+    <message>
+        <source>The USB devices could not be listed (libftdi error %1: %2).</source>
+        <translation>Die USB-Geräte konnten nicht aufgelistet werden (libftdi-Fehler %1: %2).</translation>
+    </message>
+    <message>
+        <source>FT_Open was called without a place for the handle or with a negative device number.</source>
+        <translation>FT_Open wurde ohne Platz für das Handle oder mit einer negativen Gerätenummer aufgerufen.</translation>
+    </message>
+    <message>
+        <source>Only %1 FTDI USB device(s) were found; there is no device number %2.</source>
+        <translation>Nur %1 FTDI-USB-Gerät(e) gefunden; es gibt kein Gerät Nummer %2.</translation>
+    </message>
+    <message>
+        <source>FT_OpenEx was called without a place for the handle or without a serial number or location.</source>
+        <translation>FT_OpenEx wurde ohne Platz für das Handle oder ohne Seriennummer oder Ort aufgerufen.</translation>
+    </message>
+    <message>
+        <source>Resetting %1 failed (libftdi error %2: %3).</source>
+        <translation>Das Zurücksetzen von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the receive buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Das Leeren des Empfangspuffers von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the transmit buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Das Leeren des Sendepuffers von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3).</translation>
+    </message>
+    <message>
+        <source>FT_GetQueueStatus was called without a place for the count.</source>
+        <translation>FT_GetQueueStatus wurde ohne Platz für die Anzahl aufgerufen.</translation>
+    </message>
+    <message>
+        <source>FT_GetStatus was called without a place for a result.</source>
+        <translation>FT_GetStatus wurde ohne Platz für ein Ergebnis aufgerufen.</translation>
+    </message>
+    <message>
+        <source>FT_Write was called without data or with too much.</source>
+        <translation>FT_Write wurde ohne Daten oder mit zu vielen aufgerufen.</translation>
+    </message>
+    <message>
+        <source>Writing %1 bytes to %2 failed (libftdi error %3: %4).</source>
+        <translation>Das Schreiben von %1 Bytes auf %2 ist fehlgeschlagen (libftdi-Fehler %3: %4).</translation>
+    </message>
+    <message>
+        <source>Only %1 of %2 bytes were written to %3.</source>
+        <translation>Nur %1 von %2 Bytes wurden auf %3 geschrieben.</translation>
+    </message>
+    <message>
+        <source>Closing %1 failed (libftdi error %2: %3); it is closed all the same.</source>
+        <translation>Das Schließen von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3); es ist trotzdem geschlossen.</translation>
+    </message>
+    <message>
+        <source>libftdi is not used on Windows</source>
+        <translation>libftdi wird unter Windows nicht verwendet</translation>
     </message>
 </context>
 </TS>

@@ -2,188 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
-    <name>D2xx</name>
-    <message>
-        <source>a status the library does not document</source>
-        <translation>un estado que la biblioteca no documenta</translation>
-    </message>
-    <message>
-        <source>Windows error %1</source>
-        <translation>error de Windows %1</translation>
-    </message>
-    <message>
-        <source>it lacks %1</source>
-        <translation>le falta %1</translation>
-    </message>
-    <message>
-        <source>libftdi is not to be used</source>
-        <translation>no se debe usar libftdi</translation>
-    </message>
-    <message>
-        <source>the USB device %1</source>
-        <translation>el dispositivo USB %1</translation>
-    </message>
-    <message>
-        <source>0403:%1 at USB port %2%3</source>
-        <translation>0403:%1 en el puerto USB %2%3</translation>
-    </message>
-    <message>
-        <source>, held by ftdi_sio</source>
-        <translation>, ocupado por ftdi_sio</translation>
-    </message>
-    <message>
-        <source>FTDI 0403:%1 at USB port %2</source>
-        <translation>FTDI 0403:%1 en el puerto USB %2</translation>
-    </message>
-    <message>
-        <source> (it shows as %1)</source>
-        <translation> (aparece como %1)</translation>
-    </message>
-    <message>
-        <source>The USB device %1</source>
-        <translation>El dispositivo USB %1</translation>
-    </message>
-    <message>
-        <source>The USB device</source>
-        <translation>El dispositivo USB</translation>
-    </message>
-</context>
-<context>
-    <name>FtdiBackend</name>
-    <message>
-        <source>no reason given</source>
-        <translation>no se indica el motivo</translation>
-    </message>
-    <message>
-        <source>input/output error</source>
-        <translation>error de entrada/salida</translation>
-    </message>
-    <message>
-        <source>access denied</source>
-        <translation>acceso denegado</translation>
-    </message>
-    <message>
-        <source>no such device: it may have been unplugged or switched off</source>
-        <translation>no existe el dispositivo: puede que se haya desconectado o apagado</translation>
-    </message>
-    <message>
-        <source>the device is busy</source>
-        <translation>el dispositivo está ocupado</translation>
-    </message>
-    <message>
-        <source>timed out</source>
-        <translation>se agotó el tiempo</translation>
-    </message>
-    <message>
-        <source>the endpoint stalled</source>
-        <translation>el punto final se bloqueó</translation>
-    </message>
-    <message>
-        <source>out of memory</source>
-        <translation>memoria insuficiente</translation>
-    </message>
-    <message>
-        <source>error %1</source>
-        <translation>error %1</translation>
-    </message>
-    <message>
-        <source>The USB device is not open.</source>
-        <translation>El dispositivo USB no está abierto.</translation>
-    </message>
-    <message>
-        <source>the USB device</source>
-        <translation>el dispositivo USB</translation>
-    </message>
-    <message>
-        <source>the USB device %1</source>
-        <translation>el dispositivo USB %1</translation>
-    </message>
-    <message>
-        <source>The USB device</source>
-        <translation>El dispositivo USB</translation>
-    </message>
-    <message>
-        <source>The USB device %1</source>
-        <translation>El dispositivo USB %1</translation>
-    </message>
-    <message>
-        <source>%1 could not be opened (libftdi: %2).</source>
-        <translation>No se pudo abrir %1 (libftdi: %2).</translation>
-    </message>
-    <message>
-        <source>%1 could not be opened (libftdi error %2: %3).</source>
-        <translation>No se pudo abrir %1 (error de libftdi %2: %3).</translation>
-    </message>
-    <message>
-        <source>Reading from %1 failed: %2 (%3).</source>
-        <translation>Falló la lectura de %1: %2 (%3).</translation>
-    </message>
-    <message>
-        <source>%1 is open already.</source>
-        <translation>%1 ya está abierto.</translation>
-    </message>
-    <message>
-        <source>libftdi could not set up USB access (ftdi_new failed).</source>
-        <translation>libftdi no pudo preparar el acceso USB (falló ftdi_new).</translation>
-    </message>
-    <message>
-        <source>The USB devices could not be listed (libftdi error %1: %2).</source>
-        <translation>No se pudieron enumerar los dispositivos USB (error de libftdi %1: %2).</translation>
-    </message>
-    <message>
-        <source>FT_Open was called without a place for the handle or with a negative device number.</source>
-        <translation>Se llamó a FT_Open sin lugar para el manejador o con un número de dispositivo negativo.</translation>
-    </message>
-    <message>
-        <source>Only %1 FTDI USB device(s) were found; there is no device number %2.</source>
-        <translation>Solo se encontraron %1 dispositivo(s) USB FTDI; no hay dispositivo número %2.</translation>
-    </message>
-    <message>
-        <source>FT_OpenEx was called without a place for the handle or without a serial number or location.</source>
-        <translation>Se llamó a FT_OpenEx sin lugar para el manejador o sin número de serie ni ubicación.</translation>
-    </message>
-    <message>
-        <source>Resetting %1 failed (libftdi error %2: %3).</source>
-        <translation>Falló el reinicio de %1 (error de libftdi %2: %3).</translation>
-    </message>
-    <message>
-        <source>Emptying the receive buffer of %1 failed (libftdi error %2: %3).</source>
-        <translation>Falló el vaciado del búfer de recepción de %1 (error de libftdi %2: %3).</translation>
-    </message>
-    <message>
-        <source>Emptying the transmit buffer of %1 failed (libftdi error %2: %3).</source>
-        <translation>Falló el vaciado del búfer de transmisión de %1 (error de libftdi %2: %3).</translation>
-    </message>
-    <message>
-        <source>FT_GetQueueStatus was called without a place for the count.</source>
-        <translation>Se llamó a FT_GetQueueStatus sin lugar para la cuenta.</translation>
-    </message>
-    <message>
-        <source>FT_GetStatus was called without a place for a result.</source>
-        <translation>Se llamó a FT_GetStatus sin lugar para un resultado.</translation>
-    </message>
-    <message>
-        <source>FT_Write was called without data or with too much.</source>
-        <translation>Se llamó a FT_Write sin datos o con demasiados.</translation>
-    </message>
-    <message>
-        <source>Writing %1 bytes to %2 failed (libftdi error %3: %4).</source>
-        <translation>Falló la escritura de %1 bytes en %2 (error de libftdi %3: %4).</translation>
-    </message>
-    <message>
-        <source>Only %1 of %2 bytes were written to %3.</source>
-        <translation>Solo se escribieron %1 de %2 bytes en %3.</translation>
-    </message>
-    <message>
-        <source>Closing %1 failed (libftdi error %2: %3); it is closed all the same.</source>
-        <translation>Falló el cierre de %1 (error de libftdi %2: %3); se cierra de todos modos.</translation>
-    </message>
-    <message>
-        <source>libftdi is not used on Windows</source>
-        <translation>libftdi no se usa en Windows</translation>
-    </message>
-</context>
-<context>
     <name>SettingsWindow</name>
     <message>
         <source>&amp;Baudrate</source>
@@ -1376,6 +1194,166 @@ nuevo intento cuando cambie el puerto</translation>
     <message>
         <source>Website: %1</source>
         <translation>Sitio web: %1</translation>
+    </message>
+    <message>
+        <source>a status the library does not document</source>
+        <translation>un estado que la biblioteca no documenta</translation>
+    </message>
+    <message>
+        <source>Windows error %1</source>
+        <translation>error de Windows %1</translation>
+    </message>
+    <message>
+        <source>it lacks %1</source>
+        <translation>le falta %1</translation>
+    </message>
+    <message>
+        <source>libftdi is not to be used</source>
+        <translation>no se debe usar libftdi</translation>
+    </message>
+    <message>
+        <source>the USB device %1</source>
+        <translation>el dispositivo USB %1</translation>
+    </message>
+    <message>
+        <source>0403:%1 at USB port %2%3</source>
+        <translation>0403:%1 en el puerto USB %2%3</translation>
+    </message>
+    <message>
+        <source>, held by ftdi_sio</source>
+        <translation>, ocupado por ftdi_sio</translation>
+    </message>
+    <message>
+        <source>FTDI 0403:%1 at USB port %2</source>
+        <translation>FTDI 0403:%1 en el puerto USB %2</translation>
+    </message>
+    <message>
+        <source> (it shows as %1)</source>
+        <translation> (aparece como %1)</translation>
+    </message>
+    <message>
+        <source>The USB device %1</source>
+        <translation>El dispositivo USB %1</translation>
+    </message>
+    <message>
+        <source>The USB device</source>
+        <translation>El dispositivo USB</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>no se indica el motivo</translation>
+    </message>
+    <message>
+        <source>input/output error</source>
+        <translation>error de entrada/salida</translation>
+    </message>
+    <message>
+        <source>access denied</source>
+        <translation>acceso denegado</translation>
+    </message>
+    <message>
+        <source>no such device: it may have been unplugged or switched off</source>
+        <translation>no existe el dispositivo: puede que se haya desconectado o apagado</translation>
+    </message>
+    <message>
+        <source>the device is busy</source>
+        <translation>el dispositivo está ocupado</translation>
+    </message>
+    <message>
+        <source>timed out</source>
+        <translation>se agotó el tiempo</translation>
+    </message>
+    <message>
+        <source>the endpoint stalled</source>
+        <translation>el punto final se bloqueó</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>memoria insuficiente</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>error %1</translation>
+    </message>
+    <message>
+        <source>The USB device is not open.</source>
+        <translation>El dispositivo USB no está abierto.</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi: %2).</source>
+        <translation>No se pudo abrir %1 (libftdi: %2).</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi error %2: %3).</source>
+        <translation>No se pudo abrir %1 (error de libftdi %2: %3).</translation>
+    </message>
+    <message>
+        <source>Reading from %1 failed: %2 (%3).</source>
+        <translation>Falló la lectura de %1: %2 (%3).</translation>
+    </message>
+    <message>
+        <source>%1 is open already.</source>
+        <translation>%1 ya está abierto.</translation>
+    </message>
+    <message>
+        <source>libftdi could not set up USB access (ftdi_new failed).</source>
+        <translation>libftdi no pudo preparar el acceso USB (falló ftdi_new).</translation>
+    </message>
+    <message>
+        <source>The USB devices could not be listed (libftdi error %1: %2).</source>
+        <translation>No se pudieron enumerar los dispositivos USB (error de libftdi %1: %2).</translation>
+    </message>
+    <message>
+        <source>FT_Open was called without a place for the handle or with a negative device number.</source>
+        <translation>Se llamó a FT_Open sin lugar para el manejador o con un número de dispositivo negativo.</translation>
+    </message>
+    <message>
+        <source>Only %1 FTDI USB device(s) were found; there is no device number %2.</source>
+        <translation>Solo se encontraron %1 dispositivo(s) USB FTDI; no hay dispositivo número %2.</translation>
+    </message>
+    <message>
+        <source>FT_OpenEx was called without a place for the handle or without a serial number or location.</source>
+        <translation>Se llamó a FT_OpenEx sin lugar para el manejador o sin número de serie ni ubicación.</translation>
+    </message>
+    <message>
+        <source>Resetting %1 failed (libftdi error %2: %3).</source>
+        <translation>Falló el reinicio de %1 (error de libftdi %2: %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the receive buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Falló el vaciado del búfer de recepción de %1 (error de libftdi %2: %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the transmit buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Falló el vaciado del búfer de transmisión de %1 (error de libftdi %2: %3).</translation>
+    </message>
+    <message>
+        <source>FT_GetQueueStatus was called without a place for the count.</source>
+        <translation>Se llamó a FT_GetQueueStatus sin lugar para la cuenta.</translation>
+    </message>
+    <message>
+        <source>FT_GetStatus was called without a place for a result.</source>
+        <translation>Se llamó a FT_GetStatus sin lugar para un resultado.</translation>
+    </message>
+    <message>
+        <source>FT_Write was called without data or with too much.</source>
+        <translation>Se llamó a FT_Write sin datos o con demasiados.</translation>
+    </message>
+    <message>
+        <source>Writing %1 bytes to %2 failed (libftdi error %3: %4).</source>
+        <translation>Falló la escritura de %1 bytes en %2 (error de libftdi %3: %4).</translation>
+    </message>
+    <message>
+        <source>Only %1 of %2 bytes were written to %3.</source>
+        <translation>Solo se escribieron %1 de %2 bytes en %3.</translation>
+    </message>
+    <message>
+        <source>Closing %1 failed (libftdi error %2: %3); it is closed all the same.</source>
+        <translation>Falló el cierre de %1 (error de libftdi %2: %3); se cierra de todos modos.</translation>
+    </message>
+    <message>
+        <source>libftdi is not used on Windows</source>
+        <translation>libftdi no se usa en Windows</translation>
     </message>
 </context>
 </TS>

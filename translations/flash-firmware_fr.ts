@@ -2,188 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
-    <name>D2xx</name>
-    <message>
-        <source>a status the library does not document</source>
-        <translation>un état que la bibliothèque ne documente pas</translation>
-    </message>
-    <message>
-        <source>Windows error %1</source>
-        <translation>erreur Windows %1</translation>
-    </message>
-    <message>
-        <source>it lacks %1</source>
-        <translation>%1 lui manque</translation>
-    </message>
-    <message>
-        <source>libftdi is not to be used</source>
-        <translation>libftdi ne doit pas être utilisé</translation>
-    </message>
-    <message>
-        <source>the USB device %1</source>
-        <translation>le périphérique USB %1</translation>
-    </message>
-    <message>
-        <source>0403:%1 at USB port %2%3</source>
-        <translation>0403:%1 sur le port USB %2%3</translation>
-    </message>
-    <message>
-        <source>, held by ftdi_sio</source>
-        <translation>, tenue par ftdi_sio</translation>
-    </message>
-    <message>
-        <source>FTDI 0403:%1 at USB port %2</source>
-        <translation>FTDI 0403:%1 sur le port USB %2</translation>
-    </message>
-    <message>
-        <source> (it shows as %1)</source>
-        <translation> (elle apparaît comme %1)</translation>
-    </message>
-    <message>
-        <source>The USB device %1</source>
-        <translation>Le périphérique USB %1</translation>
-    </message>
-    <message>
-        <source>The USB device</source>
-        <translation>Le périphérique USB</translation>
-    </message>
-</context>
-<context>
-    <name>FtdiBackend</name>
-    <message>
-        <source>no reason given</source>
-        <translation>aucune raison donnée</translation>
-    </message>
-    <message>
-        <source>input/output error</source>
-        <translation>erreur d&apos;entrée/sortie</translation>
-    </message>
-    <message>
-        <source>access denied</source>
-        <translation>accès refusé</translation>
-    </message>
-    <message>
-        <source>no such device: it may have been unplugged or switched off</source>
-        <translation>périphérique introuvable : il a peut-être été débranché ou éteint</translation>
-    </message>
-    <message>
-        <source>the device is busy</source>
-        <translation>le périphérique est occupé</translation>
-    </message>
-    <message>
-        <source>timed out</source>
-        <translation>délai dépassé</translation>
-    </message>
-    <message>
-        <source>the endpoint stalled</source>
-        <translation>le point de terminaison est bloqué</translation>
-    </message>
-    <message>
-        <source>out of memory</source>
-        <translation>mémoire insuffisante</translation>
-    </message>
-    <message>
-        <source>error %1</source>
-        <translation>erreur %1</translation>
-    </message>
-    <message>
-        <source>The USB device is not open.</source>
-        <translation>Le périphérique USB n&apos;est pas ouvert.</translation>
-    </message>
-    <message>
-        <source>the USB device</source>
-        <translation>le périphérique USB</translation>
-    </message>
-    <message>
-        <source>the USB device %1</source>
-        <translation>le périphérique USB %1</translation>
-    </message>
-    <message>
-        <source>The USB device</source>
-        <translation>Le périphérique USB</translation>
-    </message>
-    <message>
-        <source>The USB device %1</source>
-        <translation>Le périphérique USB %1</translation>
-    </message>
-    <message>
-        <source>%1 could not be opened (libftdi: %2).</source>
-        <translation>%1 n&apos;a pas pu être ouvert (libftdi : %2).</translation>
-    </message>
-    <message>
-        <source>%1 could not be opened (libftdi error %2: %3).</source>
-        <translation>%1 n&apos;a pas pu être ouvert (erreur libftdi %2 : %3).</translation>
-    </message>
-    <message>
-        <source>Reading from %1 failed: %2 (%3).</source>
-        <translation>La lecture depuis %1 a échoué : %2 (%3).</translation>
-    </message>
-    <message>
-        <source>%1 is open already.</source>
-        <translation>%1 est déjà ouvert.</translation>
-    </message>
-    <message>
-        <source>libftdi could not set up USB access (ftdi_new failed).</source>
-        <translation>libftdi n&apos;a pas pu préparer l&apos;accès USB (échec de ftdi_new).</translation>
-    </message>
-    <message>
-        <source>The USB devices could not be listed (libftdi error %1: %2).</source>
-        <translation>Les périphériques USB n&apos;ont pas pu être listés (erreur libftdi %1 : %2).</translation>
-    </message>
-    <message>
-        <source>FT_Open was called without a place for the handle or with a negative device number.</source>
-        <translation>FT_Open a été appelé sans emplacement pour le descripteur ou avec un numéro de périphérique négatif.</translation>
-    </message>
-    <message>
-        <source>Only %1 FTDI USB device(s) were found; there is no device number %2.</source>
-        <translation>Seulement %1 périphérique(s) USB FTDI trouvé(s) ; il n&apos;y a pas de périphérique numéro %2.</translation>
-    </message>
-    <message>
-        <source>FT_OpenEx was called without a place for the handle or without a serial number or location.</source>
-        <translation>FT_OpenEx a été appelé sans emplacement pour le descripteur ou sans numéro de série ni emplacement.</translation>
-    </message>
-    <message>
-        <source>Resetting %1 failed (libftdi error %2: %3).</source>
-        <translation>La réinitialisation de %1 a échoué (erreur libftdi %2 : %3).</translation>
-    </message>
-    <message>
-        <source>Emptying the receive buffer of %1 failed (libftdi error %2: %3).</source>
-        <translation>Le vidage du tampon de réception de %1 a échoué (erreur libftdi %2 : %3).</translation>
-    </message>
-    <message>
-        <source>Emptying the transmit buffer of %1 failed (libftdi error %2: %3).</source>
-        <translation>Le vidage du tampon d&apos;émission de %1 a échoué (erreur libftdi %2 : %3).</translation>
-    </message>
-    <message>
-        <source>FT_GetQueueStatus was called without a place for the count.</source>
-        <translation>FT_GetQueueStatus a été appelé sans emplacement pour le compte.</translation>
-    </message>
-    <message>
-        <source>FT_GetStatus was called without a place for a result.</source>
-        <translation>FT_GetStatus a été appelé sans emplacement pour un résultat.</translation>
-    </message>
-    <message>
-        <source>FT_Write was called without data or with too much.</source>
-        <translation>FT_Write a été appelé sans données ou avec trop de données.</translation>
-    </message>
-    <message>
-        <source>Writing %1 bytes to %2 failed (libftdi error %3: %4).</source>
-        <translation>L&apos;écriture de %1 octets vers %2 a échoué (erreur libftdi %3 : %4).</translation>
-    </message>
-    <message>
-        <source>Only %1 of %2 bytes were written to %3.</source>
-        <translation>Seuls %1 octets sur %2 ont été écrits vers %3.</translation>
-    </message>
-    <message>
-        <source>Closing %1 failed (libftdi error %2: %3); it is closed all the same.</source>
-        <translation>La fermeture de %1 a échoué (erreur libftdi %2 : %3) ; il est fermé malgré tout.</translation>
-    </message>
-    <message>
-        <source>libftdi is not used on Windows</source>
-        <translation>libftdi n&apos;est pas utilisé sous Windows</translation>
-    </message>
-</context>
-<context>
     <name>SettingsWindow</name>
     <message>
         <source>&amp;Baudrate</source>
@@ -1375,6 +1193,166 @@ nouvel essai quand le port changera</translation>
     <message>
         <source>Website: %1</source>
         <translation>Site web&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>a status the library does not document</source>
+        <translation>un état que la bibliothèque ne documente pas</translation>
+    </message>
+    <message>
+        <source>Windows error %1</source>
+        <translation>erreur Windows %1</translation>
+    </message>
+    <message>
+        <source>it lacks %1</source>
+        <translation>%1 lui manque</translation>
+    </message>
+    <message>
+        <source>libftdi is not to be used</source>
+        <translation>libftdi ne doit pas être utilisé</translation>
+    </message>
+    <message>
+        <source>the USB device %1</source>
+        <translation>le périphérique USB %1</translation>
+    </message>
+    <message>
+        <source>0403:%1 at USB port %2%3</source>
+        <translation>0403:%1 sur le port USB %2%3</translation>
+    </message>
+    <message>
+        <source>, held by ftdi_sio</source>
+        <translation>, tenue par ftdi_sio</translation>
+    </message>
+    <message>
+        <source>FTDI 0403:%1 at USB port %2</source>
+        <translation>FTDI 0403:%1 sur le port USB %2</translation>
+    </message>
+    <message>
+        <source> (it shows as %1)</source>
+        <translation> (elle apparaît comme %1)</translation>
+    </message>
+    <message>
+        <source>The USB device %1</source>
+        <translation>Le périphérique USB %1</translation>
+    </message>
+    <message>
+        <source>The USB device</source>
+        <translation>Le périphérique USB</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>aucune raison donnée</translation>
+    </message>
+    <message>
+        <source>input/output error</source>
+        <translation>erreur d&apos;entrée/sortie</translation>
+    </message>
+    <message>
+        <source>access denied</source>
+        <translation>accès refusé</translation>
+    </message>
+    <message>
+        <source>no such device: it may have been unplugged or switched off</source>
+        <translation>périphérique introuvable : il a peut-être été débranché ou éteint</translation>
+    </message>
+    <message>
+        <source>the device is busy</source>
+        <translation>le périphérique est occupé</translation>
+    </message>
+    <message>
+        <source>timed out</source>
+        <translation>délai dépassé</translation>
+    </message>
+    <message>
+        <source>the endpoint stalled</source>
+        <translation>le point de terminaison est bloqué</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>erreur %1</translation>
+    </message>
+    <message>
+        <source>The USB device is not open.</source>
+        <translation>Le périphérique USB n&apos;est pas ouvert.</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi: %2).</source>
+        <translation>%1 n&apos;a pas pu être ouvert (libftdi : %2).</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (libftdi error %2: %3).</source>
+        <translation>%1 n&apos;a pas pu être ouvert (erreur libftdi %2 : %3).</translation>
+    </message>
+    <message>
+        <source>Reading from %1 failed: %2 (%3).</source>
+        <translation>La lecture depuis %1 a échoué : %2 (%3).</translation>
+    </message>
+    <message>
+        <source>%1 is open already.</source>
+        <translation>%1 est déjà ouvert.</translation>
+    </message>
+    <message>
+        <source>libftdi could not set up USB access (ftdi_new failed).</source>
+        <translation>libftdi n&apos;a pas pu préparer l&apos;accès USB (échec de ftdi_new).</translation>
+    </message>
+    <message>
+        <source>The USB devices could not be listed (libftdi error %1: %2).</source>
+        <translation>Les périphériques USB n&apos;ont pas pu être listés (erreur libftdi %1 : %2).</translation>
+    </message>
+    <message>
+        <source>FT_Open was called without a place for the handle or with a negative device number.</source>
+        <translation>FT_Open a été appelé sans emplacement pour le descripteur ou avec un numéro de périphérique négatif.</translation>
+    </message>
+    <message>
+        <source>Only %1 FTDI USB device(s) were found; there is no device number %2.</source>
+        <translation>Seulement %1 périphérique(s) USB FTDI trouvé(s) ; il n&apos;y a pas de périphérique numéro %2.</translation>
+    </message>
+    <message>
+        <source>FT_OpenEx was called without a place for the handle or without a serial number or location.</source>
+        <translation>FT_OpenEx a été appelé sans emplacement pour le descripteur ou sans numéro de série ni emplacement.</translation>
+    </message>
+    <message>
+        <source>Resetting %1 failed (libftdi error %2: %3).</source>
+        <translation>La réinitialisation de %1 a échoué (erreur libftdi %2 : %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the receive buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Le vidage du tampon de réception de %1 a échoué (erreur libftdi %2 : %3).</translation>
+    </message>
+    <message>
+        <source>Emptying the transmit buffer of %1 failed (libftdi error %2: %3).</source>
+        <translation>Le vidage du tampon d&apos;émission de %1 a échoué (erreur libftdi %2 : %3).</translation>
+    </message>
+    <message>
+        <source>FT_GetQueueStatus was called without a place for the count.</source>
+        <translation>FT_GetQueueStatus a été appelé sans emplacement pour le compte.</translation>
+    </message>
+    <message>
+        <source>FT_GetStatus was called without a place for a result.</source>
+        <translation>FT_GetStatus a été appelé sans emplacement pour un résultat.</translation>
+    </message>
+    <message>
+        <source>FT_Write was called without data or with too much.</source>
+        <translation>FT_Write a été appelé sans données ou avec trop de données.</translation>
+    </message>
+    <message>
+        <source>Writing %1 bytes to %2 failed (libftdi error %3: %4).</source>
+        <translation>L&apos;écriture de %1 octets vers %2 a échoué (erreur libftdi %3 : %4).</translation>
+    </message>
+    <message>
+        <source>Only %1 of %2 bytes were written to %3.</source>
+        <translation>Seuls %1 octets sur %2 ont été écrits vers %3.</translation>
+    </message>
+    <message>
+        <source>Closing %1 failed (libftdi error %2: %3); it is closed all the same.</source>
+        <translation>La fermeture de %1 a échoué (erreur libftdi %2 : %3) ; il est fermé malgré tout.</translation>
+    </message>
+    <message>
+        <source>libftdi is not used on Windows</source>
+        <translation>libftdi n&apos;est pas utilisé sous Windows</translation>
     </message>
 </context>
 </TS>

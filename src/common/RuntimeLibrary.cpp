@@ -2,8 +2,6 @@
 
 #include "common/Texts.h"
 
-#include <QCoreApplication>
-
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -17,7 +15,7 @@ RuntimeLibrary::RuntimeLibrary(const QString &fileName)
     HMODULE module = ::LoadLibraryExW(reinterpret_cast<const wchar_t *>(fileName.utf16()), nullptr,
                                       LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (!module)
-        m_loadError = QCoreApplication::translate("D2xx", "Windows error %1").arg(::GetLastError());
+        m_loadError = Texts::windowsError(::GetLastError());
     m_handle = reinterpret_cast<void *>(module);
 #else
     m_handle = ::dlopen(fileName.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);

@@ -658,4 +658,109 @@ inline constexpr Text TheUsbDevice{QT_TRANSLATE_NOOP("Texts", "the USB device")}
 inline QString theUsbChip(const QString &serialNumber) { return Tr::tr("the USB chip %1").arg(serialNumber); }
 inline QString theUsbChipAt(const QString &usbPath) { return Tr::tr("the USB chip at %1").arg(usbPath); }
 
+// The USB driver layer: FTDI's library and libftdi standing in for it.
+// `device` in these sentences is what usbDeviceNamed() or
+// usbDeviceNamedAtStart() gives; `number` and `reason` are libftdi's error
+// number and its own words.
+inline constexpr Text UndocumentedStatus{QT_TRANSLATE_NOOP("Texts", "a status the library does not document")};
+// Why a library could not be loaded on Windows; `code` is GetLastError()'s.
+inline QString windowsError(unsigned long code) { return Tr::tr("Windows error %1").arg(code); }
+// `functions` as "FT_Open, FT_Write".
+inline QString usbLibraryLacks(const QString &functions) { return Tr::tr("it lacks %1").arg(functions); }
+inline constexpr Text LibftdiNotToBeUsed{QT_TRANSLATE_NOOP("Texts", "libftdi is not to be used")};
+inline constexpr Text LibftdiNotOnWindows{QT_TRANSLATE_NOOP("Texts", "libftdi is not used on Windows")};
+// A device by its node ("/dev/bus/usb/001/002"), or without it where that is
+// not known; the second begins a sentence.
+inline QString usbDeviceNamed(const QString &node)
+{
+    return node.isEmpty() ? TheUsbDevice.toString() : Tr::tr("the USB device %1").arg(node);
+}
+inline QString usbDeviceNamedAtStart(const QString &node)
+{
+    return node.isEmpty() ? Tr::tr("The USB device") : Tr::tr("The USB device %1").arg(node);
+}
+// A chip the kernel's serial driver may hold, in a list of several;
+// `product` as "6001", `port` as "1-1".
+inline QString usbChipInList(const QString &product, const QString &port, bool heldBySerialDriver)
+{
+    return Tr::tr("0403:%1 at USB port %2%3")
+        .arg(product, port, heldBySerialDriver ? Tr::tr(", held by ftdi_sio") : QString());
+}
+inline QString usbChipAtPort(const QString &product, const QString &port)
+{
+    return Tr::tr("FTDI 0403:%1 at USB port %2").arg(product, port);
+}
+// `ports` as "/dev/ttyUSB0, /dev/ttyUSB1".
+inline QString usbChipShowsAs(const QString &ports) { return Tr::tr(" (it shows as %1)").arg(ports); }
+// Why libusb failed, from its error code.
+inline constexpr Text LibusbIoError{QT_TRANSLATE_NOOP("Texts", "input/output error")};
+inline constexpr Text LibusbAccessDenied{QT_TRANSLATE_NOOP("Texts", "access denied")};
+inline constexpr Text LibusbNoDevice{QT_TRANSLATE_NOOP("Texts", "no such device: it may have been unplugged or switched off")};
+inline constexpr Text LibusbBusy{QT_TRANSLATE_NOOP("Texts", "the device is busy")};
+inline constexpr Text LibusbTimedOut{QT_TRANSLATE_NOOP("Texts", "timed out")};
+inline constexpr Text LibusbStalled{QT_TRANSLATE_NOOP("Texts", "the endpoint stalled")};
+inline constexpr Text LibusbNoMemory{QT_TRANSLATE_NOOP("Texts", "out of memory")};
+inline QString libusbError(int code) { return Tr::tr("error %1").arg(code); }
+inline constexpr Text LibftdiNoReason{QT_TRANSLATE_NOOP("Texts", "no reason given")};
+inline constexpr Text UsbDeviceNotOpen{QT_TRANSLATE_NOOP("Texts", "The USB device is not open.")};
+inline QString usbDeviceOpenAlready(const QString &device) { return Tr::tr("%1 is open already.").arg(device); }
+inline QString libftdiOpenFailed(const QString &device, const QString &reason)
+{
+    return Tr::tr("%1 could not be opened (libftdi: %2).").arg(device, reason);
+}
+inline QString libftdiOpenFailed(const QString &device, int number, const QString &reason)
+{
+    return Tr::tr("%1 could not be opened (libftdi error %2: %3).").arg(device, QString::number(number), reason);
+}
+inline constexpr Text LibftdiNoContext{QT_TRANSLATE_NOOP("Texts", "libftdi could not set up USB access (ftdi_new failed).")};
+inline QString libftdiListingFailed(int number, const QString &reason)
+{
+    return Tr::tr("The USB devices could not be listed (libftdi error %1: %2).").arg(QString::number(number), reason);
+}
+inline QString usbNoDeviceNumber(qsizetype found, int number)
+{
+    return Tr::tr("Only %1 FTDI USB device(s) were found; there is no device number %2.").arg(found).arg(number);
+}
+// `usbReason` is libusb's, as libusbError() and the constants above give.
+inline QString libftdiReadFailed(const QString &device, const QString &reason, const QString &usbReason)
+{
+    return Tr::tr("Reading from %1 failed: %2 (%3).").arg(device, reason, usbReason);
+}
+inline QString libftdiResetFailed(const QString &device, int number, const QString &reason)
+{
+    return Tr::tr("Resetting %1 failed (libftdi error %2: %3).").arg(device, QString::number(number), reason);
+}
+inline QString libftdiReceivePurgeFailed(const QString &device, int number, const QString &reason)
+{
+    return Tr::tr("Emptying the receive buffer of %1 failed (libftdi error %2: %3).")
+        .arg(device, QString::number(number), reason);
+}
+inline QString libftdiTransmitPurgeFailed(const QString &device, int number, const QString &reason)
+{
+    return Tr::tr("Emptying the transmit buffer of %1 failed (libftdi error %2: %3).")
+        .arg(device, QString::number(number), reason);
+}
+inline QString libftdiWriteFailed(int bytes, const QString &device, int number, const QString &reason)
+{
+    return Tr::tr("Writing %1 bytes to %2 failed (libftdi error %3: %4).")
+        .arg(QString::number(bytes), device, QString::number(number), reason);
+}
+inline QString libftdiShortWrite(int written, int bytes, const QString &device)
+{
+    return Tr::tr("Only %1 of %2 bytes were written to %3.").arg(QString::number(written), QString::number(bytes), device);
+}
+inline QString libftdiCloseFailed(const QString &device, int number, const QString &reason)
+{
+    return Tr::tr("Closing %1 failed (libftdi error %2: %3); it is closed all the same.")
+        .arg(device, QString::number(number), reason);
+}
+// Calls of the FT_* functions that the backend cannot serve.
+inline constexpr Text FtOpenMisused{QT_TRANSLATE_NOOP("Texts", "FT_Open was called without a place for the handle "
+                                                               "or with a negative device number.")};
+inline constexpr Text FtOpenExMisused{QT_TRANSLATE_NOOP("Texts", "FT_OpenEx was called without a place for the handle or "
+                                                                 "without a serial number or location.")};
+inline constexpr Text FtGetQueueStatusMisused{QT_TRANSLATE_NOOP("Texts", "FT_GetQueueStatus was called without a place for the count.")};
+inline constexpr Text FtGetStatusMisused{QT_TRANSLATE_NOOP("Texts", "FT_GetStatus was called without a place for a result.")};
+inline constexpr Text FtWriteMisused{QT_TRANSLATE_NOOP("Texts", "FT_Write was called without data or with too much.")};
+
 }  // namespace Texts

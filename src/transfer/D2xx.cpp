@@ -2,10 +2,10 @@
 
 #include "FtdiBackend.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include "common/RuntimeLibrary.h"
+#include "common/Texts.h"
 
 #include <iterator>
 
@@ -34,7 +34,7 @@ QString statusName(FT_STATUS status)
     };
     if (status < std::size(names))
         return QLatin1String(names[status]);
-    return QCoreApplication::translate("D2xx", "a status the library does not document");
+    return Texts::UndocumentedStatus;
 }
 
 Library::Library(QString fileName, Fallback fallback)
@@ -72,7 +72,7 @@ const Functions *Library::functions()
                 m_functions = f;
                 m_complete = true;
             } else {
-                m_error = QCoreApplication::translate("D2xx", "it lacks %1").arg(library.missing().join(QStringLiteral(", ")));
+                m_error = Texts::usbLibraryLacks(library.missing().join(QStringLiteral(", ")));
             }
         } else {
             m_error = library.loadError();
@@ -95,7 +95,7 @@ const Functions *Library::functions()
 const Functions *Library::libftdiStandIn(Fallback fallback, QString *why)
 {
     if (fallback != Fallback::Libftdi) {
-        *why = QCoreApplication::translate("D2xx", "libftdi is not to be used");
+        *why = Texts::LibftdiNotToBeUsed;
         return nullptr;
     }
     return libftdiFunctions(why);

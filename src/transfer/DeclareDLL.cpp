@@ -373,8 +373,7 @@ bool DeclareDLL::Device::openDespite(FT_STATUS status, const QString &serialNumb
     // No permission comes first: libftdi could not take over such a device either.
     for (const FtdiDevice &device : devices) {
         if (accessDenied(device.node)) {
-            noteFailure(Texts::usbNoPermission(QCoreApplication::translate("D2xx", "the USB device %1").arg(device.node), detail,
-                                               owningGroup(device.node)));
+            noteFailure(Texts::usbNoPermission(Texts::usbDeviceNamed(device.node), detail, owningGroup(device.node)));
             return false;
         }
     }
@@ -385,9 +384,7 @@ bool DeclareDLL::Device::openDespite(FT_STATUS status, const QString &serialNumb
         // FTDI serial adapter in use: none is taken over.
         QStringList list;
         for (const FtdiDevice &device : devices) {
-            list << QCoreApplication::translate("D2xx", "0403:%1 at USB port %2%3")
-                        .arg(device.product, device.port,
-                             device.heldBySerialDriver ? QCoreApplication::translate("D2xx", ", held by ftdi_sio") : QString());
+            list << Texts::usbChipInList(device.product, device.port, device.heldBySerialDriver);
         }
         noteFailure(Texts::usbHeldAmongSeveral(devices.size(), list.join(QStringLiteral("; "))));
         return false;
@@ -395,10 +392,10 @@ bool DeclareDLL::Device::openDespite(FT_STATUS status, const QString &serialNumb
     for (const FtdiDevice &device : devices) {
         if (!device.heldBySerialDriver)
             continue;
-        const QString chip = QCoreApplication::translate("D2xx", "FTDI 0403:%1 at USB port %2").arg(device.product, device.port);
+        const QString chip = Texts::usbChipAtPort(device.product, device.port);
         const QString ports = device.serialPorts.isEmpty()
             ? QString()
-            : QCoreApplication::translate("D2xx", " (it shows as %1)").arg(device.serialPorts.join(QStringLiteral(", ")));
+            : Texts::usbChipShowsAs(device.serialPorts.join(QStringLiteral(", ")));
         const QString held = Texts::usbHeldBySerialDriver(chip, ports);
         QString why;
         const Functions *libftdi = Library::libftdiStandIn(driver->fallback, &why);
@@ -425,9 +422,7 @@ bool DeclareDLL::Device::openDespite(FT_STATUS status, const QString &serialNumb
     } else if (status == FT_DEVICE_NOT_FOUND) {
         noteFailure(Texts::usbNoDevice(detail));
     } else if (status == FT_DEVICE_NOT_OPENED) {
-        const QString device = devices.size() == 1 && !devices.constFirst().node.isEmpty()
-            ? QCoreApplication::translate("D2xx", "The USB device %1").arg(devices.constFirst().node)
-            : QCoreApplication::translate("D2xx", "The USB device");
+        const QString device = Texts::usbDeviceNamedAtStart(devices.size() == 1 ? devices.constFirst().node : QString());
         noteFailure(Texts::usbInUse(device, detail));
     } else {
         noteFailure(Texts::usbNotOpened(detail));

@@ -31,12 +31,6 @@ QString libftdiLibraryName()
 }
 
 namespace {
-// What libftdi and libusb report, in the operator's language.
-struct Tr
-{
-    Q_DECLARE_TR_FUNCTIONS(FtdiBackend)
-};
-
 // The functions of libftdi (and of libusb, which it loads) that the backend
 // calls, typed by their own headers.
 struct FtdiApi
@@ -173,26 +167,26 @@ private:
 QString libftdiText(ftdi_context *context)
 {
     const char *text = context ? g_api.errorString(context) : nullptr;
-    return text ? QString::fromLocal8Bit(text) : Tr::tr("no reason given");
+    return text ? QString::fromLocal8Bit(text) : Texts::LibftdiNoReason.toString();
 }
 
 QString libusbText(int code)
 {
     switch (code) {
-    case -1: return Tr::tr("input/output error");
-    case -3: return Tr::tr("access denied");
-    case -4: return Tr::tr("no such device: it may have been unplugged or switched off");
-    case -6: return Tr::tr("the device is busy");
-    case -7: return Tr::tr("timed out");
-    case -9: return Tr::tr("the endpoint stalled");
-    case -11: return Tr::tr("out of memory");
-    default: return Tr::tr("error %1").arg(code);
+    case -1: return Texts::LibusbIoError;
+    case -3: return Texts::LibusbAccessDenied;
+    case -4: return Texts::LibusbNoDevice;
+    case -6: return Texts::LibusbBusy;
+    case -7: return Texts::LibusbTimedOut;
+    case -9: return Texts::LibusbStalled;
+    case -11: return Texts::LibusbNoMemory;
+    default: return Texts::libusbError(code);
     }
 }
 
 FT_STATUS notOpen()
 {
-    return fail(FT_INVALID_HANDLE, Tr::tr("The USB device is not open."));
+    return fail(FT_INVALID_HANDLE, Texts::UsbDeviceNotOpen);
 }
 
 void forgetReceived(Device &device)
@@ -236,33 +230,21 @@ bool isOpenAlready(const QString &node)
                                           [&](const auto &device) { return device->node == node; });
 }
 
-QString theDevice(const QString &node)
-{
-    return node.isEmpty() ? Tr::tr("the USB device")
-                          : Tr::tr("the USB device %1").arg(node);
-}
-
-// The same, to begin a sentence.
-QString TheDevice(const QString &node)
-{
-    return node.isEmpty() ? Tr::tr("The USB device")
-                          : Tr::tr("The USB device %1").arg(node);
-}
-
-// An I/O failure of the open device. `sentence` says what failed; its three
-// last placeholders take the device, libftdi's error number and its reason,
-// as in "Resetting %1 failed (libftdi error %2: %3)."
-FT_STATUS deviceFailure(Device &device, const QString &sentence, int result)
+// An I/O failure of the open device. `sentence` says what failed, given the
+// device, libftdi's error number and its reason, as
+// Texts::libftdiResetFailed() does.
+template<typename Sentence>
+FT_STATUS deviceFailure(Device &device, Sentence sentence, int result)
 {
     return fail(&device, FT_IO_ERROR,
-                sentence.arg(theDevice(device.node)).arg(result).arg(libftdiText(device.context)));
+                sentence(Texts::usbDeviceNamed(device.node), result, libftdiText(device.context)));
 }
 
 // The text for a device that libusb could not open, or could not take over
 // from the kernel's driver, for lack of permission.
 QString permissionText(const QString &node, const QString &libftdiReason)
 {
-    return Texts::usbNoPermission(theDevice(node), QStringLiteral("libftdi: %1").arg(libftdiReason), owningGroup(node));
+    return Texts::usbNoPermission(Texts::usbDeviceNamed(node), QStringLiteral("libftdi: %1").arg(libftdiReason), owningGroup(node));
 }
 
 QString openFailureText(int result, const QString &node, const QString &reason)
@@ -271,14 +253,14 @@ QString openFailureText(int result, const QString &node, const QString &reason)
     case -4:  // libusb_open() failed
         if (accessDenied(node))
             return permissionText(node, reason);
-        return Tr::tr("%1 could not be opened (libftdi: %2).").arg(TheDevice(node), reason);
+        return Texts::libftdiOpenFailed(Texts::usbDeviceNamedAtStart(node), reason);
     case -8:  // inappropriate permissions (the kernel's driver could not be detached)
         return permissionText(node, reason);
     case -3:  // set configuration failed
     case -5:  // claim failed
-        return Texts::usbInUse(TheDevice(node), QStringLiteral("libftdi: %1").arg(reason));
+        return Texts::usbInUse(Texts::usbDeviceNamedAtStart(node), QStringLiteral("libftdi: %1").arg(reason));
     default:
-        return Tr::tr("%1 could not be opened (libftdi error %2: %3).").arg(TheDevice(node)).arg(result).arg(reason);
+        return Texts::libftdiOpenFailed(Texts::usbDeviceNamedAtStart(node), result, reason);
     }
 }
 
@@ -314,8 +296,8 @@ FT_STATUS refreshReceived(Device &d)
         if (n == LibusbErrorTimeout)
             return FT_OK;  // the chip sent nothing, not even its status bytes
         if (n < 0) {
-            return fail(&d, FT_IO_ERROR, Tr::tr("Reading from %1 failed: %2 (%3).")
-                                             .arg(theDevice(d.node), libftdiText(d.context), libusbText(n)));
+            return fail(&d, FT_IO_ERROR,
+                        Texts::libftdiReadFailed(Texts::usbDeviceNamed(d.node), libftdiText(d.context), libusbText(n)));
         }
         d.received.insert(d.received.end(), buffer, buffer + n);
         if (n < asked)
@@ -372,7 +354,7 @@ FT_STATUS openFound(ftdi_context *context, libusb_device *device, FT_HANDLE *han
     const QString node = deviceNode(device);
     if (isOpenAlready(node)) {
         g_api.freeContext(context);
-        return fail(FT_DEVICE_NOT_OPENED, Tr::tr("%1 is open already.").arg(TheDevice(node)));
+        return fail(FT_DEVICE_NOT_OPENED, Texts::usbDeviceOpenAlready(Texts::usbDeviceNamedAtStart(node)));
     }
     const int opened = g_api.openDevice(context, device);
     if (opened != 0) {
@@ -388,8 +370,7 @@ ftdi_context *newContext(FT_STATUS &status)
 {
     ftdi_context *context = g_api.newContext();
     status = context ? FT_OK
-                     : fail(FT_INSUFFICIENT_RESOURCES,
-                            Tr::tr("libftdi could not set up USB access (ftdi_new failed)."));
+                     : fail(FT_INSUFFICIENT_RESOURCES, Texts::LibftdiNoContext);
     return context;
 }
 
@@ -397,8 +378,7 @@ FT_STATUS listingFailed(ftdi_context *context, int error)
 {
     const QString reason = libftdiText(context);
     g_api.freeContext(context);
-    return fail(FT_DEVICE_NOT_FOUND,
-                Tr::tr("The USB devices could not be listed (libftdi error %1: %2).").arg(error).arg(reason));
+    return fail(FT_DEVICE_NOT_FOUND, Texts::libftdiListingFailed(error, reason));
 }
 
 // --- The eight functions ----------------------------------------------------
@@ -407,8 +387,7 @@ FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
 {
     std::lock_guard<std::mutex> lock(registry().turn);
     if (!handle || deviceNumber < 0)
-        return fail(FT_INVALID_PARAMETER, Tr::tr("FT_Open was called without a place for the handle "
-                                                 "or with a negative device number."));
+        return fail(FT_INVALID_PARAMETER, Texts::FtOpenMisused);
     FT_STATUS status = FT_OK;
     ftdi_context *context = newContext(status);
     if (!context)
@@ -420,10 +399,7 @@ FT_STATUS D2XX_CALL ftOpen(int deviceNumber, FT_HANDLE *handle)
         g_api.freeContext(context);
         if (found.devices.empty())
             return fail(FT_DEVICE_NOT_FOUND, Texts::usbNoDevice(usualProducts()));
-        return fail(FT_DEVICE_NOT_FOUND, Tr::tr("Only %1 FTDI USB device(s) were found; there is no device "
-                                                "number %2.")
-                                             .arg(found.devices.size())
-                                             .arg(deviceNumber));
+        return fail(FT_DEVICE_NOT_FOUND, Texts::usbNoDeviceNumber(qsizetype(found.devices.size()), deviceNumber));
     }
     return openFound(context, found.devices[std::size_t(deviceNumber)], handle);
 }
@@ -435,8 +411,7 @@ FT_STATUS D2XX_CALL ftOpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
     std::lock_guard<std::mutex> lock(registry().turn);
     if (!handle || (flags == FT_OPEN_BY_SERIAL_NUMBER && !arg)
         || (flags != FT_OPEN_BY_SERIAL_NUMBER && flags != FT_OPEN_BY_LOCATION))
-        return fail(FT_INVALID_PARAMETER, Tr::tr("FT_OpenEx was called without a place for the handle or "
-                                                 "without a serial number or location."));
+        return fail(FT_INVALID_PARAMETER, Texts::FtOpenExMisused);
     FT_STATUS status = FT_OK;
     ftdi_context *context = newContext(status);
     if (!context)
@@ -484,7 +459,7 @@ FT_STATUS D2XX_CALL ftOpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
     }
     g_api.freeContext(context);
     if (!openAlready.isEmpty())
-        return fail(FT_DEVICE_NOT_OPENED, Tr::tr("%1 is open already.").arg(TheDevice(openAlready)));
+        return fail(FT_DEVICE_NOT_OPENED, Texts::usbDeviceOpenAlready(Texts::usbDeviceNamedAtStart(openAlready)));
     return fail(FT_DEVICE_NOT_FOUND, Texts::usbChipNotFound(QString::fromUtf8(wanted), usualProducts()));
 }
 
@@ -496,7 +471,7 @@ FT_STATUS D2XX_CALL ftResetDevice(FT_HANDLE handle)
     forgetReceived(*device);
     const int result = g_api.reset(device->context);
     if (result != 0)
-        return deviceFailure(*device, Tr::tr("Resetting %1 failed (libftdi error %2: %3)."), result);
+        return deviceFailure(*device, Texts::libftdiResetFailed, result);
     return FT_OK;
 }
 
@@ -509,12 +484,12 @@ FT_STATUS D2XX_CALL ftPurge(FT_HANDLE handle, ULONG mask)
         forgetReceived(*device);
         const int result = g_api.flushReceive(device->context);
         if (result != 0)
-            return deviceFailure(*device, Tr::tr("Emptying the receive buffer of %1 failed (libftdi error %2: %3)."), result);
+            return deviceFailure(*device, Texts::libftdiReceivePurgeFailed, result);
     }
     if (mask & FT_PURGE_TX) {
         const int result = g_api.flushTransmit(device->context);
         if (result != 0)
-            return deviceFailure(*device, Tr::tr("Emptying the transmit buffer of %1 failed (libftdi error %2: %3)."), result);
+            return deviceFailure(*device, Texts::libftdiTransmitPurgeFailed, result);
     }
     return FT_OK;
 }
@@ -536,8 +511,7 @@ FT_STATUS D2XX_CALL ftGetQueueStatus(FT_HANDLE handle, DWORD *rxBytes)
     if (!device)
         return notOpen();
     if (!rxBytes)
-        return fail(device.get(), FT_INVALID_PARAMETER,
-                    Tr::tr("FT_GetQueueStatus was called without a place for the count."));
+        return fail(device.get(), FT_INVALID_PARAMETER, Texts::FtGetQueueStatusMisused);
     const FT_STATUS status = refreshReceived(*device);
     if (status != FT_OK)
         return status;
@@ -551,8 +525,7 @@ FT_STATUS D2XX_CALL ftGetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txBytes
     if (!device)
         return notOpen();
     if (!rxBytes || !txBytes || !eventDWord)
-        return fail(device.get(), FT_INVALID_PARAMETER,
-                    Tr::tr("FT_GetStatus was called without a place for a result."));
+        return fail(device.get(), FT_INVALID_PARAMETER, Texts::FtGetStatusMisused);
     const FT_STATUS status = refreshReceived(*device);
     if (status != FT_OK)
         return status;
@@ -572,19 +545,21 @@ FT_STATUS D2XX_CALL ftWrite(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, 
     if (bytesToWrite == 0)
         return FT_OK;
     if (!buffer || bytesToWrite > static_cast<DWORD>(INT_MAX))
-        return fail(device.get(), FT_INVALID_PARAMETER,
-                    Tr::tr("FT_Write was called without data or with too much."));
+        return fail(device.get(), FT_INVALID_PARAMETER, Texts::FtWriteMisused);
     const int size = static_cast<int>(bytesToWrite);
     const int written = g_api.writeData(device->context, static_cast<const unsigned char *>(buffer), size);
     if (written < 0)
-        return deviceFailure(*device, Tr::tr("Writing %1 bytes to %2 failed (libftdi error %3: %4).").arg(size), written);
+        return deviceFailure(
+            *device,
+            [size](const QString &chip, int number, const QString &reason) {
+                return Texts::libftdiWriteFailed(size, chip, number, reason);
+            },
+            written);
     if (bytesWritten)
         *bytesWritten = static_cast<DWORD>(written);
     if (written != size) {
-        return fail(device.get(), FT_IO_ERROR, Tr::tr("Only %1 of %2 bytes were written to %3.")
-                                             .arg(written)
-                                             .arg(size)
-                                             .arg(theDevice(device->node)));
+        return fail(device.get(), FT_IO_ERROR,
+                    Texts::libftdiShortWrite(written, size, Texts::usbDeviceNamed(device->node)));
     }
     return FT_OK;
 }
@@ -608,10 +583,7 @@ FT_STATUS D2XX_CALL ftClose(FT_HANDLE handle)
     g_api.freeContext(context);
     device->context = nullptr;
     if (result != 0) {
-        return fail(FT_IO_ERROR, Tr::tr("Closing %1 failed (libftdi error %2: %3); it is closed all the same.")
-                                     .arg(theDevice(node))
-                                     .arg(result)
-                                     .arg(reason));
+        return fail(FT_IO_ERROR, Texts::libftdiCloseFailed(Texts::usbDeviceNamed(node), result, reason));
     }
     return FT_OK;
 }
@@ -629,7 +601,7 @@ Loaded load()
 {
     Loaded result;
 #ifdef Q_OS_WIN
-    result.error = Tr::tr("libftdi is not used on Windows");
+    result.error = Texts::LibftdiNotOnWindows;
 #else
     // The library stays loaded until the process ends.
     RuntimeLibrary library(libftdiLibraryName());

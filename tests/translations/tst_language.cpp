@@ -4,6 +4,8 @@
 
 #include "TestSupport.h"
 #include "common/Translations.h"
+#include "transfer/D2xx.h"
+#include "transfer/FtdiBackend.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -25,6 +27,7 @@ private slots:
     void commandLine_followsTheLanguageOfTheEnvironment();
     void help_isTranslatedAndFitsEightyColumns_data();
     void help_isTranslatedAndFitsEightyColumns();
+    void usbDriverLayer_speaksGerman();
 };
 
 namespace {
@@ -150,6 +153,26 @@ void LanguageTest::help_isTranslatedAndFitsEightyColumns()
     QVERIFY2(r.out.startsWith(firstWord), qPrintable(r.out));
     for (const QString &line : r.out.split(QLatin1Char('\n')))
         QVERIFY2(line.size() <= 80, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
+}
+
+// The driver layer's own failures: the name of a status FTDI's library does
+// not document, libftdi refused as a stand-in, and a call of the libftdi
+// backend without an open device.
+void LanguageTest::usbDriverLayer_speaksGerman()
+{
+    QCOMPARE(d2xx::statusName(d2xx::FT_STATUS(1000)), QStringLiteral("ein Status, den die Bibliothek nicht dokumentiert"));
+
+    QString why;
+    QVERIFY(!d2xx::Library::libftdiStandIn(d2xx::Library::Fallback::None, &why));
+    QCOMPARE(why, QStringLiteral("libftdi soll nicht verwendet werden"));
+
+    QString loadError;
+    const d2xx::Functions *libftdi = d2xx::libftdiFunctions(&loadError);
+    QVERIFY2(libftdi, qPrintable(loadError));
+    d2xx::DWORD written = 0;
+    char byte = 0;
+    QCOMPARE(libftdi->FT_Write(nullptr, &byte, 1, &written), d2xx::FT_INVALID_HANDLE);
+    QCOMPARE(d2xx::libftdiLastError(), QStringLiteral("Das USB-Gerät ist nicht geöffnet."));
 }
 
 QTEST_MAIN(LanguageTest)
