@@ -128,13 +128,19 @@ void HistoryModel::add(const HistoryRow &row)
 
 QString HistoryModel::machineOf(const HistoryRow &row)
 {
+    return machineIn(row.device).toString();
+}
+
+QStringView HistoryModel::machineIn(QStringView device)
+{
     // What follows "serial number " up to a comma (the first such that is
-    // not empty): sorting by this column takes it from every row.
-    const QString label = QStringLiteral("serial number ");
-    for (qsizetype at = row.device.indexOf(label); at >= 0; at = row.device.indexOf(label, at + 1)) {
+    // not empty), without copying it: sorting by this column takes it from
+    // every row.
+    static const QString label = QStringLiteral("serial number ");
+    for (qsizetype at = device.indexOf(label); at >= 0; at = device.indexOf(label, at + 1)) {
         const qsizetype from = at + label.size();
-        const qsizetype comma = row.device.indexOf(QLatin1Char(','), from);
-        const QString serial = row.device.mid(from, comma < 0 ? -1 : comma - from);
+        const qsizetype comma = device.indexOf(QLatin1Char(','), from);
+        const QStringView serial = device.mid(from, comma < 0 ? -1 : comma - from);
         if (!serial.isEmpty())
             return serial.trimmed();
     }
@@ -172,14 +178,22 @@ const QList<int> &HistoryModel::ranksIn(int column) const
     case When:
         ranks = by([](const HistoryRow &r) { return QStringView(r.started); });
         break;
-    case Ending:
-        ranks = by([](const HistoryRow &r) { return endingWord(r.ending); });
+    case Ending: {
+        // Translated once for each word recorded, not for every row.
+        QHash<QString, QString> shown;
+        ranks = by([&shown](const HistoryRow &r) {
+            auto at = shown.constFind(r.ending);
+            if (at == shown.cend())
+                at = shown.insert(r.ending, endingWord(r.ending));
+            return *at;
+        });
         break;
+    }
     case Port:
         ranks = by([](const HistoryRow &r) { return QStringView(r.port); });
         break;
     case Machine:
-        ranks = by([](const HistoryRow &r) { return machineOf(r); });
+        ranks = by([](const HistoryRow &r) { return machineIn(r.device); });
         break;
     case File:
         ranks = by([](const HistoryRow &r) { return QStringView(r.file); });

@@ -51,6 +51,7 @@ public:
 
     // The machine's serial number as the device description names it.
     static QString machineOf(const HistoryRow &row);
+    static QStringView machineIn(QStringView device);
 
     // Whether the search text of the row at `index` holds `words`
     // (case-folded, as UTF-8).
