@@ -7,6 +7,8 @@
 // --fast lets the line-pace reader take bytes ten times faster than a
 // 19200 baud 8N2 line, for a quick run; --only=N measures one figure.
 
+#include "app/HistoryDialog.h"
+#include "app/HistoryModel.h"
 #include "app/MainWindow.h"
 #include "cli/FlashCommand.h"
 #include "history/FlashHistory.h"
@@ -20,16 +22,24 @@
 #include "transfer/Machine.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimeZone>
 #include <QTimer>
 #include <QWindow>
 
@@ -440,6 +450,130 @@ private:
     std::thread m_thread;
 };
 
+// The longest time the event loop goes without a turn: the largest gap
+// between turns of a 1-ms timer, from its first turn (or from restart()).
+// On a busy machine part of a gap is the loop's thread waiting for a CPU
+// (the scheduler's own counts): longestWorking() takes that out, leaving the
+// time the loop spent in its own work and in calls; longestBlocked() also
+// takes out its time on a CPU, leaving the time it waited in calls.
+class LoopWatch
+{
+public:
+    LoopWatch() : m_schedulerStat(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { turn(); });
+        m_tick.start();
+    }
+    ~LoopWatch() { ::close(m_schedulerStat); }
+    // Measures anew from now: what the caller does next, before the loop
+    // turns again, counts.
+    void restart()
+    {
+        m_longest = m_longestWorking = m_longestBlocked = 0;
+        m_last = monotonicSeconds();
+        m_lastTimes = threadSchedulerTimes(m_schedulerStat);
+    }
+    double longest() const { return m_longest; }
+    double longestWorking() const { return m_longestWorking; }
+    double longestBlocked() const { return m_longestBlocked; }
+
+private:
+    void turn()
+    {
+        const double now = monotonicSeconds();
+        const SchedulerTimes times = threadSchedulerTimes(m_schedulerStat);
+        if (m_last > 0) {
+            m_longest = std::max(m_longest, now - m_last);
+            m_longestWorking = std::max(m_longestWorking, now - m_last - (times.waitingForCpu - m_lastTimes.waitingForCpu));
+            m_longestBlocked = std::max(m_longestBlocked, now - m_last - (times.onCpu - m_lastTimes.onCpu)
+                                                              - (times.waitingForCpu - m_lastTimes.waitingForCpu));
+        }
+        m_last = now;
+        m_lastTimes = times;
+    }
+
+    int m_schedulerStat;
+    QTimer m_tick;
+    double m_last = 0;
+    SchedulerTimes m_lastTimes;
+    double m_longest = 0;
+    double m_longestWorking = 0;
+    double m_longestBlocked = 0;
+};
+
+// A history as a workshop's builds it up over two years: several product
+// lines and versions, a dozen ports and forty machines, mostly finished,
+// some stopped or failed. Written oldest first, the first row through the
+// history itself (which makes the folder and the file with its header), the
+// rest in one write in the same form. Returns how many rows name COM5.
+int writeLongHistory(const FlashHistory &history, int count)
+{
+    const QStringList lines{QStringLiteral("pen-plotter"), QStringLiteral("cutter"), QStringLiteral("drum-plotter"),
+                            QStringLiteral("engraver")};
+    const QStringList ports{QStringLiteral("COM3"), QStringLiteral("COM4"), QStringLiteral("COM5"),
+                            QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8"),
+                            QStringLiteral("USB")};
+    const QDateTime first(QDate(2025, 1, 6), QTime(7, 30), QTimeZone(3600));
+    int com5 = 0;
+    QByteArray rest;
+    for (int i = 0; i < count; ++i) {
+        HistoryRow row;
+        row.started = first.addSecs(qint64(i) * 631).toString(Qt::ISODate);
+        row.program = i % 3 == 0 ? QStringLiteral("cli") : QStringLiteral("window");
+        const QString line = lines.at(i % lines.size());
+        const QString version = QStringLiteral("%1.%2").arg(1 + i / 25000).arg(i / 1000 % 25);
+        row.file = QStringLiteral("/home/workshop/firmware/%1/%1-v%2.bin").arg(line, version);
+        row.size = ImageSize;
+        row.sha256 = QString::fromLatin1(
+            QCryptographicHash::hash(row.file.toUtf8(), QCryptographicHash::Sha256).toHex());
+        row.port = ports.at(i % ports.size());
+        const QString serialNumber = QStringLiteral("A9%1").arg(10417 + i % 40 * 37, 5, 10, QLatin1Char('0'));
+        row.device = row.port == QLatin1String("USB")
+            ? QStringLiteral("FTDI chip 0403:6001 at USB port 1-1.%1, serial number %2").arg(i % 4 + 1).arg(serialNumber)
+            : QStringLiteral("/dev/ttyUSB%1, serial number %2").arg(i % 4).arg(serialNumber);
+        const bool usb = row.port == QLatin1String("USB");
+        const double fullSeconds = usb ? 4.8 : 150.3;
+        if (i % 50 == 7) {
+            row.ending = Endings::historyWord(EndingKind::Failed);
+            row.bytes = (i * 7919) % ImageSize;
+            row.seconds = fullSeconds * double(row.bytes) / double(ImageSize);
+            row.message = QStringLiteral("The machine on %1 stopped taking data.").arg(row.port);
+        } else if (i % 25 == 3) {
+            row.ending = Endings::historyWord(EndingKind::Stopped);
+            row.bytes = (i * 104729) % ImageSize;
+            row.seconds = fullSeconds * double(row.bytes) / double(ImageSize);
+        } else {
+            row.ending = Endings::historyWord(EndingKind::Finished);
+            row.bytes = ImageSize;
+            row.seconds = fullSeconds;
+        }
+        if (row.port == QLatin1String("COM5"))
+            ++com5;
+        if (i == 0) {
+            history.append(row);
+            continue;
+        }
+        QStringList fields = row.fields();
+        for (QString &field : fields)
+            field = FlashHistory::harmlessField(field);
+        rest += FlashHistory::csvRecord(fields);
+    }
+    QFile file(history.filePath());
+    file.open(QIODevice::Append);
+    file.write(rest);
+    return com5;
+}
+
+// Lets the event loop run for `seconds`.
+void serveFor(double seconds)
+{
+    const double end = monotonicSeconds() + seconds;
+    while (monotonicSeconds() < end)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
 void printTable(const QList<Row> &rows, bool fast)
 {
     QTextStream out(stdout);
@@ -473,7 +607,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool fast = app.arguments().contains(QStringLiteral("--fast"));
-    // --only=N runs one figure (1, 2 (with 3), 4, 5, 6, 7, 8 or 9), for a closer look.
+    // --only=N runs one figure (1, 2 (with 3), 4, 5, 6, 7, 8, 9 or 10), for a closer look.
     int only = 0;
     for (const QString &a : app.arguments())
         if (a.startsWith(QLatin1String("--only=")))
@@ -723,29 +857,12 @@ int main(int argc, char **argv)
         double longest = 0;
         double longestBlocked = 0;  // the same less the time the loop waited for a CPU
         int status = -1;
-        const int schedulerStat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
         {
             Cli::FlashCommand command(options, jsonReader.writeEnd(), noErrors);
             QObject::connect(&command, &Cli::FlashCommand::done, [&status](int s) { status = s; });
             // Measured from the loop's first turn: the file check and the
             // opening of the ports come before it, as in the program.
-            QTimer tick;
-            tick.setTimerType(Qt::PreciseTimer);
-            tick.setInterval(1);
-            double last = 0;
-            SchedulerTimes lastTimes;
-            QObject::connect(&tick, &QTimer::timeout, [&] {
-                const double now = monotonicSeconds();
-                const SchedulerTimes times = threadSchedulerTimes(schedulerStat);
-                if (last > 0) {
-                    longest = std::max(longest, now - last);
-                    longestBlocked = std::max(longestBlocked, now - last - (times.onCpu - lastTimes.onCpu)
-                                                                  - (times.waitingForCpu - lastTimes.waitingForCpu));
-                }
-                last = now;
-                lastTimes = times;
-            });
-            tick.start();
+            LoopWatch watch;
             int startStatus = 0;
             if (command.start(startStatus)) {
                 while (status < 0)
@@ -753,6 +870,8 @@ int main(int argc, char **argv)
             } else {
                 status = startStatus;
             }
+            longest = watch.longest();
+            longestBlocked = watch.longestBlocked();
         }
         jsonReader.stop();
         bool whole = status == 0;
@@ -761,7 +880,6 @@ int main(int argc, char **argv)
             whole = whole && r->data() == expected;
         }
         ::close(noErrors);
-        ::close(schedulerStat);
         rows << Row{QStringLiteral("8. four machines, --json, slow reader, history held: loop standstill"),
                     ms(longest), QStringLiteral("< 20 ms"),
                     whole ? yes(longest < 0.020) : QStringLiteral("IMAGE DAMAGED or not finished")};
@@ -844,6 +962,94 @@ int main(int argc, char **argv)
                     QStringLiteral("< 2 %"), yes(over < 0.02 && whole)};
         qunsetenv("FTSIM_DEVICES");
         qunsetenv("FTSIM_POLL_US");
+    }
+
+    // 10. The flash history window over HistoryDialog::MostRows rows: the
+    // main window's File > Flash History... opens it for the first time (its
+    // columns fitted to their contents), then the operator types a filter
+    // word one key at a time, deletes it again, and sorts by each column.
+    if (wanted(10)) {
+        constexpr int Count = HistoryDialog::MostRows;
+        constexpr double KeyGap = 0.25;  // an operator's typing pace
+        QTemporaryDir state;
+        QTemporaryDir noPorts;
+        const QString folder = state.filePath(QStringLiteral("flash-firmware"));
+        const int com5Rows = writeLongHistory(FlashHistory(folder), Count);
+        Platform p = serialPlatform(noPorts.path());
+        p.prompts = std::make_unique<SilentPrompts>();
+        p.endProgram = [] {};
+        p.historyFolder = folder;
+        p.settingsFile = state.filePath(QStringLiteral("settings.conf"));
+        frmMicroPrj w(std::move(p));
+        w.show();
+        while (w.Timer1.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+        LoopWatch watch;
+        serveFor(0.1);
+        watch.restart();
+        const double opened = monotonicSeconds();
+        w.mnuFlashHistory_Click();
+        HistoryDialog *dialog = w.historyDialog();
+        while (dialog->isReading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double allIn = monotonicSeconds() - opened;
+        serveFor(0.5);  // the rows drawn
+        const double openStill = watch.longest();
+        const double openWorking = watch.longestWorking();
+        const QAbstractItemModel *shown = dialog->table->model();
+        const bool allShown = shown->rowCount() == Count;
+
+        watch.restart();
+        QStringList seen;
+        auto press = [&](Qt::Key key, const QString &text) {
+            QCoreApplication::postEvent(dialog->filter, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(dialog->filter, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+            serveFor(KeyGap);
+            seen << QStringLiteral("%1: %2").arg(dialog->filter->text()).arg(shown->rowCount());
+        };
+        for (const QChar c : QStringLiteral("com5"))
+            press(Qt::Key(c.toUpper().unicode()), QString(c));
+        const int com5Shown = shown->rowCount();
+        for (int i = 0; i < 4; ++i)
+            press(Qt::Key_Backspace, QString());
+        const double filterStill = watch.longest();
+        const double filterWorking = watch.longestWorking();
+        const bool filtered = com5Shown == com5Rows && shown->rowCount() == Count;
+
+        double sortStill = 0, sortWorking = 0;
+        int slowestColumn = 0;
+        QStringList sortSeen;
+        for (int column = 0; column < HistoryModel::ColumnCount; ++column) {
+            watch.restart();
+            dialog->table->sortByColumn(column, Qt::AscendingOrder);
+            serveFor(0.2);
+            sortSeen << QStringLiteral("%1 %2").arg(shown->headerData(column, Qt::Horizontal).toString(),
+                                                    ms(watch.longest()));
+            if (watch.longest() > sortStill)
+                slowestColumn = column;
+            sortStill = std::max(sortStill, watch.longest());
+            sortWorking = std::max(sortWorking, watch.longestWorking());
+        }
+        const QString slowestName = shown->headerData(slowestColumn, Qt::Horizontal).toString();
+        dialog->close->click();
+        std::printf("flash-bench: figure 10: rows shown as the filter is typed: %s\n",
+                    qPrintable(seen.join(QStringLiteral(", "))));
+        std::printf("flash-bench: figure 10: standstill sorting by each column: %s\n",
+                    qPrintable(sortSeen.join(QStringLiteral(", "))));
+
+        const QString title = QStringLiteral("10. history window, %1 rows: ").arg(Count);
+        rows << Row{title + QStringLiteral("opened to all rows in"), ms(allIn), QString(),
+                    allShown ? QStringLiteral("all rows") : QStringLiteral("ROWS MISSING")};
+        rows << Row{title + QStringLiteral("loop standstill while opening"), ms(openStill), QStringLiteral("< 100 ms"),
+                    yes(openStill < 0.100 && allShown)};
+        rows << Row{title + QStringLiteral("loop standstill typing and deleting \"com5\""), ms(filterStill),
+                    QStringLiteral("< 100 ms"), filtered ? yes(filterStill < 0.100) : QStringLiteral("FILTER WRONG")};
+        rows << Row{title + QStringLiteral("loop standstill sorting (slowest: %1)").arg(slowestName), ms(sortStill),
+                    QStringLiteral("< 100 ms"), yes(sortStill < 0.100)};
+        rows << Row{QStringLiteral("10. the same three, less the time the loop waited for a CPU"),
+                    QStringLiteral("%1, %2, %3").arg(ms(openWorking), ms(filterWorking), ms(sortWorking)),
+                    QStringLiteral("< 100 ms"), yes(std::max({openWorking, filterWorking, sortWorking}) < 0.100)};
     }
 
     // 5. Start-up, in a process of its own.

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QThread>
 #include <QUrl>
@@ -28,11 +27,13 @@ const QString GeometryKey = QStringLiteral("historyWindow/geometry");
 const QString ColumnsKey = QStringLiteral("historyWindow/columns");
 // The file name column may take this much before its text is shortened in the middle.
 constexpr int WidestFileColumn = 320;
+constexpr int FittedRows = 200;
 }  // namespace
 
 struct HistoryDialog::Reading
 {
     QList<HistoryRow> rows;
+    HistoryModel::SearchText search;
     QString error;
     bool more = false;
 };
@@ -43,19 +44,14 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
     setObjectName(QStringLiteral("HistoryDialog"));
     setWindowTitle(Texts::HistoryTitle);
     model = new HistoryModel(this);
-    sorted = new QSortFilterProxyModel(this);
-    sorted->setSourceModel(model);
-    sorted->setSortRole(HistoryModel::SortRole);
-    sorted->setFilterRole(HistoryModel::FilterRole);
-    sorted->setFilterKeyColumn(0);
-    sorted->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    sorted = new HistoryFilter(model, this);
 
     filter = new QLineEdit(this);
     filter->setObjectName(QStringLiteral("historyFilter"));
     filter->setPlaceholderText(Texts::HistoryFilter);
     filter->setAccessibleName(Texts::HistoryFilter);
     filter->setClearButtonEnabled(true);
-    connect(filter, &QLineEdit::textChanged, sorted, &QSortFilterProxyModel::setFilterFixedString);
+    connect(filter, &QLineEdit::textChanged, sorted, &HistoryFilter::setWords);
 
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("historyTable"));
@@ -67,6 +63,10 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
     table->setTextElideMode(Qt::ElideMiddle);
     table->verticalHeader()->setVisible(false);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The columns are fitted to this many rows (those in sight first, the
+    // newest), not to Qt's thousand: measuring a cell's text takes long
+    // enough that eleven thousand of them would hold up the window as it fills.
+    table->horizontalHeader()->setResizeContentsPrecision(FittedRows);
     table->horizontalHeader()->setSectionsMovable(true);
     table->setSortingEnabled(true);
     table->sortByColumn(-1, Qt::AscendingOrder);  // newest first, as the model gives them
@@ -124,6 +124,8 @@ void HistoryDialog::reload()
     QThread *thread = QThread::create([reading, folder] {
         const FlashHistory history(folder);
         reading->rows = history.lastRows(MostRows, &reading->error, &reading->more);
+        for (const HistoryRow &row : std::as_const(reading->rows))
+            reading->search.addRow(row);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, reading, generation] {
@@ -133,23 +135,26 @@ void HistoryDialog::reload()
     thread->start();
 }
 
-void HistoryDialog::showRows(const Reading &reading)
+void HistoryDialog::showRows(Reading &reading)
 {
     QList<HistoryRow> rows = reading.rows;
+    HistoryModel::SearchText search = std::move(reading.search);
     // A transfer recorded while the file was read may be in it already.
     for (const HistoryRow &recorded : std::as_const(m_recordedWhileReading)) {
         const auto from = rows.size() > 16 ? rows.cend() - 16 : rows.cbegin();
         const bool there = std::any_of(from, rows.cend(), [&](const HistoryRow &row) {
             return row.fields() == recorded.fields();
         });
-        if (!there)
+        if (!there) {
             rows << recorded;
+            search.addRow(recorded);
+        }
     }
     m_recordedWhileReading.clear();
     m_reading = false;
     m_error = reading.error;
     m_more = reading.more;
-    model->setRows(std::move(rows));
+    model->setRows(std::move(rows), std::move(search));
     if (!m_widthsSet && model->rowCount() > 0) {
         table->resizeColumnsToContents();
         const int file = HistoryModel::File;

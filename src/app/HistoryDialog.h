@@ -11,12 +11,12 @@
 #include <QDialog>
 #include <QList>
 
+class HistoryFilter;
 class HistoryModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSettings;
-class QSortFilterProxyModel;
 class QTableView;
 
 class HistoryDialog : public QDialog
@@ -46,7 +46,7 @@ public:
     QPushButton *openFolder = nullptr;
     QPushButton *close = nullptr;
     HistoryModel *model = nullptr;
-    QSortFilterProxyModel *sorted = nullptr;
+    HistoryFilter *sorted = nullptr;
 
 signals:
     void read();
@@ -59,7 +59,7 @@ protected:
 
 private:
     struct Reading;
-    void showRows(const Reading &reading);
+    void showRows(Reading &reading);
     void showNote();
     void openHistoryFolder();
 
