@@ -1,5 +1,6 @@
 #include "HistoryModel.h"
 
+#include "common/OutsideText.h"
 #include "common/Texts.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ QString whenShown(const QString &started)
     return started.size() >= 19 ? started.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')) : started;
 }
 
+// A message the program wrote, on one line.
 QString oneLine(QString text)
 {
     return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
@@ -252,11 +254,11 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     case Ending:
         return endingWord(r.ending);
     case Port:
-        return r.port;
+        return whole ? r.port : OutsideText::shown(r.port);
     case Machine:
-        return machineOf(r);
+        return whole ? machineOf(r) : OutsideText::shown(machineOf(r));
     case File:
-        return whole ? r.file : oneLine(r.file);
+        return whole ? r.file : OutsideText::shown(r.file);
     case Bytes:
         return whole && role == Qt::ToolTipRole ? Texts::historyBytesOf(r.bytes, r.size) : QString::number(r.bytes);
     case Seconds:
@@ -266,9 +268,9 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     case Program:
         return r.program;
     case Device:
-        return whole ? r.device : oneLine(r.device);
+        return whole ? r.device : OutsideText::shown(r.device);
     case Message:
-        return whole ? r.message : oneLine(r.message);
+        return whole ? r.message : OutsideText::shown(oneLine(r.message));
     }
     return {};
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The flash history as a table to read: newest first, one transfer a row,
 // the columns an operator reads first at the left. Text as recorded is
-// plain text; the SHA-256 is shortened on screen and whole in its tooltip
-// and in CopyRole.
+// plain text, with the control characters of names from outside (files,
+// devices, serial numbers) shown as escapes; the SHA-256 is shortened on
+// screen; each value is whole in its tooltip and in CopyRole.
 //
 // A history can hold a hundred thousand rows, so the filter and the sort
 // never go through data(): the filter looks in a search text made with the
