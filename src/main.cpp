@@ -2,6 +2,7 @@
 #include "app/Platform.h"
 #include "common/OutputQueue.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "common/Translations.h"
 #include "common/BusProbe.h"
 #include "common/Buses.h"
@@ -52,13 +53,13 @@ const QString ProgramName = QStringLiteral("flash-firmware");
 CommandLine readCommandLine(const QCoreApplication &app)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(Texts::ProgramDescription);
+    parser.setApplicationDescription(WindowTexts::ProgramDescription);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("V"), QStringLiteral("version")},
-                                     Texts::VersionOption);
+                                     WindowTexts::VersionOption);
     parser.addOption(version);
     parser.addOption(DeviceFolderOption::option());
-    parser.addPositionalArgument(QStringLiteral("file"), Texts::FileArgument, QStringLiteral("[file]"));
+    parser.addPositionalArgument(QStringLiteral("file"), WindowTexts::FileArgument, QStringLiteral("[file]"));
     // Qt says what is wrong with a command line, and lists its own options
     // for --help-all; either ends the program.
     if (!parser.parse(app.arguments()) || parser.isSet(QStringLiteral("help-all")))
@@ -79,7 +80,7 @@ CommandLine readCommandLine(const QCoreApplication &app)
     CommandLine line{DeviceFolderOption::choose(parser), {}};
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
-        line.devices.error = Texts::OneFileAtATime;
+        line.devices.error = WindowTexts::OneFileAtATime;
     else if (!files.isEmpty())
         line.file = files.constFirst();
     return line;
@@ -118,7 +119,7 @@ void hideSessionBusThatDoesNotAnswerQt()
     const QString address = Bus::addressOf(Bus::Kind::Session);
     if (address.isEmpty() || BusProbe::answersQtWithin(address, SessionBusStartLimitMs))
         return;
-    tell(Texts::sessionBusIgnored(address));
+    tell(WindowTexts::sessionBusIgnored(address));
     Bus::keepSessionAddress(address);
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
@@ -160,7 +161,7 @@ int main(int argc, char *argv[])
         Translations::install();
         nameTheProgram();
         readCommandLine(app);
-        return failAtStart(Texts::NeedsGraphicalSession);
+        return failAtStart(WindowTexts::NeedsGraphicalSession);
     }
 
     surviveTheTerminal();

@@ -2,81 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>SettingsWindow</name>
-    <message>
-        <source>&amp;Baudrate</source>
-        <translation>&amp;Baudrate</translation>
-    </message>
-    <message>
-        <source>&amp;Databits</source>
-        <translation>&amp;Datenbits</translation>
-    </message>
-    <message>
-        <source>&amp;Parity</source>
-        <translation>&amp;Parität</translation>
-    </message>
-    <message>
-        <source>&amp;Stopbits</source>
-        <translation>S&amp;toppbits</translation>
-    </message>
-    <message>
-        <source>Handshaking</source>
-        <translation>Handshake</translation>
-    </message>
-    <message>
-        <source>19200 bps (default)</source>
-        <translation>19200 bps (Standard)</translation>
-    </message>
-    <message>
-        <source>8 bits (default)</source>
-        <translation>8 Bits (Standard)</translation>
-    </message>
-    <message>
-        <source>None (default)</source>
-        <translation>Keine (Standard)</translation>
-    </message>
-    <message>
-        <source>Odd</source>
-        <translation>Ungerade</translation>
-    </message>
-    <message>
-        <source>Even</source>
-        <translation>Gerade</translation>
-    </message>
-    <message>
-        <source>Mark</source>
-        <translation>Mark</translation>
-    </message>
-    <message>
-        <source>Space</source>
-        <translation>Space</translation>
-    </message>
-    <message>
-        <source>2 (default)</source>
-        <translation>2 (Standard)</translation>
-    </message>
-    <message>
-        <source>Off</source>
-        <translation>Aus</translation>
-    </message>
-    <message>
-        <source>Software (XOn/XOff)</source>
-        <translation>Software (XOn/XOff)</translation>
-    </message>
-    <message>
-        <source>Hardware (RTS/CTS - default)</source>
-        <translation>Hardware (RTS/CTS - Standard)</translation>
-    </message>
-    <message>
-        <source>&amp;Load default</source>
-        <translation>&amp;Standard laden</translation>
-    </message>
-    <message>
-        <source>&amp;Cancel</source>
-        <translation>&amp;Abbrechen</translation>
-    </message>
-</context>
-<context>
     <name>Texts</name>
     <message>
         <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
@@ -1356,6 +1281,78 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
     <message>
         <source>libftdi is not used on Windows</source>
         <translation>libftdi wird unter Windows nicht verwendet</translation>
+    </message>
+    <message>
+        <source>&amp;Baudrate</source>
+        <translation>&amp;Baudrate</translation>
+    </message>
+    <message>
+        <source>&amp;Databits</source>
+        <translation>&amp;Datenbits</translation>
+    </message>
+    <message>
+        <source>&amp;Parity</source>
+        <translation>&amp;Parität</translation>
+    </message>
+    <message>
+        <source>&amp;Stopbits</source>
+        <translation>S&amp;toppbits</translation>
+    </message>
+    <message>
+        <source>Handshaking</source>
+        <translation>Handshake</translation>
+    </message>
+    <message>
+        <source>19200 bps (default)</source>
+        <translation>19200 bps (Standard)</translation>
+    </message>
+    <message>
+        <source>8 bits (default)</source>
+        <translation>8 Bits (Standard)</translation>
+    </message>
+    <message>
+        <source>None (default)</source>
+        <translation>Keine (Standard)</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Ungerade</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Gerade</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>2 (default)</source>
+        <translation>2 (Standard)</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Software (XOn/XOff)</source>
+        <translation>Software (XOn/XOff)</translation>
+    </message>
+    <message>
+        <source>Hardware (RTS/CTS - default)</source>
+        <translation>Hardware (RTS/CTS - Standard)</translation>
+    </message>
+    <message>
+        <source>&amp;Load default</source>
+        <translation>&amp;Standard laden</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 </TS>

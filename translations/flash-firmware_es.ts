@@ -2,81 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
-    <name>SettingsWindow</name>
-    <message>
-        <source>&amp;Baudrate</source>
-        <translation>&amp;Velocidad</translation>
-    </message>
-    <message>
-        <source>&amp;Databits</source>
-        <translation>Bits de &amp;datos</translation>
-    </message>
-    <message>
-        <source>&amp;Parity</source>
-        <translation>&amp;Paridad</translation>
-    </message>
-    <message>
-        <source>&amp;Stopbits</source>
-        <translation>Bits de &amp;parada</translation>
-    </message>
-    <message>
-        <source>Handshaking</source>
-        <translation>Control de flujo</translation>
-    </message>
-    <message>
-        <source>19200 bps (default)</source>
-        <translation>19200 bps (predeterminado)</translation>
-    </message>
-    <message>
-        <source>8 bits (default)</source>
-        <translation>8 bits (predeterminado)</translation>
-    </message>
-    <message>
-        <source>None (default)</source>
-        <translation>Ninguna (predeterminado)</translation>
-    </message>
-    <message>
-        <source>Odd</source>
-        <translation>Impar</translation>
-    </message>
-    <message>
-        <source>Even</source>
-        <translation>Par</translation>
-    </message>
-    <message>
-        <source>Mark</source>
-        <translation>Marca</translation>
-    </message>
-    <message>
-        <source>Space</source>
-        <translation>Espacio</translation>
-    </message>
-    <message>
-        <source>2 (default)</source>
-        <translation>2 (predeterminado)</translation>
-    </message>
-    <message>
-        <source>Off</source>
-        <translation>Desactivado</translation>
-    </message>
-    <message>
-        <source>Software (XOn/XOff)</source>
-        <translation>Software (XOn/XOff)</translation>
-    </message>
-    <message>
-        <source>Hardware (RTS/CTS - default)</source>
-        <translation>Hardware (RTS/CTS - predeterminado)</translation>
-    </message>
-    <message>
-        <source>&amp;Load default</source>
-        <translation>&amp;Valores predeterminados</translation>
-    </message>
-    <message>
-        <source>&amp;Cancel</source>
-        <translation>&amp;Cancelar</translation>
-    </message>
-</context>
-<context>
     <name>Texts</name>
     <message>
         <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
@@ -1354,6 +1279,78 @@ nuevo intento cuando cambie el puerto</translation>
     <message>
         <source>libftdi is not used on Windows</source>
         <translation>libftdi no se usa en Windows</translation>
+    </message>
+    <message>
+        <source>&amp;Baudrate</source>
+        <translation>&amp;Velocidad</translation>
+    </message>
+    <message>
+        <source>&amp;Databits</source>
+        <translation>Bits de &amp;datos</translation>
+    </message>
+    <message>
+        <source>&amp;Parity</source>
+        <translation>&amp;Paridad</translation>
+    </message>
+    <message>
+        <source>&amp;Stopbits</source>
+        <translation>Bits de &amp;parada</translation>
+    </message>
+    <message>
+        <source>Handshaking</source>
+        <translation>Control de flujo</translation>
+    </message>
+    <message>
+        <source>19200 bps (default)</source>
+        <translation>19200 bps (predeterminado)</translation>
+    </message>
+    <message>
+        <source>8 bits (default)</source>
+        <translation>8 bits (predeterminado)</translation>
+    </message>
+    <message>
+        <source>None (default)</source>
+        <translation>Ninguna (predeterminado)</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Impar</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Par</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Marca</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Espacio</translation>
+    </message>
+    <message>
+        <source>2 (default)</source>
+        <translation>2 (predeterminado)</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Desactivado</translation>
+    </message>
+    <message>
+        <source>Software (XOn/XOff)</source>
+        <translation>Software (XOn/XOff)</translation>
+    </message>
+    <message>
+        <source>Hardware (RTS/CTS - default)</source>
+        <translation>Hardware (RTS/CTS - predeterminado)</translation>
+    </message>
+    <message>
+        <source>&amp;Load default</source>
+        <translation>&amp;Valores predeterminados</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Cancelar</translation>
     </message>
 </context>
 </TS>

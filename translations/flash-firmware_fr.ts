@@ -2,81 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
-    <name>SettingsWindow</name>
-    <message>
-        <source>&amp;Baudrate</source>
-        <translation>&amp;Débit</translation>
-    </message>
-    <message>
-        <source>&amp;Databits</source>
-        <translation>Bits de &amp;données</translation>
-    </message>
-    <message>
-        <source>&amp;Parity</source>
-        <translation>&amp;Parité</translation>
-    </message>
-    <message>
-        <source>&amp;Stopbits</source>
-        <translation>Bits d&apos;a&amp;rrêt</translation>
-    </message>
-    <message>
-        <source>Handshaking</source>
-        <translation>Contrôle de flux</translation>
-    </message>
-    <message>
-        <source>19200 bps (default)</source>
-        <translation>19200 bps (par défaut)</translation>
-    </message>
-    <message>
-        <source>8 bits (default)</source>
-        <translation>8 bits (par défaut)</translation>
-    </message>
-    <message>
-        <source>None (default)</source>
-        <translation>Aucune (par défaut)</translation>
-    </message>
-    <message>
-        <source>Odd</source>
-        <translation>Impaire</translation>
-    </message>
-    <message>
-        <source>Even</source>
-        <translation>Paire</translation>
-    </message>
-    <message>
-        <source>Mark</source>
-        <translation>Marque</translation>
-    </message>
-    <message>
-        <source>Space</source>
-        <translation>Espace</translation>
-    </message>
-    <message>
-        <source>2 (default)</source>
-        <translation>2 (par défaut)</translation>
-    </message>
-    <message>
-        <source>Off</source>
-        <translation>Aucun</translation>
-    </message>
-    <message>
-        <source>Software (XOn/XOff)</source>
-        <translation>Logiciel (XOn/XOff)</translation>
-    </message>
-    <message>
-        <source>Hardware (RTS/CTS - default)</source>
-        <translation>Matériel (RTS/CTS - par défaut)</translation>
-    </message>
-    <message>
-        <source>&amp;Load default</source>
-        <translation>&amp;Valeurs par défaut</translation>
-    </message>
-    <message>
-        <source>&amp;Cancel</source>
-        <translation>A&amp;nnuler</translation>
-    </message>
-</context>
-<context>
     <name>Texts</name>
     <message>
         <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
@@ -1353,6 +1278,78 @@ nouvel essai quand le port changera</translation>
     <message>
         <source>libftdi is not used on Windows</source>
         <translation>libftdi n&apos;est pas utilisé sous Windows</translation>
+    </message>
+    <message>
+        <source>&amp;Baudrate</source>
+        <translation>&amp;Débit</translation>
+    </message>
+    <message>
+        <source>&amp;Databits</source>
+        <translation>Bits de &amp;données</translation>
+    </message>
+    <message>
+        <source>&amp;Parity</source>
+        <translation>&amp;Parité</translation>
+    </message>
+    <message>
+        <source>&amp;Stopbits</source>
+        <translation>Bits d&apos;a&amp;rrêt</translation>
+    </message>
+    <message>
+        <source>Handshaking</source>
+        <translation>Contrôle de flux</translation>
+    </message>
+    <message>
+        <source>19200 bps (default)</source>
+        <translation>19200 bps (par défaut)</translation>
+    </message>
+    <message>
+        <source>8 bits (default)</source>
+        <translation>8 bits (par défaut)</translation>
+    </message>
+    <message>
+        <source>None (default)</source>
+        <translation>Aucune (par défaut)</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Impaire</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Paire</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Marque</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Espace</translation>
+    </message>
+    <message>
+        <source>2 (default)</source>
+        <translation>2 (par défaut)</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aucun</translation>
+    </message>
+    <message>
+        <source>Software (XOn/XOff)</source>
+        <translation>Logiciel (XOn/XOff)</translation>
+    </message>
+    <message>
+        <source>Hardware (RTS/CTS - default)</source>
+        <translation>Matériel (RTS/CTS - par défaut)</translation>
+    </message>
+    <message>
+        <source>&amp;Load default</source>
+        <translation>&amp;Valeurs par défaut</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;nnuler</translation>
     </message>
 </context>
 </TS>

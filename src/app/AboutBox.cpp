@@ -2,7 +2,7 @@
 
 #include "widgets/Look.h"
 #include "widgets/Icons.h"
-#include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "widgets/Twips.h"
 
 #include <QFrame>
@@ -14,7 +14,7 @@ frmAbout::frmAbout(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Texts::AboutCaption);
+    setWindowTitle(WindowTexts::AboutCaption);
     setWindowIcon(programIcon());
     setFixedSize(twipsSize(5280, 6075));
     setFont(msSansSerif(8.25));  // the default for controls that name no font
@@ -34,20 +34,20 @@ frmAbout::frmAbout(QWidget *parent)
         l->setTextFormat(Qt::PlainText);
         return l;
     };
-    Label1 = label("Label1", Texts::AboutMaker, twipsRect(120, 3600, 5055, 375));
+    Label1 = label("Label1", WindowTexts::AboutMaker, twipsRect(120, 3600, 5055, 375));
     Label1->setFont(msSansSerif(12, true));
-    Label2 = label("Label2", Texts::AboutAddress, twipsRect(120, 3960, 5055, 255));
-    Label3 = label("Label3", Texts::AboutPhone, twipsRect(120, 4200, 5055, 255));
-    Label5 = label("Label5", Texts::aboutWeb(Texts::MakerWebAddress), twipsRect(120, 4440, 5055, 255));
+    Label2 = label("Label2", WindowTexts::AboutAddress, twipsRect(120, 3960, 5055, 255));
+    Label3 = label("Label3", WindowTexts::AboutPhone, twipsRect(120, 4200, 5055, 255));
+    Label5 = label("Label5", WindowTexts::aboutWeb(WindowTexts::MakerWebAddress), twipsRect(120, 4440, 5055, 255));
     Line1 = new QFrame(this);
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Plain);
     Line1->setGeometry(twips(240), twips(4800), twips(4920 - 240), 1);
-    Label6 = label("Label6", Texts::AboutVersion, twipsRect(120, 4920, 5055, 255));
-    Label4 = label("Label4", Texts::AboutCredits, twipsRect(120, 5160, 5055, 255));
+    Label6 = label("Label6", WindowTexts::AboutVersion, twipsRect(120, 4920, 5055, 255));
+    Label4 = label("Label4", WindowTexts::AboutCredits, twipsRect(120, 5160, 5055, 255));
 
-    cmdOK = new QPushButton(Texts::Ok, this);
+    cmdOK = new QPushButton(WindowTexts::Ok, this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(twipsRect(2040, 5520, 1335, 495));
     cmdOK->setAutoDefault(false);

@@ -1,10 +1,10 @@
 #include "Animation.h"
 
-#include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 
 QString programmingText(int dots)
 {
-    return Texts::ProgrammingText + QString(dots, QLatin1Char('.')) + QString(6 - dots, QLatin1Char(' '));
+    return WindowTexts::ProgrammingText + QString(dots, QLatin1Char('.')) + QString(6 - dots, QLatin1Char(' '));
 }
 
 QString nextProgrammingText(const QString &current)

@@ -1,6 +1,7 @@
 #include "FileDialog.h"
 
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -28,7 +29,7 @@ bool QtFileDialog::ShowOpen(QWidget *parent)
     const NativePath chosen = pathFromDialogUrl(dialog.selectedUrls().constFirst());
     if (chosen.text().size() > MaxFileSize) {
         QMessageBox box(QMessageBox::Critical, Texts::AppTitle,
-                        Texts::fileNameTooLong(MaxFileSize, chosen.text()),
+                        WindowTexts::fileNameTooLong(MaxFileSize, chosen.text()),
                         QMessageBox::Ok, parent);
         box.setTextFormat(Qt::PlainText);
         box.exec();

@@ -2,6 +2,7 @@
 
 #include "app/HistoryModel.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,14 +43,14 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
     : QDialog(parent), m_history(history), m_settings(settings)
 {
     setObjectName(QStringLiteral("HistoryDialog"));
-    setWindowTitle(Texts::HistoryTitle);
+    setWindowTitle(WindowTexts::HistoryTitle);
     model = new HistoryModel(this);
     sorted = new HistoryFilter(model, this);
 
     filter = new QLineEdit(this);
     filter->setObjectName(QStringLiteral("historyFilter"));
-    filter->setPlaceholderText(Texts::HistoryFilter);
-    filter->setAccessibleName(Texts::HistoryFilter);
+    filter->setPlaceholderText(WindowTexts::HistoryFilter);
+    filter->setAccessibleName(WindowTexts::HistoryFilter);
     filter->setClearButtonEnabled(true);
     connect(filter, &QLineEdit::textChanged, sorted, &HistoryFilter::setWords);
 
@@ -75,9 +76,9 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
     note = new QLabel(this);
     note->setTextFormat(Qt::PlainText);
     note->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    openFolder = new QPushButton(Texts::HistoryOpenFolder, this);
+    openFolder = new QPushButton(WindowTexts::HistoryOpenFolder, this);
     openFolder->setObjectName(QStringLiteral("openFolder"));
-    close = new QPushButton(Texts::HistoryClose, this);
+    close = new QPushButton(WindowTexts::HistoryClose, this);
     connect(openFolder, &QPushButton::clicked, this, &HistoryDialog::openHistoryFolder);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -116,7 +117,7 @@ void HistoryDialog::reload()
     const int generation = ++m_generation;
     m_reading = true;
     m_recordedWhileReading.clear();
-    note->setText(Texts::HistoryReading);
+    note->setText(WindowTexts::HistoryReading);
     // The file is read from its end in a thread of its own, so that a long
     // history never holds up the window or a transfer.
     auto reading = std::make_shared<Reading>();
@@ -182,7 +183,7 @@ void HistoryDialog::showNote()
     else if (model->rowCount() == 0)
         note->setText(Texts::historyEmpty(m_history.filePath()));
     else if (m_more)
-        note->setText(Texts::historyLatestOnly(model->rowCount(), m_history.filePath()));
+        note->setText(WindowTexts::historyLatestOnly(model->rowCount(), m_history.filePath()));
     else
         note->setText(m_history.filePath());
 }

@@ -1,7 +1,7 @@
 #include "HistoryModel.h"
 
 #include "common/OutsideText.h"
-#include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 
 #include <QApplication>
 #include <QHash>
@@ -21,11 +21,11 @@ QString endingWord(const QString &ending)
 {
     switch (Endings::fromHistoryWord(ending).value_or(EndingKind::NotOpened)) {
     case EndingKind::Finished:
-        return Texts::HistoryFinished;
+        return WindowTexts::HistoryFinished;
     case EndingKind::Stopped:
-        return Texts::HistoryStopped;
+        return WindowTexts::HistoryStopped;
     case EndingKind::Failed:
-        return Texts::HistoryFailed;
+        return WindowTexts::HistoryFailed;
     case EndingKind::NotOpened:
         break;  // a word of another program's version, shown as it is
     }
@@ -260,7 +260,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     case File:
         return whole ? r.file : OutsideText::shown(r.file);
     case Bytes:
-        return whole && role == Qt::ToolTipRole ? Texts::historyBytesOf(r.bytes, r.size) : QString::number(r.bytes);
+        return whole && role == Qt::ToolTipRole ? WindowTexts::historyBytesOf(r.bytes, r.size) : QString::number(r.bytes);
     case Seconds:
         return QString::number(r.seconds, 'f', 1);
     case Sha256:
@@ -279,12 +279,12 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const QStringList headers{Texts::HistoryColumnWhen,   Texts::HistoryColumnEnding,
-                                     Texts::HistoryColumnPort,   Texts::HistoryColumnMachine,
-                                     Texts::HistoryColumnFile,   Texts::HistoryColumnBytes,
-                                     Texts::HistoryColumnSeconds, Texts::HistoryColumnSha256,
-                                     Texts::HistoryColumnProgram, Texts::HistoryColumnDevice,
-                                     Texts::HistoryColumnMessage};
+    static const QStringList headers{WindowTexts::HistoryColumnWhen,   WindowTexts::HistoryColumnEnding,
+                                     WindowTexts::HistoryColumnPort,   WindowTexts::HistoryColumnMachine,
+                                     WindowTexts::HistoryColumnFile,   WindowTexts::HistoryColumnBytes,
+                                     WindowTexts::HistoryColumnSeconds, WindowTexts::HistoryColumnSha256,
+                                     WindowTexts::HistoryColumnProgram, WindowTexts::HistoryColumnDevice,
+                                     WindowTexts::HistoryColumnMessage};
     return headers.value(section);
 }
 

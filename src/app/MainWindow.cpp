@@ -6,7 +6,7 @@
 #include "widgets/Icons.h"
 #include "app/MessageSign.h"
 #include "app/Prompts.h"
-#include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "firmware/Fingerprint.h"
 #include "history/FlashHistory.h"
 #include "transfer/HistoryRecorder.h"
@@ -92,7 +92,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
             });
     connectEngine();
     setObjectName(QStringLiteral("frmMicroPrj"));
-    setWindowTitle(Texts::MainCaption);
+    setWindowTitle(WindowTexts::MainCaption);
     setWindowIcon(programIcon());
     setFont(msSansSerif(8.25));  // the default for controls that name no font
     createControls();
@@ -129,7 +129,7 @@ void frmMicroPrj::createControls()
     txtUserArea->setUndoRedoEnabled(false);
     // Tab leaves the area for the next control, as in any form.
     txtUserArea->setTabChangesFocus(true);
-    txtUserArea->setAccessibleName(Texts::MessageAreaName);
+    txtUserArea->setAccessibleName(WindowTexts::MessageAreaName);
 
     StatusBar1 = new QStatusBar(client);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -137,7 +137,7 @@ void frmMicroPrj::createControls()
     StatusBar1->setFont(uiFont);
     StatusBar1->setAutoFillBackground(true);
     // Shortened with "…" while the message sign needs room beside it.
-    m_statusPanel = new ElidedLabel(Texts::MakerWebAddress, StatusBar1);
+    m_statusPanel = new ElidedLabel(WindowTexts::MakerWebAddress, StatusBar1);
     m_statusPanel->setObjectName(QStringLiteral("StatusBar1Panel1"));
     m_statusPanel->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_statusPanel, 1);
@@ -155,17 +155,17 @@ void frmMicroPrj::createControls()
     connect(Combo1, &QComboBox::currentIndexChanged, this, &frmMicroPrj::refreshSerialStatus);
     connect(Combo1->model(), &QAbstractItemModel::dataChanged, this, &frmMicroPrj::showPortDetails);
 
-    cmdExit = new QPushButton(Texts::Exit, client);
+    cmdExit = new QPushButton(WindowTexts::Exit, client);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     cmdExit->setGeometry(twipsRect(5640, 360, 1575, 615));
     cmdExit->setFont(uiFont);
 
-    cmdSend = new QPushButton(Texts::Send, client);
+    cmdSend = new QPushButton(WindowTexts::Send, client);
     cmdSend->setObjectName(QStringLiteral("cmdSend"));
     cmdSend->setGeometry(twipsRect(3240, 360, 2055, 615));
     cmdSend->setFont(uiFont);
 
-    cmdSelectFile = new QPushButton(Texts::SelectFileButton, client);
+    cmdSelectFile = new QPushButton(WindowTexts::SelectFileButton, client);
     cmdSelectFile->setObjectName(QStringLiteral("cmdSelectFile"));
     cmdSelectFile->setGeometry(twipsRect(120, 1320, 1095, 375));
     cmdSelectFile->setFont(uiFont);
@@ -175,7 +175,7 @@ void frmMicroPrj::createControls()
     txtFilePath->setAcceptDrops(false);
     txtFilePath->setObjectName(QStringLiteral("txtFilePath"));
     txtFilePath->setGeometry(twipsRect(1440, 1350, 5775, 300));
-    txtFilePath->setAccessibleName(Texts::FilePathName);
+    txtFilePath->setAccessibleName(WindowTexts::FilePathName);
 
     ProgressBar1 = new QProgressBar(client);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -183,9 +183,9 @@ void frmMicroPrj::createControls()
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->setAccessibleName(Texts::ProgressBarName);
+    ProgressBar1->setAccessibleName(WindowTexts::ProgressBarName);
 
-    Label2 = new QLabel(Texts::SelectFirmwareHint, client);
+    Label2 = new QLabel(WindowTexts::SelectFirmwareHint, client);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(twipsRect(120, 2145, 6975, 375));
     Label2->setAlignment(Qt::AlignCenter);
@@ -193,7 +193,7 @@ void frmMicroPrj::createControls()
     setTextColour(Label2, Qt::black);
     Label2->setTextFormat(Qt::PlainText);
 
-    Label3 = new QLabel(Texts::BannerIdle, client);
+    Label3 = new QLabel(WindowTexts::BannerIdle, client);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(twipsRect(120, 1800, 6975, 375));
     Label3->setAlignment(Qt::AlignCenter);
@@ -201,16 +201,16 @@ void frmMicroPrj::createControls()
     setTextColour(Label3, QColor(0, 0, 255));
     Label3->setTextFormat(Qt::PlainText);
 
-    Frame1 = new QGroupBox(Texts::SelectPortsFrame, client);
+    Frame1 = new QGroupBox(WindowTexts::SelectPortsFrame, client);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(twipsRect(120, 120, 2775, 1095));
     setFrameLook(Frame1);
 
-    optSelectPorts[0] = new QRadioButton(Texts::UsbPortOption, Frame1);
+    optSelectPorts[0] = new QRadioButton(WindowTexts::UsbPortOption, Frame1);
     optSelectPorts[0]->setGeometry(twipsRect(240, 240, 1455, 255));
     optSelectPorts[0]->setFont(font());  // see setFrameLook()
     // The second option stands on the window over the frame, outside it.
-    optSelectPorts[1] = new QRadioButton(Texts::SerialPortOption, client);
+    optSelectPorts[1] = new QRadioButton(WindowTexts::SerialPortOption, client);
     optSelectPorts[1]->setGeometry(twipsRect(360, 765, 1215, 255));
     // The two options sit in different containers; a group makes them one
     // set of radio buttons, also to a screen reader.
@@ -262,35 +262,35 @@ void frmMicroPrj::createMenus()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    mnuFile = menuBar()->addMenu(Texts::MenuFile);
+    mnuFile = menuBar()->addMenu(WindowTexts::MenuFile);
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuOpenFile = addItem(mnuFile, "mnuOpenFile", Texts::MenuSelectFile, QKeySequence(QStringLiteral("Ctrl+O")),
+    mnuOpenFile = addItem(mnuFile, "mnuOpenFile", WindowTexts::MenuSelectFile, QKeySequence(QStringLiteral("Ctrl+O")),
                           &frmMicroPrj::mnuOpenFile_Click);
-    mnuSend = addItem(mnuFile, "mnuSend", Texts::MenuSend, QKeySequence(QStringLiteral("Ctrl+S")),
+    mnuSend = addItem(mnuFile, "mnuSend", WindowTexts::MenuSend, QKeySequence(QStringLiteral("Ctrl+S")),
                       &frmMicroPrj::mnuSend_Click);
-    mnuFlashHistory = addItem(mnuFile, "mnuFlashHistory", Texts::MenuFlashHistory, {},
+    mnuFlashHistory = addItem(mnuFile, "mnuFlashHistory", WindowTexts::MenuFlashHistory, {},
                               &frmMicroPrj::mnuFlashHistory_Click);
     mnuSep1 = mnuFile->addSeparator();
     mnuSep1->setObjectName(QStringLiteral("mnuSep1"));
-    mnuExit = addItem(mnuFile, "mnuExit", Texts::MenuExit, QKeySequence(QStringLiteral("Ctrl+F4")),
+    mnuExit = addItem(mnuFile, "mnuExit", WindowTexts::MenuExit, QKeySequence(QStringLiteral("Ctrl+F4")),
                       &frmMicroPrj::mnuExit_Click);
 
-    mnuSetting = menuBar()->addMenu(Texts::MenuSetting);
+    mnuSetting = menuBar()->addMenu(WindowTexts::MenuSetting);
     mnuSetting->setObjectName(QStringLiteral("mnuSetting"));
-    mnuScanCOMPorts = addItem(mnuSetting, "mnuScanCOMPorts", Texts::MenuScanPorts, {},
+    mnuScanCOMPorts = addItem(mnuSetting, "mnuScanCOMPorts", WindowTexts::MenuScanPorts, {},
                               &frmMicroPrj::mnuScanCOMPorts_Click);
-    mnuSerialPortSettings = addItem(mnuSetting, "mnuSerialPortSettings", Texts::MenuSerialSettings, {},
+    mnuSerialPortSettings = addItem(mnuSetting, "mnuSerialPortSettings", WindowTexts::MenuSerialSettings, {},
                                     &frmMicroPrj::mnuSerialPortSettings_Click);
 
-    mnuHelp = menuBar()->addMenu(Texts::MenuHelp);
+    mnuHelp = menuBar()->addMenu(WindowTexts::MenuHelp);
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuAbout = addItem(mnuHelp, "mnuAbout", Texts::MenuAbout, {}, &frmMicroPrj::mnuAbout_Click);
+    mnuAbout = addItem(mnuHelp, "mnuAbout", WindowTexts::MenuAbout, {}, &frmMicroPrj::mnuAbout_Click);
 
     // The messages' list has no menu item of its own: the sign in the status
     // bar and this key lead to it.
     auto *showMessagesKey = new QAction(this);
     showMessagesKey->setObjectName(QStringLiteral("showMessages"));
-    showMessagesKey->setShortcut(QKeySequence(Texts::MessagesShortcut));
+    showMessagesKey->setShortcut(QKeySequence(WindowTexts::MessagesShortcut));
     connect(showMessagesKey, &QAction::triggered, this, &frmMicroPrj::showMessages);
     addAction(showMessagesKey);
 }

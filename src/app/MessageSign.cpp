@@ -1,6 +1,6 @@
 #include "MessageSign.h"
 
-#include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 
 #include <QAccessible>
 #include <QDialogButtonBox>
@@ -57,7 +57,7 @@ MessageSign::MessageSign(QStatusBar *bar, ElidedLabel *statusLine)
     setCursor(Qt::PointingHandCursor);
     setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     setIconSize(QSize(16, 16));
-    setAccessibleDescription(Texts::MessageSignHelp);
+    setAccessibleDescription(WindowTexts::MessageSignHelp);
     setVisible(false);
     bar->addPermanentWidget(this);
     bar->installEventFilter(this);
@@ -86,11 +86,11 @@ void MessageSign::markRead()
 void MessageSign::showState()
 {
     const QString latest = m_messages.isEmpty() ? QString() : m_messages.constLast().text;
-    m_text = m_unread > 0 ? Texts::messageSign(m_unread, oneLine(latest)) : Texts::MessageAreaName;
+    m_text = m_unread > 0 ? WindowTexts::messageSign(m_unread, oneLine(latest)) : WindowTexts::MessageAreaName;
     setAccessibleName(m_text);
     // The whole of the latest message, its lines kept; as plain text.
     QString tip = latest.isEmpty() ? QString() : latest + QStringLiteral("\n\n");
-    tip += Texts::MessageSignHelp;
+    tip += WindowTexts::MessageSignHelp;
     setToolTip(QStringLiteral("<p>%1</p>").arg(tip.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
     m_room = roomBesideStatusLine();
     updateGeometry();
@@ -161,7 +161,7 @@ QSize MessageSign::sizeHint() const
 QSize MessageSign::minimumSizeHint() const
 {
     // The icon and the count at least.
-    const QString least = m_unread > 0 ? Texts::messageSign(m_unread, QStringLiteral("…")) : QString();
+    const QString least = m_unread > 0 ? WindowTexts::messageSign(m_unread, QStringLiteral("…")) : QString();
     const QSize hint = sizeHint();
     return {std::min(widthFor(least), hint.width()), hint.height()};
 }
@@ -192,14 +192,14 @@ void MessageSign::paintEvent(QPaintEvent *)
 MessageLog::MessageLog(const MessageSign &sign, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("messageLog"));
-    setWindowTitle(Texts::MessageLogTitle);
+    setWindowTitle(WindowTexts::MessageLogTitle);
     list = new QPlainTextEdit(this);
     list->setObjectName(QStringLiteral("messageList"));
     list->setReadOnly(true);
     list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    list->setAccessibleName(Texts::MessageAreaName);
+    list->setAccessibleName(WindowTexts::MessageAreaName);
     auto *buttons = new QDialogButtonBox(this);
-    closeButton = buttons->addButton(Texts::MessageLogClose, QDialogButtonBox::RejectRole);
+    closeButton = buttons->addButton(WindowTexts::MessageLogClose, QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(list);

@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,7 +26,7 @@ void frmMicroPrj::optSelectPorts_Click(qint16 index)
         Combo1->setEnabled(false);
         mnuSerialPortSettings->setEnabled(false);
         Timer3.stop();
-        setStatusLine(Texts::UsingUsb);
+        setStatusLine(WindowTexts::UsingUsb);
     } else {
         Combo1->setEnabled(true);
         mnuSerialPortSettings->setEnabled(false);
@@ -53,9 +54,9 @@ void frmMicroPrj::showSerialPortChoice()
 {
     const QString port = Combo1->currentText();
     if (!port.isEmpty() && Combo1->currentData(PortUnpluggedRole).toBool())
-        setStatusLine(Texts::chosenPortUnplugged(port));
+        setStatusLine(WindowTexts::chosenPortUnplugged(port));
     else
-        setStatusLine(port.isEmpty() ? Texts::PleaseSelectPort : Texts::usingSerialPort(port));
+        setStatusLine(port.isEmpty() ? WindowTexts::PleaseSelectPort : WindowTexts::usingSerialPort(port));
 }
 
 void frmMicroPrj::showPortDetails()

@@ -3,7 +3,7 @@
 // of port follows the adapter, never a name that another device took.
 
 #include "app/MainWindow.h"
-#include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "ports/DeviceMonitor.h"
 #include "transfer/TransferEngine.h"
 
@@ -18,7 +18,7 @@ int portNumber(const QString &text)
 
 QString summaryOf(const PortInfo &port)
 {
-    return Texts::portSummary(port.portName(), port.device, port.description, port.serialNumber);
+    return WindowTexts::portSummary(port.portName(), port.device, port.description, port.serialNumber);
 }
 }  // namespace
 
@@ -65,7 +65,7 @@ void frmMicroPrj::deviceRemoved(const PortInfo &port)
     if (!listed && m_appendNews)
         return;
     if (!renumbered) {
-        QStringList lines{Texts::portUnplugged(summaryOf(port))};
+        QStringList lines{WindowTexts::portUnplugged(summaryOf(port))};
         const qint64 age = m_monitor->msSinceAppeared(port.device);
         if (age >= 0 && age <= PortObstacles::VanishedWithinMs)
             lines << obstacles(port, PortObstacles::Situation::Vanished);
@@ -108,7 +108,7 @@ void frmMicroPrj::deviceAdded(const PortInfo &port)
         Combo1->setCurrentIndex(position);
     }
     if (!renumbered)
-        tellNews({Texts::portPluggedIn(summaryOf(port))});
+        tellNews({WindowTexts::portPluggedIn(summaryOf(port))});
     refreshSerialStatus();
 }
 

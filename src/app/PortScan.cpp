@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "ports/DeviceMonitor.h"
 #include "common/Formats.h"
 #include "transfer/TransferEngine.h"
@@ -48,9 +49,9 @@ void frmMicroPrj::Timer1_Timer()
             } catch (const CommError &error) {
                 m_scanRefused.insert(port->device);
                 if (error.kind() == CommError::Kind::NoPermission)
-                    m_scanNotes << Texts::portNotPermitted(port->portName(), port->device, error.group());
+                    m_scanNotes << WindowTexts::portNotPermitted(port->portName(), port->device, error.group());
                 else if (error.kind() == CommError::Kind::Busy)
-                    m_scanNotes << Texts::portBusy(port->portName(), port->device);
+                    m_scanNotes << WindowTexts::portBusy(port->portName(), port->device);
                 if (error.kind() == CommError::Kind::NoPermission || error.kind() == CommError::Kind::Busy)
                     m_scanNotes << obstacles(*port, PortObstacles::Situation::CannotOpen, error.kind(),
                                              error.group());
@@ -67,7 +68,7 @@ void frmMicroPrj::Timer1_Timer()
             refreshSerialStatus();
             cmdSend->setEnabled(true);
             const QStringList lines =
-                QStringList{Texts::portCount(signedNumber(Avai_COM))} + m_scanNotes + m_scanNews;
+                QStringList{WindowTexts::portCount(signedNumber(Avai_COM))} + m_scanNotes + m_scanNews;
             setMessageArea(lines.join(QLatin1Char('\n')));
             // The count alone asks nothing of the operator; ports in the way
             // and adapters that came or went do.

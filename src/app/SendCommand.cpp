@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
 #include "firmware/Fingerprint.h"
 #include "firmware/ImageCheck.h"
@@ -56,14 +57,14 @@ void frmMicroPrj::connectEngine()
         SentBytes = 0;
         StartTime = m_machine->engine()->startTime();
         Percent = percentSent(SentBytes, TotalBytes);
-        Label2->setText(Texts::sendingProgress(progressLine(Percent, TotalBytes, elapsed)));
+        Label2->setText(WindowTexts::sendingProgress(progressLine(Percent, TotalBytes, elapsed)));
         ProgressBar1->setValue(Percent);
         optSelectPorts[0]->setEnabled(false);
         optSelectPorts[1]->setEnabled(false);
     });
     connect(e, &TransferEngine::opened, this, [this] {
         m_desktop->transferOpened();
-        cmdSend->setText(Texts::Stop);
+        cmdSend->setText(WindowTexts::Stop);
         Timer2.start();
         Timer3.stop();
         Timer4.stop();
@@ -83,7 +84,7 @@ void frmMicroPrj::connectEngine()
         Status = reachedEnd;
         optSelectPorts[0]->setEnabled(true);
         optSelectPorts[1]->setEnabled(true);
-        cmdSend->setText(Texts::Send);
+        cmdSend->setText(WindowTexts::Send);
         emit sendingEnded();
     });
     connect(e, &TransferEngine::programmingStarted, this, &frmMicroPrj::programmingStarted);
@@ -141,10 +142,10 @@ void frmMicroPrj::sendButtonClicked()
 {
     // The second click of a double click on Send is not a Stop.
     const double doubleClickSeconds = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
-    if (cmdSend->text() == Texts::Stop && m_sendClickedAt >= 0
+    if (cmdSend->text() == WindowTexts::Stop && m_sendClickedAt >= 0
         && m_clock->seconds() - m_sendClickedAt < doubleClickSeconds)
         return;
-    m_sendClickedAt = cmdSend->text() == Texts::Send ? m_clock->seconds() : -1;
+    m_sendClickedAt = cmdSend->text() == WindowTexts::Send ? m_clock->seconds() : -1;
     cmdSend_Click();
 }
 
@@ -153,16 +154,16 @@ void frmMicroPrj::cmdSend_Click()
     if (m_ended)
         return;
     // A Stop always stops, whatever the port list shows by now.
-    if (cmdSend->text() == Texts::Stop) {
+    if (cmdSend->text() == WindowTexts::Stop) {
         Status = false;
-        cmdSend->setText(Texts::Send);
+        cmdSend->setText(WindowTexts::Send);
         Timer3.start();
         // Only sending has a Stop: the programming wait is never given up here.
         m_machine->engine()->stop();
         return;
     }
     if (optSelectPorts[1]->isChecked() && Combo1->currentText().isEmpty()) {
-        m_prompts->critical(Texts::AppTitle, Texts::SelectPortFirst);
+        m_prompts->critical(Texts::AppTitle, WindowTexts::SelectPortFirst);
         return;
     }
     // A press while a transfer is still closing its port or waiting for the
@@ -196,8 +197,8 @@ void frmMicroPrj::startTransfer()
         return;
     }
     SizeOK = check.sizeOk();
-    if (!SizeOK && !m_prompts->askYesNo(Texts::SizeErrorTitle, wrongSizeQuestion(FilePath, check.length))) {
-        Label2->setText(Texts::FileIncorrect);
+    if (!SizeOK && !m_prompts->askYesNo(WindowTexts::SizeErrorTitle, wrongSizeQuestion(FilePath, check.length))) {
+        Label2->setText(WindowTexts::FileIncorrect);
         return;
     }
 
@@ -275,15 +276,15 @@ bool frmMicroPrj::chooseUsbChip(TransferJob &job)
         QStringList items;
         for (const d2xx::FtdiDevice &chip : chips)
             items << Texts::usbChipLine(chip.description, chip.serialNumber, chip.port);
-        const int chosen = m_prompts->chooseOne(Texts::ChooseUsbChipTitle,
-                                                chosenBefore ? Texts::ChosenUsbChipGone : Texts::ChooseUsbChip, items);
+        const int chosen = m_prompts->chooseOne(WindowTexts::ChooseUsbChipTitle,
+                                                chosenBefore ? WindowTexts::ChosenUsbChipGone : WindowTexts::ChooseUsbChip, items);
         if (chosen < 0 || chosen >= chips.size())
             return false;
         m_usbChip = d2xx::usbPortOf(chips[chosen], chips);
         m_usbChipSerial = chips[chosen].serialNumber;
         if (m_usbChip.kind() == PortSpec::Kind::AnyUsb && chips.size() > 1) {
             m_usbChip = PortSpec();
-            m_prompts->critical(Texts::AppTitle, Texts::UsbChipCannotBeNamed);
+            m_prompts->critical(Texts::AppTitle, WindowTexts::UsbChipCannotBeNamed);
             return false;
         }
     }
@@ -300,7 +301,7 @@ bool frmMicroPrj::publishedChecksumAllows(const PublishedChecksum &published, co
     if (published.state != PublishedChecksum::State::Found) {
         warning = Texts::checksumFileUnusable(published.file.text(), published.problem);
     } else if (sha256.isEmpty() && m_fingerprinter->pending()) {
-        m_prompts->critical(Texts::AppTitle, Texts::fingerprintStillComputed(FilePath.text()));
+        m_prompts->critical(Texts::AppTitle, WindowTexts::fingerprintStillComputed(FilePath.text()));
         return false;
     } else if (sha256.isEmpty()) {
         warning = m_fingerprinter->path() == FilePath && !m_fingerprinter->error().isEmpty()
@@ -310,7 +311,7 @@ bool frmMicroPrj::publishedChecksumAllows(const PublishedChecksum &published, co
         warning = Texts::fingerprintMismatch(FilePath.text(), sha256, published.file.text(), published.sha256);
     else
         return true;
-    return m_prompts->warnYesNo(Texts::AppTitle, warning + QStringLiteral("\n\n") + Texts::SendAnyway);
+    return m_prompts->warnYesNo(Texts::AppTitle, warning + QStringLiteral("\n\n") + WindowTexts::SendAnyway);
 }
 
 void frmMicroPrj::programmingStarted(bool waiting)
@@ -337,7 +338,7 @@ void frmMicroPrj::finishReport(FinishTime time)
     ProgressBar1->setValue(Percent);
     Timer2.stop();
     Timer3.start();
-    Label3->setText(Texts::BannerFinished);
+    Label3->setText(WindowTexts::BannerFinished);
     Label3->setEnabled(false);
     ProgressBar1->setValue(Percent);
     Status = false;
@@ -350,7 +351,7 @@ void frmMicroPrj::abortedEnding(const QString &progressText)
     ProgressBar1->setValue(Percent);
     Timer2.stop();
     Timer3.start();
-    Label3->setText(Texts::BannerAborted);
+    Label3->setText(WindowTexts::BannerAborted);
     Label3->setEnabled(false);
 }
 
@@ -359,7 +360,7 @@ void frmMicroPrj::failedEnding(const QString &message, const QString &progressTe
     Status = false;
     optSelectPorts[0]->setEnabled(true);
     optSelectPorts[1]->setEnabled(true);
-    cmdSend->setText(Texts::Send);
+    cmdSend->setText(WindowTexts::Send);
     abortedEnding(progressText);
     m_prompts->critical(Texts::AppTitle, message);
 }
@@ -367,14 +368,14 @@ void frmMicroPrj::failedEnding(const QString &message, const QString &progressTe
 void frmMicroPrj::usbErrorEnding(const QString &message, const QString &progressText)
 {
     Status = false;
-    cmdSend->setText(Texts::Send);
+    cmdSend->setText(WindowTexts::Send);
     Label2->setText(progressText);
     optSelectPorts[0]->setEnabled(true);
     optSelectPorts[1]->setEnabled(true);
     Percent = 0;
     ProgressBar1->setValue(Percent);
     Timer2.stop();
-    Label3->setText(Texts::BannerFinished);
+    Label3->setText(WindowTexts::BannerFinished);
     Label3->setEnabled(false);
     m_prompts->critical(Texts::AppTitle, message);
 }
@@ -402,7 +403,7 @@ void frmMicroPrj::Timer2_Timer()
     Label3->setEnabled(true);
     if (Alarm) {
         Alarm = false;
-        Label3->setText(Texts::BannerSending);
+        Label3->setText(WindowTexts::BannerSending);
     } else {
         Alarm = true;
         Label3->setText(Texts::DoNotTurnOff);

@@ -1,5 +1,7 @@
 #pragma once
-// Every text the program shows, in one place.
+// The texts of the window-free layer, shared by both programs. The window's
+// own texts are in widgets/WindowTexts.h, the command line's in
+// cli/CliTexts.h; all of them are made in the same way.
 //
 // The texts are written in English and shown in the operator's language
 // where a translation exists (translations/, loaded at start-up by
@@ -7,8 +9,8 @@
 // of the type Text, which looks the translation up each time it is shown, so
 // that a constant made before the translation was loaded still follows it.
 // Functions translate whole sentences with their placeholders. What stays a
-// QString is a name or a format (product names, a shortcut, line settings,
-// an option name, a udev rule): the same in every language.
+// QString is a name or a format (product names, line settings, an option
+// name, a udev rule): the same in every language.
 
 #include "common/OutsideText.h"
 
@@ -52,82 +54,16 @@ inline QString operator+(const Text &a, QChar b) { return a.toString() + b; }
 using OutsideText::shown;
 
 inline const QString AppTitle = QStringLiteral("QVX - Flash Firmware");
-inline const QString MainCaption = QStringLiteral("Quivex - Flash Firmware");
-inline const QString MakerWebAddress = QStringLiteral("www.quivex.example");
 
 // Start-up, on the terminal
-inline constexpr Text ProgramDescription{QT_TRANSLATE_NOOP("Texts", "Writes a new firmware image into a plotter's flash memory over USB or a serial\n"
-                                                                    "port. A transfer goes on to its end when the terminal the program was started\n"
-                                                                    "from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.")};
-inline constexpr Text VersionOption{QT_TRANSLATE_NOOP("Texts", "Shows the program's name and version.")};
 // What --version prints, in the same form for both programs.
 inline QString versionLine(const QString &program, const QString &version)
 {
     return QStringLiteral("%1 %2").arg(program, version);
 }
-inline constexpr Text NeedsGraphicalSession{QT_TRANSLATE_NOOP("Texts", "flash-firmware is a window program and needs a graphical session (DISPLAY or WAYLAND_DISPLAY); "
-                                                                       "without one, try it on a virtual display: xvfb-run -a flash-firmware")};
-
-// Main window controls
-inline constexpr Text Exit{QT_TRANSLATE_NOOP("Texts", "E&xit")};
-inline constexpr Text Send{QT_TRANSLATE_NOOP("Texts", "&Send")};
-inline constexpr Text Stop{QT_TRANSLATE_NOOP("Texts", "&Stop")};
-inline constexpr Text SelectFileButton{QT_TRANSLATE_NOOP("Texts", "Select &file")};
-inline constexpr Text SelectFirmwareHint{QT_TRANSLATE_NOOP("Texts", "Select a file and send now!")};
-inline const QString BannerIdle = QStringLiteral("Flash Fimware");
-inline constexpr Text SelectPortsFrame{QT_TRANSLATE_NOOP("Texts", "Select Ports")};
-inline constexpr Text UsbPortOption{QT_TRANSLATE_NOOP("Texts", "USB Port")};
-inline constexpr Text SerialPortOption{QT_TRANSLATE_NOOP("Texts", "Serial Port:")};
-// What a screen reader calls the controls that have no caption of their own.
-inline constexpr Text FilePathName{QT_TRANSLATE_NOOP("Texts", "Firmware file")};
-inline constexpr Text MessageAreaName{QT_TRANSLATE_NOOP("Texts", "Messages")};
-inline constexpr Text ProgressBarName{QT_TRANSLATE_NOOP("Texts", "Transfer progress")};
-// The sign in the status bar that leads to the messages, and their list.
-inline QString messageSign(int unread, const QString &latest)
-{
-    return Tr::tr("%1 new: %2").arg(unread).arg(latest);
-}
-inline constexpr Text MessageSignHelp{QT_TRANSLATE_NOOP("Texts", "Shows all messages (Ctrl+M)")};
-inline const QString MessagesShortcut = QStringLiteral("Ctrl+M");
-inline constexpr Text MessageLogTitle{QT_TRANSLATE_NOOP("Texts", "Messages - Quivex - Flash Firmware")};
-inline constexpr Text MessageLogClose{QT_TRANSLATE_NOOP("Texts", "Close")};
-
-// Menus
-inline constexpr Text MenuFile{QT_TRANSLATE_NOOP("Texts", "&File")};
-inline constexpr Text MenuSelectFile{QT_TRANSLATE_NOOP("Texts", "&Select file")};
-inline constexpr Text MenuSend{QT_TRANSLATE_NOOP("Texts", "&Send")};
-inline constexpr Text MenuExit{QT_TRANSLATE_NOOP("Texts", "E&xit")};
-inline constexpr Text MenuSetting{QT_TRANSLATE_NOOP("Texts", "&Setting")};
-inline constexpr Text MenuScanPorts{QT_TRANSLATE_NOOP("Texts", "&Scan new COM Ports")};
-inline constexpr Text MenuSerialSettings{QT_TRANSLATE_NOOP("Texts", "&Serial Port Settings")};
-inline constexpr Text MenuHelp{QT_TRANSLATE_NOOP("Texts", "&Help")};
-inline constexpr Text MenuAbout{QT_TRANSLATE_NOOP("Texts", "&About")};
 
 // Port scan and choice
-// The count as the port scan shows it, a space before a number that is not negative.
-inline QString portCount(const QString &signedCount)
-{
-    return Tr::tr("Numbers of available COM Port:%1").arg(signedCount);
-}
-inline constexpr Text UsingUsb{QT_TRANSLATE_NOOP("Texts", "Using USB Port")};
-inline constexpr Text PleaseSelectPort{QT_TRANSLATE_NOOP("Texts", "Please select a COM Port!")};
-inline QString usingSerialPort(const QString &port)
-{
-    return Tr::tr("Using Serial Port on %1, 19200bps, Databits: 8, Stopbits: 2, RTS/CTS")
-        .arg(port);
-}
 inline const QString LineSettings = QStringLiteral("19200,n,8,2");
-// A port the scan found but could not open, named after the count line.
-inline QString portNotPermitted(const QString &port, const QString &device, const QString &group)
-{
-    return Tr::tr("%1 (%2) is there, but you may not open it: add your user to the group \"%3\" that "
-                  "owns it (sudo usermod -aG %3 $USER), then log in again.")
-        .arg(port, shown(device), group);
-}
-inline QString portBusy(const QString &port, const QString &device)
-{
-    return Tr::tr("%1 (%2) is in use by another program.").arg(port, shown(device));
-}
 // What is behind a COM name: the port list's tooltips, the command line's
 // port list. `name` is the path that gave the port its number.
 inline QString portDetails(const QString &device, const QString &name, const QString &description,
@@ -153,15 +89,9 @@ inline constexpr Text ComNamingRule{QT_TRANSLATE_NOOP("Texts",
     "ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.")};
 
 // Transfer
-inline constexpr Text SelectPortFirst{QT_TRANSLATE_NOOP("Texts", "Please select a COM Port first!")};
-inline QString sendingProgress(const QString &progress) { return Tr::tr("Sending... - %1").arg(progress); }
 inline constexpr Text AbortedByUser{QT_TRANSLATE_NOOP("Texts", "Aborted by User!")};
 inline constexpr Text UsbError{QT_TRANSLATE_NOOP("Texts", "USB Error! Please check the USB cable again!")};
 inline constexpr Text DoNotTurnOff{QT_TRANSLATE_NOOP("Texts", "Do not TURN OFF the machine now!")};
-inline constexpr Text BannerSending{QT_TRANSLATE_NOOP("Texts", "Sending")};
-inline const QString BannerAborted = QStringLiteral("Flash Firmware");
-inline const QString BannerFinished = QStringLiteral("Rirozidoriviv");
-inline constexpr Text ProgrammingText{QT_TRANSLATE_NOOP("Texts", "Flash memory is programming! Please wait")};
 
 // Failures of a transfer: the message box, then the progress line.
 inline QString fileCannotBeRead(const QString &path, const QString &reason)
@@ -288,12 +218,6 @@ inline QString usbShortWrite(qint64 taken, qint64 chunk)
 {
     return Tr::tr("The machine took only %1 of %2 bytes of a chunk.").arg(taken).arg(chunk);
 }
-inline QString fileNameTooLong(int maxLength, const QString &path)
-{
-    return Tr::tr("The file name is longer than %1 characters:\n%2")
-        .arg(maxLength)
-        .arg(shown(path));
-}
 inline constexpr Text NoFileSelected{QT_TRANSLATE_NOOP("Texts", "No firmware file is selected.")};
 inline constexpr Text FileIsEmpty{QT_TRANSLATE_NOOP("Texts", "the file is empty")};
 inline constexpr Text FileChangedWhileRead{QT_TRANSLATE_NOOP("Texts", "it changed while it was read (is it still being written?); try again when it is complete")};
@@ -312,48 +236,6 @@ inline constexpr Text KindOther{QT_TRANSLATE_NOOP("Texts", "a special file")};
 // Desktop: the reason logind shows for the sleep and shutdown inhibitor
 inline constexpr Text KeepAwakeReason{QT_TRANSLATE_NOOP("Texts", "A firmware update is running. Cutting it off now can leave the machine without working firmware.")};
 
-// Image check
-inline constexpr Text SizeErrorTitle{QT_TRANSLATE_NOOP("Texts", "Error - Rirozidoriviv")};
-inline constexpr Text FileIncorrect{QT_TRANSLATE_NOOP("Texts", "QVX firmware file is incorrect! Please select another one.")};
-
-// About box
-inline const QString AboutCaption = QStringLiteral("QVX Rirozidoriviv");
-inline const QString AboutMaker = QStringLiteral("QUIVEX");
-inline const QString AboutAddress = QStringLiteral("Quivex Ltd., 1 Plotter Lane, Example City");
-inline const QString AboutPhone = QStringLiteral("Tel: +1 555 0100 - Fax: +1 555 0101");
-inline QString aboutWeb(const QString &address) { return Tr::tr("Website: %1").arg(address); }
-inline constexpr Text AboutVersion{QT_TRANSLATE_NOOP("Texts", "RirozIdoriviv - version 1.01")};
-inline constexpr Text AboutCredits{QT_TRANSLATE_NOOP("Texts", "Written by the Flash Firmware team")};
-inline constexpr Text Ok{QT_TRANSLATE_NOOP("Texts", "&OK")};
-
-// Settings window
-inline constexpr Text SettingsCaption{QT_TRANSLATE_NOOP("Texts", "Rirozidoriviv - COM Port Settings")};
-
-// Devices that come and go. `summary` of a port, as
-// "COM5 (/dev/ttyUSB0, FT232R USB UART, serial A1B2C3D4)".
-inline QString portSummary(const QString &port, const QString &device, const QString &description,
-                           const QString &serialNumber)
-{
-    QStringList parts{shown(device)};
-    if (!description.isEmpty())
-        parts << shown(description);
-    if (!serialNumber.isEmpty())
-        parts << Tr::tr("serial %1").arg(shown(serialNumber));
-    return QStringLiteral("%1 (%2)").arg(port, parts.join(QStringLiteral(", ")));
-}
-inline QString portPluggedIn(const QString &summary)
-{
-    return Tr::tr("%1 was plugged in.").arg(summary);
-}
-inline QString portUnplugged(const QString &summary)
-{
-    return Tr::tr("%1 was unplugged.").arg(summary);
-}
-// The status line while the chosen port's adapter is unplugged.
-inline QString chosenPortUnplugged(const QString &port)
-{
-    return Tr::tr("%1 is unplugged! Plug it in again or choose another port.").arg(port);
-}
 // What stands in a port's way, with the remedy.
 inline QString modemManagerInTheWay(const QString &device)
 {
@@ -395,13 +277,6 @@ inline QString portHeldByProcess(const QString &device, const QString &program, 
         .arg(pid);
 }
 
-// Desktop buses
-inline QString sessionBusIgnored(const QString &address)
-{
-    return Tr::tr("The session bus at %1 does not answer in time; the window starts without accessibility.")
-        .arg(address);
-}
-
 // USB: a status poll or a write that failed, and a set-up that failed before
 // it. `detail` as "FT_Write returned 4, FT_IO_ERROR".
 inline QString usbPollFailed(const QString &detail)
@@ -428,9 +303,6 @@ inline QString usbChipLine(const QString &description, const QString &serialNumb
         line += Tr::tr(", USB path %1").arg(shown(usbPath));
     return line;
 }
-inline constexpr Text ChooseUsbChipTitle{QT_TRANSLATE_NOOP("Texts", "QVX - Flash Firmware - USB Port")};
-inline constexpr Text ChooseUsbChip{QT_TRANSLATE_NOOP("Texts", "Several FTDI USB chips are attached. Which one is the machine? The firmware goes only to the "
-                                                               "chip chosen here.")};
 inline QString usbSeveralChips(qsizetype count, const QString &chips)
 {
     return Tr::tr("%1 FTDI USB chips are attached, and it is not known which one is the machine, so "
@@ -471,9 +343,6 @@ inline QString usbCannotChooseChip(const QString &library)
                   "lacks FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.")
         .arg(library);
 }
-inline constexpr Text UsbChipCannotBeNamed{QT_TRANSLATE_NOOP("Texts", "The chip chosen has neither a serial number of its own nor a known USB path, so it cannot be "
-                                                                      "told from the others. Unplug the other FTDI USB chips and send again.")};
-inline constexpr Text ChosenUsbChipGone{QT_TRANSLATE_NOOP("Texts", "The FTDI USB chip chosen before is no longer attached. Which one is the machine now?")};
 // A library loaded at run time (RuntimeLibrary) that cannot serve
 inline QString libraryCannotBeLoaded(const QString &library, const QString &reason)
 {
@@ -523,52 +392,12 @@ inline QString linkCannotBeFollowed(const QString &target, const QString &reason
 {
     return Tr::tr("it is a link to %1, which cannot be reached: %2").arg(target, reason);
 }
-inline constexpr Text SendAnyway{QT_TRANSLATE_NOOP("Texts", "Send it anyway?")};
-inline QString fingerprintStillComputed(const QString &file)
-{
-    return Tr::tr("The SHA-256 of %1 is still being computed, to compare it with the checksum file "
-                  "beside it. Press Send again in a moment.")
-        .arg(shown(file));
-}
-
-// A file named on the window program's command line
-inline constexpr Text FileArgument{QT_TRANSLATE_NOOP("Texts", "The firmware file to choose at the start.")};
-inline constexpr Text OneFileAtATime{QT_TRANSLATE_NOOP("Texts", "one firmware file at a time")};
 
 // The flash history
-inline constexpr Text MenuFlashHistory{QT_TRANSLATE_NOOP("Texts", "Flash History...")};
-inline constexpr Text HistoryTitle{QT_TRANSLATE_NOOP("Texts", "Flash History")};
-inline constexpr Text HistoryOpenFolder{QT_TRANSLATE_NOOP("Texts", "Open Folder")};
-inline constexpr Text HistoryClose{QT_TRANSLATE_NOOP("Texts", "Close")};
 inline QString historyUnwritable(const QString &file, const QString &reason)
 {
     return Tr::tr("The flash history %1 cannot be written (%2); flashing goes on without it.")
         .arg(file, reason);
-}
-// The history window's columns, endings and notes
-inline constexpr Text HistoryColumnWhen{QT_TRANSLATE_NOOP("Texts", "When")};
-inline constexpr Text HistoryColumnEnding{QT_TRANSLATE_NOOP("Texts", "Ending")};
-inline constexpr Text HistoryColumnPort{QT_TRANSLATE_NOOP("Texts", "Port")};
-inline constexpr Text HistoryColumnMachine{QT_TRANSLATE_NOOP("Texts", "Machine serial")};
-inline constexpr Text HistoryColumnFile{QT_TRANSLATE_NOOP("Texts", "File name")};
-inline constexpr Text HistoryColumnBytes{QT_TRANSLATE_NOOP("Texts", "Bytes")};
-inline constexpr Text HistoryColumnSeconds{QT_TRANSLATE_NOOP("Texts", "Seconds")};
-inline constexpr Text HistoryColumnSha256{QT_TRANSLATE_NOOP("Texts", "SHA-256")};
-inline constexpr Text HistoryColumnProgram{QT_TRANSLATE_NOOP("Texts", "Program")};
-inline constexpr Text HistoryColumnDevice{QT_TRANSLATE_NOOP("Texts", "Device")};
-inline constexpr Text HistoryColumnMessage{QT_TRANSLATE_NOOP("Texts", "Message")};
-inline constexpr Text HistoryFinished{QT_TRANSLATE_NOOP("Texts", "Finished")};
-inline constexpr Text HistoryStopped{QT_TRANSLATE_NOOP("Texts", "Stopped")};
-inline constexpr Text HistoryFailed{QT_TRANSLATE_NOOP("Texts", "Failed")};
-inline constexpr Text HistoryFilter{QT_TRANSLATE_NOOP("Texts", "Filter by file, port, ending or serial number")};
-inline constexpr Text HistoryReading{QT_TRANSLATE_NOOP("Texts", "Reading the flash history...")};
-inline QString historyBytesOf(qint64 bytes, qint64 size)
-{
-    return Tr::tr("%1 of %2 bytes").arg(bytes).arg(size);
-}
-inline QString historyLatestOnly(int shown, const QString &file)
-{
-    return Tr::tr("The latest %1 transfers of %2.").arg(shown).arg(file);
 }
 // Why the flash history is not written or read (said after the file's name).
 inline QString historyFolderNotMade(const QString &folder, const QString &reason)

@@ -2,10 +2,9 @@
 
 #include "widgets/Icons.h"
 #include "widgets/Look.h"
-#include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "widgets/Twips.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,7 +12,7 @@
 namespace {
 struct OptionSpec
 {
-    const char *caption;
+    QString caption;
     int left;
     int top;
     int width;
@@ -34,8 +33,7 @@ frmSetting::OptionGroup makeGroup(QGroupBox *frame, const char *name, const Opti
 {
     frmSetting::OptionGroup group;
     for (size_t i = 0; i < N; ++i) {
-        // Captions with words are marked for translation where they are listed.
-        auto *option = new QRadioButton(QCoreApplication::translate("SettingsWindow", specs[i].caption), frame);
+        auto *option = new QRadioButton(specs[i].caption, frame);
         option->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i));
         option->setGeometry(twipsRect(specs[i].left, specs[i].top, specs[i].width, height));
         option->setAutoExclusive(false);
@@ -63,36 +61,52 @@ frmSetting::frmSetting(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmSetting"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Texts::SettingsCaption);
+    setWindowTitle(WindowTexts::SettingsCaption);
     setWindowIcon(programIcon());
     setFixedSize(twipsSize(5040, 6495));
     setFont(msSansSerif(8.25));  // the default for controls that name no font
 
-    Frame1 = makeFrame(this, "Frame1", QCoreApplication::translate("SettingsWindow", "&Baudrate"), twipsRect(120, 120, 4815, 1455));
-    Frame2 = makeFrame(this, "Frame2", QCoreApplication::translate("SettingsWindow", "&Databits"), twipsRect(120, 1680, 1575, 2175));
-    Frame3 = makeFrame(this, "Frame3", QCoreApplication::translate("SettingsWindow", "&Parity"), twipsRect(1800, 1680, 1695, 2175));
-    Frame4 = makeFrame(this, "Frame4", QCoreApplication::translate("SettingsWindow", "&Stopbits"), twipsRect(3600, 1680, 1335, 2175));
-    Frame5 = makeFrame(this, "Frame5", QCoreApplication::translate("SettingsWindow", "Handshaking"), twipsRect(120, 4080, 4815, 1455));
+    Frame1 = makeFrame(this, "Frame1", WindowTexts::SettingsBaudrate, twipsRect(120, 120, 4815, 1455));
+    Frame2 = makeFrame(this, "Frame2", WindowTexts::SettingsDatabits, twipsRect(120, 1680, 1575, 2175));
+    Frame3 = makeFrame(this, "Frame3", WindowTexts::SettingsParity, twipsRect(1800, 1680, 1695, 2175));
+    Frame4 = makeFrame(this, "Frame4", WindowTexts::SettingsStopbits, twipsRect(3600, 1680, 1335, 2175));
+    Frame5 = makeFrame(this, "Frame5", WindowTexts::SettingsHandshaking, twipsRect(120, 4080, 4815, 1455));
 
-    static const OptionSpec baud[] = {
-        {"1200 bps", 120, 240, 1335},  {"2400 bps", 120, 600, 1335},   {"9600 bps", 120, 960, 1335},
-        {"14400 bps", 1680, 240, 1335}, {QT_TRANSLATE_NOOP("SettingsWindow", "19200 bps (default)"), 1680, 600, 1935}, {"38400 bps", 1680, 960, 1335},
-        {"56000 bps", 3480, 240, 1215}, {"57600 bps", 3480, 600, 1215},  {"115200 bps", 3480, 960, 1215},
+    // The captions that are numbers alone are the same in every language.
+    const OptionSpec baud[] = {
+        {QStringLiteral("1200 bps"), 120, 240, 1335},
+        {QStringLiteral("2400 bps"), 120, 600, 1335},
+        {QStringLiteral("9600 bps"), 120, 960, 1335},
+        {QStringLiteral("14400 bps"), 1680, 240, 1335},
+        {WindowTexts::Baudrate19200Default, 1680, 600, 1935},
+        {QStringLiteral("38400 bps"), 1680, 960, 1335},
+        {QStringLiteral("56000 bps"), 3480, 240, 1215},
+        {QStringLiteral("57600 bps"), 3480, 600, 1215},
+        {QStringLiteral("115200 bps"), 3480, 960, 1215},
     };
-    static const OptionSpec data[] = {
-        {"4 bits", 120, 360, 855},  {"5 bits", 120, 720, 855},           {"6 bits", 120, 1080, 855},
-        {"7 bits", 120, 1440, 855}, {QT_TRANSLATE_NOOP("SettingsWindow", "8 bits (default)"), 120, 1800, 1335},
+    const OptionSpec data[] = {
+        {QStringLiteral("4 bits"), 120, 360, 855},
+        {QStringLiteral("5 bits"), 120, 720, 855},
+        {QStringLiteral("6 bits"), 120, 1080, 855},
+        {QStringLiteral("7 bits"), 120, 1440, 855},
+        {WindowTexts::Databits8Default, 120, 1800, 1335},
     };
-    static const OptionSpec parity[] = {
-        {QT_TRANSLATE_NOOP("SettingsWindow", "None (default)"), 120, 360, 1335}, {QT_TRANSLATE_NOOP("SettingsWindow", "Odd"), 120, 720, 975},    {QT_TRANSLATE_NOOP("SettingsWindow", "Even"), 120, 1080, 975},
-        {QT_TRANSLATE_NOOP("SettingsWindow", "Mark"), 120, 1440, 975},           {QT_TRANSLATE_NOOP("SettingsWindow", "Space"), 120, 1800, 975},
+    const OptionSpec parity[] = {
+        {WindowTexts::ParityNoneDefault, 120, 360, 1335},
+        {WindowTexts::ParityOdd, 120, 720, 975},
+        {WindowTexts::ParityEven, 120, 1080, 975},
+        {WindowTexts::ParityMark, 120, 1440, 975},
+        {WindowTexts::ParitySpace, 120, 1800, 975},
     };
-    static const OptionSpec stop[] = {
-        {"1", 120, 360, 1335}, {"1.5", 120, 720, 975}, {QT_TRANSLATE_NOOP("SettingsWindow", "2 (default)"), 120, 1080, 1095},
+    const OptionSpec stop[] = {
+        {QStringLiteral("1"), 120, 360, 1335},
+        {QStringLiteral("1.5"), 120, 720, 975},
+        {WindowTexts::Stopbits2Default, 120, 1080, 1095},
     };
-    static const OptionSpec handshaking[] = {
-        {QT_TRANSLATE_NOOP("SettingsWindow", "Off"), 120, 360, 3375}, {QT_TRANSLATE_NOOP("SettingsWindow", "Software (XOn/XOff)"), 120, 720, 3375},
-        {QT_TRANSLATE_NOOP("SettingsWindow", "Hardware (RTS/CTS - default)"), 120, 1080, 3375},
+    const OptionSpec handshaking[] = {
+        {WindowTexts::HandshakingOff, 120, 360, 3375},
+        {WindowTexts::HandshakingSoftware, 120, 720, 3375},
+        {WindowTexts::HandshakingHardwareDefault, 120, 1080, 3375},
     };
     optBaudrate = makeGroup(Frame1, "optBaudrate", baud, 375, this, &frmSetting::optBaudrate_Click);
     optDatabits = makeGroup(Frame2, "optDatabits", data, 255, this, &frmSetting::optDatabits_Click);
@@ -100,9 +114,9 @@ frmSetting::frmSetting(QWidget *parent)
     optStopbits = makeGroup(Frame4, "optStopbits", stop, 255, this, &frmSetting::optStopbits_Click);
     optHandshaking = makeGroup(Frame5, "optHandshaking", handshaking, 255, this, &frmSetting::optHandshaking_Click);
 
-    cmdLoaddefault = makeButton(this, "cmdLoaddefault", QCoreApplication::translate("SettingsWindow", "&Load default"), twipsRect(120, 5760, 1335, 615));
-    cmdOK = makeButton(this, "cmdOK", Texts::Ok, twipsRect(1800, 5760, 1455, 615));
-    cmdCancel = makeButton(this, "cmdCancel", QCoreApplication::translate("SettingsWindow", "&Cancel"), twipsRect(3600, 5760, 1335, 615));
+    cmdLoaddefault = makeButton(this, "cmdLoaddefault", WindowTexts::SettingsLoadDefault, twipsRect(120, 5760, 1335, 615));
+    cmdOK = makeButton(this, "cmdOK", WindowTexts::Ok, twipsRect(1800, 5760, 1455, 615));
+    cmdCancel = makeButton(this, "cmdCancel", WindowTexts::SettingsCancel, twipsRect(3600, 5760, 1335, 615));
     connect(cmdOK, &QPushButton::clicked, this, &frmSetting::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmSetting::cmdCancel_Click);
     // "Load default" has no handler: pressing it changes nothing.

@@ -7,6 +7,7 @@
 #include "app/HistoryDialog.h"
 #include "app/HistoryModel.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
 #include "firmware/FileProcess.h"
 #include "firmware/Fingerprint.h"
@@ -198,7 +199,7 @@ void FileChoiceTest::checksumFileBeside_isAskedAboutWhenItDiffers()
     QCOMPARE(warnings.size(), answer >= 0 ? 1 : 0);
     if (answer >= 0) {
         const QString text = warnings.constFirst().text;
-        QVERIFY2(text.endsWith(Texts::SendAnyway), qPrintable(text));
+        QVERIFY2(text.endsWith(WindowTexts::SendAnyway), qPrintable(text));
         if (published == QLatin1String("wrong"))
             QVERIFY2(text.contains(actual) && text.contains(other), qPrintable(text));
         else

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "app/AboutBox.h"
 #include "app/MessageSign.h"
-#include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "widgets/Twips.h"
 #include "settings/SettingsWindow.h"
 
@@ -213,9 +213,9 @@ void MainWindowTest::controls_withoutCaption_haveAccessibleNames_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::newRow("path field") << "txtFilePath" << QString(Texts::FilePathName);
-    QTest::newRow("message area") << "txtUserArea" << QString(Texts::MessageAreaName);
-    QTest::newRow("progress bar") << "ProgressBar1" << QString(Texts::ProgressBarName);
+    QTest::newRow("path field") << "txtFilePath" << QString(WindowTexts::FilePathName);
+    QTest::newRow("message area") << "txtUserArea" << QString(WindowTexts::MessageAreaName);
+    QTest::newRow("progress bar") << "ProgressBar1" << QString(WindowTexts::ProgressBarName);
 }
 
 void MainWindowTest::controls_withoutCaption_haveAccessibleNames()

@@ -6,7 +6,7 @@
 // own bus addresses lead nowhere (see CMakeLists.txt).
 
 #include "TestSupport.h"
-#include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -195,7 +195,7 @@ bool tst_WindowStart::windowShown()
     search.setProcessEnvironment(env);
     search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                              QStringLiteral("--name"),
-                                             QLatin1Char('^') + Texts::MainCaption + QLatin1Char('$')});
+                                             QLatin1Char('^') + WindowTexts::MainCaption + QLatin1Char('$')});
     return search.waitForFinished(10000) && search.exitCode() == 0 && !search.readAllStandardOutput().isEmpty();
 }
 
@@ -274,7 +274,7 @@ void tst_WindowStart::shownAtOnceWhateverTheSessionBusDoes()
     program.waitForFinished();
     const QString said = QString::fromLocal8Bit(program.readAllStandardError());
     // A bus that failed the start's questions was hidden from Qt, and said so.
-    QCOMPARE(said.contains(Texts::sessionBusIgnored(sessionBus)), !accessible);
+    QCOMPARE(said.contains(WindowTexts::sessionBusIgnored(sessionBus)), !accessible);
     relay.terminate();
     relay.waitForFinished();
 }

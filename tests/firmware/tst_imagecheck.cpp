@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "firmware/ChunkReader.h"
 #include "app/SelectedFile.h"
 #include "firmware/ImageCheck.h"
@@ -210,8 +211,8 @@ void ImageCheckTest::send_refusesANamedPipeAndTheWindowStaysUsable()
     QCOMPARE(t->prompts->criticalTexts().size(), 1);
     const QString text = t->prompts->criticalTexts().constFirst();
     QVERIFY2(text.contains(fifo.path()) && text.contains(QStringLiteral("named pipe")), qPrintable(text));
-    QCOMPARE(w.cmdSend->text(), Texts::Send);
-    QCOMPARE(w.Label2->text(), Texts::SelectFirmwareHint);
+    QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
+    QCOMPARE(w.Label2->text(), WindowTexts::SelectFirmwareHint);
     QCOMPARE(w.SentBytes, 0);
     w.cmdExit_Click();
     QCOMPARE(t->endProgramCalls, 1);

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
 #include "ports/DeviceMonitor.h"
 
@@ -132,7 +133,7 @@ void HotplugTest::chosenPort_followsItsAdapter()
 
     // Unplugged: still the choice; the status line says so; Send refuses.
     unplug(devices, first, QStringLiteral("ttyUSB0"));
-    QTRY_COMPARE_WITH_TIMEOUT(w.statusLine(), Texts::chosenPortUnplugged(QStringLiteral("COM5")), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLine(), WindowTexts::chosenPortUnplugged(QStringLiteral("COM5")), 1000);
     QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM5"));
     w.cmdSend_Click();
     QVERIFY(finishTransfer(w));
@@ -144,7 +145,7 @@ void HotplugTest::chosenPort_followsItsAdapter()
     PtyPeer &other = plugIn(devices, QStringLiteral("ttyACM0"), QStringLiteral("OTHER"));
     QTRY_COMPARE_WITH_TIMEOUT(entries(w.Combo1).count(QStringLiteral("COM5")), 2, 1000);
     QCOMPARE(w.Combo1->currentData(frmMicroPrj::PortDeviceRole).toString(), firstDevice);
-    QCOMPARE(w.statusLine(), Texts::chosenPortUnplugged(QStringLiteral("COM5")));
+    QCOMPARE(w.statusLine(), WindowTexts::chosenPortUnplugged(QStringLiteral("COM5")));
 
     // The machine's adapter is back under another device name, as COM6: it
     // is the chosen port again, and the image goes to it alone.

@@ -2,7 +2,7 @@
 // configuration, with COM names pointed at pseudo-terminals.
 
 #include "TestSupport.h"
-#include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
 #include "ports/QtSerialControl.h"
 
@@ -204,7 +204,7 @@ void PortScanTest::rescan_duringSerialTransfer_leavesItIntact()
         if (count == 100) {
             QTimer::singleShot(0, &w, [&] {
                 w.mnuScanCOMPorts->trigger();
-                sendHeldBackDuringScan = !w.cmdSend->isEnabled() && w.cmdSend->text() == Texts::Stop;
+                sendHeldBackDuringScan = !w.cmdSend->isEnabled() && w.cmdSend->text() == WindowTexts::Stop;
             });
         }
         if (count > 100 && !w.Timer1.isActive() && listedDuringTransfer.isEmpty()) {

@@ -21,6 +21,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
 #include "transfer/FtdiBackend.h"
 #include "transfer/Machine.h"
@@ -1208,8 +1209,8 @@ void FtdiBackendTest::window_sendsThroughTheBackend()
     } else {
         QVERIFY(m_bus->chip.receivedBytes() == imageBytes(ImageSize).left((failingChunk - 1) * ChunkBytes));
         QCOMPARE(w.Label2->text(), Texts::UsbError);
-        QCOMPARE(w.cmdSend->text(), Texts::Send);
-        QCOMPARE(w.Label3->text(), Texts::BannerFinished);
+        QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
+        QCOMPARE(w.Label3->text(), WindowTexts::BannerFinished);
         QVERIFY(!w.Status);
         QCOMPARE(t->prompts->shown.size(), 1);
         QVERIFY2(t->prompts->shown[0].text.startsWith(Texts::UsbError), qPrintable(t->prompts->shown[0].text));

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
 #include "firmware/Fingerprint.h"
 #include "history/FlashHistory.h"
@@ -70,7 +71,7 @@ struct Rig
 void verifyIdleAfterStop(frmMicroPrj &w, const QString &progress)
 {
     QCOMPARE(w.Label2->text(), progress);
-    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
     QVERIFY(w.optSelectPorts[0]->isEnabled() && w.optSelectPorts[1]->isEnabled());
     QCOMPARE(w.ProgressBar1->value(), 0);
     QCOMPARE(w.Percent, 0);
@@ -137,7 +138,7 @@ void SerialTransferTest::fullImage_arrivesWholeInOrderThenFinishes()
     rig.t->comm->onOutput = [&](int count) {
         if (count == 1)
             firstLine = w.Label2->text();
-        QCOMPARE(w.cmdSend->text(), Texts::Stop);
+        QCOMPARE(w.cmdSend->text(), WindowTexts::Stop);
         QVERIFY(!w.optSelectPorts[0]->isEnabled() && !w.optSelectPorts[1]->isEnabled());
         QVERIFY(w.Timer2.isActive() && !w.Timer3.isActive());
         QCOMPARE(w.txtUserArea->toPlainText(), QStringLiteral(" %1").arg(w.SentBytes));
@@ -150,7 +151,7 @@ void SerialTransferTest::fullImage_arrivesWholeInOrderThenFinishes()
         QCOMPARE(w.Label3->text(), Texts::DoNotTurnOff);
         QCOMPARE(w.Label3->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 0, 255));
         QVERIFY(w.Label3->isEnabled());
-        QCOMPARE(w.cmdSend->text(), Texts::Send);
+        QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
         QVERIFY(!w.MSComm1.portOpen());
         animation << w.Label2->text();
     });
@@ -204,7 +205,7 @@ void SerialTransferTest::stop_deliversExactlyOneMoreChunk()
     rig.atOutput(pressAfter, [&] {
         fromMenu ? w.mnuSend->trigger() : w.cmdSend->click();
         // The nested press only re-captions and lets Timer3 run again.
-        QCOMPARE(w.cmdSend->text(), Texts::Send);
+        QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
         QVERIFY(w.Timer3.isActive());
         QVERIFY(!w.Status);
     });
@@ -267,7 +268,7 @@ void SerialTransferTest::wrongSize_noSendsNothing()
     QCOMPARE(w.Label2->text(), QStringLiteral("QVX firmware file is incorrect! Please select another one."));
     QCOMPARE(rig.t->comm->opens, 0);
     QVERIFY(rig.received().isEmpty());
-    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
     QVERIFY(w.optSelectPorts[0]->isEnabled() && w.optSelectPorts[1]->isEnabled());
     QVERIFY(w.Timer3.isActive());
     QVERIFY(!w.Timer2.isActive());
@@ -466,7 +467,7 @@ void SerialTransferTest::send_withSerialKindAndNoPort_refuses()
     QVERIFY(finishScan(w));
     w.optSelectPorts[1]->click();
     w.cmdSend_Click();
-    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
     QVERIFY(!w.Status);
     QVERIFY(!w.transferRunning());
     QCOMPARE(t->prompts->criticalTexts(), QStringList{QStringLiteral("Please select a COM Port first!")});

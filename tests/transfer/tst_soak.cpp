@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
 #include "history/FlashHistory.h"
 
@@ -207,7 +208,7 @@ void SoakTest::thirtyTransfers_deliverWhatTheyPromiseAndLeaveNothingBehind()
         }
         // Idle again, whatever the ending.
         QVERIFY2(!w.transferRunning() && !w.Status, qPrintable(label));
-        QCOMPARE(w.cmdSend->text(), Texts::Send);
+        QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
         QVERIFY(w.optSelectPorts[0]->isEnabled() && w.optSelectPorts[1]->isEnabled());
         QVERIFY(!w.MSComm1.portOpen());
         QVERIFY(!w.Timer2.isActive() && !w.Timer4.isActive() && !w.Timer5.isActive());

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
+#include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
 #include "transfer/Machine.h"
 
@@ -239,13 +240,13 @@ void UsbTransferTest::verifyFinished()
     frmMicroPrj &w = *m_t->window;
     QVERIFY2(QRegularExpression(QStringLiteral("^Finished in \\d+\\.\\d seconds!$")).match(w.Label2->text()).hasMatch(),
              qPrintable(w.Label2->text()));
-    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
     QVERIFY(w.optSelectPorts[0]->isEnabled());
     QVERIFY(w.optSelectPorts[1]->isEnabled());
     QVERIFY(w.Timer3.isActive());
     QVERIFY(!w.Timer2.isActive());
     QCOMPARE(w.ProgressBar1->value(), 0);
-    QCOMPARE(w.Label3->text(), Texts::BannerFinished);
+    QCOMPARE(w.Label3->text(), WindowTexts::BannerFinished);
     QVERIFY(!w.Label3->isEnabled());
     QVERIFY(!w.transferRunning());
     QVERIFY(m_t->prompts->shown.isEmpty());
@@ -255,13 +256,13 @@ void UsbTransferTest::verifyUsbErrorEnding(const QString &progressText)
 {
     frmMicroPrj &w = *m_t->window;
     QCOMPARE(w.Label2->text(), progressText);
-    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
     QVERIFY(w.optSelectPorts[0]->isEnabled());
     QVERIFY(w.optSelectPorts[1]->isEnabled());
     QCOMPARE(w.ProgressBar1->value(), 0);
     QVERIFY(!w.Timer2.isActive());
     QVERIFY(!w.Timer3.isActive());
-    QCOMPARE(w.Label3->text(), Texts::BannerFinished);
+    QCOMPARE(w.Label3->text(), WindowTexts::BannerFinished);
     QVERIFY(!w.Label3->isEnabled());
     QVERIFY(!w.Status);
     QVERIFY(!w.transferRunning());
@@ -687,7 +688,7 @@ void UsbTransferTest::stopOrExitDuringTransfer()
             return;
         sentAtPress = w.SentBytes;
         presser.stop();
-        QCOMPARE(w.cmdSend->text(), Texts::Stop);
+        QCOMPARE(w.cmdSend->text(), WindowTexts::Stop);
         if (exit)
             w.cmdExit_Click();
         else
@@ -716,15 +717,15 @@ void UsbTransferTest::stopOrExitDuringTransfer()
     QVERIFY(received() == m_image.left((pressAfter + 1) * ChunkBytes));
     if (pressAfter + 1 == ChunkCount) {
         QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
-        QCOMPARE(w.Label3->text(), Texts::BannerFinished);
+        QCOMPARE(w.Label3->text(), WindowTexts::BannerFinished);
         QVERIFY(sawProgrammingBanner);
         return;
     }
     QCOMPARE(w.Label2->text(), Texts::AbortedByUser);
-    QCOMPARE(w.Label3->text(), Texts::BannerAborted);
+    QCOMPARE(w.Label3->text(), WindowTexts::BannerAborted);
     QVERIFY(!w.Label3->isEnabled());
     QCOMPARE(w.ProgressBar1->value(), 0);
-    QCOMPARE(w.cmdSend->text(), Texts::Send);
+    QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
     QVERIFY(w.optSelectPorts[0]->isEnabled());
     QVERIFY(w.optSelectPorts[1]->isEnabled());
     QVERIFY(w.Timer3.isActive());
@@ -867,8 +868,8 @@ void UsbTransferTest::severalChips_theWindowAsksAndSendsOnlyToTheChosenOne()
         QCOMPARE(t.prompts->choices.size(), 0);
     } else {
         QCOMPARE(t.prompts->choices.size(), 1);
-        QCOMPARE(t.prompts->choices[0].title, Texts::ChooseUsbChipTitle);
-        QCOMPARE(t.prompts->choices[0].text, Texts::ChooseUsbChip);
+        QCOMPARE(t.prompts->choices[0].title, WindowTexts::ChooseUsbChipTitle);
+        QCOMPARE(t.prompts->choices[0].text, WindowTexts::ChooseUsbChip);
         QCOMPARE(t.prompts->choices[0].items, offered);
     }
     if (openCall.isEmpty()) {
@@ -879,7 +880,7 @@ void UsbTransferTest::severalChips_theWindowAsksAndSendsOnlyToTheChosenOne()
         QVERIFY(!QFile::exists(m_receivedPath));
         QCOMPARE(openedChip(), QString());
         QCOMPARE(t->Label2->text(), before);
-        QCOMPARE(t->cmdSend->text(), Texts::Send);
+        QCOMPARE(t->cmdSend->text(), WindowTexts::Send);
         QVERIFY(t->optSelectPorts[0]->isEnabled());
         QVERIFY(!t->transferRunning());
         QVERIFY(t.prompts->shown.isEmpty());
@@ -924,7 +925,7 @@ void UsbTransferTest::chosenChip_isKeptWhileItStaysAttached()
     qputenv("FTSIM_DEVICES", "C9D0E1F2,FT232R USB UART");
     QCOMPARE(sendAnswering(0), QStringLiteral("C9D0E1F2"));
     QCOMPARE(t.prompts->choices.size(), 3);
-    QCOMPARE(t.prompts->choices[2].text, Texts::ChosenUsbChipGone);
+    QCOMPARE(t.prompts->choices[2].text, WindowTexts::ChosenUsbChipGone);
     QCOMPARE(log().constFirst(), QStringLiteral("FT_OpenEx C9D0E1F2 1"));
     qputenv("FTSIM_DEVICES", TwoChips);
     QCOMPARE(sendAnswering(0), QStringLiteral("A1B2C3D4"));
@@ -970,11 +971,11 @@ void UsbTransferTest::chosenChipGone_theWindowAsksAgain()
     send();
     QCOMPARE(t.prompts->choices.size(), asked ? 2 : 1);
     if (asked)
-        QCOMPARE(t.prompts->choices[1].text, Texts::ChosenUsbChipGone);
+        QCOMPARE(t.prompts->choices[1].text, WindowTexts::ChosenUsbChipGone);
     QCOMPARE(openedChip(), opened);
     if (opened.isEmpty()) {
         QCOMPARE(received().size(), 0);
-        QCOMPARE(t->cmdSend->text(), Texts::Send);
+        QCOMPARE(t->cmdSend->text(), WindowTexts::Send);
         QVERIFY(!t->transferRunning());
     } else {
         QVERIFY(received() == m_image);

@@ -4,15 +4,18 @@
 
 #include "TestSupport.h"
 #include "common/Translations.h"
+#include "settings/SettingsWindow.h"
 #include "transfer/D2xx.h"
 #include "transfer/FtdiBackend.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 class LanguageTest : public QObject
@@ -22,6 +25,7 @@ class LanguageTest : public QObject
 private slots:
     void initTestCase();
     void window_showsItsMenusAndButtonsInGerman();
+    void settingsWindow_showsItsCaptionsInGerman();
     void qtsOwnButtons_speakGermanWhereQtHasTheCatalogue();
     void commandLine_followsTheLanguageOfTheEnvironment_data();
     void commandLine_followsTheLanguageOfTheEnvironment();
@@ -78,6 +82,19 @@ void LanguageTest::window_showsItsMenusAndButtonsInGerman()
     QCOMPARE(w.cmdExit->text(), QStringLiteral("&Beenden"));
     // A product name is the same in every language.
     QCOMPARE(w.windowTitle(), QStringLiteral("Quivex - Flash Firmware"));
+}
+
+void LanguageTest::settingsWindow_showsItsCaptionsInGerman()
+{
+    frmSetting w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Rirozidoriviv - Einstellungen des COM-Anschlusses"));
+    QCOMPARE(w.Frame3->title(), QStringLiteral("&Parität"));
+    QCOMPARE(w.optParity[1]->text(), QStringLiteral("Ungerade"));
+    QCOMPARE(w.optHandshaking[2]->text(), QStringLiteral("Hardware (RTS/CTS - Standard)"));
+    QCOMPARE(w.cmdLoaddefault->text(), QStringLiteral("&Standard laden"));
+    QCOMPARE(w.cmdCancel->text(), QStringLiteral("&Abbrechen"));
+    // A caption that is a number alone is the same in every language.
+    QCOMPARE(w.optBaudrate[0]->text(), QStringLiteral("1200 bps"));
 }
 
 void LanguageTest::qtsOwnButtons_speakGermanWhereQtHasTheCatalogue()
