@@ -104,10 +104,13 @@ struct Registry
     // not held back by this.
     std::mutex turn;
     std::vector<std::shared_ptr<Device>> devices;  // the open ones
-    // Of any call: the calls of each chip run in a thread of their own, and
-    // what failed is read afterwards, from another thread too.
-    QString lastError;
 };
+
+// The failure of the last call made in this thread, for a call that has no
+// open device to keep it (an open, a listing). Each chip's calls run in a
+// thread of their own, which reads what failed right after its call: two
+// chips that fail to open at once each read their own reason.
+thread_local QString t_lastError;
 
 Registry &registry()
 {
@@ -120,10 +123,11 @@ FtdiApi g_api;
 // Notes a failure of `device` (null: of a call without an open device).
 FT_STATUS fail(Device *device, FT_STATUS status, const QString &text)
 {
-    std::lock_guard<std::mutex> lock(registry().mutex);
-    if (device)
+    if (device) {
+        std::lock_guard<std::mutex> lock(registry().mutex);
         device->lastError = text;
-    registry().lastError = text;
+    }
+    t_lastError = text;
     return status;
 }
 
@@ -662,8 +666,10 @@ const Functions *libftdiFunctions(QString *error)
 QString libftdiLastError(FT_HANDLE handle)
 {
     const std::shared_ptr<Device> device = findDevice(handle);
+    if (!device)
+        return t_lastError;
     std::lock_guard<std::mutex> lock(registry().mutex);
-    return device ? device->lastError : registry().lastError;
+    return device->lastError;
 }
 
 }  // namespace d2xx

@@ -45,7 +45,7 @@ const Functions *libftdiFunctions(QString *error = nullptr);
 // the device node and the udev rule that grants it, the device held by
 // another program); empty while nothing has failed on it. For a handle that
 // is not open (an open that failed, a call after FT_Close), the last failure
-// of any call.
+// of any call made in the calling thread.
 QString libftdiLastError(FT_HANDLE handle = nullptr);
 
 }  // namespace d2xx

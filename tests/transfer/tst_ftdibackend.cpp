@@ -36,11 +36,13 @@
 #include <cerrno>
 #include <cstddef>
 #include <deque>
+#include <future>
 #include <grp.h>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -551,6 +553,7 @@ private slots:
     void secondOpen_isRefusedAndKeepsTheFirst();
     void openBySerialNumber_takesThatChipAlone_data();
     void openBySerialNumber_takesThatChipAlone();
+    void failedOpensInTwoThreads_eachReadsItsOwnReason();
     void twoChipsOpenAtOnce_eachKeepsItsBytesAndItsError_data();
     void twoChipsOpenAtOnce_eachKeepsItsBytesAndItsError();
     void twoMachinesAtOnce_eachGetsItsWholeImage_data();
@@ -1046,6 +1049,40 @@ void FtdiBackendTest::openBySerialNumber_takesThatChipAlone()
              qPrintable(libftdiLastError()));
 }
 
+// Each chip's calls run in a thread of their own, which reads why its open
+// failed right after it: a failure of another chip's open in between must
+// not take its place.
+void FtdiBackendTest::failedOpensInTwoThreads_eachReadsItsOwnReason()
+{
+    QVERIFY(m_bus->addChip());
+    std::promise<void> firstFailed;
+    std::promise<void> secondFailed;
+    QString firstReason;
+    QString secondReason;
+    std::thread first([&] {
+        FT_HANDLE handle = nullptr;
+        char serial[] = "ZZ98";
+        ft->FT_OpenEx(serial, FT_OPEN_BY_SERIAL_NUMBER, &handle);
+        firstFailed.set_value();
+        secondFailed.get_future().wait();
+        firstReason = libftdiLastError();
+    });
+    std::thread second([&] {
+        firstFailed.get_future().wait();
+        FT_HANDLE handle = nullptr;
+        char serial[] = "ZZ99";
+        ft->FT_OpenEx(serial, FT_OPEN_BY_SERIAL_NUMBER, &handle);
+        secondReason = libftdiLastError();
+        secondFailed.set_value();
+    });
+    first.join();
+    second.join();
+    QVERIFY2(firstReason.startsWith(QStringLiteral("No FTDI USB chip with the serial number ZZ98 ")),
+             qPrintable(firstReason));
+    QVERIFY2(secondReason.startsWith(QStringLiteral("No FTDI USB chip with the serial number ZZ99 ")),
+             qPrintable(secondReason));
+}
+
 void FtdiBackendTest::twoChipsOpenAtOnce_eachKeepsItsBytesAndItsError_data()
 {
     QTest::addColumn<DWORD>("flags");
@@ -1214,10 +1251,11 @@ void FtdiBackendTest::window_sendsThroughTheBackend()
         QVERIFY(!w.Status);
         QCOMPARE(t->prompts->shown.size(), 1);
         QVERIFY2(t->prompts->shown[0].text.startsWith(Texts::UsbError), qPrintable(t->prompts->shown[0].text));
-        QVERIFY(libftdiLastError().startsWith(QStringLiteral("Writing 200 bytes to the USB device %1 failed").arg(ChipNode)));
+        // libftdi's own text of the failed write, as the chip's thread read it.
         const QStringList lines = t->prompts->shown[0].text.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), resetFails ? 3 : 2);
-        QCOMPARE(lines[1], libftdiLastError());
+        QVERIFY2(lines[1].startsWith(QStringLiteral("Writing 200 bytes to the USB device %1 failed").arg(ChipNode)),
+                 qPrintable(lines[1]));
         if (resetFails) {
             QVERIFY2(lines[2].startsWith(QStringLiteral("Earlier, when the transfer began: The USB device was opened "
                                                         "but could not be set up (Resetting the USB device %1 failed")
