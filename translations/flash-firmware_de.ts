@@ -566,7 +566,7 @@ Dies ist nicht das veröffentlichte Abbild.</translation>
     </message>
     <message>
         <source>Machine serial</source>
-        <translation>Seriennummer der Maschine</translation>
+        <translation>Seriennummer</translation>
     </message>
     <message>
         <source>File name</source>

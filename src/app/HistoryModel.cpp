@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -279,13 +280,15 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const QStringList headers{WindowTexts::HistoryColumnWhen,   WindowTexts::HistoryColumnEnding,
-                                     WindowTexts::HistoryColumnPort,   WindowTexts::HistoryColumnMachine,
-                                     WindowTexts::HistoryColumnFile,   WindowTexts::HistoryColumnBytes,
-                                     WindowTexts::HistoryColumnSeconds, WindowTexts::HistoryColumnSha256,
-                                     WindowTexts::HistoryColumnProgram, WindowTexts::HistoryColumnDevice,
-                                     WindowTexts::HistoryColumnMessage};
-    return headers.value(section);
+    // Translated as they are asked for, in the language of the moment.
+    static constexpr std::array<Texts::Text, ColumnCount> headers{
+        WindowTexts::HistoryColumnWhen,    WindowTexts::HistoryColumnEnding, WindowTexts::HistoryColumnPort,
+        WindowTexts::HistoryColumnMachine, WindowTexts::HistoryColumnFile,   WindowTexts::HistoryColumnBytes,
+        WindowTexts::HistoryColumnSeconds, WindowTexts::HistoryColumnSha256, WindowTexts::HistoryColumnProgram,
+        WindowTexts::HistoryColumnDevice,  WindowTexts::HistoryColumnMessage};
+    if (section < 0 || section >= ColumnCount)
+        return {};
+    return headers[std::size_t(section)].toString();
 }
 
 HistoryFilter::HistoryFilter(HistoryModel *model, QObject *parent)

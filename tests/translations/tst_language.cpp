@@ -3,6 +3,8 @@
 // English again when the environment names C or English.
 
 #include "TestSupport.h"
+#include "app/HistoryDialog.h"
+#include "app/HistoryModel.h"
 #include "common/Translations.h"
 #include "settings/SettingsWindow.h"
 #include "transfer/D2xx.h"
@@ -11,12 +13,16 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 class LanguageTest : public QObject
 {
@@ -32,6 +38,8 @@ private slots:
     void help_isTranslatedAndFitsEightyColumns_data();
     void help_isTranslatedAndFitsEightyColumns();
     void usbDriverLayer_speaksGerman();
+    void historyWindow_showsTheColumnsReadFirstInEachLanguage_data();
+    void historyWindow_showsTheColumnsReadFirstInEachLanguage();
 };
 
 namespace {
@@ -190,6 +198,56 @@ void LanguageTest::usbDriverLayer_speaksGerman()
     char byte = 0;
     QCOMPARE(libftdi->FT_Write(nullptr, &byte, 1, &written), d2xx::FT_INVALID_HANDLE);
     QCOMPARE(d2xx::libftdiLastError(), QStringLiteral("Das USB-Gerät ist nicht geöffnet."));
+}
+
+void LanguageTest::historyWindow_showsTheColumnsReadFirstInEachLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("secondsHeader");
+    QTest::newRow("German") << "de" << "Sekunden";
+    QTest::newRow("French") << "fr" << "Secondes";
+    QTest::newRow("Spanish") << "es" << "Segundos";
+}
+
+// The history window as it opens shows when, ending, port, machine, file,
+// bytes and seconds without scrolling sideways, whatever the language of
+// their headers.
+void LanguageTest::historyWindow_showsTheColumnsReadFirstInEachLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, secondsHeader);
+    // This language over the German of the other cases, until the case ends.
+    struct Installed : QTranslator
+    {
+        ~Installed() override { QCoreApplication::removeTranslator(this); }
+    } translator;
+    QVERIFY(translator.load(QStringLiteral("flash-firmware_") + language, Translations::catalogueFolder()));
+    QCoreApplication::installTranslator(&translator);
+    QTemporaryDir state;
+    FlashHistory history(state.filePath(QStringLiteral("flash-firmware")));
+    HistoryRow row;
+    row.started = QStringLiteral("2026-12-14T09:52:13+01:00");
+    row.program = QStringLiteral("window");
+    row.file = QStringLiteral("/home/ops/Downloads/QVX-1.07.bin");
+    row.size = 262404;
+    row.sha256 = QStringLiteral("5f1c0a8e9b7d").repeated(5).left(64);
+    row.port = QStringLiteral("COM5");
+    row.device = QStringLiteral("/dev/ttyUSB0, FT232R USB UART, serial number FT5XK2Q1");
+    row.ending = QStringLiteral("failed");
+    row.bytes = 81200;
+    row.seconds = 42;
+    QVERIFY(history.append(row));
+    HistoryDialog dialog(history);
+    dialog.show();
+    QVERIFY(serveUntil([&] { return !dialog.isReading(); }, 10000));
+    QCOMPARE(dialog.table->model()->headerData(HistoryModel::Seconds, Qt::Horizontal).toString(), secondsHeader);
+    const QHeaderView *header = dialog.table->horizontalHeader();
+    QVERIFY2(header->sectionViewportPosition(HistoryModel::Seconds) + header->sectionSize(HistoryModel::Seconds)
+                 <= dialog.table->viewport()->width(),
+             qPrintable(QStringLiteral("the seconds end at %1, the table at %2")
+                            .arg(header->sectionViewportPosition(HistoryModel::Seconds)
+                                 + header->sectionSize(HistoryModel::Seconds))
+                            .arg(dialog.table->viewport()->width())));
 }
 
 QTEST_MAIN(LanguageTest)
