@@ -45,7 +45,7 @@ const QList<HistoryRow> &written()
         rowOf(QStringLiteral("2026-03-02T09:00:00+01:00"), QStringLiteral("/fw/c.bin"), QStringLiteral("COM5"),
               QStringLiteral("/dev/ttyUSB1, serial number SN-C"), QStringLiteral("stopped"), 18000, 10),
         rowOf(QStringLiteral("2026-03-04T09:00:00+01:00"), QStringLiteral("/fw/d.bin"), QStringLiteral("COM3"),
-              QStringLiteral("/dev/ttyS2"), QStringLiteral("finished"), 100000, 150.3),
+              QStringLiteral("/dev/pts/7"), QStringLiteral("finished"), 100000, 150.3),
     };
     return rows;
 }
@@ -114,7 +114,7 @@ void HistoryOrderTest::filter_findsFilesPortsEndingsAndSerialNumbersInAnyCase_da
     QTest::newRow("port, capitals") << "COM5" << QStringList{c, a};
     QTest::newRow("file, capitals beyond ASCII") << QStringLiteral("\u00c4NDERUNG") << QStringList{a};
     QTest::newRow("serial number") << "sn-a" << QStringList{b};
-    QTest::newRow("device") << "ttyS2" << QStringList{d};
+    QTest::newRow("device") << "pts/7" << QStringList{d};
     QTest::newRow("in port and devices") << "usb" << QStringList{c, b, a};
     QTest::newRow("ending") << "FAIL" << QStringList{b};
     QTest::newRow("not in the SHA-256") << "deadbeef" << QStringList{};
