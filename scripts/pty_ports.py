@@ -10,10 +10,12 @@ Whatever the program sends on NAME is appended to the file RECEIVED/NAME.
 Prints "ready" once the links exist, then serves until SIGTERM or SIGINT.
 """
 
+import errno
 import os
 import select
 import signal
 import sys
+import time
 import tty
 
 
@@ -24,27 +26,38 @@ def main():
     os.mkdir(folder)
     os.makedirs(received, exist_ok=True)
 
-    lines = {}  # master fd -> (slave fd, file for what arrives)
+    lines = {}  # master fd -> file for what arrives
     for name in names:
         master, slave = os.openpty()
         # Raw from the start: the program puts back the settings it found
         # each time it closes the port, and these are what it finds.
         tty.setraw(slave)
         os.symlink(os.ttyname(slave), os.path.join(folder, name))
-        # The slave end stays open here too, so the master never reads the
-        # end of the line when the program closes the port between uses.
-        lines[master] = (slave, open(os.path.join(received, name), "wb"))
+        # The slave end is not kept open here: run as root, the program
+        # refuses a port that another process holds open.
+        os.close(slave)
+        lines[master] = open(os.path.join(received, name), "wb")
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     signal.signal(signal.SIGINT, lambda *_: sys.exit(0))
     print("ready", flush=True)
     while True:
-        readable, _, _ = select.select(list(lines), [], [])
+        readable, _, _ = select.select(list(lines), [], [], 0.1)
+        unopened = 0
         for master in readable:
-            data = os.read(master, 65536)
-            sink = lines[master][1]
+            try:
+                data = os.read(master, 65536)
+            except OSError as error:
+                # Nobody has the line open now: it reads as ended.
+                if error.errno != errno.EIO:
+                    raise
+                unopened += 1
+                continue
+            sink = lines[master]
             sink.write(data)
             sink.flush()
+        if readable and unopened == len(readable):
+            time.sleep(0.1)
 
 
 if __name__ == "__main__":

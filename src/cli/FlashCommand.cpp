@@ -188,15 +188,16 @@ int FlashCommand::dryRun()
     for (const QString &port : std::as_const(m_options.ports)) {
         const PortSpec named = PortSpec::parse(port);
         QString device;
-        const QString problem = named.overUsb() ? usbReady(named, device) : serialReady(named, device);
+        QString note;
+        const QString problem = named.overUsb() ? usbReady(named, device) : serialReady(named, device, note);
         endings << (problem.isEmpty() ? Machine::Ending::Kind::Finished : Machine::Ending::Kind::NotOpened);
-        m_reporter->dryRunResult(port, device, problem);
+        m_reporter->dryRunResult(port, device, problem, note);
     }
     m_reporter->dryRunOver();
     return combinedStatus(endings);
 }
 
-QString FlashCommand::serialReady(const PortSpec &port, QString &device) const
+QString FlashCommand::serialReady(const PortSpec &port, QString &device, QString &note) const
 {
     SerialPlaces places;
     places.deviceFolder = m_options.deviceFolder;
@@ -213,11 +214,15 @@ QString FlashCommand::serialReady(const PortSpec &port, QString &device) const
             control.setPortDevice(info->device);
     }
     // Opened with the line settings, locked, and closed again: as a
-    // transfer would find the port, without a byte on the line.
+    // transfer would find the port, without a byte on the line. A dry run
+    // looks and touches nothing: a stale lock file stays, and the port is
+    // not opened, as opening it would remove the file.
+    control.setLookOnly(true);
     try {
         control.setSettings(Texts::LineSettings);
         control.setPortOpen(true);
         control.setPortOpen(false);
+        note = control.staleLockNote();
     } catch (const CommError &error) {
         // With what stands in the port's way, as a transfer tells it.
         QString message = QString::fromStdString(error.what());

@@ -70,7 +70,7 @@ private:
     int dryRun();
     // Why the port cannot take the image now; empty when it can. `device`:
     // what stands behind it.
-    QString serialReady(const PortSpec &port, QString &device) const;
+    QString serialReady(const PortSpec &port, QString &device, QString &note) const;
     QString usbReady(const PortSpec &port, QString &device) const;
     void machineEnded(Slot &slot, const Machine::Ending &ending);
     bool anyRunning() const;

@@ -121,7 +121,7 @@ void PlainLinesReporter::summary(const QList<SummaryRow> &rows)
     m_out.writeOr(m_err, summaryTable(rows));
 }
 
-void PlainLinesReporter::dryRunResult(const QString &port, const QString &device, const QString &problem)
+void PlainLinesReporter::dryRunResult(const QString &port, const QString &device, const QString &problem, const QString &note)
 {
     if (!problem.isEmpty()) {
         toErr(port, problem);
@@ -131,6 +131,8 @@ void PlainLinesReporter::dryRunResult(const QString &port, const QString &device
     if (!device.isEmpty() && device != port)
         ready += QStringLiteral(" (%1)").arg(OutsideText::shown(device));
     toOut(port, ready);
+    if (!note.isEmpty())
+        toOut(port, note);
 }
 
 void PlainLinesReporter::dryRunOver()

@@ -73,8 +73,11 @@ public:
     // After several ports: each one's ending.
     virtual void summary(const QList<SummaryRow> &rows) = 0;
 
-    // A dry run: the port is ready (`problem` empty) or why it is not.
-    virtual void dryRunResult(const QString &port, const QString &device, const QString &problem) = 0;
+    // A dry run: the port is ready (`problem` empty) or why it is not, and
+    // what a transfer would change that the dry run left as it was (`note`,
+    // may be empty).
+    virtual void dryRunResult(const QString &port, const QString &device, const QString &problem,
+                              const QString &note) = 0;
     virtual void dryRunOver() = 0;
 
     // The station.

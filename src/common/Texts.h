@@ -260,6 +260,29 @@ inline QString groupAddedAfterLogin(const QString &group)
                   "again.")
         .arg(group);
 }
+// What stands at a lock file's name instead of a lock file.
+inline constexpr Text LockNameFifo{QT_TRANSLATE_NOOP("Texts", "a FIFO (named pipe)")};
+inline constexpr Text LockNameLink{QT_TRANSLATE_NOOP("Texts", "a symbolic link")};
+inline constexpr Text LockNameDevice{QT_TRANSLATE_NOOP("Texts", "a device")};
+inline constexpr Text LockNameFolder{QT_TRANSLATE_NOOP("Texts", "a folder")};
+inline constexpr Text LockNameSocket{QT_TRANSLATE_NOOP("Texts", "a socket")};
+inline constexpr Text LockNameOther{QT_TRANSLATE_NOOP("Texts", "something that is not a file")};
+// A port's lock file name taken by something that is not a lock file: it is
+// never opened, and the port stays unused until it is removed.
+inline QString lockNameNotAFile(const QString &lockFile, const QString &what, const QString &owner)
+{
+    return Tr::tr("the port's lock file %1 is not a lock file but %2 of the user %3, which keeps every program "
+                  "from the port; ask that user or an administrator to remove it (sudo rm %1)")
+        .arg(shown(lockFile), what, shown(owner));
+}
+// A dry run that found the stale lock file of an ended process: the port is
+// not opened, as opening it would remove the file.
+inline QString staleLockWouldGo(const QString &lockFile, qint64 pid)
+{
+    return Tr::tr("The lock file %1 names process %2, which has ended: a transfer would remove it. "
+                  "The port was not opened, so that the dry run leaves it as it is.")
+        .arg(shown(lockFile), QString::number(pid));
+}
 // Why a port cannot be opened when its lock file names one program while
 // the process number in it now belongs to another (the named one may have
 // ended, and the number been given out again).
@@ -269,6 +292,17 @@ inline QString lockNamesAnotherProgram(const QString &lockFile, const QString &n
     return Tr::tr("the port is in use by process %1, which now runs %2, though the lock file %3 names %4; "
                   "if %4 has ended, delete the lock file")
         .arg(QString::number(pid), shown(running), shown(lockFile), shown(named));
+}
+// The port is open in other programs that an administrator's open would
+// not be kept from (root passes a terminal's exclusive mode).
+inline QString programAndProcess(const QString &program, qint64 pid)
+{
+    return Tr::tr("%1 (process %2)")
+        .arg(program.isEmpty() ? Tr::tr("another program") : shown(program), QString::number(pid));
+}
+inline QString portHeldByOthers(const QStringList &holders)
+{
+    return Tr::tr("the port is held open by %1; close it there first").arg(holders.join(QStringLiteral(", ")));
 }
 inline QString portHeldByProcess(const QString &device, const QString &program, qint64 pid)
 {

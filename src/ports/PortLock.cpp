@@ -1,5 +1,7 @@
 #include "PortLock.h"
 
+#include "common/Texts.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,33 +12,33 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
 // What a lock file holds: the process id (0 when there is no file,
-// UnknownHolder when it names none) and, in the form that some programs
-// write ("      1234 minicom alice"), the program's own name.
+// UnknownHolder when it names none, NotALockFile when something else stands
+// at its name) and, in the form that some programs write
+// ("      1234 minicom alice"), the program's own name.
 struct LockContent
 {
     qint64 pid = 0;
     QString program;
+    PortLock::NotAFile notAFile;
 };
 
-LockContent readLock(const QString &path)
+LockContent parseLock(const QByteArray &content)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {file.exists() ? PortLock::UnknownHolder : 0, {}};
-    const QByteArray content = file.read(256);
     // The binary form: the process id as a 4-byte integer. Its high byte is
     // 0 (process ids stay far below 2^24), which no text form holds; read as
     // text, a low byte that happens to be a digit would name another process.
     if (content.size() == 4 && content.contains('\0')) {
         qint32 binary = 0;
         std::memcpy(&binary, content.constData(), sizeof binary);
-        return {binary > 0 ? binary : PortLock::UnknownHolder, {}};
+        return {binary > 0 ? binary : PortLock::UnknownHolder, {}, {}};
     }
     const qsizetype lineEnd = content.indexOf('\n');
     const QByteArray firstLine = (lineEnd < 0 ? content : content.left(lineEnd)).simplified();
@@ -48,11 +50,95 @@ LockContent readLock(const QString &path)
     if (digits && fields.size() <= 3) {
         const qint64 pid = first.toLongLong();
         if (pid <= 0)
-            return {PortLock::UnknownHolder, {}};
-        return {pid, fields.size() >= 2 ? QString::fromLocal8Bit(fields[1]) : QString()};
+            return {PortLock::UnknownHolder, {}, {}};
+        return {pid, fields.size() >= 2 ? QString::fromLocal8Bit(fields[1]) : QString(), {}};
     }
-    return {PortLock::UnknownHolder, {}};
+    return {PortLock::UnknownHolder, {}, {}};
 }
+
+#ifdef Q_OS_UNIX
+QString userName(uid_t uid)
+{
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+LockContent notALockFile(const struct stat &st)
+{
+    QString what;
+    switch (st.st_mode & S_IFMT) {
+    case S_IFIFO:
+        what = Texts::LockNameFifo;
+        break;
+    case S_IFLNK:
+        what = Texts::LockNameLink;
+        break;
+    case S_IFCHR:
+    case S_IFBLK:
+        what = Texts::LockNameDevice;
+        break;
+    case S_IFDIR:
+        what = Texts::LockNameFolder;
+        break;
+    case S_IFSOCK:
+        what = Texts::LockNameSocket;
+        break;
+    default:
+        what = Texts::LockNameOther;
+        break;
+    }
+    return {PortLock::NotALockFile, {}, {what, userName(st.st_uid)}};
+}
+
+// A lock folder is shared by every user, so whatever stands at the name is
+// looked at before it is opened, opened only when it is a regular file, and
+// never in a way that can wait: a FIFO would block open() until someone
+// writes to it, a link could lead anywhere, a device could be a terminal.
+LockContent readLock(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return {errno == ENOENT || errno == ENOTDIR ? 0 : PortLock::UnknownHolder, {}, {}};
+    if (!S_ISREG(st.st_mode))
+        return notALockFile(st);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        // Replaced by something else since it was looked at.
+        if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return notALockFile(st);
+        return {PortLock::UnknownHolder, {}, {}};
+    }
+    LockContent content;
+    if (::fstat(fd, &st) != 0) {
+        content.pid = PortLock::UnknownHolder;
+    } else if (!S_ISREG(st.st_mode)) {
+        content = notALockFile(st);
+    } else {
+        // A lock file's line is short; more says nothing more.
+        char bytes[256];
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        content = n < 0 ? LockContent{PortLock::UnknownHolder, {}, {}}
+                        : parseLock(QByteArray(bytes, static_cast<int>(n)));
+    }
+    ::close(fd);
+    return content;
+}
+#else
+LockContent readLock(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {file.exists() ? PortLock::UnknownHolder : 0, {}, {}};
+    return parseLock(file.read(256));
+}
+#endif
 
 qint64 readHolder(const QString &path)
 {
@@ -103,10 +189,16 @@ qint64 PortLock::holder()
 {
     const LockContent lock = readLock(m_path);
     m_holderProgram = lock.program;
-    if (lock.pid == 0 || lock.pid == UnknownHolder || processLives(lock.pid))
+    m_notAFile = lock.notAFile;
+    m_staleHolder = 0;
+    if (lock.pid <= 0 || processLives(lock.pid))
         return lock.pid;
-    QFile::remove(m_path);  // stale: its process is gone
+    // Stale: its process is gone.
     m_holderProgram.clear();
+    if (m_lookOnly)
+        m_staleHolder = lock.pid;
+    else
+        QFile::remove(m_path);
     return 0;
 }
 

@@ -14,6 +14,19 @@ class PortLock
 public:
     // holder(): a lock file that names no process.
     static constexpr qint64 UnknownHolder = -1;
+    // holder(): something that is not a file stands at the lock file's name
+    // (a FIFO, a link, a device, a folder). Anyone may make one in the
+    // shared lock folder; it is never opened for reading, never waited on and
+    // never removed, and keeps the port from being used until its owner or
+    // an administrator removes it (see notAFile()).
+    static constexpr qint64 NotALockFile = -2;
+
+    // What stands at a lock file's name when it is not a regular file.
+    struct NotAFile
+    {
+        QString what;   // "a FIFO (named pipe)", "a symbolic link", ...
+        QString owner;  // the user it belongs to, by name where known
+    };
 
     // /var/lock, or /run/lock where there is no /var/lock.
     static QString systemFolder();
@@ -34,6 +47,15 @@ public:
     // The program that the lock file names besides its process id, as of
     // the last holder(); empty when the file names none.
     QString holderProgram() const;
+    // What stands at the name instead of a lock file, as of the last
+    // holder() that returned NotALockFile.
+    NotAFile notAFile() const { return m_notAFile; }
+    // Looking only: holder() leaves a stale lock file where it is and
+    // tells of it through staleHolder() instead of removing it.
+    void setLookOnly(bool lookOnly) { m_lookOnly = lookOnly; }
+    // The process, now ended, that a stale lock file names (as of the last
+    // holder()); 0 when there was none or it was removed.
+    qint64 staleHolder() const { return m_staleHolder; }
     // Writes this process's lock file. False when another process holds the
     // device. Where the folder takes no file (missing, read-only, no
     // permission) the port goes without one.
@@ -44,5 +66,8 @@ public:
 private:
     QString m_path;
     QString m_holderProgram;
+    NotAFile m_notAFile;
+    qint64 m_staleHolder = 0;
+    bool m_lookOnly = false;
     bool m_written = false;
 };

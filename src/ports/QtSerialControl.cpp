@@ -222,7 +222,15 @@ CommError QtSerialControl::openError(const QString &device) const
     }
 }
 
-void QtSerialControl::checkBeforeOpening(const QString &device) const
+void QtSerialControl::checkLockName(const QString &device, const PortLock &lock, qint64 holder) const
+{
+    if (holder != PortLock::NotALockFile)
+        return;
+    const PortLock::NotAFile there = lock.notAFile();
+    throw cannotOpen(device, Texts::lockNameNotAFile(lock.path(), there.what, there.owner), CommError::Kind::Busy);
+}
+
+bool QtSerialControl::checkBeforeOpening(const QString &device)
 {
     if (m_deviceGone)
         throw cannotOpen(device, DeviceGone, CommError::Kind::Missing);
@@ -235,8 +243,22 @@ void QtSerialControl::checkBeforeOpening(const QString &device) const
         const QString group = owningGroup(path);
         throw cannotOpen(device, noPermission(group), CommError::Kind::NoPermission, group);
     }
+    // Qt SerialPort keeps a lock file of its own in the system's folder and
+    // would wait on a FIFO found there; with a lock folder of our own, that
+    // name is looked at as well.
+    if (!m_places.lockFolder.isEmpty() && m_places.lockFolder != PortLock::systemFolder()) {
+        PortLock qtsOwn(PortLock::systemFolder(), device);
+        qtsOwn.setLookOnly(true);
+        checkLockName(device, qtsOwn, qtsOwn.holder());
+    }
     PortLock lock(m_places.lockFolder, device);
+    lock.setLookOnly(m_lookOnly);
     const qint64 holder = lock.holder();
+    checkLockName(device, lock, holder);
+    if (lock.staleHolder() != 0) {
+        m_staleLockNote = Texts::staleLockWouldGo(lock.path(), lock.staleHolder());
+        return false;
+    }
     if (holder == PortLock::UnknownHolder)
         throw cannotOpen(device,
                          QStringLiteral("the lock file %1 names no process. Delete it if no program uses the port")
@@ -265,6 +287,7 @@ void QtSerialControl::checkBeforeOpening(const QString &device) const
 #else
     Q_UNUSED(device);
 #endif
+    return true;
 }
 
 void QtSerialControl::holdExclusively(const QString &device)
@@ -272,8 +295,11 @@ void QtSerialControl::holdExclusively(const QString &device)
 #ifdef Q_OS_UNIX
     m_lock = std::make_unique<PortLock>(m_places.lockFolder, device);
     QString refused;
-    if (!m_lock->take())
-        refused = QStringLiteral("%1 (lock file %2)").arg(InUse, m_lock->path());
+    if (!m_lock->take()) {
+        const PortLock::NotAFile there = m_lock->notAFile();
+        refused = there.what.isEmpty() ? QStringLiteral("%1 (lock file %2)").arg(InUse, m_lock->path())
+                                       : Texts::lockNameNotAFile(m_lock->path(), there.what, there.owner);
+    }
     else if (::flock(static_cast<int>(m_port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         refused = InUse;
     if (!refused.isEmpty()) {
@@ -282,6 +308,30 @@ void QtSerialControl::holdExclusively(const QString &device)
         throw cannotOpen(device, refused, CommError::Kind::Busy);
     }
     tell(PortStep::Kind::LockTaken, m_lock->path());
+    refuseIfHeldByOthers(device);
+#else
+    Q_UNUSED(device);
+#endif
+}
+
+void QtSerialControl::refuseIfHeldByOthers(const QString &device)
+{
+#ifdef Q_OS_UNIX
+    // A terminal's exclusive mode, which a program sets to keep the port to
+    // itself, keeps everyone out but root; so, run as root, the programs
+    // that have the port open are looked for as well, and the port refused
+    // as it would be to anyone else.
+    if (::geteuid() != 0)
+        return;
+    const QList<Processes::Process> holders = Processes::holding(device);
+    if (holders.isEmpty())
+        return;
+    QStringList named;
+    for (const Processes::Process &holder : holders)
+        named << Texts::programAndProcess(holder.name, holder.pid);
+    m_port.close();
+    tell(PortStep::Kind::Closed, device);
+    throw cannotOpen(device, Texts::portHeldByOthers(named), CommError::Kind::Busy);
 #else
     Q_UNUSED(device);
 #endif
@@ -309,8 +359,10 @@ void QtSerialControl::setPortOpen(bool open)
     if (m_port.isOpen())
         throw CommError(QStringLiteral("%1 is already open.").arg(name()).toStdString());
     m_failure.clear();
+    m_staleLockNote.clear();
     const QString device = deviceToOpen();
-    checkBeforeOpening(device);
+    if (!checkBeforeOpening(device))
+        return;
     m_port.setPortName(device);
     m_port.setReadBufferSize(InputBufferSize);
     if (!m_port.open(QIODevice::ReadWrite))

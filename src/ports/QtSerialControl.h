@@ -52,6 +52,11 @@ public:
     void discardOutput() override;
     QString failure() const override { return m_failure; }
     SerialPlaces places() const override { return m_places; }
+    // Looking only, for a dry run: a stale lock file of another program is
+    // left where it is, and the port is then not opened (opening would
+    // remove it); staleLockNote() says so after setPortOpen(true).
+    void setLookOnly(bool lookOnly) { m_lookOnly = lookOnly; }
+    QString staleLockNote() const { return m_staleLockNote; }
     // Each step of opening, draining and closing is told to `handler`.
     void setStepHandler(PortStepHandler handler) { m_step = std::move(handler); }
 
@@ -72,9 +77,16 @@ private:
     // The device the next open uses.
     QString deviceToOpen() const;
     // Refuses a device that is gone, not permitted or locked by another.
-    void checkBeforeOpening(const QString &device) const;
+    // False when, looking only, a stale lock file keeps it from being opened.
+    bool checkBeforeOpening(const QString &device);
+    // Refuses a lock file name that something other than a lock file holds
+    // (`holder` as lock.holder() gave it).
+    void checkLockName(const QString &device, const PortLock &lock, qint64 holder) const;
     // Locks the freshly opened device; closes it when another holds it.
     void holdExclusively(const QString &device);
+    // Run as root: closes the freshly opened device when another program
+    // has it open.
+    void refuseIfHeldByOthers(const QString &device);
     // Why Qt SerialPort could not open the device.
     CommError openError(const QString &device) const;
     CommError cannotOpen(const QString &device, const QString &reason, CommError::Kind kind,
@@ -93,4 +105,6 @@ private:
     std::function<void()> m_activity;
     PortStepHandler m_step;
     QString m_openDevice;  // the device opened last, for the step that closes it
+    bool m_lookOnly = false;
+    QString m_staleLockNote;
 };

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -98,6 +100,10 @@ private slots:
     void binaryLockFile_isReadAsItsNumberWhateverItsBytes();
     void lockFile_andProcessNames_areShownHarmlessAndChecked_data();
     void lockFile_andProcessNames_areShownHarmlessAndChecked();
+    void lockName_takenByWhatIsNoLockFile_refusesWithoutWaiting_data();
+    void lockName_takenByWhatIsNoLockFile_refusesWithoutWaiting();
+    void lookOnly_leavesAStaleLockFileAndSaysSo();
+    void openPort_heldOpenExclusivelyByAnother_isRefused();
     void openPort_writesItsLockFileAndFlocksTheDevice();
     void openPort_refusedWhileAnotherProgramFlocksTheDevice();
     void openPort_refusedWhileThisProgramHoldsThePort();
@@ -242,6 +248,121 @@ void PortLockTest::lockFile_andProcessNames_areShownHarmlessAndChecked()
         QVERIFY2(text.contains(QStringLiteral("now runs ") + running) && text.contains(QStringLiteral("names ") + named),
                  qPrintable(text));
     QVERIFY(QFile::exists(lockFile));  // a living process's lock is never touched
+}
+
+void PortLockTest::lockName_takenByWhatIsNoLockFile_refusesWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("kind");
+    // "own": the lock folder of the control; "system": the system's folder,
+    // where Qt SerialPort keeps a lock file of its own under the same name.
+    QTest::addColumn<QString>("folder");
+    for (const char *kind : {"FIFO", "link to a FIFO", "folder", "device"})
+        for (const char *folder : {"own", "system"})
+            QTest::addRow("%s in the %s lock folder", kind, folder) << kind << folder;
+}
+
+void PortLockTest::lockName_takenByWhatIsNoLockFile_refusesWithoutWaiting()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, folder);
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    const QString lockFolder = folder == QLatin1String("own") ? devices.places().lockFolder : PortLock::systemFolder();
+    if (!QFileInfo(lockFolder).isWritable())
+        QSKIP("the system's lock folder takes no file from this user");
+    const QString lockFile = lockFolder + QLatin1Char('/') + PortLock::fileName(device);
+    LockNameTaken taken(lockFile, kind);
+    if (!taken.made())
+        QSKIP("only root makes device nodes");
+
+    QtSerialControl control(devices.places());
+    const std::optional<CommError> error = openPort(control, 5);
+    QVERIFY(!taken.waitedOn());
+    QVERIFY(error);
+    QCOMPARE(error->kind(), CommError::Kind::Busy);
+    const QString text = QString::fromStdString(error->what());
+    const QString owner = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    QVERIFY2(text.contains(QStringLiteral("lock file %1 is not a lock file but %2 of the user %3")
+                               .arg(lockFile, LockNameTaken::shownAs(kind), owner)),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("sudo rm ") + lockFile), qPrintable(text));
+    QVERIFY(!control.portOpen());
+    QVERIFY(QFileInfo(lockFile).exists() || QFileInfo(lockFile).isSymLink());  // left as it was
+
+    // Its own lock file is never written over it either: a holder that
+    // was looked at just before the thing appeared meets it on taking.
+    PortLock lock(lockFolder, device);
+    QVERIFY(!lock.take());
+    QCOMPARE(lock.notAFile().what, LockNameTaken::shownAs(kind));
+    QVERIFY(!taken.waitedOn());
+}
+
+void PortLockTest::lookOnly_leavesAStaleLockFileAndSaysSo()
+{
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    const QString lockFile = devices.places().lockFolder + QLatin1Char('/') + PortLock::fileName(device);
+    OtherProcess ended(false);
+    writeLockFile(lockFile, QStringLiteral("ASCII"), ended.pid);
+    const QByteArray before = contentOf(lockFile);
+
+    QtSerialControl looking(devices.places());
+    looking.setLookOnly(true);
+    QVERIFY(!openPort(looking, 5));
+    QVERIFY(!looking.portOpen());
+    QCOMPARE(contentOf(lockFile), before);
+    QCOMPARE(looking.staleLockNote(),
+             QStringLiteral("The lock file %1 names process %2, which has ended: a transfer would remove it. "
+                            "The port was not opened, so that the dry run leaves it as it is.")
+                 .arg(lockFile)
+                 .arg(ended.pid));
+
+    // A transfer clears it, as before.
+    QtSerialControl sending(devices.places());
+    QVERIFY(!openPort(sending, 5));
+    QVERIFY(sending.portOpen());
+    QVERIFY(sending.staleLockNote().isEmpty());
+    QVERIFY(contentOf(lockFile).startsWith(QByteArray::number(::getpid()).rightJustified(10, ' ')));
+}
+
+void PortLockTest::openPort_heldOpenExclusivelyByAnother_isRefused()
+{
+    // Another program holds the port in the terminal's exclusive mode, as
+    // terminal programs do, without a lock file or flock(). That keeps out
+    // everyone but root, who is kept out by its name found in /proc.
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    int ready[2];
+    QVERIFY(::pipe2(ready, O_CLOEXEC) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_NAME, "picocom", 0, 0, 0);
+        const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY);
+        const char ok = fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0;
+        if (::write(ready[1], &ok, 1) == 1 && ok)
+            ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    QVERIFY(::read(ready[0], &ok, 1) == 1 && ok);
+    ::close(ready[0]);
+
+    QtSerialControl control(devices.places());
+    const std::optional<CommError> error = openPort(control, 5);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    QVERIFY(error);
+    QCOMPARE(error->kind(), CommError::Kind::Busy);
+    QVERIFY(!control.portOpen());
+    const QString text = QString::fromStdString(error->what());
+    if (::geteuid() == 0)
+        QVERIFY2(text.contains(QStringLiteral("the port is held open by picocom (process %1)").arg(child)),
+                 qPrintable(text));
+    QVERIFY(QDir(devices.places().lockFolder).entryList(QDir::Files).isEmpty());
 }
 
 void PortLockTest::openPort_writesItsLockFileAndFlocksTheDevice()

@@ -665,3 +665,60 @@ ScopedEnv::~ScopedEnv()
     else
         qunsetenv(m_name);
 }
+
+LockNameTaken::LockNameTaken(const QString &path, const QString &kind)
+    : m_path(path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("FIFO")) {
+        m_fifo = path;
+        m_made = ::mkfifo(name.constData(), 0644) == 0;
+    } else if (kind == QLatin1String("link to a FIFO")) {
+        m_fifo = path + QStringLiteral(".fifo");
+        m_made = ::mkfifo(QFile::encodeName(m_fifo).constData(), 0644) == 0
+            && ::symlink(QFile::encodeName(m_fifo).constData(), name.constData()) == 0;
+    } else if (kind == QLatin1String("folder")) {
+        m_made = ::mkdir(name.constData(), 0755) == 0;
+    } else if (kind == QLatin1String("device")) {
+        // A device like /dev/null: opening it would not wait, but it is no
+        // lock file either.
+        m_made = ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    }
+    if (!m_made || m_fifo.isEmpty())
+        return;
+    m_writer = std::thread([this, fifo = QFile::encodeName(m_fifo)] {
+        // A non-blocking open for writing succeeds only while a reader has
+        // the FIFO open (or waits in its open()).
+        for (int tick = 0; !m_done; ++tick) {
+            if (tick >= 60) {  // three seconds
+                const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    m_waitedOn = true;
+                    ::close(fd);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+}
+
+LockNameTaken::~LockNameTaken()
+{
+    m_done = true;
+    if (m_writer.joinable())
+        m_writer.join();
+    const QByteArray name = QFile::encodeName(m_path);
+    if (::unlink(name.constData()) != 0)
+        ::rmdir(name.constData());
+    if (!m_fifo.isEmpty())
+        ::unlink(QFile::encodeName(m_fifo).constData());
+}
+
+QString LockNameTaken::shownAs(const QString &kind)
+{
+    if (kind == QLatin1String("FIFO"))
+        return QStringLiteral("a FIFO (named pipe)");
+    if (kind == QLatin1String("link to a FIFO"))
+        return QStringLiteral("a symbolic link");
+    return QStringLiteral("a ") + kind;
+}

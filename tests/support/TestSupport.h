@@ -17,8 +17,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <optional>
 
 // An open-file dialog that plays back the operator's answers: a path to
@@ -355,6 +357,33 @@ public:
 
 private:
     qint64 m_pid = 0;
+};
+
+// Something that is not a lock file at a lock file's name, as anyone may
+// put one in the shared lock folder, for as long as the object lives:
+// "FIFO", "link to a FIFO", "folder", "device" (made only by root: made()
+// is false otherwise). A program that opened a FIFO for reading would wait
+// there until a writer came: a writer comes after a few seconds, so such a
+// program goes on and the test fails, instead of hanging, and waitedOn() says so.
+class LockNameTaken
+{
+public:
+    LockNameTaken(const QString &path, const QString &kind);
+    ~LockNameTaken();
+    LockNameTaken(const LockNameTaken &) = delete;
+    LockNameTaken &operator=(const LockNameTaken &) = delete;
+    bool made() const { return m_made; }
+    bool waitedOn() const { return m_waitedOn; }
+    // What the program calls it.
+    static QString shownAs(const QString &kind);
+
+private:
+    QString m_path;
+    QString m_fifo;  // the FIFO itself, empty: none
+    bool m_made = false;
+    std::atomic<bool> m_waitedOn{false};
+    std::atomic<bool> m_done{false};
+    std::thread m_writer;
 };
 
 // Whether `text` holds a control character (which a terminal would act on).
