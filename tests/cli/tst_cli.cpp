@@ -33,6 +33,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +64,9 @@ private slots:
     void usbChips_theNameListedIsOneShellWordThatPortTakes_data();
     void usbChips_theNameListedIsOneShellWordThatPortTakes();
     void busyPort_namesTheProgramThatHoldsIt();
+    void lockName_thatIsNoLockFile_neverHoldsUpTheProgram_data();
+    void lockName_thatIsNoLockFile_neverHoldsUpTheProgram();
+    void dryRun_leavesAStaleLockFileAndSaysSo();
     void busyPort_outsideTextIsShownHarmless_data();
     void busyPort_outsideTextIsShownHarmless();
     void lostOutput_theTransferGoesOnToItsEnd_data();
@@ -610,6 +614,92 @@ qsizetype makeFullPipe(int fds[2])
 QString lockFileOf(const QString &device)
 {
     return PortLock::systemFolder() + QLatin1Char('/') + PortLock::fileName(device);
+}
+
+void CliTest::lockName_thatIsNoLockFile_neverHoldsUpTheProgram_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    for (const char *kind : {"FIFO", "link to a FIFO", "folder", "device"}) {
+        QTest::addRow("%s: send", kind) << kind << QStringList{"--port", "COM3", "@image"} << 4;
+        QTest::addRow("%s: dry run", kind) << kind << QStringList{"--dry-run", "--port", "COM3", "@image"} << 4;
+        QTest::addRow("%s: list the ports", kind) << kind << QStringList{"--list-ports"} << 0;
+        // Ended with Ctrl+C once it has told why the port is not ready.
+        QTest::addRow("%s: station", kind) << kind << QStringList{"--wait", "--yes", "--port", "COM3", "@image"} << 0;
+    }
+}
+
+// Anyone may put a FIFO (or a link, a folder) at a port's name in the
+// shared lock folder. No part of the program waits on it: each says what
+// stands there and goes on, without Ctrl+C.
+void CliTest::lockName_thatIsNoLockFile_neverHoldsUpTheProgram()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    if (!QFileInfo(PortLock::systemFolder()).isWritable())
+        QSKIP("the system's lock folder takes no file from this user");
+    PtyPeer &peer = m_devices->addPort(3);
+    const QString lockFile = lockFileOf(peer.slavePath());
+    LockNameTaken taken(lockFile, kind);
+    if (!taken.made())
+        QSKIP("only root makes device nodes");
+    arguments.replaceInStrings(QStringLiteral("@image"), m_image);
+    const QString says = QStringLiteral("lock file %1 is not a lock file but %2")
+                             .arg(lockFile, LockNameTaken::shownAs(kind));
+    Run r;
+    if (arguments.contains(QStringLiteral("--wait"))) {
+        QProcess *p = start(arguments);
+        QString err;
+        QVERIFY2(serveUntil([&] {
+            err += QString::fromLocal8Bit(p->readAllStandardError());
+            return err.contains(says) || p->state() == QProcess::NotRunning;
+        }, 20000), qPrintable(err));
+        ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+        r = finish(p, 10000);
+        r.err.prepend(err);
+    } else {
+        r = run(arguments);
+    }
+    QVERIFY(!taken.waitedOn());
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2((r.out + r.err).contains(says), qPrintable(r.out + r.err));
+    peer.drain();
+    QCOMPARE(peer.received, QByteArray());
+    QVERIFY(QFileInfo(lockFile).exists() || QFileInfo(lockFile).isSymLink());
+}
+
+void CliTest::dryRun_leavesAStaleLockFileAndSaysSo()
+{
+    // A dry run looks and touches nothing: the lock file of a program that
+    // has ended stays, and the run says that a transfer would remove it.
+    if (!QFileInfo(PortLock::systemFolder()).isWritable())
+        QSKIP("the system's lock folder takes no file from this user");
+    PtyPeer &peer = m_devices->addPort(3);
+    const QString lockFile = lockFileOf(peer.slavePath());
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    QVERIFY(pid > 0 && ::waitpid(pid, nullptr, 0) == pid);
+    const QByteArray content = QByteArray::number(pid).rightJustified(10, ' ') + " minicom alice\n";
+    {
+        QFile file(lockFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        file.write(content);
+    }
+    auto removeLock = qScopeGuard([&] { QFile::remove(lockFile); });
+    const Run r = run({QStringLiteral("--dry-run"), QStringLiteral("--port"), QStringLiteral("COM3"), m_image});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("Ready: a real run would send")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("The lock file %1 names process %2, which has ended: a transfer would "
+                                           "remove it.")
+                                .arg(lockFile)
+                                .arg(pid)),
+             qPrintable(r.out));
+    QFile file(lockFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
 }
 
 void CliTest::lostOutput_theTransferGoesOnToItsEnd_data()
