@@ -236,6 +236,8 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         // An argument that is not text shows as one that was never given.
         static const QRegularExpression mark(QStringLiteral("\uFDD0[0-9]+\uFDD1"));
         why.replace(mark, QStringLiteral("\uFFFD"));
+        // It may quote what the operator gave, control characters and all.
+        why = OutsideText::shown(why);
         std::fprintf(stderr, "flash-firmware-cli: %s\n%s\n", qPrintable(why), qPrintable(CliTexts::TryHelp.toString()));
         exitStatus = UsageError;
         return false;

@@ -92,6 +92,8 @@ private slots:
     void history_isPrintedAsAlignedText();
     void portVariable_isTheDefaultForPort_data();
     void portVariable_isTheDefaultForPort();
+    void usageError_showsWhatWasGivenHarmless_data();
+    void usageError_showsWhatWasGivenHarmless();
     void version_nameAndVersionInOneForm_data();
     void version_nameAndVersionInOneForm();
     void help_fitsEightyColumns_data();
@@ -1588,6 +1590,39 @@ void CliTest::portVariable_isTheDefaultForPort()
         qunsetenv(Cli::PortVariable);
         QVERIFY2(listed && listing.listPorts, qPrintable(errors));
     }
+}
+
+void CliTest::usageError_showsWhatWasGivenHarmless_data()
+{
+    // What the operator gave, with a terminal's title sequence in it, and how
+    // the error quotes it.
+    QTest::addColumn<QByteArray>("variable");  // FLASH_FIRMWARE_PORT
+    QTest::addColumn<QStringList>("arguments");
+    const QString title = QStringLiteral("\x1b]2;owned\x07");
+    QTest::newRow("--port") << QByteArray() << QStringList{"--port", "COM3" + title, "@image"};
+    QTest::newRow("the port variable") << QByteArray("COM3\x1b]2;owned\x07") << QStringList{"@image"};
+    QTest::newRow("usb:") << QByteArray() << QStringList{"--port", "usb:" + title + ":x", "--port", "usb:" + title + ":x", "@image"};
+    QTest::newRow("--settle") << QByteArray() << QStringList{"--wait", "--settle", "1" + title, "--port", "COM3", "@image"};
+    QTest::newRow("--history") << QByteArray() << QStringList{"--history", "5" + title};
+    QTest::newRow("--expect-sha256") << QByteArray() << QStringList{"--expect-sha256", "ab" + title, "--port", "COM3", "@image"};
+}
+
+void CliTest::usageError_showsWhatWasGivenHarmless()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QStringList, arguments);
+    arguments.replaceInStrings(QStringLiteral("@image"), m_image);
+    if (!variable.isNull())
+        qputenv(Cli::PortVariable, variable);
+    Cli::Options options;
+    int status = -1;
+    QString errors;
+    const bool parsed = parseCaught(QStringList{"flash-firmware-cli"} + arguments, options, status, errors);
+    qunsetenv(Cli::PortVariable);
+    QVERIFY(!parsed);
+    QCOMPARE(status, int(Cli::UsageError));
+    QVERIFY2(!hasControlCharacters(errors.section(QLatin1Char('\n'), 0, 0)), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("\\x1b]2;owned\\x07")), qPrintable(errors));
 }
 
 void CliTest::version_nameAndVersionInOneForm_data()
