@@ -51,8 +51,10 @@ int listPorts(const Options &options, Output &out, Output &)
     for (int i = 0; i < ports.size(); ++i) {
         const PortInfo &port = ports.at(i);
         const QString stablePath = stablePaths.at(i);
-        // What --port takes for it.
-        const QString portName = port.number > 0 ? port.portName() : stablePath;
+        // What --port takes for it: a path with control characters it does
+        // not take, so such a port goes by its device.
+        const bool stablePathTaken = OutsideText::shown(stablePath) == stablePath;
+        const QString portName = port.number > 0 ? port.portName() : stablePathTaken ? stablePath : port.device;
         QtSerialControl control(places);
         if (port.number > 0)
             control.setCommPort(port.number);

@@ -58,6 +58,13 @@ def main():
         other = os.path.join(work, "other ports")
         device_folder(devices, [3, 5], keep)
         device_folder(other, [7], keep)
+        # A serial device beyond the COM names, with a line break in its
+        # stable name: --port takes no such path, so it goes by its device.
+        master, slave = os.openpty()
+        keep += [master, slave]
+        unnumbered = os.ttyname(slave)
+        os.makedirs(os.path.join(devices, "serial", "by-id"))
+        os.symlink(unnumbered, os.path.join(devices, "serial", "by-id", "usb-Odd\nAdapter-if00"))
         open(os.path.join(work, "image 1.bin"), "wb").close()
         os.mkdir(os.path.join(work, "images"))
 
@@ -76,7 +83,7 @@ def main():
         odd_in_double = 'usb:Q \\"x\\\\y z\'w'
         table = [
             # line typed, the replies expected (None: only those in `some`), some of them
-            ("--port ", {"COM3", "COM5", "usb", "usb:A1B2C3D4", odd_escaped}, None),
+            ("--port ", {"COM3", "COM5", unnumbered, "usb", "usb:A1B2C3D4", odd_escaped}, None),
             ("--port C", {"COM3", "COM5"}, None),
             # Bash replaces what follows the colon or the equals sign.
             ("--port usb:", {"A1B2C3D4", odd_escaped[4:]}, None),
@@ -89,7 +96,8 @@ def main():
             # The device folder named on the line, not the one in the environment.
             ("--device-dir 'other ports' --port C", {"COM7"}, None),
             ("--device-dir=other\\ ports --json --port ", {"COM7", "usb", "usb:A1B2C3D4", odd_escaped}, None),
-            ("--wait --port COM3 --port ", {"COM3", "COM5", "usb", "usb:A1B2C3D4", odd_escaped}, None),
+            ("--wait --port COM3 --port ", {"COM3", "COM5", unnumbered, "usb", "usb:A1B2C3D4", odd_escaped},
+             None),
             ("--hist", {"--history"}, None),
             ("--", None, {"--port", "--list-ports", "--json", "--device-dir", "--history", "--version",
                           "--help", "--wait", "--settle", "--expect-sha256", "--yes", "--quiet", "--verbose"}),
