@@ -5,6 +5,7 @@
 #include "widgets/WindowTexts.h"
 #include "common/Translations.h"
 #include "common/BusProbe.h"
+#include "common/SignalNotifier.h"
 #include "common/Buses.h"
 #include "desktop/DesktopSession.h"
 #include "ports/DeviceFolderOption.h"
@@ -185,6 +186,10 @@ int main(int argc, char *argv[])
         // As if picked in the file dialog; the check still runs at Send.
         if (!line.file.isEmpty())
             window.takeFile(NativePath::fromBytes(QFile::encodeName(line.file)));
+        // Ctrl+C and SIGTERM are File > Exit: a transfer is stopped and
+        // recorded, its port released, before the program ends.
+        SignalNotifier stops({SIGINT, SIGTERM});
+        QObject::connect(&stops, &SignalNotifier::received, &window, &frmMicroPrj::endBySignal);
         window.show();
         status = QApplication::exec();
     }

@@ -145,6 +145,11 @@ public:
     MessageLog *messageLog() const;
 
 public slots:
+    // Ctrl+C in the terminal the window was started from, or SIGTERM: the
+    // program ends as File > Exit ends it, a transfer under way stopped
+    // (its history row "stopped", the port and its lock released), without
+    // a question, as nobody may be at the window to answer it.
+    void endBySignal(int number);
     void Form_Load();
     void Form_Resize();
     void Form_Unload();

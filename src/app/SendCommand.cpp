@@ -380,6 +380,12 @@ void frmMicroPrj::usbErrorEnding(const QString &message, const QString &progress
     m_prompts->critical(Texts::AppTitle, message);
 }
 
+void frmMicroPrj::endBySignal(int number)
+{
+    Q_UNUSED(number);
+    cmdExit_Click();
+}
+
 void frmMicroPrj::cmdExit_Click()
 {
     if (m_ended)

@@ -4,6 +4,8 @@
 // flash history with its window.
 
 #include "TestSupport.h"
+#include "common/SignalNotifier.h"
+#include "ports/QtSerialControl.h"
 #include "app/HistoryDialog.h"
 #include "app/HistoryModel.h"
 #include "common/Texts.h"
@@ -34,6 +36,9 @@
 #include <QIcon>
 #include <QTableView>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 #include <QUrl>
 
 #include <algorithm>
@@ -274,6 +279,10 @@ void FileChoiceTest::history_recordsEachEndingOfTheWindow_data()
     QTest::addColumn<QString>("ending");
     QTest::newRow("finished") << "finish" << "finished";
     QTest::newRow("stopped") << "stop" << "stopped";
+    // From the terminal the window was started from: File > Exit, a Stop
+    // on the way out.
+    QTest::newRow("ended by Ctrl+C") << "SIGINT" << "stopped";
+    QTest::newRow("ended by SIGTERM") << "SIGTERM" << "stopped";
     QTest::newRow("line hung up") << "hang up" << "failed";
     QTest::newRow("USB driver missing") << "no driver" << "";
 }
@@ -288,15 +297,29 @@ void FileChoiceTest::history_recordsEachEndingOfTheWindow()
     if (how == QLatin1String("no driver"))
         rig.w().optSelectPorts[0]->click();
     const QString device = rig.devices.deviceOf(QStringLiteral("com3"));
-    if (how == QLatin1String("stop") || how == QLatin1String("hang up"))
+    const bool bySignal = how.startsWith(QLatin1String("SIG"));
+    const bool cutShort = how == QLatin1String("stop") || how == QLatin1String("hang up") || bySignal;
+    SignalNotifier stops({SIGINT, SIGTERM});
+    QObject::connect(&stops, &SignalNotifier::received, &rig.w(), &frmMicroPrj::endBySignal);
+    if (cutShort)
         rig.peer->setReading(false);
     rig.send(file);
-    if (how == QLatin1String("stop") || how == QLatin1String("hang up")) {
+    if (cutShort) {
         QVERIFY(serveUntil([&] { return rig.w().engine().takenBytes() >= 2000; }, 10000));
         if (how == QLatin1String("stop"))
             rig.w().cmdSend_Click();
+        else if (bySignal)
+            ::kill(::getpid(), how == QLatin1String("SIGINT") ? SIGINT : SIGTERM);
         else
             rig.peer->hangUp();
+    }
+    if (bySignal) {
+        QVERIFY(serveUntil([&] { return rig.t->endProgramCalls == 1; }, 10000));
+        // The port and its lock were let go: it opens at once.
+        QtSerialControl after(rig.devices.places());
+        after.setCommPort(3);
+        after.setPortOpen(true);
+        QVERIFY(after.portOpen());
     }
     QVERIFY(finishTransfer(rig.w()));
     const QList<QStringList> records = rig.historyRecords();
@@ -319,7 +342,10 @@ void FileChoiceTest::history_recordsEachEndingOfTheWindow()
         QCOMPARE(row.at(8), QStringLiteral("200000"));
     else
         QVERIFY(row.at(8).toLongLong() < 200000);
-    QCOMPARE(row.at(10).isEmpty(), ending != QLatin1String("failed"));
+    if (bySignal)
+        QCOMPARE(row.at(10), QStringLiteral("The program ended during the transfer."));
+    else
+        QCOMPARE(row.at(10).isEmpty(), ending != QLatin1String("failed"));
     QVERIFY(QDateTime::fromString(row.at(0), Qt::ISODate).isValid());
 }
 

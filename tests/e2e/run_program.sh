@@ -4,7 +4,7 @@
 # folder of its own (--device-dir), so it never reaches the machine's own
 # serial ports; no root is needed.
 #
-#   run_program.sh PROGRAM [exit|send|file]
+#   run_program.sh PROGRAM [exit|send|file|sigterm]
 #
 # exit (the default): with COM1 and COM2 in its device folder, the main
 #   window appears, and Ctrl+F4 (File > Exit) ends the program by itself
@@ -17,6 +17,11 @@
 # file: as send, but the image is named on the program's command line, so
 #   Ctrl+S sends it without a file dialog; after the program has ended, its
 #   flash history holds one row for the transfer with the image's SHA-256.
+# sigterm: as file, but SIGTERM comes once the first bytes have arrived (a
+#   pseudo-terminal takes the image in a second: perhaps in the programming
+#   wait): the
+#   program ends within E2E_EXIT_TIMEOUT with exit status 0, its history
+#   holds the transfer as "stopped", and the port's lock file is gone.
 #
 # With E2E_SILENT_BUSES=1 both message buses take the program's connection
 # and never answer (a stuck dbus-daemon): all of the above holds all the same.
@@ -32,10 +37,10 @@ fail() {
   exit 1
 }
 
-[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 PROGRAM [exit|send|file]" >&2; exit 2; }
+[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 PROGRAM [exit|send|file|sigterm]" >&2; exit 2; }
 program=$(realpath -m -- "$1")
 scenario=${2:-exit}
-case "$scenario" in exit | send | file) ;; *) fail "unknown scenario: $scenario" ;; esac
+case "$scenario" in exit | send | file) ;; sigterm) signalled=1 scenario=file ;; *) fail "unknown scenario: $scenario" ;; esac
 caption='Quivex - Flash Firmware'
 window_timeout=${E2E_WINDOW_TIMEOUT:-30}
 send_timeout=${E2E_SEND_TIMEOUT:-60}
@@ -191,6 +196,33 @@ if [ "$scenario" != exit ]; then
     sleep 0.1
   done
   kill -HUP "$program_pid" 2>/dev/null && echo "sent SIGHUP to the program"
+  if [ -n "${signalled:-}" ]; then
+    device=$(readlink -f "$work/dev/com3")
+    lock_file=$( ([ -d /var/lock ] && echo /var/lock) || echo /run/lock)/LCK..${device#/dev/}
+    lock_file=${lock_file//pts\//pts_}
+    kill -TERM "$program_pid" && echo "sent SIGTERM to the program"
+    for _ in $(seq $((exit_timeout * 10))); do
+      running "$program_pid" || break
+      sleep 0.1
+    done
+    running "$program_pid" && { show_logs; fail "the program was still running ${exit_timeout} s after SIGTERM"; }
+    wait "$program_pid"
+    status=$?
+    program_pid=
+    [ $status -eq 0 ] || { show_logs; fail "the program ended after SIGTERM with exit status $status, expected 0"; }
+    [ -e "$lock_file" ] && fail "the lock file $lock_file is still there after SIGTERM: $(cat "$lock_file")"
+    python3 - "$XDG_STATE_HOME/flash-firmware/history.csv" "$image" <<'PY' || { show_logs; fail "the flash history is not as expected"; }
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))
+assert len(rows) == 2, rows
+row = dict(zip(rows[0], rows[1]))
+assert (row['program'], row['file'], row['port'], row['ending']) == ('window', sys.argv[2], 'COM3', 'stopped'), row
+assert 0 < int(row['bytes']) <= 262404 and row['message'].startswith('The program ended during the'), row
+print("history row:", row)
+PY
+    echo "PASS: SIGTERM stopped the transfer, recorded it and released the port"
+    exit 0
+  fi
   for _ in $(seq $((send_timeout * 10))); do
     [ "$(stat -c %s "$received" 2>/dev/null || echo 0)" -ge 262404 ] && break
     running "$program_pid" || break
