@@ -115,14 +115,16 @@ bool graphicalSessionMissing(int argc, char *argv[])
 // hidden from Qt before the application is made: the window then goes
 // without accessibility, never without its start. The program's own
 // desktop services still try that bus, in the background.
-void hideSessionBusThatDoesNotAnswerQt()
+// Returns the address of the bus it hid; empty: none.
+QString hideSessionBusThatDoesNotAnswerQt()
 {
     const QString address = Bus::addressOf(Bus::Kind::Session);
     if (address.isEmpty() || BusProbe::answersQtWithin(address, SessionBusStartLimitMs))
-        return;
+        return {};
     tell(WindowTexts::sessionBusIgnored(address));
     Bus::keepSessionAddress(address);
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    return address;
 }
 
 void notice(int) {}
@@ -166,7 +168,7 @@ int main(int argc, char *argv[])
     }
 
     surviveTheTerminal();
-    hideSessionBusThatDoesNotAnswerQt();
+    const QString hiddenSessionBus = hideSessionBusThatDoesNotAnswerQt();
     QApplication app(argc, argv);
     Translations::install();
     nameTheProgram();
@@ -191,6 +193,8 @@ int main(int argc, char *argv[])
         SignalNotifier stops({SIGINT, SIGTERM});
         QObject::connect(&stops, &SignalNotifier::received, &window, &frmMicroPrj::endBySignal);
         window.show();
+        if (!hiddenSessionBus.isEmpty())
+            window.startedWithoutAccessibility(hiddenSessionBus);
         status = QApplication::exec();
     }
     OutputQueue::finishOrExit(status);

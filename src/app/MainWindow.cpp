@@ -473,6 +473,18 @@ void frmMicroPrj::tellOperator(const QString &text)
         m_messageSign->markRead();
 }
 
+void frmMicroPrj::startedWithoutAccessibility(const QString &address)
+{
+    tellOperator(WindowTexts::accessibilityOff(address));
+    // A busy login may answer after a while; a bus that never does is
+    // given up after two minutes. The probe never waits on the loop.
+    constexpr int LateAnswerLimitMs = 120000;
+    m_lateSessionBus = std::make_unique<BusProbe>();
+    connect(m_lateSessionBus.get(), &BusProbe::answered, this,
+            [this] { tellOperator(WindowTexts::AccessibilityBusBack); });
+    m_lateSessionBus->start(address, LateAnswerLimitMs);
+}
+
 void frmMicroPrj::showMessages()
 {
     if (!m_messageLog)

@@ -9,6 +9,7 @@
 #include "common/Formats.h"
 
 #include <QByteArray>
+#include "common/BusProbe.h"
 #include <QSet>
 #include <QMainWindow>
 #include <QPointer>
@@ -143,6 +144,13 @@ public:
     // it has been opened.
     MessageSign *messageSign() const { return m_messageSign; }
     MessageLog *messageLog() const;
+
+    // The session bus at `address` was hidden from Qt at start, as it did
+    // not answer in time: the window has no accessibility. Says so, and
+    // says when the bus answers after all (Qt's bridge to screen readers
+    // reads the bus only once, as the first widget is made, so it takes a
+    // new start).
+    void startedWithoutAccessibility(const QString &address);
 
 public slots:
     // Ctrl+C in the terminal the window was started from, or SIGTERM: the
@@ -292,4 +300,5 @@ private:
     HistoryRecorder *m_recorder = nullptr;
     QPointer<HistoryDialog> m_historyDialog;
     bool m_historyNoticeShown = false;
+    std::unique_ptr<BusProbe> m_lateSessionBus;  // watched after a start without accessibility
 };

@@ -176,6 +176,16 @@ inline QString sessionBusIgnored(const QString &address)
         .arg(address);
 }
 
+// Said in the window too, where someone who needs a screen reader looks.
+inline QString accessibilityOff(const QString &address)
+{
+    return QCoreApplication::translate("Texts", "Screen readers cannot reach this window: the session bus at %1 did not "
+                                                "answer within a second when the program started.")
+        .arg(OutsideText::shown(address));
+}
+inline constexpr Text AccessibilityBusBack{QT_TRANSLATE_NOOP(
+    "Texts", "The session bus answers now. Start Flash Firmware again to use it with a screen reader.")};
+
 // USB: several FTDI chips attached, and the question which one is the machine
 inline constexpr Text ChooseUsbChipTitle{QT_TRANSLATE_NOOP("Texts", "QVX - Flash Firmware - USB Port")};
 inline constexpr Text ChooseUsbChip{QT_TRANSLATE_NOOP("Texts", "Several FTDI USB chips are attached. Which one is the machine? The firmware goes only to the "

@@ -65,6 +65,8 @@ private slots:
     void messageSign_atTheCreatedSize_leadsToTheMessage();
     void messageSign_sharesTheStatusBarWithALongStatusLine();
     void windowPlace_isRestoredFromThePreviousRun();
+    void startedWithoutAccessibility_saysSoAndWhenTheBusAnswers_data();
+    void startedWithoutAccessibility_saysSoAndWhenTheBusAnswers();
 };
 
 void MainWindowTest::startUp_showsTheIdleState()
@@ -777,4 +779,44 @@ void MainWindowTest::windowPlace_isRestoredFromThePreviousRun()
 }
 
 QTEST_MAIN(MainWindowTest)
+void MainWindowTest::startedWithoutAccessibility_saysSoAndWhenTheBusAnswers_data()
+{
+    QTest::addColumn<bool>("busAnswers");
+    QTest::newRow("the bus answers after the start") << true;
+    QTest::newRow("the bus is gone") << false;
+}
+
+// A session bus that did not answer Qt in time at the start costs the
+// window its screen readers; the operator is told, and told again when the
+// bus answers after all, as a new start would bring them back.
+void MainWindowTest::startedWithoutAccessibility_saysSoAndWhenTheBusAnswers()
+{
+    QFETCH(bool, busAnswers);
+    QTemporaryDir folder;
+    PrivateBus bus;
+    QString address = QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("no-bus"));
+    if (busAnswers) {
+        const QString error = bus.start(folder.path(), QStringLiteral("late"));
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+        address = bus.address;
+    }
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    w.startedWithoutAccessibility(address);
+    const QString off = QStringLiteral("Screen readers cannot reach this window: the session bus at %1 did not answer "
+                                       "within a second when the program started.")
+                            .arg(address);
+    const QString back
+        = QStringLiteral("The session bus answers now. Start Flash Firmware again to use it with a screen reader.");
+    const auto texts = [&] {
+        QStringList shown;
+        for (const MessageSign::Message &message : w.messageSign()->messages())
+            shown << message.text;
+        return shown;
+    };
+    QVERIFY(serveUntil([&] { return texts().size() >= 2; }, busAnswers ? 10000 : 1500) == busAnswers);
+    QCOMPARE(texts(), busAnswers ? (QStringList{off, back}) : (QStringList{off}));
+}
+
 #include "tst_mainwindow.moc"
