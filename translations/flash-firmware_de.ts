@@ -1354,5 +1354,45 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
     </message>
+    <message>
+        <source>a FIFO (named pipe)</source>
+        <translation>eine FIFO (benannte Pipe)</translation>
+    </message>
+    <message>
+        <source>a symbolic link</source>
+        <translation>ein symbolischer Link</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>ein Gerät</translation>
+    </message>
+    <message>
+        <source>something that is not a file</source>
+        <translation>etwas, das keine Datei ist</translation>
+    </message>
+    <message>
+        <source>the port&apos;s lock file %1 is not a lock file but %2 of the user %3, which keeps every program from the port; ask that user or an administrator to remove it (sudo rm %1)</source>
+        <translation>die Sperrdatei %1 des Anschlusses ist keine Sperrdatei, sondern %2 des Benutzers %3, was jedes Programm vom Anschluss fernhält; bitten Sie diesen Benutzer oder einen Administrator, sie zu entfernen (sudo rm %1)</translation>
+    </message>
+    <message>
+        <source>The lock file %1 names process %2, which has ended: a transfer would remove it. The port was not opened, so that the dry run leaves it as it is.</source>
+        <translation>Die Sperrdatei %1 nennt Prozess %2, der beendet ist: eine Übertragung würde sie entfernen. Der Anschluss wurde nicht geöffnet, damit der Probelauf sie lässt, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>%1 (process %2)</source>
+        <translation>%1 (Prozess %2)</translation>
+    </message>
+    <message>
+        <source>the port is held open by %1; close it there first</source>
+        <translation>der Anschluss wird von %1 offen gehalten; schließen Sie ihn dort zuerst</translation>
+    </message>
+    <message>
+        <source>Screen readers cannot reach this window: the session bus at %1 did not answer within a second when the program started.</source>
+        <translation>Bildschirmleser erreichen dieses Fenster nicht: der Sitzungsbus unter %1 hat beim Start des Programms nicht innerhalb einer Sekunde geantwortet.</translation>
+    </message>
+    <message>
+        <source>The session bus answers now. Start Flash Firmware again to use it with a screen reader.</source>
+        <translation>Der Sitzungsbus antwortet jetzt. Starten Sie Flash Firmware neu, um es mit einem Bildschirmleser zu verwenden.</translation>
+    </message>
 </context>
 </TS>

@@ -1352,5 +1352,45 @@ nuevo intento cuando cambie el puerto</translation>
         <source>&amp;Cancel</source>
         <translation>&amp;Cancelar</translation>
     </message>
+    <message>
+        <source>a FIFO (named pipe)</source>
+        <translation>una FIFO (tubería con nombre)</translation>
+    </message>
+    <message>
+        <source>a symbolic link</source>
+        <translation>un enlace simbólico</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>un dispositivo</translation>
+    </message>
+    <message>
+        <source>something that is not a file</source>
+        <translation>algo que no es un archivo</translation>
+    </message>
+    <message>
+        <source>the port&apos;s lock file %1 is not a lock file but %2 of the user %3, which keeps every program from the port; ask that user or an administrator to remove it (sudo rm %1)</source>
+        <translation>el archivo de bloqueo %1 del puerto no es un archivo de bloqueo sino %2 del usuario %3, lo que impide a cualquier programa usar el puerto; pida a ese usuario o a un administrador que lo elimine (sudo rm %1)</translation>
+    </message>
+    <message>
+        <source>The lock file %1 names process %2, which has ended: a transfer would remove it. The port was not opened, so that the dry run leaves it as it is.</source>
+        <translation>El archivo de bloqueo %1 nombra al proceso %2, que ha terminado: una transferencia lo eliminaría. El puerto no se abrió, para que la prueba en seco lo deje como está.</translation>
+    </message>
+    <message>
+        <source>%1 (process %2)</source>
+        <translation>%1 (proceso %2)</translation>
+    </message>
+    <message>
+        <source>the port is held open by %1; close it there first</source>
+        <translation>el puerto lo tiene abierto %1; ciérrelo allí primero</translation>
+    </message>
+    <message>
+        <source>Screen readers cannot reach this window: the session bus at %1 did not answer within a second when the program started.</source>
+        <translation>Los lectores de pantalla no pueden llegar a esta ventana: el bus de sesión en %1 no respondió en un segundo al iniciarse el programa.</translation>
+    </message>
+    <message>
+        <source>The session bus answers now. Start Flash Firmware again to use it with a screen reader.</source>
+        <translation>El bus de sesión responde ahora. Vuelva a iniciar Flash Firmware para usarlo con un lector de pantalla.</translation>
+    </message>
 </context>
 </TS>

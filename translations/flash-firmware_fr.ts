@@ -1351,5 +1351,45 @@ nouvel essai quand le port changera</translation>
         <source>&amp;Cancel</source>
         <translation>A&amp;nnuler</translation>
     </message>
+    <message>
+        <source>a FIFO (named pipe)</source>
+        <translation>une FIFO (tube nommé)</translation>
+    </message>
+    <message>
+        <source>a symbolic link</source>
+        <translation>un lien symbolique</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>un périphérique</translation>
+    </message>
+    <message>
+        <source>something that is not a file</source>
+        <translation>quelque chose qui n&apos;est pas un fichier</translation>
+    </message>
+    <message>
+        <source>the port&apos;s lock file %1 is not a lock file but %2 of the user %3, which keeps every program from the port; ask that user or an administrator to remove it (sudo rm %1)</source>
+        <translation>le fichier de verrou %1 du port n&apos;est pas un fichier de verrou mais %2 de l&apos;utilisateur %3, ce qui tient tout programme à l&apos;écart du port&#xa0;; demandez à cet utilisateur ou à un administrateur de le supprimer (sudo rm %1)</translation>
+    </message>
+    <message>
+        <source>The lock file %1 names process %2, which has ended: a transfer would remove it. The port was not opened, so that the dry run leaves it as it is.</source>
+        <translation>Le fichier de verrou %1 nomme le processus %2, qui est terminé&#xa0;: un transfert le supprimerait. Le port n&apos;a pas été ouvert, pour que l&apos;essai à blanc le laisse tel quel.</translation>
+    </message>
+    <message>
+        <source>%1 (process %2)</source>
+        <translation>%1 (processus %2)</translation>
+    </message>
+    <message>
+        <source>the port is held open by %1; close it there first</source>
+        <translation>le port est tenu ouvert par %1&#xa0;; fermez-le d&apos;abord là-bas</translation>
+    </message>
+    <message>
+        <source>Screen readers cannot reach this window: the session bus at %1 did not answer within a second when the program started.</source>
+        <translation>Les lecteurs d&apos;écran ne peuvent pas atteindre cette fenêtre&#xa0;: le bus de session %1 n&apos;a pas répondu en une seconde au démarrage du programme.</translation>
+    </message>
+    <message>
+        <source>The session bus answers now. Start Flash Firmware again to use it with a screen reader.</source>
+        <translation>Le bus de session répond maintenant. Redémarrez Flash Firmware pour l&apos;utiliser avec un lecteur d&apos;écran.</translation>
+    </message>
 </context>
 </TS>
