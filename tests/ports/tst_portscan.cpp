@@ -2,6 +2,7 @@
 // configuration, with COM names pointed at pseudo-terminals.
 
 #include "TestSupport.h"
+#include "ports/PortLock.h"
 #include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
 #include "ports/QtSerialControl.h"
@@ -57,6 +58,8 @@ private slots:
     void scan_looksWhereItsSerialControlLooks();
     void scan_listsThePortsThatOpen_data();
     void scan_listsThePortsThatOpen();
+    void scan_lockNameThatIsNoLockFile_isNamedAndWaitedOnByNothing_data();
+    void scan_lockNameThatIsNoLockFile_isNamedAndWaitedOnByNothing();
     void scan_probesOnePortPerTickAndHoldsSendBack();
     void rescan_blanksEntriesInsteadOfRemovingThem();
     void rescan_duringSerialTransfer_leavesItIntact();
@@ -125,6 +128,36 @@ void PortScanTest::scan_listsThePortsThatOpen()
     QVERIFY(!w.MSComm1.portOpen());
     // The status line is left as it was.
     QCOMPARE(w.statusLine(), QStringLiteral("Using USB Port"));
+}
+
+void PortScanTest::scan_lockNameThatIsNoLockFile_isNamedAndWaitedOnByNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"FIFO", "link to a FIFO", "folder"})
+        QTest::newRow(kind) << kind;
+}
+
+// The window's first scan meets a FIFO (or a link, a folder) at COM5's lock
+// name: it goes on to its end by itself and says what is in the way.
+void PortScanTest::scan_lockNameThatIsNoLockFile_isNamedAndWaitedOnByNothing()
+{
+    QFETCH(QString, kind);
+    DeviceFolder devices;
+    devices.addPort(2);
+    const QString device = devices.addPort(5).slavePath();
+    const QString lockFile = devices.places().lockFolder + QLatin1Char('/') + PortLock::fileName(device);
+    LockNameTaken taken(lockFile, kind);
+    QVERIFY(taken.made());
+    auto t = makeWindow(windowOptions(devices));
+    frmMicroPrj &w = *t->window;
+    QVERIFY(finishScan(w));
+    QVERIFY(!taken.waitedOn());
+    QCOMPARE(entries(w.Combo1), QStringList{"COM2"});
+    const QString shown = w.txtUserArea->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("COM5 (%1)").arg(device))
+                 && shown.contains(QStringLiteral("lock file %1 is not a lock file but %2")
+                                       .arg(lockFile, LockNameTaken::shownAs(kind))),
+             qPrintable(shown));
 }
 
 void PortScanTest::scan_probesOnePortPerTickAndHoldsSendBack()
