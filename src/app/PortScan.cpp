@@ -50,6 +50,8 @@ void frmMicroPrj::Timer1_Timer()
                 m_scanRefused.insert(port->device);
                 if (error.kind() == CommError::Kind::NoPermission)
                     m_scanNotes << WindowTexts::portNotPermitted(port->portName(), port->device, error.group());
+                else if (error.ownRemedy())
+                    m_scanNotes << QString::fromStdString(error.what());
                 else if (error.kind() == CommError::Kind::Busy)
                     m_scanNotes << WindowTexts::portBusy(port->portName(), port->device);
                 if (error.kind() == CommError::Kind::NoPermission || error.kind() == CommError::Kind::Busy)

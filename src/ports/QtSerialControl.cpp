@@ -178,7 +178,7 @@ const QString DeviceGone = QStringLiteral(
 }  // namespace
 
 CommError QtSerialControl::cannotOpen(const QString &device, const QString &reason, CommError::Kind kind,
-                                      const QString &group) const
+                                      const QString &group, bool ownRemedy) const
 {
 #ifdef Q_OS_WIN
     const QString text = QStringLiteral("Cannot open %1: %2.").arg(name(), reason);
@@ -189,7 +189,7 @@ CommError QtSerialControl::cannotOpen(const QString &device, const QString &reas
 #endif
     // The device's name, a lock file's name and the program it names come
     // from outside.
-    return CommError(OutsideText::shown(text).toStdString(), kind, device, group);
+    return CommError(OutsideText::shown(text).toStdString(), kind, device, group, ownRemedy);
 }
 
 QString QtSerialControl::deviceToOpen() const
@@ -227,7 +227,8 @@ void QtSerialControl::checkLockName(const QString &device, const PortLock &lock,
     if (holder != PortLock::NotALockFile)
         return;
     const PortLock::NotAFile there = lock.notAFile();
-    throw cannotOpen(device, Texts::lockNameNotAFile(lock.path(), there.what, there.owner), CommError::Kind::Busy);
+    throw cannotOpen(device, Texts::lockNameNotAFile(lock.path(), there.what, there.owner), CommError::Kind::Busy, {},
+                     true);
 }
 
 bool QtSerialControl::checkBeforeOpening(const QString &device)
@@ -295,17 +296,18 @@ void QtSerialControl::holdExclusively(const QString &device)
 #ifdef Q_OS_UNIX
     m_lock = std::make_unique<PortLock>(m_places.lockFolder, device);
     QString refused;
+    PortLock::NotAFile there;
     if (!m_lock->take()) {
-        const PortLock::NotAFile there = m_lock->notAFile();
+        there = m_lock->notAFile();
         refused = there.what.isEmpty() ? QStringLiteral("%1 (lock file %2)").arg(InUse, m_lock->path())
                                        : Texts::lockNameNotAFile(m_lock->path(), there.what, there.owner);
-    }
-    else if (::flock(static_cast<int>(m_port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    } else if (::flock(static_cast<int>(m_port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         refused = InUse;
+    }
     if (!refused.isEmpty()) {
         m_port.close();
         tell(PortStep::Kind::Closed, device);
-        throw cannotOpen(device, refused, CommError::Kind::Busy);
+        throw cannotOpen(device, refused, CommError::Kind::Busy, {}, !there.what.isEmpty());
     }
     tell(PortStep::Kind::LockTaken, m_lock->path());
     refuseIfHeldByOthers(device);

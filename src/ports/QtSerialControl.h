@@ -90,7 +90,7 @@ private:
     // Why Qt SerialPort could not open the device.
     CommError openError(const QString &device) const;
     CommError cannotOpen(const QString &device, const QString &reason, CommError::Kind kind,
-                         const QString &group = {}) const;
+                         const QString &group = {}, bool ownRemedy = false) const;
 
     SerialPlaces m_places;
     int m_commPort = 1;

@@ -23,11 +23,13 @@ public:
         Busy,          // another program holds the device
     };
 
-    explicit CommError(const std::string &what, Kind kind = Kind::Other, QString device = {}, QString group = {})
+    explicit CommError(const std::string &what, Kind kind = Kind::Other, QString device = {}, QString group = {},
+                       bool ownRemedy = false)
         : std::runtime_error(what)
         , m_kind(kind)
         , m_device(std::move(device))
         , m_group(std::move(group))
+        , m_ownRemedy(ownRemedy)
     {
     }
     Kind kind() const { return m_kind; }
@@ -35,11 +37,16 @@ public:
     QString device() const { return m_device; }
     // NoPermission: the group that owns the device.
     QString group() const { return m_group; }
+    // what() names something in the way that the kind does not tell of, and
+    // how to clear it (a lock name taken by something that is no lock
+    // file): it is shown whole, not as the kind's usual words.
+    bool ownRemedy() const { return m_ownRemedy; }
 
 private:
     Kind m_kind;
     QString m_device;
     QString m_group;
+    bool m_ownRemedy = false;
 };
 
 class SerialControl
