@@ -50,6 +50,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <time.h>
@@ -510,6 +511,7 @@ private:
 // rest in one write in the same form. Returns how many rows name COM5.
 int writeLongHistory(const FlashHistory &history, int count)
 {
+    QFile file(history.filePath());
     const QStringList lines{QStringLiteral("pen-plotter"), QStringLiteral("cutter"), QStringLiteral("drum-plotter"),
                             QStringLiteral("engraver")};
     const QStringList ports{QStringLiteral("COM3"), QStringLiteral("COM4"), QStringLiteral("COM5"),
@@ -553,17 +555,87 @@ int writeLongHistory(const FlashHistory &history, int count)
             ++com5;
         if (i == 0) {
             history.append(row);
+            file.open(QIODevice::Append);
             continue;
         }
         QStringList fields = row.fields();
         for (QString &field : fields)
             field = FlashHistory::harmlessField(field);
         rest += FlashHistory::csvRecord(fields);
+        if (rest.size() >= 1024 * 1024) {
+            file.write(rest);
+            rest.clear();
+        }
     }
-    QFile file(history.filePath());
-    file.open(QIODevice::Append);
     file.write(rest);
     return com5;
+}
+
+// The process's resident memory now and at its peak, in MB, from
+// /proc/self/status; resetPeakMemory() makes the peak the present.
+std::pair<double, double> residentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double now = 0, peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() >= 2 && words.at(0) == "VmRSS:")
+                now = words.at(1).toDouble() / 1024.0;
+            else if (words.size() >= 2 && words.at(0) == "VmHWM:")
+                peak = words.at(1).toDouble() / 1024.0;
+        }
+    }
+    return {now, peak};
+}
+
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// How a program run by measuredRun() went.
+struct MeasuredRun
+{
+    int status = -1;
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+// Runs `program` with `arguments`, its standard output into the file
+// `output`, and waits for it: its time and its own peak resident memory.
+MeasuredRun measuredRun(const QString &program, const QStringList &arguments, const QString &output)
+{
+    MeasuredRun run;
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString &argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int out = ::open(QFile::encodeName(output).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0)
+        return run;
+    const double started = monotonicSeconds();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out, STDOUT_FILENO);
+        ::execv(argv.front(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    if (pid < 0)
+        return run;
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = monotonicSeconds() - started;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMb = double(usage.ru_maxrss) / 1024.0;
+    return run;
 }
 
 // Lets the event loop run for `seconds`.
@@ -607,7 +679,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool fast = app.arguments().contains(QStringLiteral("--fast"));
-    // --only=N runs one figure (1, 2 (with 3), 4, 5, 6, 7, 8, 9 or 10), for a closer look.
+    // --only=N runs one figure (1, 2 (with 3), 4, 5, 6, 7, 8, 9, 10 or 11), for a closer look.
     int only = 0;
     for (const QString &a : app.arguments())
         if (a.startsWith(QLatin1String("--only=")))
@@ -987,6 +1059,10 @@ int main(int argc, char **argv)
 
         LoopWatch watch;
         serveFor(0.1);
+        // The memory the window takes: the peak from here on, over what the
+        // program held before it was opened.
+        const bool peakReset = resetPeakMemory();
+        const double memoryBefore = residentMemory().first;
         watch.restart();
         const double opened = monotonicSeconds();
         w.mnuFlashHistory_Click();
@@ -1032,6 +1108,7 @@ int main(int argc, char **argv)
             sortWorking = std::max(sortWorking, watch.longestWorking());
         }
         const QString slowestName = shown->headerData(slowestColumn, Qt::Horizontal).toString();
+        const double memoryPeak = residentMemory().second;
         dialog->close->click();
         std::printf("flash-bench: figure 10: rows shown as the filter is typed: %s\n",
                     qPrintable(seen.join(QStringLiteral(", "))));
@@ -1047,9 +1124,54 @@ int main(int argc, char **argv)
                     QStringLiteral("< 100 ms"), filtered ? yes(filterStill < 0.100) : QStringLiteral("FILTER WRONG")};
         rows << Row{title + QStringLiteral("loop standstill sorting (slowest: %1)").arg(slowestName), ms(sortStill),
                     QStringLiteral("< 100 ms"), yes(sortStill < 0.100)};
+        rows << Row{title + QStringLiteral("peak resident memory (%1 MB before opening)").arg(memoryBefore, 0, 'f', 1),
+                    peakReset ? QString::number(memoryPeak, 'f', 1) + QStringLiteral(" MB") : QStringLiteral("not measured"),
+                    QStringLiteral("<= 120 MB"), yes(peakReset && memoryPeak <= 120)};
         rows << Row{QStringLiteral("10. the same three, less the time the loop waited for a CPU"),
                     QStringLiteral("%1, %2, %3").arg(ms(openWorking), ms(filterWorking), ms(sortWorking)),
                     QStringLiteral("< 100 ms"), yes(std::max({openWorking, filterWorking, sortWorking}) < 0.100)};
+    }
+
+    // 11. `flash-firmware-cli --history N` over a long history (a million
+    // rows, some 220 MB): the program itself, its output into a file; its
+    // time and its peak memory, for all rows and for the last 20.
+    if (wanted(11)) {
+        constexpr int Count = 1000000;
+        const QString cli = QFileInfo(QDir(QCoreApplication::applicationDirPath())
+                                          .filePath(QStringLiteral("flash-firmware-cli")))
+                                .absoluteFilePath();
+        QTemporaryDir state;
+        writeLongHistory(FlashHistory(state.filePath(QStringLiteral("flash-firmware"))), Count);
+        const double fileMb =
+            double(QFileInfo(state.filePath(QStringLiteral("flash-firmware/history.csv"))).size()) / (1024 * 1024);
+        const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+        const QString output = state.filePath(QStringLiteral("shown.txt"));
+        const MeasuredRun all = measuredRun(cli, {QStringLiteral("--history"), QString::number(Count)}, output);
+        const double shownMb = double(QFileInfo(output).size()) / (1024 * 1024);
+        const qsizetype shownLines = [&] {
+            QFile shown(output);
+            qsizetype lines = 0;
+            if (shown.open(QIODevice::ReadOnly)) {
+                while (!shown.atEnd()) {
+                    const QByteArray block = shown.read(1 << 20);
+                    lines += block.count('\n');
+                }
+            }
+            return lines;
+        }();
+        const MeasuredRun last = measuredRun(cli, {QStringLiteral("--history"), QStringLiteral("20")}, output);
+        qputenv("XDG_STATE_HOME", savedState);
+        const bool whole = all.status == 0 && shownLines == Count + 1;
+        const QString title = QStringLiteral("11. --history over %1 rows (%2 MB): ").arg(Count).arg(fileMb, 0, 'f', 0);
+        rows << Row{title + QStringLiteral("all rows, time"), QStringLiteral("%1 s").arg(all.seconds, 0, 'f', 1), QString(),
+                    whole ? QStringLiteral("all rows") : QStringLiteral("ROWS MISSING")};
+        rows << Row{title + QStringLiteral("all rows, peak memory (%1 MB shown)").arg(shownMb, 0, 'f', 0),
+                    QStringLiteral("%1 MB").arg(all.peakMb, 0, 'f', 1), QStringLiteral("<= 2 x the text shown"),
+                    yes(whole && all.peakMb <= 2 * shownMb)};
+        rows << Row{title + QStringLiteral("the last 20, time and peak memory"),
+                    QStringLiteral("%1 s, %2 MB").arg(last.seconds, 0, 'f', 2).arg(last.peakMb, 0, 'f', 1), QString(),
+                    last.status == 0 ? QString() : QStringLiteral("FAILED")};
     }
 
     // 5. Start-up, in a process of its own.

@@ -33,7 +33,7 @@ constexpr int FittedRows = 200;
 
 struct HistoryDialog::Reading
 {
-    QList<HistoryRow> rows;
+    QList<HistoryRecord> rows;
     HistoryModel::SearchText search;
     QString error;
     bool more = false;
@@ -124,8 +124,8 @@ void HistoryDialog::reload()
     const QString folder = m_history.folder();
     QThread *thread = QThread::create([reading, folder] {
         const FlashHistory history(folder);
-        reading->rows = history.lastRows(MostRows, &reading->error, &reading->more);
-        for (const HistoryRow &row : std::as_const(reading->rows))
+        reading->rows = history.lastRecords(MostRows, &reading->error, &reading->more);
+        for (const HistoryRecord &row : std::as_const(reading->rows))
             reading->search.addRow(row);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -138,15 +138,13 @@ void HistoryDialog::reload()
 
 void HistoryDialog::showRows(Reading &reading)
 {
-    QList<HistoryRow> rows = reading.rows;
+    QList<HistoryRecord> rows = std::move(reading.rows);
     HistoryModel::SearchText search = std::move(reading.search);
     // A transfer recorded while the file was read may be in it already.
-    for (const HistoryRow &recorded : std::as_const(m_recordedWhileReading)) {
+    for (const HistoryRow &row : std::as_const(m_recordedWhileReading)) {
+        const HistoryRecord recorded(row);
         const auto from = rows.size() > 16 ? rows.cend() - 16 : rows.cbegin();
-        const bool there = std::any_of(from, rows.cend(), [&](const HistoryRow &row) {
-            return row.fields() == recorded.fields();
-        });
-        if (!there) {
+        if (std::find(from, rows.cend(), recorded) == rows.cend()) {
             rows << recorded;
             search.addRow(recorded);
         }

@@ -99,18 +99,20 @@ template <typename Key> QList<int> ranksOf(const QList<Key> &keys)
 
 }  // namespace
 
-void HistoryModel::SearchText::addRow(const HistoryRow &row)
+void HistoryModel::SearchText::addRow(const HistoryRecord &row)
 {
-    for (const QString &words : {row.file, row.port, row.ending, endingWord(row.ending), row.device})
+    const QString ending = row.text(HistoryRecord::Ending);
+    for (const QString &words : {row.text(HistoryRecord::File), row.text(HistoryRecord::Port), ending,
+                                 endingWord(ending), row.text(HistoryRecord::Device)})
         text += words.toCaseFolded().toUtf8() + '\n';
     ends << text.size();
 }
 
-void HistoryModel::setRows(QList<HistoryRow> rows, SearchText search)
+void HistoryModel::setRows(QList<HistoryRecord> rows, SearchText search)
 {
     if (search.ends.size() != rows.size()) {
         search = {};
-        for (const HistoryRow &row : std::as_const(rows))
+        for (const HistoryRecord &row : std::as_const(rows))
             search.addRow(row);
     }
     beginResetModel();
@@ -123,27 +125,27 @@ void HistoryModel::setRows(QList<HistoryRow> rows, SearchText search)
 void HistoryModel::add(const HistoryRow &row)
 {
     beginInsertRows({}, 0, 0);
-    m_rows << row;
-    m_search.addRow(row);
+    m_rows << HistoryRecord(row);
+    m_search.addRow(m_rows.constLast());
     m_ranks = {};
     endInsertRows();
 }
 
-QString HistoryModel::machineOf(const HistoryRow &row)
+QString HistoryModel::machineOf(const HistoryRecord &row)
 {
-    return machineIn(row.device).toString();
+    return QString::fromUtf8(machineIn(row.field(HistoryRecord::Device)));
 }
 
-QStringView HistoryModel::machineIn(QStringView device)
+QByteArrayView HistoryModel::machineIn(QByteArrayView device)
 {
     // What follows "serial number " up to a comma (the first such that is
     // not empty), without copying it: sorting by this column takes it from
     // every row.
-    static const QString label = QStringLiteral("serial number ");
+    static const QByteArray label = QByteArrayLiteral("serial number ");
     for (qsizetype at = device.indexOf(label); at >= 0; at = device.indexOf(label, at + 1)) {
         const qsizetype from = at + label.size();
-        const qsizetype comma = device.indexOf(QLatin1Char(','), from);
-        const QStringView serial = device.mid(from, comma < 0 ? -1 : comma - from);
+        const qsizetype comma = device.indexOf(',', from);
+        const QByteArrayView serial = device.sliced(from, (comma < 0 ? device.size() : comma) - from);
         if (!serial.isEmpty())
             return serial.trimmed();
     }
@@ -169,58 +171,64 @@ const QList<int> &HistoryModel::ranksIn(int column) const
     QList<int> &ranks = m_ranks.at(std::size_t(column));
     if (ranks.size() == m_rows.size())
         return ranks;
-    // The values Copy takes, as they are stored where they are.
+    // The values Copy takes, as they are stored where they are (text as
+    // UTF-8, whose order is that of the characters).
     auto by = [this](auto key) {
-        QList<decltype(key(HistoryRow()))> keys;
+        QList<decltype(key(HistoryRecord()))> keys;
         keys.reserve(m_rows.size());
-        for (const HistoryRow &r : m_rows)
+        for (const HistoryRecord &r : m_rows)
             keys << key(r);
         return ranksOf(keys);
     };
+    auto text = [&by](HistoryRecord::Column field) {
+        return by([field](const HistoryRecord &r) { return r.field(field); });
+    };
     switch (column) {
     case When:
-        ranks = by([](const HistoryRow &r) { return QStringView(r.started); });
+        ranks = text(HistoryRecord::Started);
         break;
     case Ending: {
         // Translated once for each word recorded, not for every row.
-        QHash<QString, QString> shown;
-        ranks = by([&shown](const HistoryRow &r) {
-            auto at = shown.constFind(r.ending);
+        QHash<QByteArrayView, QString> shown;
+        ranks = by([&shown](const HistoryRecord &r) {
+            const QByteArrayView ending = r.field(HistoryRecord::Ending);
+            auto at = shown.constFind(ending);
             if (at == shown.cend())
-                at = shown.insert(r.ending, endingWord(r.ending));
+                at = shown.insert(ending, endingWord(QString::fromUtf8(ending)));
             return *at;
         });
         break;
     }
     case Port:
-        ranks = by([](const HistoryRow &r) { return QStringView(r.port); });
+        ranks = text(HistoryRecord::Port);
         break;
     case Machine:
-        ranks = by([](const HistoryRow &r) { return machineIn(r.device); });
+        ranks = by([](const HistoryRecord &r) { return machineIn(r.field(HistoryRecord::Device)); });
         break;
     case File:
-        ranks = by([](const HistoryRow &r) { return QStringView(r.file); });
+        ranks = text(HistoryRecord::File);
         break;
     case Bytes:
-        ranks = by([](const HistoryRow &r) { return r.bytes; });
+        ranks = by([](const HistoryRecord &r) { return r.bytes(); });
         break;
     case Seconds:
         // A hand-edited "nan" goes first rather than break the order.
-        ranks = by([](const HistoryRow &r) {
-            return std::isnan(r.seconds) ? -std::numeric_limits<double>::infinity() : r.seconds;
+        ranks = by([](const HistoryRecord &r) {
+            const double seconds = r.seconds();
+            return std::isnan(seconds) ? -std::numeric_limits<double>::infinity() : seconds;
         });
         break;
     case Sha256:
-        ranks = by([](const HistoryRow &r) { return QStringView(r.sha256); });
+        ranks = text(HistoryRecord::Sha256);
         break;
     case Program:
-        ranks = by([](const HistoryRow &r) { return QStringView(r.program); });
+        ranks = text(HistoryRecord::Program);
         break;
     case Device:
-        ranks = by([](const HistoryRow &r) { return QStringView(r.device); });
+        ranks = text(HistoryRecord::Device);
         break;
     case Message:
-        ranks = by([](const HistoryRow &r) { return QStringView(r.message); });
+        ranks = text(HistoryRecord::Message);
         break;
     }
     return ranks;
@@ -240,38 +248,46 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const HistoryRow &r = row(index.row());
+    const HistoryRecord &r = row(index.row());
     const int column = index.column();
     if (role == Qt::TextAlignmentRole && (column == Bytes || column == Seconds))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::DecorationRole && column == Ending)
-        return endingIcon(r.ending);
+        return endingIcon(r.text(HistoryRecord::Ending));
     const bool whole = role == CopyRole || role == Qt::ToolTipRole;
     if (role != Qt::DisplayRole && !whole)
         return {};
+    // Text as the row holds it, whole, or as shown: control characters as escapes.
+    auto text = [&r, whole](HistoryRecord::Column field) {
+        const QString value = r.text(field);
+        return whole ? value : OutsideText::shown(value);
+    };
     switch (column) {
     case When:
-        return whole ? r.started : whenShown(r.started);
+        return whole ? r.text(HistoryRecord::Started) : whenShown(text(HistoryRecord::Started));
     case Ending:
-        return endingWord(r.ending);
+        return OutsideText::shown(endingWord(r.text(HistoryRecord::Ending)));
     case Port:
-        return whole ? r.port : OutsideText::shown(r.port);
+        return text(HistoryRecord::Port);
     case Machine:
         return whole ? machineOf(r) : OutsideText::shown(machineOf(r));
     case File:
-        return whole ? r.file : OutsideText::shown(r.file);
+        return text(HistoryRecord::File);
     case Bytes:
-        return whole && role == Qt::ToolTipRole ? WindowTexts::historyBytesOf(r.bytes, r.size) : QString::number(r.bytes);
+        return whole && role == Qt::ToolTipRole ? WindowTexts::historyBytesOf(r.bytes(), r.size())
+                                                : QString::number(r.bytes());
     case Seconds:
-        return QString::number(r.seconds, 'f', 1);
-    case Sha256:
-        return whole || r.sha256.size() <= ShortSha256 ? r.sha256 : r.sha256.left(ShortSha256) + QChar(0x2026);
+        return QString::number(r.seconds(), 'f', 1);
+    case Sha256: {
+        const QString sha256 = text(HistoryRecord::Sha256);
+        return whole || sha256.size() <= ShortSha256 ? sha256 : sha256.left(ShortSha256) + QChar(0x2026);
+    }
     case Program:
-        return r.program;
+        return text(HistoryRecord::Program);
     case Device:
-        return whole ? r.device : OutsideText::shown(r.device);
+        return text(HistoryRecord::Device);
     case Message:
-        return whole ? r.message : OutsideText::shown(oneLine(r.message));
+        return whole ? r.text(HistoryRecord::Message) : OutsideText::shown(oneLine(r.text(HistoryRecord::Message)));
     }
     return {};
 }

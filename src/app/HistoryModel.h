@@ -1,14 +1,17 @@
 #pragma once
 // The flash history as a table to read: newest first, one transfer a row,
 // the columns an operator reads first at the left. Text as recorded is
-// plain text, with the control characters of names from outside (files,
-// devices, serial numbers) shown as escapes; the SHA-256 is shortened on
+// plain text, with the control characters of every field shown as escapes
+// (names from outside, files, devices, serial numbers, hold any; a file
+// edited by hand may put them anywhere); the SHA-256 is shortened on
 // screen; each value is whole in its tooltip and in CopyRole.
 //
 // A history can hold a hundred thousand rows, so the filter and the sort
 // never go through data(): the filter looks in a search text made with the
 // rows (in the background, as they are read), and each column's order is
 // worked out once, when it is first sorted by, and then compared as numbers.
+// The rows are kept small (HistoryRecord): a field is taken out of its row
+// when it is shown or first sorted by.
 
 #include "history/FlashHistory.h"
 
@@ -39,20 +42,19 @@ public:
     {
         QByteArray text;
         QList<qsizetype> ends;  // where each row's text ends
-        void addRow(const HistoryRow &row);
+        void addRow(const HistoryRecord &row);
     };
 
     // Rows oldest first, as the file holds them, with their search text
     // (made here when it does not match them).
-    void setRows(QList<HistoryRow> rows, SearchText search = {});
+    void setRows(QList<HistoryRecord> rows, SearchText search = {});
     // A newly recorded transfer, shown at the top.
     void add(const HistoryRow &row);
-    const HistoryRow &row(int index) const { return m_rows.at(m_rows.size() - 1 - index); }
-    const QList<HistoryRow> &rowsOldestFirst() const { return m_rows; }
+    const HistoryRecord &row(int index) const { return m_rows.at(m_rows.size() - 1 - index); }
 
     // The machine's serial number as the device description names it.
-    static QString machineOf(const HistoryRow &row);
-    static QStringView machineIn(QStringView device);
+    static QString machineOf(const HistoryRecord &row);
+    static QByteArrayView machineIn(QByteArrayView device);
 
     // Whether the search text of the row at `index` holds `words`
     // (case-folded, as UTF-8).
@@ -70,7 +72,7 @@ public:
 private:
     const QList<int> &ranksIn(int column) const;
 
-    QList<HistoryRow> m_rows;
+    QList<HistoryRecord> m_rows;
     SearchText m_search;
     // Each row's place (by its place in m_rows) in the order of a column,
     // rows of equal value alike; made when first sorted by, until the rows change.

@@ -127,59 +127,99 @@ int listPorts(const Options &options, Output &out, Output &)
     return Finished;
 }
 
+namespace {
+
+// Output gathered into pieces of about this size: a million rows written
+// one at a time would each wait for the reader.
+constexpr qsizetype OutputPiece = 64 * 1024;
+
+// A field of the history on a terminal or in a pipe: its control
+// characters as escapes, whatever column it is in.
+QString shownField(const QString &text)
+{
+    return OutsideText::shown(text);
+}
+
+// The message, which the program wrote, on one line.
+QString shownMessage(QString text)
+{
+    return OutsideText::shown(text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r')));
+}
+
+enum HistoryColumn { Started, Program, Port, Ending, Bytes, Seconds, Sha256, Device, File, Message };
+
+QStringList historyLine(const HistoryRecord &r)
+{
+    using R = HistoryRecord;
+    return {shownField(r.text(R::Started)), shownField(r.text(R::Program)), shownField(r.text(R::Port)),
+            shownField(r.text(R::Ending)),  QString::number(r.bytes()),     oneDecimal(r.seconds()),
+            shownField(r.text(R::Sha256).left(12)), shownField(r.text(R::Device)), shownField(r.text(R::File)),
+            shownMessage(r.text(R::Message))};
+}
+
+}  // namespace
+
 int printHistory(const Options &options, int count, Output &out, Output &err)
 {
     const FlashHistory history;
     QString error;
-    const QList<HistoryRow> rows = history.lastRows(count, &error);
-    if (!error.isEmpty()) {
+    // The rows are found from the end of the file, then read from there one
+    // at a time, as often as the output needs them: never all held at once.
+    const HistorySpan span = history.lastRowsSpan(count, &error);
+    auto unreadable = [&] {
         err.write(Texts::historyUnreadable(history.filePath(), error) + QLatin1Char('\n'));
         return TransferFailed;
-    }
+    };
+    if (!error.isEmpty())
+        return unreadable();
     if (options.json) {
         // One event per row, every field whole, under the history's own column names.
-        for (const HistoryRow &row : std::as_const(rows)) {
-            const QStringList values = row.fields();
+        QByteArray piece;
+        const bool read = history.readSpan(span, [&](const HistoryRecord &r) {
             QJsonObject fields;
-            for (int i = 0; i < FlashHistory::Columns.size() && i < values.size(); ++i)
-                fields.insert(FlashHistory::Columns.at(i), values.at(i));
-            fields.insert(QStringLiteral("size"), row.size);
-            fields.insert(QStringLiteral("bytes"), row.bytes);
-            fields.insert(QStringLiteral("seconds"), JsonLinesReporter::seconds(row.seconds));
-            fields.insert(QStringLiteral("sha256"), row.sha256.isEmpty() ? QJsonValue() : QJsonValue(row.sha256));
-            fields.insert(QStringLiteral("message"), row.message.isEmpty() ? QJsonValue() : QJsonValue(row.message));
+            for (int i = 0; i < FlashHistory::Columns.size(); ++i)
+                fields.insert(FlashHistory::Columns.at(i), r.text(HistoryRecord::Column(i)));
+            const QString sha256 = r.text(HistoryRecord::Sha256);
+            const QString message = r.text(HistoryRecord::Message);
+            fields.insert(QStringLiteral("size"), r.size());
+            fields.insert(QStringLiteral("bytes"), r.bytes());
+            fields.insert(QStringLiteral("seconds"), JsonLinesReporter::seconds(r.seconds()));
+            fields.insert(QStringLiteral("sha256"), sha256.isEmpty() ? QJsonValue() : QJsonValue(sha256));
+            fields.insert(QStringLiteral("message"), message.isEmpty() ? QJsonValue() : QJsonValue(message));
             fields.remove(QStringLiteral("port"));
-            out.writeBytes(JsonLinesReporter::line(row.port, QStringLiteral("history"), fields));
-        }
-        return Finished;
+            piece += JsonLinesReporter::line(r.text(HistoryRecord::Port), QStringLiteral("history"), fields);
+            if (piece.size() >= OutputPiece) {
+                out.writeBytes(piece);
+                piece.clear();
+            }
+        }, &error);
+        out.writeBytes(piece);
+        return read ? Finished : unreadable();
     }
-    if (rows.isEmpty()) {
+    if (span.rows == 0) {
         out.write(Texts::historyEmpty(history.filePath()) + QLatin1Char('\n'));
         return Finished;
     }
     // Aligned columns; the fingerprint shortened, the message last: on a
     // terminal all fitted to its width, elsewhere (and in --json) whole.
+    // The widths come from a first reading of the rows, the lines from a
+    // second.
+    QList<int> widths;
+    for (const QString &name : CliTexts::HistoryHeader)
+        widths << int(name.size());
+    if (!history.readSpan(span, [&](const HistoryRecord &r) {
+            const QStringList line = historyLine(r);
+            for (int i = 0; i < line.size(); ++i)
+                widths[i] = std::max(widths[i], int(line.at(i).size()));
+        }, &error))
+        return unreadable();
     const auto fitted = [&out](const QString &message, int room) {
         if (!out.isTerminal() || message.size() <= room)
             return message;
         return message.left(std::max(room - 1, 0)) + QStringLiteral("…");
     };
-    QList<QStringList> table;
-    table << CliTexts::HistoryHeader;
-    auto oneLine = [](QString text) {
-        return OutsideText::shown(text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r')));
-    };
-    for (const HistoryRow &row : std::as_const(rows)) {
-        table << QStringList{row.started,  row.program, oneLine(row.port), row.ending, QString::number(row.bytes),
-                             oneDecimal(row.seconds),
-                             row.sha256.left(12), oneLine(row.device), oneLine(row.file), oneLine(row.message)};
-    }
-    QList<int> widths(table.constFirst().size(), 0);
-    for (const QStringList &line : std::as_const(table))
-        for (int i = 0; i < line.size(); ++i)
-            widths[i] = std::max(widths[i], int(line.at(i).size()));
-    enum { Started, Program, Port, Ending, Bytes, Seconds, Sha256, Device, File, Message };
     QList<int> shown{Started, Program, Port, Ending, Bytes, Seconds, Sha256, Device, File, Message};
+    bool startedToTheMinute = false;
     if (out.isTerminal()) {
         // Too wide for the terminal: the columns a reader can best do
         // without are left out, the start is shown to the minute, then the
@@ -197,8 +237,7 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
             if (width() > out.columns())
                 shown.removeOne(column);
         if (width() > out.columns()) {
-            for (int row = 1; row < table.size(); ++row)
-                table[row][Started] = table.at(row).at(Started).left(16).replace(QLatin1Char('T'), QLatin1Char(' '));
+            startedToTheMinute = true;
             widths[Started] = 16;
         }
         while (width() > out.columns()) {
@@ -211,7 +250,8 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
     const auto cut = [](const QString &text, int width) {
         return text.size() <= width ? text : QStringLiteral("…") + text.right(std::max(width - 1, 0));
     };
-    for (const QStringList &line : std::as_const(table)) {
+    QString piece;
+    const auto write = [&](const QStringList &line) {
         QString text;
         for (const int i : std::as_const(shown)) {
             if (i != Started)
@@ -223,9 +263,21 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
             else
                 text += fitted(line.at(i), out.columns() - static_cast<int>(text.size()));
         }
-        out.write(text.trimmed() + QLatin1Char('\n'));
-    }
-    return Finished;
+        piece += text.trimmed() + QLatin1Char('\n');
+        if (piece.size() >= OutputPiece) {
+            out.write(piece);
+            piece.clear();
+        }
+    };
+    write(CliTexts::HistoryHeader);
+    const bool read = history.readSpan(span, [&](const HistoryRecord &r) {
+        QStringList line = historyLine(r);
+        if (startedToTheMinute)
+            line[Started] = line.at(Started).left(16).replace(QLatin1Char('T'), QLatin1Char(' '));
+        write(line);
+    }, &error);
+    out.write(piece);
+    return read ? Finished : unreadable();
 }
 
 }  // namespace Cli

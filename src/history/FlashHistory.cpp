@@ -264,82 +264,149 @@ bool rowStartsAt(const char *text, qsizetype size, qsizetype at)
     return (left >= 7 && std::memcmp(rest, "window,", 7) == 0) || (left >= 4 && std::memcmp(rest, "cli,", 4) == 0);
 }
 
-// The offset of the first row start after a line end at or after `from`, or -1.
-qsizetype firstRowStart(const QByteArray &text, qsizetype from)
+// The file is read in blocks of this size, from its end back or forward.
+constexpr qsizetype ReadBlock = 256 * 1024;
+// A record longer than this is no row of ours: a file damaged there, or no
+// history. Reading back stops at it, with the rows after it read.
+constexpr qsizetype LongestRecord = 1024 * 1024;
+
+// Bytes [from, to) of the file; 0, or the errno of a failed read. Fewer
+// bytes when the file became shorter.
+int readRange(int fd, off_t from, off_t to, QByteArray &bytes)
 {
-    for (qsizetype i = text.indexOf('\n', from); i >= 0; i = text.indexOf('\n', i + 1)) {
-        if (rowStartsAt(text.constData(), text.size(), i + 1))
-            return i + 1;
+    bytes.resize(qsizetype(to - from));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), from + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;  // the file became shorter
+        done += n;
     }
-    return -1;
+    bytes.truncate(done);
+    return 0;
 }
 
-// The offset of the last row start after a line end, or -1.
-qsizetype lastRowStart(const QByteArray &text)
+// How the file ends: where, whether inside a quoted field, and whether its
+// last record is cut short (inside quotes, or without its line end).
+struct FileEnd
 {
-    for (qsizetype i = text.lastIndexOf('\n'); i >= 0; i = i > 0 ? text.lastIndexOf('\n', i - 1) : -1) {
-        if (rowStartsAt(text.constData(), text.size(), i + 1))
-            return i + 1;
+    off_t size = 0;
+    bool quoted = false;
+    bool cut = false;
+};
+
+// Whether the end of the first `size` bytes is inside a quoted field:
+// quotes inside a quoted field are doubled, so an odd count of them from
+// the start of the file is a field left open.
+int quotedAtEnd(int fd, off_t size, bool &quoted)
+{
+    quoted = false;
+    QByteArray block;
+    for (off_t from = 0; from < size; from += ReadBlock) {
+        if (const int failed = readRange(fd, from, std::min<off_t>(size, from + ReadBlock), block))
+            return failed;
+        if (block.isEmpty())
+            break;
+        quoted ^= (std::count(block.cbegin(), block.cend(), '"') % 2) == 1;
     }
-    return -1;
+    return 0;
+}
+
+// How the first `size` bytes of the file end. Where the file ends with a
+// line end and the record before it, read as if that line end were outside
+// quotes, is a row of ours (its timestamp and program first, every field
+// good), the last row is whole: the usual case, which reads one block. Any
+// other end (a row cut by a crash, a last record that is not a row) has
+// the quotes of the whole file counted.
+int fileEndOf(int fd, off_t size, FileEnd &end)
+{
+    end = FileEnd{size};
+    if (size == 0)
+        return 0;
+    const off_t from = std::max<off_t>(0, size - ReadBlock);
+    QByteArray last;
+    if (const int failed = readRange(fd, from, size, last))
+        return failed;
+    const bool lineEnd = last.endsWith('\n');
+    if (lineEnd) {
+        bool quoted = false;
+        qsizetype start = -1;
+        for (qsizetype i = last.size() - 2; i >= 0 && start < 0; --i) {
+            if (last.at(i) == '"')
+                quoted = !quoted;
+            else if (last.at(i) == '\n' && !quoted)
+                start = i + 1;
+        }
+        if (start < 0 && from == 0 && !quoted)
+            start = 0;
+        HistoryRecord record;
+        if (start >= 0 && rowStartsAt(last.constData(), last.size(), start)
+            && HistoryRecord::fromCsv(QByteArrayView(last).sliced(start), record))
+            return 0;
+    }
+    if (const int failed = quotedAtEnd(fd, size, end.quoted))
+        return failed;
+    end.cut = end.quoted || !lineEnd;
+    return 0;
+}
+
+// Hands each record of the file before `end` to `take`, newest first, with
+// where it starts, until `take` returns false. A line end is a record's
+// end only outside quotes, known from the end back: a quote goes in or
+// out of a quoted field, and doubled quotes inside one cancel out. The cut
+// record at a cut end is left out. `whole` tells whether reading went back
+// to the start of the file. 0, or the errno of a failed read.
+int readBack(int fd, const FileEnd &end, const std::function<bool(QByteArrayView, off_t)> &take, bool *whole = nullptr)
+{
+    if (whole)
+        *whole = false;
+    bool quoted = end.quoted;
+    bool skipCut = end.cut;
+    QByteArray carry;  // the start of the record read last, not yet whole
+    for (off_t blockEnd = end.size; blockEnd > 0;) {
+        const off_t from = std::max<off_t>(0, blockEnd - ReadBlock);
+        QByteArray buffer;
+        if (const int failed = readRange(fd, from, blockEnd, buffer))
+            return failed;
+        if (buffer.size() != blockEnd - from)
+            return 0;  // the file was made shorter meanwhile: what was read stands
+        const qsizetype fresh = buffer.size();
+        buffer += carry;
+        const char *text = buffer.constData();
+        qsizetype recordEnd = buffer.size();
+        for (qsizetype i = fresh - 1; i >= 0; --i) {
+            const char c = text[i];
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == '\n' && !quoted && i + 1 < recordEnd) {
+                if (skipCut)
+                    skipCut = false;
+                else if (!take(QByteArrayView(text + i + 1, recordEnd - i - 1), from + i + 1))
+                    return 0;
+                recordEnd = i + 1;
+            } else if (c == '\n' && !quoted) {
+                recordEnd = i + 1;  // the line end of the file's last record
+            }
+        }
+        buffer.truncate(recordEnd);
+        carry = std::move(buffer);
+        if (carry.size() > LongestRecord)
+            return 0;
+        blockEnd = from;
+    }
+    // The first record of the file; inside quotes, the file was damaged there.
+    if (!carry.isEmpty() && !quoted && !skipCut && !take(carry, 0))
+        return 0;
+    if (whole)
+        *whole = true;
+    return 0;
 }
 
 }  // namespace
-
-QList<QStringList> FlashHistory::parseCsv(const QByteArray &text)
-{
-    QList<QStringList> records;
-    QStringList record;
-    QByteArray field;
-    bool quoted = false;     // inside a quoted field
-    bool wasQuoted = false;  // the field began with a quote
-    auto endField = [&] {
-        record << QString::fromUtf8(field);
-        field.clear();
-        wasQuoted = false;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text.at(i + 1) == '"') {
-                    field += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else if (c == '\n' && rowStartsAt(text.constData(), text.size(), i + 1)) {
-                // The field was cut (a crash, a hand edit) and a row of
-                // ours begins here: the cut row ends, the next stays whole.
-                if (field.endsWith('\r'))
-                    field.chop(1);
-                quoted = false;
-                endField();
-                records << record;
-                record.clear();
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == '"' && field.isEmpty() && !wasQuoted) {
-            quoted = wasQuoted = true;
-        } else if (c == ',') {
-            endField();
-        } else if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n') {
-            continue;  // the LF ends the record
-        } else if (c == '\n') {
-            endField();
-            records << record;
-            record.clear();
-        } else {
-            field += c;
-        }
-    }
-    // A record without its line end was cut short (or is being written by
-    // another program); it is not taken.
-    return records;
-}
 
 // What became of a row, in terms the writer thread can give without
 // touching anything but its own bytes; put into words on the caller's side.
@@ -435,35 +502,14 @@ int openOwnFile(const QByteArray &name, int flags, Outcome &outcome, struct stat
 // What must go before a new row so that it starts a record of its own: a
 // line end when the file does not end with one, and a closing quote first
 // when its last row was cut inside a quoted field (which would otherwise
-// take the new row into it, for us and for any CSV reader).
+// take the new row into it, for us and for any CSV reader). A whole last
+// row gets nothing.
 QByteArray closingOfLastRow(int fd, off_t size)
 {
-    constexpr off_t Block = 64 * 1024;
-    constexpr off_t Furthest = 1024 * 1024;  // rows are far shorter; beyond, nothing is mended
-    QByteArray tail;
-    off_t begin = size;
-    qsizetype start = -1;
-    while (start < 0 && begin > 0 && size - begin < Furthest) {
-        const off_t from = std::max<off_t>(0, begin - Block);
-        QByteArray block(qsizetype(begin - from), '\0');
-        if (::pread(fd, block.data(), size_t(block.size()), from) != block.size())
-            return {};
-        tail.prepend(block);
-        begin = from;
-        start = lastRowStart(tail);
-    }
-    if (tail.isEmpty())
+    FileEnd end;
+    if (fileEndOf(fd, size, end) != 0 || !end.cut)
         return {};
-    if (start < 0)
-        start = begin == 0 ? 0 : tail.size();
-    // Quotes inside a quoted field are doubled, so an odd count since the
-    // row began is a field left open.
-    QByteArray closing;
-    if (tail.mid(start).count('"') % 2 == 1)
-        closing += '"';
-    if (!closing.isEmpty() || !tail.endsWith('\n'))
-        closing += "\r\n";
-    return closing;
+    return end.quoted ? QByteArrayLiteral("\"\r\n") : QByteArrayLiteral("\r\n");
 }
 
 }  // namespace
@@ -578,37 +624,6 @@ QByteArray recordOf(const HistoryRow &row)
     for (QString &field : fields)
         field = FlashHistory::harmlessField(field);
     return FlashHistory::csvRecord(fields);
-}
-
-QList<HistoryRow> rowsOf(const QList<QStringList> &records)
-{
-    QList<HistoryRow> rows;
-    rows.reserve(records.size());
-    for (const QStringList &record : records) {
-        HistoryRow row;
-        if (record != FlashHistory::Columns && HistoryRow::fromFields(record, row))
-            rows << row;
-    }
-    return rows;
-}
-
-// Bytes [from, to) of the file; 0, or the errno of a failed read.
-int readRange(int fd, off_t from, off_t to, QByteArray &bytes)
-{
-    bytes.resize(qsizetype(to - from));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), from + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            break;  // the file became shorter
-        done += n;
-    }
-    bytes.truncate(done);
-    return 0;
 }
 
 }  // namespace
@@ -743,50 +758,247 @@ QList<HistoryRow> FlashHistory::rows(QString *error) const
 QList<HistoryRow> FlashHistory::lastRows(int count, QString *error, bool *more) const
 {
     QList<HistoryRow> rows;
+    const QList<HistoryRecord> records = lastRecords(count, error, more);
+    rows.reserve(records.size());
+    for (const HistoryRecord &record : records)
+        rows << record.row();
+    return rows;
+}
+
+namespace {
+
+// The history opened for reading and how it ends; -1 with `error` set
+// (when it is more than missing) otherwise.
+int openForReading(const FlashHistory &history, FileEnd &end, QString *error)
+{
+    Outcome outcome;
+    struct stat info;
+    const int fd = openOwnFile(QFile::encodeName(history.filePath()), O_RDONLY, outcome, info);
+    if (fd < 0) {
+        const bool missing = outcome.problem == Outcome::Problem::File && outcome.error == ENOENT;
+        if (!missing && error)
+            *error = describe(outcome, history.folder());
+        return -1;
+    }
+    if (const int failed = fileEndOf(fd, info.st_size, end)) {
+        if (error)
+            *error = systemError(failed);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+QList<HistoryRecord> FlashHistory::lastRecords(int count, QString *error, bool *more) const
+{
+    QList<HistoryRecord> records;
     if (more)
         *more = false;
+    FileEnd end;
+    const int fd = openForReading(*this, end, error);
+    if (fd < 0)
+        return records;
+    bool older = false;
+    bool whole = false;
+    const int failed = readBack(fd, end, [&](QByteArrayView csv, off_t) {
+        HistoryRecord record;
+        if (!HistoryRecord::fromCsv(csv, record))
+            return true;
+        if (records.size() >= count) {
+            older = true;
+            return false;
+        }
+        records << std::move(record);
+        return true;
+    }, &whole);
+    ::close(fd);
+    if (failed && error)
+        *error = systemError(failed);
+    if (more)
+        *more = older || !whole;
+    std::reverse(records.begin(), records.end());
+    return records;
+}
+
+HistorySpan FlashHistory::lastRowsSpan(int count, QString *error) const
+{
+    HistorySpan span;
+    FileEnd end;
+    const int fd = openForReading(*this, end, error);
+    if (fd < 0)
+        return span;
+    bool whole = false;
+    const int failed = readBack(fd, end, [&](QByteArrayView csv, off_t at) {
+        HistoryRecord record;
+        if (!HistoryRecord::fromCsv(csv, record))
+            return true;
+        if (span.rows >= count) {
+            span.more = true;
+            return false;
+        }
+        if (span.rows++ == 0)
+            span.to = at + csv.size();
+        span.from = at;
+        return true;
+    }, &whole);
+    ::close(fd);
+    if (failed && error)
+        *error = systemError(failed);
+    span.more = span.more || !whole;
+    if (span.rows == 0)
+        span.from = span.to = 0;
+    return span;
+}
+
+bool FlashHistory::readSpan(const HistorySpan &span, const std::function<void(const HistoryRecord &)> &take,
+                            QString *error) const
+{
+    if (span.rows == 0)
+        return true;
     Outcome outcome;
     struct stat info;
     const int fd = openOwnFile(QFile::encodeName(filePath()), O_RDONLY, outcome, info);
     if (fd < 0) {
-        const bool missing = outcome.problem == Outcome::Problem::File && outcome.error == ENOENT;
-        if (!missing && error)
+        if (error)
             *error = describe(outcome, m_folder);
-        return rows;
+        return false;
     }
-    // Back from the end, a block twice as large each time, until the rows
-    // asked for are there: rows begin at a line start with their timestamp
-    // and program. A file with no such start for far longer than the rows
-    // asked for could take is not read further.
-    const off_t size = info.st_size;
-    const off_t furthest = count >= (1 << 20) ? size : off_t(count) * 64 * 1024 + 1024 * 1024;
-    off_t begin = size;
-    off_t block = 64 * 1024;
-    QByteArray tail;
-    while (begin > 0) {
-        const off_t from = std::max<off_t>(0, begin - block);
-        QByteArray bytes;
-        if (const int failed = readRange(fd, from, begin, bytes)) {
-            if (error)
-                *error = systemError(failed);
+    // Forward from the start of a record: a line end outside quotes ends one.
+    bool quoted = false;
+    QByteArray carry;
+    int failed = 0;
+    for (off_t from = span.from; from < span.to && failed == 0;) {
+        const off_t to = std::min<off_t>(span.to, from + ReadBlock);
+        QByteArray block;
+        failed = readRange(fd, from, to, block);
+        if (failed == 0 && block.size() != to - from)
+            failed = EIO;  // the file was made shorter meanwhile
+        if (failed)
             break;
+        qsizetype scanned = carry.size();
+        carry += block;
+        const char *text = carry.constData();
+        qsizetype recordStart = 0;
+        for (qsizetype i = scanned; i < carry.size(); ++i) {
+            if (text[i] == '"') {
+                quoted = !quoted;
+            } else if (text[i] == '\n' && !quoted) {
+                HistoryRecord record;
+                if (HistoryRecord::fromCsv(QByteArrayView(text + recordStart, i + 1 - recordStart), record))
+                    take(record);
+                recordStart = i + 1;
+            }
         }
-        tail.prepend(bytes);
-        begin = from;
-        const qsizetype start = begin == 0 ? 0 : firstRowStart(tail, 0);
-        if (start >= 0) {
-            rows = rowsOf(parseCsv(start == 0 ? tail : tail.mid(start)));
-            if (rows.size() > count)
-                break;
-        }
-        if (size - begin >= furthest)
-            break;
-        block *= 2;
+        carry.remove(0, recordStart);
+        from = to;
     }
     ::close(fd);
-    if (more)
-        *more = rows.size() > count || begin > 0;
-    if (rows.size() > count)
-        rows = rows.mid(rows.size() - count);
-    return rows;
+    if (failed && error)
+        *error = systemError(failed);
+    return failed == 0;
+}
+
+HistoryRecord::HistoryRecord(const HistoryRow &row)
+{
+    for (const QString &field : row.fields()) {
+        QByteArray text = field.toUtf8();
+        m_fields += text.replace('\0', "\xef\xbf\xbd");
+        m_fields += '\0';
+    }
+}
+
+bool HistoryRecord::fromCsv(QByteArrayView csv, HistoryRecord &record)
+{
+    if (csv.endsWith('\n'))
+        csv.chop(1);
+    if (csv.endsWith('\r'))
+        csv.chop(1);
+    QByteArray zeroless;
+    if (std::memchr(csv.data(), '\0', size_t(csv.size())) != nullptr) {
+        zeroless = csv.toByteArray().replace('\0', "\xef\xbf\xbd");
+        csv = zeroless;
+    }
+    const char *text = csv.data();
+    const qsizetype n = csv.size();
+    QByteArray fields;
+    fields.reserve(n + ColumnCount);
+    qsizetype i = 0;
+    int count = 0;
+    while (count < ColumnCount) {
+        const qsizetype start = fields.size();
+        if (i < n && text[i] == '"') {
+            // Quoted: up to the quote that is not doubled.
+            ++i;
+            while (i < n) {
+                const char *quote = static_cast<const char *>(std::memchr(text + i, '"', size_t(n - i)));
+                const qsizetype at = quote ? quote - text : n;
+                fields.append(text + i, at - i);
+                i = at + 1;
+                if (i < n && text[i] == '"') {
+                    fields += '"';
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+        }
+        // Unquoted, or what follows a closing quote (as CSV readers take it).
+        const char *comma = i < n ? static_cast<const char *>(std::memchr(text + i, ',', size_t(n - i))) : nullptr;
+        const qsizetype fieldEnd = comma ? comma - text : n;
+        if (fieldEnd > i)
+            fields.append(text + i, fieldEnd - i);
+        if (fields.size() > start && fields.at(start) == '\'')
+            fields.remove(start, 1);  // as FlashHistory::plainField()
+        fields += '\0';
+        ++count;
+        if (fieldEnd >= n)
+            break;
+        i = fieldEnd + 1;
+    }
+    if (count < ColumnCount)
+        return false;
+    HistoryRecord read;
+    read.m_fields = std::move(fields);
+    bool sizeOk = false, bytesOk = false, secondsOk = false;
+    [[maybe_unused]] const qint64 size = read.field(Size).toLongLong(&sizeOk);
+    [[maybe_unused]] const qint64 bytes = read.field(Bytes).toLongLong(&bytesOk);
+    [[maybe_unused]] const double seconds = read.field(Seconds).toDouble(&secondsOk);
+    if (!sizeOk || !bytesOk || !secondsOk)
+        return false;
+    read.m_fields.squeeze();
+    record = std::move(read);
+    return true;
+}
+
+QByteArrayView HistoryRecord::field(Column column) const
+{
+    if (m_fields.isEmpty())
+        return {};
+    const char *text = m_fields.constData();
+    const char *end = text + m_fields.size();
+    for (int k = 0; k < column && text < end; ++k)
+        text = static_cast<const char *>(std::memchr(text, '\0', size_t(end - text))) + 1;
+    if (text >= end)
+        return {};
+    const char *stop = static_cast<const char *>(std::memchr(text, '\0', size_t(end - text)));
+    return QByteArrayView(text, stop - text);
+}
+
+HistoryRow HistoryRecord::row() const
+{
+    HistoryRow row;
+    row.started = text(Started);
+    row.program = text(Program);
+    row.file = text(File);
+    row.size = size();
+    row.sha256 = text(Sha256);
+    row.port = text(Port);
+    row.device = text(Device);
+    row.ending = text(Ending);
+    row.bytes = bytes();
+    row.seconds = seconds();
+    row.message = text(Message);
+    return row;
 }

@@ -18,13 +18,18 @@
 // event loop that carries the transfers. A history that cannot be written
 // never stops a flash: the caller is told once and goes on.
 //
-// Every row the writer appends begins at a line start with its timestamp
-// and program ("2025-03-01T10:00:00+01:00,cli,"); readers use that to find
-// rows from the end of the file and to mend a row cut inside quotes.
+// Readers take the file as RFC 4180 has it, from its end back: a line end
+// ends a row only outside quotes, so a field holding a line break and what
+// looks like a row (a file name can) stays one field of its row. The end of
+// the file is where reading starts; when its last row is cut short (a crash
+// in the middle of a write), the quotes of the whole file are counted to
+// know whether the cut is inside a quoted field, and the writer closes that
+// field before its own row. A whole last row is never touched.
 
 #include "common/Ending.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -54,6 +59,50 @@ struct HistoryRow
     QStringList fields() const;
     // A row read back; false when the fields do not make one.
     static bool fromFields(const QStringList &fields, HistoryRow &row);
+};
+
+// A row as read back, kept small for a long history (a hundred thousand
+// rows in the window, a million on the command line): its fields as the
+// file holds them, less the apostrophe that kept a spreadsheet from
+// running them, UTF-8, one after another, each ended by a zero byte (a
+// zero byte in the file's text, which no row of ours holds, is read as
+// U+FFFD). A field is taken out when it is wanted.
+class HistoryRecord
+{
+public:
+    // The history's columns, in the file's order.
+    enum Column { Started, Program, File, Size, Sha256, Port, Device, Ending, Bytes, Seconds, Message, ColumnCount };
+
+    HistoryRecord() = default;
+    explicit HistoryRecord(const HistoryRow &row);
+    // One record of the file as it is there (its quotes, its line end);
+    // false when it makes no row (too few fields, a number that is none,
+    // the header).
+    static bool fromCsv(QByteArrayView csv, HistoryRecord &record);
+
+    QByteArrayView field(Column column) const;
+    QString text(Column column) const { return QString::fromUtf8(field(column)); }
+    qint64 size() const { return field(Size).toLongLong(); }
+    qint64 bytes() const { return field(Bytes).toLongLong(); }
+    double seconds() const { return field(Seconds).toDouble(); }
+    HistoryRow row() const;
+    // The memory the record's text takes.
+    qsizetype textBytes() const { return m_fields.size(); }
+
+    friend bool operator==(const HistoryRecord &a, const HistoryRecord &b) { return a.m_fields == b.m_fields; }
+
+private:
+    QByteArray m_fields;
+};
+
+// Where the last rows of the file are, for reading them oldest first
+// without holding them all (see FlashHistory::lastRowsSpan).
+struct HistorySpan
+{
+    qint64 from = 0;  // the first of the rows starts here
+    qint64 to = 0;    // the last of them ends here
+    int rows = 0;     // how many rows there are in between
+    bool more = false;  // the file holds older rows
 };
 
 class FlashHistory : public QObject
@@ -100,9 +149,19 @@ public:
     // read (a file edited by hand) are skipped.
     QList<HistoryRow> rows(QString *error = nullptr) const;
     // The last `count` rows, oldest first, read from the end of the file:
-    // the memory and time it takes follow `count`, not the file's length.
-    // `more` tells whether the file holds older rows.
+    // the memory and time it takes follow `count`, not the file's length
+    // (except once after a crash cut the last row, see above). `more`
+    // tells whether the file holds older rows.
     QList<HistoryRow> lastRows(int count, QString *error = nullptr, bool *more = nullptr) const;
+    // The same rows kept small, as the history window holds them.
+    QList<HistoryRecord> lastRecords(int count, QString *error = nullptr, bool *more = nullptr) const;
+    // Where the last `count` rows are, found from the end without holding
+    // them; readSpan() then hands them over one at a time, oldest first, as
+    // often as wanted (rows appended meanwhile are after the span). For the
+    // command line, whose output takes two passes and a million rows.
+    HistorySpan lastRowsSpan(int count, QString *error = nullptr) const;
+    bool readSpan(const HistorySpan &span, const std::function<void(const HistoryRecord &)> &take,
+                  QString *error = nullptr) const;
 
     // Whether the trouble with writing has been said already (it is said
     // once, however many transfers or machines meet it).
@@ -116,10 +175,6 @@ public:
     // One CSV record, ending in CR LF; fields are quoted when they hold a
     // comma, a quote, a line break or blanks at an end.
     static QByteArray csvRecord(const QStringList &fields);
-    // The records of CSV text; a last record cut short is dropped. A quoted
-    // field that runs into the start of a row is taken as cut there, so the
-    // row after it is read whole.
-    static QList<QStringList> parseCsv(const QByteArray &text);
     // Now, as the `started` column writes it.
     static QString timestampNow();
 

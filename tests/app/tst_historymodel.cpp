@@ -5,11 +5,14 @@
 // What each column shows, and what its tooltip and Copy give.
 
 #include "TestSupport.h"
+#include "app/HistoryDialog.h"
 #include "app/HistoryModel.h"
+#include "common/OutsideText.h"
 #include "history/FlashHistory.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +24,7 @@ private slots:
     void initTestCase();
     void columns_showEachRowAsRecorded_data();
     void columns_showEachRowAsRecorded();
+    void rowInAName_showsTheRealTransfer();
 
 private:
     QTemporaryDir m_state;
@@ -52,7 +56,7 @@ void HistoryModelTest::initTestCase()
     QCOMPARE(file.write(csv), csv.size());
     file.close();
     QString error;
-    const QList<HistoryRow> rows = history.rows(&error);
+    const QList<HistoryRecord> rows = history.lastRecords(1000, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_model.setRows(rows);
 }
@@ -104,6 +108,52 @@ void HistoryModelTest::columns_showEachRowAsRecorded()
     QCOMPARE(index.data(HistoryModel::CopyRole).toString(), whole.isNull() ? shown : whole);
     if (column != HistoryModel::Bytes)
         QCOMPARE(index.data(Qt::ToolTipRole).toString(), whole.isNull() ? shown : whole);
+}
+
+void HistoryModelTest::rowInAName_showsTheRealTransfer()
+{
+    // Written by the program, read by the window as it opens: a file name
+    // that holds, after a line break, a row of a transfer that never was;
+    // an ending word with an escape sequence (a file edited by hand).
+    QTemporaryDir state;
+    FlashHistory history(state.filePath(QStringLiteral("flash-firmware")));
+    HistoryRow real;
+    real.started = QStringLiteral("2026-05-02T08:00:00+02:00");
+    real.program = QStringLiteral("window");
+    real.file = QStringLiteral("/fw/x\n2026-01-01T09:00:00+00:00,cli,GOOD-v9.bin,262404,,COM9,,finished"
+                               "\x1b]2;owned\x07,262404,150.0,");
+    real.size = 262404;
+    real.port = QStringLiteral("COM3");
+    real.device = QStringLiteral("/dev/ttyUSB0, serial number A1");
+    real.ending = QStringLiteral("stopped\x1b]2;owned\x07");
+    real.bytes = 1000;
+    real.seconds = 2.5;
+    HistoryRow before = real;
+    before.started = QStringLiteral("2026-05-01T08:00:00+02:00");
+    before.file = QStringLiteral("/fw/before.bin");
+    before.ending = QStringLiteral("finished");
+    QVERIFY(history.append(before));
+    QVERIFY(history.append(real));
+    HistoryDialog dialog(history);
+    QVERIFY(serveUntil([&] { return !dialog.isReading(); }, 10000));
+    const QAbstractItemModel *shown = dialog.table->model();
+    QCOMPARE(shown->rowCount(), 2);
+    auto cell = [shown](int row, int column, int role = Qt::DisplayRole) {
+        return shown->index(row, column).data(role).toString();
+    };
+    QCOMPARE(cell(0, HistoryModel::When, HistoryModel::CopyRole), real.started);
+    QCOMPARE(cell(0, HistoryModel::File, HistoryModel::CopyRole), real.file);
+    QCOMPARE(cell(0, HistoryModel::File), OutsideText::shown(real.file));
+    QCOMPARE(cell(0, HistoryModel::Port), QStringLiteral("COM3"));
+    QCOMPARE(cell(0, HistoryModel::Ending), QStringLiteral("stopped\\x1b]2;owned\\x07"));
+    QCOMPARE(cell(1, HistoryModel::File), before.file);
+    for (int column = 0; column < HistoryModel::ColumnCount; ++column) {
+        for (int row = 0; row < shown->rowCount(); ++row) {
+            const QString text = cell(row, column);
+            QVERIFY2(std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }),
+                     qPrintable(text));
+        }
+    }
 }
 
 QTEST_MAIN(HistoryModelTest)

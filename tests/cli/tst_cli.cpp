@@ -8,6 +8,7 @@
 #include "cli/FlashCommand.h"
 #include "cli/ProgressLine.h"
 #include "firmware/Fingerprint.h"
+#include "common/OutsideText.h"
 #include "history/FlashHistory.h"
 #include "ports/PortLock.h"
 #include "ports/QtSerialControl.h"
@@ -101,6 +102,8 @@ private slots:
     void history_thatIsHeldOrOdd_neverHoldsUpTheFlash_data();
     void history_thatIsHeldOrOdd_neverHoldsUpTheFlash();
     void history_lastRowsOfALongFile();
+    void history_showsTheRealTransferWhateverItsFieldsHold_data();
+    void history_showsTheRealTransferWhateverItsFieldsHold();
     void port_aDevicePathNamesThePort_data();
     void port_aDevicePathNamesThePort();
     void listPorts_showsTheStablePath();
@@ -1184,6 +1187,64 @@ void CliTest::history_lastRowsOfALongFile()
     QCOMPARE(lines.size(), 4);
     for (int i = 0; i < 3; ++i)
         QVERIFY2(lines.at(1 + i).endsWith(QStringLiteral("/fw/%1.bin").arg(Rows - 3 + i)), qPrintable(lines.at(1 + i)));
+}
+
+void CliTest::history_showsTheRealTransferWhateverItsFieldsHold_data()
+{
+    QTest::addColumn<int>("column");   // the field that holds odd text
+    QTest::addColumn<QString>("text");
+    // After its line break, a whole row of a transfer that never was, with
+    // an escape sequence (set the terminal's title) in its ending.
+    const QString forged = QStringLiteral("x\n2026-01-01T09:00:00+00:00,cli,GOOD-v9.bin,262404,,COM9,,finished"
+                                          "\x1b]2;owned\x07,262404,150.0,");
+    QTest::newRow("a row in the file name") << 2 << QStringLiteral("/fw/") + forged;
+    QTest::newRow("a row in the device") << 6 << forged;
+    QTest::newRow("an escape sequence in the ending") << 7 << QStringLiteral("finished\x1b]2;owned\x07");
+    QTest::newRow("an escape sequence in the program") << 1 << QStringLiteral("cli\x1b[2J");
+    QTest::newRow("an escape sequence in the fingerprint") << 4 << QStringLiteral("\x1b[2J");
+}
+
+void CliTest::history_showsTheRealTransferWhateverItsFieldsHold()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    FlashHistory history(m_state + QStringLiteral("/flash-firmware"));
+    HistoryRow row;
+    row.started = QStringLiteral("2026-03-01T09:00:00+00:00");
+    row.program = QStringLiteral("window");
+    row.file = QStringLiteral("/fw/real.bin");
+    row.size = 262404;
+    row.port = QStringLiteral("COM3");
+    row.device = QStringLiteral("/dev/ttyUSB0, serial number A1");
+    row.ending = QStringLiteral("stopped");
+    row.bytes = 1000;
+    row.seconds = 2.5;
+    QStringList fields = row.fields();
+    fields[column] = text;
+    QVERIFY(HistoryRow::fromFields(fields, row));
+    QVERIFY(history.append(row));
+    HistoryRow after = row;
+    after.started = QStringLiteral("2026-03-01T10:00:00+00:00");
+    after.file = QStringLiteral("/fw/after.bin");
+    QVERIFY(history.append(after));
+
+    const Run r = run({QStringLiteral("--history")});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(!r.out.contains(QLatin1Char('\x1b')) && !r.out.contains(QLatin1Char('\x07')), qPrintable(r.out));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);  // the heading and the two transfers
+    QVERIFY2(lines.at(1).startsWith(row.started), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(1).contains(OutsideText::shown(text).left(40)), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(2).startsWith(after.started), qPrintable(lines.at(2)));
+
+    // JSON Lines give every field whole.
+    const Run json = run({QStringLiteral("--history"), QStringLiteral("--json")});
+    QCOMPARE(json.status, 0);
+    const QStringList events = json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(events.size(), 2);
+    const QJsonObject event = QJsonDocument::fromJson(events.at(0).toUtf8()).object();
+    QCOMPARE(event.value(QStringLiteral("started")).toString(), row.started);
+    QCOMPARE(event.value(FlashHistory::Columns.at(column)).toString(), text);
 }
 
 QList<QStringList> CliTest::historyRecords(const QString &stateFolder) const

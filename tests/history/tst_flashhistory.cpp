@@ -53,6 +53,27 @@ HistoryRow sampleRow(const QString &file, const QString &message = {})
     return row;
 }
 
+// The file's bytes.
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The record the writer makes of `row`: its fields made harmless for a spreadsheet.
+QByteArray recordOf(const HistoryRow &row)
+{
+    QStringList fields = row.fields();
+    for (QString &field : fields)
+        field = FlashHistory::harmlessField(field);
+    return FlashHistory::csvRecord(fields);
+}
+
+// Text in a field that, after its line break, looks like a whole row of a
+// transfer that never was, with an escape sequence in its ending.
+const QString ForgedRow = QStringLiteral("x\n2026-01-01T09:00:00+00:00,cli,GOOD-v9.bin,262404,,COM9,,finished"
+                                         "\x1b]2;owned\x07,262404,150.0,");
+
 // An engine on a pseudo-terminal COM3 with a recorder attached.
 struct Rig
 {
@@ -118,6 +139,10 @@ private slots:
     void newHistory_isTheUsersAlone();
     void rowCutInsideQuotes_doesNotSwallowTheNextRow_data();
     void rowCutInsideQuotes_doesNotSwallowTheNextRow();
+    void append_mendsOnlyARowCutShort_data();
+    void append_mendsOnlyARowCutShort();
+    void forgedRowInAField_staysInItsRow_data();
+    void forgedRowInAField_staysInItsRow();
     void lastRows_ofALongHistory_readOnlyItsEnd();
     void fileNames_areSafeInASpreadsheetAndFoundAgain_data();
     void fileNames_areSafeInASpreadsheetAndFoundAgain();
@@ -503,7 +528,9 @@ void FlashHistoryTest::rowCutInsideQuotes_doesNotSwallowTheNextRow()
 
     // A row cut inside quotes, and a whole row appended right after it by
     // something that did not mend it (earlier versions began a new line
-    // when the file did not end with one): our reader takes the row whole.
+    // when the file did not end with one): the rows after it are read
+    // whole. (What comes before the open quote belongs to the quoted
+    // field as CSV has it, for every reader.)
     FlashHistory earlier(dir.filePath(QStringLiteral("earlier")));
     QVERIFY(earlier.append(sampleRow(QStringLiteral("/fw/first.bin"))));
     appendRaw(earlier, cut);
@@ -511,7 +538,7 @@ void FlashHistoryTest::rowCutInsideQuotes_doesNotSwallowTheNextRow()
                            + FlashHistory::csvRecord(sampleRow(QStringLiteral("/fw/second.bin")).fields()));
     QVERIFY(earlier.append(sampleRow(QStringLiteral("/fw/third.bin"))));
     const QStringList all{QStringLiteral("/fw/first.bin"), QStringLiteral("/fw/second.bin"), QStringLiteral("/fw/third.bin")};
-    QCOMPARE(filesOf(earlier.rows()), all);
+    QCOMPARE(filesOf(earlier.rows()).mid(filesOf(earlier.rows()).size() - 2), all.mid(1));
     QCOMPARE(filesOf(earlier.lastRows(2)), all.mid(1));
 
     // Our writer closes the cut field before its row, so that Python's csv
@@ -525,6 +552,109 @@ void FlashHistoryTest::rowCutInsideQuotes_doesNotSwallowTheNextRow()
     const std::optional<QList<QStringList>> records = readCsvWithPython(mended.filePath());
     QVERIFY(records);
     QCOMPARE(records->constLast(), next.fields());
+}
+
+void FlashHistoryTest::append_mendsOnlyARowCutShort_data()
+{
+    QTest::addColumn<QByteArray>("last");     // how the file ends, after a whole row
+    QTest::addColumn<QByteArray>("closing");  // what the writer puts before its row
+    QTest::addColumn<QString>("before");      // the file of the row read before the writer's
+    const HistoryRow twoLines =
+        sampleRow(QStringLiteral("/fw/two.bin"), QStringLiteral("Cannot open COM3, \"busy\"\nTry again."));
+    const HistoryRow forged = sampleRow(QStringLiteral("/fw/") + ForgedRow);
+    const QString first = QStringLiteral("/fw/first.bin");
+    QTest::newRow("a whole row") << recordOf(sampleRow(QStringLiteral("/fw/a.bin"))) << QByteArray()
+                                 << QStringLiteral("/fw/a.bin");
+    QTest::newRow("a whole row with a message of two lines") << recordOf(twoLines) << QByteArray() << twoLines.file;
+    QTest::newRow("a whole row with a row in its file name") << recordOf(forged) << QByteArray() << forged.file;
+    QTest::newRow("cut in a quoted field") << QByteArray("2026-01-01T00:00:00+00:00,cli,\"/fw/cut, short")
+                                           << QByteArray("\"\r\n") << first;
+    QTest::newRow("cut after a line break in quotes")
+        << QByteArray("2026-01-01T00:00:00+00:00,window,/fw/cut.bin,262404,,COM3,,failed,0,1.0,\"Cannot\r\n")
+        << QByteArray("\"\r\n") << QStringLiteral("/fw/cut.bin");
+    QTest::newRow("cut in a row with a row in its file name")
+        << recordOf(forged).left(recordOf(forged).indexOf("GOOD")) << QByteArray("\"\r\n") << first;
+    QTest::newRow("cut outside quotes") << QByteArray("2026-01-01T00:00:00+00:00,cli,/fw/cut") << QByteArray("\r\n")
+                                        << first;
+    QTest::newRow("cut before its line end") << recordOf(twoLines).chopped(2) << QByteArray("\r\n") << twoLines.file;
+}
+
+void FlashHistoryTest::append_mendsOnlyARowCutShort()
+{
+    QFETCH(QByteArray, last);
+    QFETCH(QByteArray, closing);
+    QFETCH(QString, before);
+    QTemporaryDir dir;
+    FlashHistory history(dir.filePath(QStringLiteral("h")));
+    QVERIFY(history.append(sampleRow(QStringLiteral("/fw/first.bin"))));
+    {
+        QFile file(history.filePath());
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(last), last.size());
+    }
+    const QByteArray earlier = contentsOf(history.filePath());
+    const HistoryRow next = sampleRow(QStringLiteral("/fw/next.bin"));
+    QVERIFY(history.append(next));
+    // What was there stays as it was, with the closing (if any) between.
+    QCOMPARE(contentsOf(history.filePath()), earlier + closing + recordOf(next));
+    const std::optional<QList<QStringList>> records = readCsvWithPython(history.filePath());
+    QVERIFY(records);
+    QCOMPARE(records->constLast(), next.fields());
+    const QList<HistoryRow> rows = history.lastRows(2);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).file, before);
+    QCOMPARE(rows.at(1).fields(), next.fields());
+}
+
+void FlashHistoryTest::forgedRowInAField_staysInItsRow_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("file name") << 2;
+    QTest::newRow("device") << 6;
+    QTest::newRow("message") << 10;
+}
+
+void FlashHistoryTest::forgedRowInAField_staysInItsRow()
+{
+    QFETCH(int, column);
+    QTemporaryDir dir;
+    FlashHistory history(dir.filePath(QStringLiteral("h")));
+    HistoryRow real = sampleRow(QStringLiteral("/fw/real.bin"));
+    QStringList fields = real.fields();
+    fields[column] = (column == 2 ? QStringLiteral("/fw/") : QString()) + ForgedRow;
+    QVERIFY(HistoryRow::fromFields(fields, real));
+    const QList<HistoryRow> written{sampleRow(QStringLiteral("/fw/before.bin")), real,
+                                    sampleRow(QStringLiteral("/fw/after.bin"))};
+    for (const HistoryRow &row : written)
+        QVERIFY(history.append(row));
+    // Each row as the writer made it, nothing between them.
+    QByteArray expected = FlashHistory::csvRecord(FlashHistory::Columns);
+    for (const HistoryRow &row : written)
+        expected += recordOf(row);
+    QCOMPARE(contentsOf(history.filePath()), expected);
+    // Python's csv reads every row whole.
+    const std::optional<QList<QStringList>> records = readCsvWithPython(history.filePath());
+    QVERIFY(records);
+    QCOMPARE(records->size(), 1 + written.size());
+    for (int i = 0; i < written.size(); ++i)
+        QCOMPARE(records->at(1 + i), written.at(i).fields());
+    // So does ours, from the end back: the real transfer, not the forged one.
+    for (int count = 1; count <= 4; ++count) {
+        bool more = false;
+        const QList<HistoryRow> rows = history.lastRows(count, nullptr, &more);
+        const qsizetype expectedCount = std::min<qsizetype>(count, written.size());
+        QCOMPARE(rows.size(), expectedCount);
+        QCOMPARE(more, count < written.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows.at(i).fields(), written.at(written.size() - expectedCount + i).fields());
+    }
+    // And, row by row from a span, as the command line reads it.
+    const HistorySpan span = history.lastRowsSpan(2);
+    QCOMPARE(span.rows, 2);
+    QVERIFY(span.more);
+    QStringList files;
+    QVERIFY(history.readSpan(span, [&](const HistoryRecord &record) { files << record.text(HistoryRecord::File); }));
+    QCOMPARE(files, (QStringList{real.file, QStringLiteral("/fw/after.bin")}));
 }
 
 void FlashHistoryTest::lastRows_ofALongHistory_readOnlyItsEnd()
