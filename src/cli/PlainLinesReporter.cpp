@@ -121,7 +121,7 @@ void PlainLinesReporter::summary(const QList<SummaryRow> &rows)
     m_out.writeOr(m_err, summaryTable(rows));
 }
 
-void PlainLinesReporter::dryRunResult(const QString &port, const QString &device, const QString &problem)
+void PlainLinesReporter::dryRunResult(const QString &port, const QString &device, const QString &problem, int)
 {
     if (!problem.isEmpty()) {
         toErr(port, problem);

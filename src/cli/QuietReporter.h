@@ -30,9 +30,9 @@ public:
     }
     void step(const QString &, double, const PortStep &) override {}
     void summary(const QList<SummaryRow> &rows) override { m_inner->summary(rows); }
-    void dryRunResult(const QString &port, const QString &device, const QString &problem) override
+    void dryRunResult(const QString &port, const QString &device, const QString &problem, int exitStatus) override
     {
-        m_inner->dryRunResult(port, device, problem);
+        m_inner->dryRunResult(port, device, problem, exitStatus);
     }
     void dryRunOver() override { m_inner->dryRunOver(); }
     void attached(const QString &, const QString &) override {}

@@ -73,8 +73,11 @@ public:
     // After several ports: each one's ending.
     virtual void summary(const QList<SummaryRow> &rows) = 0;
 
-    // A dry run: the port is ready (`problem` empty) or why it is not.
-    virtual void dryRunResult(const QString &port, const QString &device, const QString &problem) = 0;
+    // A dry run: the port is ready (`problem` empty) or why it is not, and
+    // the exit status it comes to (Finished, NotOpened or, for Ctrl+C,
+    // Stopped).
+    virtual void dryRunResult(const QString &port, const QString &device, const QString &problem,
+                              int exitStatus) = 0;
     virtual void dryRunOver() = 0;
 
     // The station.
