@@ -2,6 +2,7 @@
 
 #include "FtdiBackend.h"
 #include "ports/UsbDevices.h"
+#include "common/OutsideText.h"
 #include "common/Texts.h"
 
 #include "UsbCalls.h"
@@ -272,7 +273,9 @@ QList<FtdiDevice> DeclareDLL::Device::attachedChips() const
         const DeviceListInfoNode &node = nodes[i];
         FtdiDevice chip;
         chip.serialBytes = QByteArray(node.SerialNumber, qsizetype(qstrnlen(node.SerialNumber, sizeof node.SerialNumber)));
-        chip.serialNumber = textOf(chip.serialBytes);
+        // Bytes that are not UTF-8 are written as \xHH: the form --port
+        // takes back to these bytes.
+        chip.serialNumber = OutsideText::fromBytes(chip.serialBytes);
         chip.description =
             textOf(QByteArray(node.Description, qsizetype(qstrnlen(node.Description, sizeof node.Description))));
         chip.product = QStringLiteral("%1").arg(node.ID & 0xffff, 4, 16, QLatin1Char('0'));
@@ -345,7 +348,7 @@ void DeclareDLL::Device::open(const QString &serialNumber, const QString &usbPat
             return;
         }
     } else {
-        QByteArray serial = serialNumber.toUtf8();
+        QByteArray serial = OutsideText::bytesOf(serialNumber);
         opened = ft->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &USBHandle);
     }
     const bool byIndex = serialNumber.isEmpty() && usbPath.isEmpty();
@@ -424,7 +427,7 @@ bool DeclareDLL::Device::openDespite(FT_STATUS status, const QString &serialNumb
             noteFailure(held + QLatin1Char(' ') + Texts::usbLibftdiUnusable(why));
             return false;
         }
-        QByteArray serial = serialNumber.toUtf8();
+        QByteArray serial = OutsideText::bytesOf(serialNumber);
         const FT_STATUS taken = byPlace ? openAtPlace(libftdi, usbPath, 0)
             : bySerial                  ? libftdi->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &USBHandle)
                                         : libftdi->FT_Open(DeviceIndex, &USBHandle);

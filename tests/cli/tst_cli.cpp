@@ -441,6 +441,10 @@ void CliTest::usbChips_theNameListedIsOneShellWordThatPortTakes_data()
                                                   << "'usb:A B'";
     QTest::newRow("a serial number with an accent")
         << QByteArray("caf\xc3\xa9,FT232R USB UART;C9D0E1F2,FT232R USB UART") << 0 << QString::fromUtf8("usb:café");
+    // Listed with the bytes that are not UTF-8 as \xHH, which --port
+    // reads back to those bytes.
+    QTest::newRow("a serial number that is not UTF-8")
+        << QByteArray("caf\xe9,FT232R USB UART;C9D0E1F2,FT232R USB UART") << 0 << "'usb:caf\\xe9'";
     QTest::newRow("a serial number with shell characters")
         << QByteArray("O'K$1;C9D0E1F2,FT232R USB UART;A1B2C3D4,FT232R USB UART") << 0 << "'usb:O'\\''K$1'";
 }
