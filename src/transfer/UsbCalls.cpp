@@ -16,7 +16,7 @@ struct UsbCalls::Shared
 
     std::mutex mutex;
     std::condition_variable wake;  // a call was handed over, or the end came
-    std::condition_variable done;  // the calls have all run
+    std::condition_variable done;  // a call has run
     std::deque<Call> calls;
     bool running = false;  // a call runs now
     quint64 handedOver = 0;  // calls handed over so far
