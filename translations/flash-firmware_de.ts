@@ -1394,5 +1394,13 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <source>The session bus answers now. Start Flash Firmware again to use it with a screen reader.</source>
         <translation>Der Sitzungsbus antwortet jetzt. Starten Sie Flash Firmware neu, um es mit einem Bildschirmleser zu verwenden.</translation>
     </message>
+    <message>
+        <source>Stopped before the USB driver answered.</source>
+        <translation>Angehalten, bevor der USB-Treiber geantwortet hat.</translation>
+    </message>
+    <message>
+        <source>Asking the USB driver which FTDI chips are attached...</source>
+        <translation>Der USB-Treiber wird gefragt, welche FTDI-Chips angeschlossen sind...</translation>
+    </message>
 </context>
 </TS>

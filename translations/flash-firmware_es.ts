@@ -1392,5 +1392,13 @@ nuevo intento cuando cambie el puerto</translation>
         <source>The session bus answers now. Start Flash Firmware again to use it with a screen reader.</source>
         <translation>El bus de sesión responde ahora. Vuelva a iniciar Flash Firmware para usarlo con un lector de pantalla.</translation>
     </message>
+    <message>
+        <source>Stopped before the USB driver answered.</source>
+        <translation>Detenido antes de que el controlador USB respondiera.</translation>
+    </message>
+    <message>
+        <source>Asking the USB driver which FTDI chips are attached...</source>
+        <translation>Preguntando al controlador USB qué chips FTDI están conectados...</translation>
+    </message>
 </context>
 </TS>

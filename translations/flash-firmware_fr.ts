@@ -1391,5 +1391,13 @@ nouvel essai quand le port changera</translation>
         <source>The session bus answers now. Start Flash Firmware again to use it with a screen reader.</source>
         <translation>Le bus de session répond maintenant. Redémarrez Flash Firmware pour l&apos;utiliser avec un lecteur d&apos;écran.</translation>
     </message>
+    <message>
+        <source>Stopped before the USB driver answered.</source>
+        <translation>Arrêté avant que le pilote USB ait répondu.</translation>
+    </message>
+    <message>
+        <source>Asking the USB driver which FTDI chips are attached...</source>
+        <translation>Demande au pilote USB quelles puces FTDI sont branchées...</translation>
+    </message>
 </context>
 </TS>

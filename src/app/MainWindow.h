@@ -275,12 +275,18 @@ private:
     QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
     QStringList m_scanNotes;      // ports this scan found but could not open
     bool m_optionWasChecked = false;
-    // Over USB with several FTDI chips attached: the one the operator named
-    // for this session, while it stays attached; `job` gets its serial
-    // number or USB path to open (both empty: the single chip). Asked again
-    // when the chip chosen is gone and another is there. False when the
-    // operator cancelled, or the chip cannot be opened by name.
-    bool chooseUsbChip(TransferJob &job);
+    // Over USB with several FTDI chips attached (`chips`, the driver's
+    // list): the one the operator named for this session, while it stays
+    // attached; `job` gets its serial number or USB path to open (both
+    // empty: the single chip). Asked again when the chip chosen is gone and
+    // another is there. False when the operator cancelled, or the chip
+    // cannot be opened by name.
+    bool chooseUsbChip(TransferJob &job, const QList<d2xx::FtdiDevice> &chips);
+    // Starts the transfer of `job` on the port chosen.
+    void startJob(TransferJob job);
+    // The driver's list of chips is being asked in the driver's thread:
+    // Send waits for the answer.
+    bool m_askingUsbChips = false;
     // The USB chip chosen among several, as it was named then, and its
     // serial number: kept while that name still fits that chip alone.
     PortSpec m_usbChip;

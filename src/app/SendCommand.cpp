@@ -177,7 +177,7 @@ void frmMicroPrj::cmdSend_Click()
 
 bool frmMicroPrj::transferRunning() const
 {
-    return m_starting || m_waitingForPermissions || m_machine->engine()->running();
+    return m_starting || m_askingUsbChips || m_waitingForPermissions || m_machine->engine()->running();
 }
 
 void frmMicroPrj::startTransfer()
@@ -241,9 +241,33 @@ void frmMicroPrj::startTransfer()
     const bool overUsb = optSelectPorts[0]->isChecked();
     TransferJob job =
         TransferJob::checked(FilePath, check, overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
-    if (overUsb && !chooseUsbChip(job))
-        return;
     job.sha256 = sha256;
+    if (!overUsb || !usb.driverAvailable()) {
+        // Without a library the transfer itself says that none can be used.
+        startJob(job);
+        return;
+    }
+    // The driver's list can take seconds: it is asked in the driver's
+    // thread, and the window goes on meanwhile with Send disabled.
+    m_askingUsbChips = true;
+    cmdSend->setEnabled(false);
+    const QString before = Label2->text();
+    Label2->setText(WindowTexts::AskingUsbChips);
+    m_machine->engine()->listUsbChips([this, job, before](const QList<d2xx::FtdiDevice> &chips) mutable {
+        m_askingUsbChips = false;
+        cmdSend->setEnabled(!Timer1.isActive());
+        Label2->setText(before);
+        if (m_ended)
+            return;
+        FlagGuard starting(m_starting);
+        if (chooseUsbChip(job, chips))
+            startJob(job);
+    });
+}
+
+void frmMicroPrj::startJob(TransferJob job)
+{
+    const bool overUsb = job.port == TransferJob::Port::Usb;
     if (!overUsb) {
         // The port chosen now, even if Timer3 has not ticked since it was picked.
         Timer3_Timer();
@@ -256,13 +280,10 @@ void frmMicroPrj::startTransfer()
     m_machine->start(job);
 }
 
-bool frmMicroPrj::chooseUsbChip(TransferJob &job)
+bool frmMicroPrj::chooseUsbChip(TransferJob &job, const QList<d2xx::FtdiDevice> &chips)
 {
     job.usbSerial.clear();
     job.usbPath.clear();
-    if (!usb.driverAvailable())
-        return true;  // the transfer says that no library can be used
-    const QList<d2xx::FtdiDevice> chips = usb.attachedChips();
     const bool chosenBefore = m_usbChip.isValid();
     const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(m_usbChip, chips);
     const bool stillAttached =

@@ -18,6 +18,7 @@
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
 #include "transfer/HistoryRecorder.h"
+#include "transfer/UsbCalls.h"
 
 #include <QFileInfo>
 
@@ -25,6 +26,23 @@
 
 namespace Cli {
 
+struct FlashCommand::DryRun
+{
+    explicit DryRun(QObject *receiver)
+        : usb(library)
+        , calls(receiver)
+    {
+    }
+    d2xx::Library library;
+    DeclareDLL usb;
+    // Declared after the driver: it ends first, waiting for its calls
+    // within limits (not for one given up at Ctrl+C).
+    UsbCalls calls;
+    int next = 0;                            // the port looked at next
+    QString looking;                         // the port whose USB chip is being looked at
+    QList<Machine::Ending::Kind> endings;    // each port's, in order
+    int status = Finished;
+};
 
 FlashCommand::FlashCommand(Options options, int out, int err)
     : m_options(std::move(options))
@@ -100,8 +118,13 @@ bool FlashCommand::start(int &exitStatus)
                           FlashHistory::escapedFileName(m_options.file.bytes()), m_job.totalBytes, m_sha256});
     m_facts = std::make_unique<HostFacts>();
     if (m_options.dryRun) {
-        exitStatus = dryRun();
-        return false;
+        m_dryRun = std::make_unique<DryRun>(this);
+        dryRunNext();
+        if (m_doneSent) {
+            exitStatus = m_dryRun->status;
+            return false;
+        }
+        return true;
     }
     m_history = std::make_unique<FlashHistory>();
     // The computer must not sleep while a machine is flashed, as with the window.
@@ -182,19 +205,90 @@ bool FlashCommand::checkFingerprint(const ImageCheckResult &check, QString &sha2
     return refused(Texts::checksumFileUnusable(published.file.text(), published.problem));
 }
 
-int FlashCommand::dryRun()
+void FlashCommand::dryRunNext()
 {
-    QList<Machine::Ending::Kind> endings;
-    for (const QString &port : std::as_const(m_options.ports)) {
+    while (m_dryRun->next < m_options.ports.size()) {
+        const QString port = m_options.ports.at(m_dryRun->next++);
         const PortSpec named = PortSpec::parse(port);
+        if (named.overUsb()) {
+            lookAtUsbChip(port, named);
+            return;
+        }
         QString device;
         QString note;
-        const QString problem = named.overUsb() ? usbReady(named, device) : serialReady(named, device, note);
-        endings << (problem.isEmpty() ? Machine::Ending::Kind::Finished : Machine::Ending::Kind::NotOpened);
-        m_reporter->dryRunResult(port, device, problem, note);
+        const QString problem = serialReady(named, device, note);
+        dryRunPortDone(port, device, problem,
+                       problem.isEmpty() ? Machine::Ending::Kind::Finished : Machine::Ending::Kind::NotOpened, note);
     }
+    dryRunOver();
+}
+
+void FlashCommand::dryRunPortDone(const QString &port, const QString &device, const QString &problem,
+                                  Machine::Ending::Kind kind, const QString &note)
+{
+    m_dryRun->endings << kind;
+    m_reporter->dryRunResult(port, device, problem, note, combinedStatus({kind}));
+}
+
+void FlashCommand::dryRunOver()
+{
     m_reporter->dryRunOver();
-    return combinedStatus(endings);
+    m_dryRun->status = combinedStatus(m_dryRun->endings);
+    m_doneSent = true;
+    emit done(m_dryRun->status);
+}
+
+// The chip chosen as a transfer would choose it, opened and closed again:
+// neither reset nor purged nor written to. Both the list and the open run
+// in the driver's thread.
+void FlashCommand::lookAtUsbChip(const QString &port, const PortSpec &named)
+{
+    DryRun &dry = *m_dryRun;
+    QString why;
+    if (!dry.usb.driverAvailable(&why)) {
+        dryRunPortDone(port, QString(), why + QLatin1Char('\n') + Texts::UsbLibraryMissingLine,
+                       Machine::Ending::Kind::NotOpened);
+        dryRunNext();
+        return;
+    }
+    dry.looking = port;
+    auto chips = std::make_shared<QList<d2xx::FtdiDevice>>();
+    dry.calls.run(dry.usb.listCall(chips), [this, port, named, chips] {
+        DryRun &dry = *m_dryRun;
+        if (dry.looking != port)
+            return;  // stopped meanwhile
+        const QList<d2xx::FtdiDevice> answering = d2xx::chipsNamedBy(named, *chips);
+        if (answering.size() > 1 && named.kind() != PortSpec::Kind::UsbPlace) {
+            QStringList entries;
+            for (const d2xx::FtdiDevice &chip : answering)
+                entries << QStringLiteral("  ") + Machine::usbChipEntry(chip, *chips);
+            const QString problem = named.kind() == PortSpec::Kind::AnyUsb
+                ? Texts::usbSeveralChips(chips->size(), entries.join(QLatin1Char('\n')))
+                : Texts::usbSerialShared(named.serialNumber(), answering.size(), entries.join(QLatin1Char('\n')));
+            dry.looking.clear();
+            dryRunPortDone(port, QString(), problem, Machine::Ending::Kind::NotOpened);
+            dryRunNext();
+            return;
+        }
+        auto opened = std::make_shared<bool>(false);
+        dry.calls.run(dry.usb.lookCall(named.serialNumber(), named.usbPath(), opened), [this, port, answering, opened] {
+            DryRun &dry = *m_dryRun;
+            if (dry.looking != port)
+                return;
+            dry.looking.clear();
+            if (!*opened) {
+                dryRunPortDone(port, QString(), Texts::UsbError + QLatin1Char('\n') + dry.usb.failureCause(),
+                               Machine::Ending::Kind::NotOpened);
+            } else {
+                const QString device = answering.size() == 1
+                    ? OutsideText::shown(Texts::usbChipLine(answering.first().description,
+                                                            answering.first().serialNumber, answering.first().port))
+                    : QString();
+                dryRunPortDone(port, device, QString(), Machine::Ending::Kind::Finished);
+            }
+            dryRunNext();
+        });
+    });
 }
 
 QString FlashCommand::serialReady(const PortSpec &port, QString &device, QString &note) const
@@ -241,32 +335,6 @@ QString FlashCommand::serialReady(const PortSpec &port, QString &device, QString
     return QString();
 }
 
-QString FlashCommand::usbReady(const PortSpec &port, QString &device) const
-{
-    d2xx::Library library;
-    DeclareDLL usb(library);
-    QString why;
-    if (!usb.driverAvailable(&why))
-        return why + QLatin1Char('\n') + Texts::UsbLibraryMissingLine;
-    const QList<d2xx::FtdiDevice> chips = usb.attachedChips();
-    const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(port, chips);
-    if (named.size() > 1 && port.kind() != PortSpec::Kind::UsbPlace) {
-        QStringList entries;
-        for (const d2xx::FtdiDevice &chip : named)
-            entries << QStringLiteral("  ") + Machine::usbChipEntry(chip, chips);
-        return port.kind() == PortSpec::Kind::AnyUsb
-            ? Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n')))
-            : Texts::usbSerialShared(port.serialNumber(), named.size(), entries.join(QLatin1Char('\n')));
-    }
-    usb.OpenUSBDevice(port.serialNumber(), port.usbPath());
-    if (!usb.deviceOpen())
-        return Texts::UsbError + QLatin1Char('\n') + usb.failureCause();
-    usb.closeDevice();
-    if (named.size() == 1)
-        device = OutsideText::shown(Texts::usbChipLine(named.first().description, named.first().serialNumber,
-                                                       named.first().port));
-    return QString();
-}
 
 bool FlashCommand::startMachine(Slot &slot)
 {
@@ -359,6 +427,18 @@ void FlashCommand::allEnded()
 
 void FlashCommand::interrupt()
 {
+    if (m_dryRun) {
+        // The driver's answer is not waited for: the port is told as
+        // stopped, the ports after it are not looked at.
+        if (m_dryRun->looking.isEmpty() || m_doneSent)
+            return;
+        const QString port = m_dryRun->looking;
+        m_dryRun->looking.clear();
+        m_dryRun->calls.giveUp();
+        dryRunPortDone(port, QString(), CliTexts::DryRunStopped, Machine::Ending::Kind::Stopped);
+        dryRunOver();
+        return;
+    }
     // A station ends: what ends from now on is not a machine done.
     const bool stationEnds = m_options.wait && !m_interrupted;
     if (stationEnds) {

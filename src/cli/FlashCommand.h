@@ -65,13 +65,20 @@ private:
     };
 
     bool startMachine(Slot &slot);
-    // --dry-run: each port opened and closed again; the exit status a real
-    // run would have reached before its first byte.
-    int dryRun();
-    // Why the port cannot take the image now; empty when it can. `device`:
-    // what stands behind it.
+    // --dry-run: each port opened and closed again, one after another; the
+    // exit status a real run would have reached before its first byte. A
+    // USB chip is looked at in the driver's thread, so that Ctrl+C is
+    // served while the driver takes its time.
+    struct DryRun;
+    void dryRunNext();
+    void lookAtUsbChip(const QString &port, const PortSpec &named);
+    void dryRunPortDone(const QString &port, const QString &device, const QString &problem,
+                        Machine::Ending::Kind kind, const QString &note = {});
+    void dryRunOver();
+    // Why the serial port cannot take the image now; empty when it can.
+    // `device`: what stands behind it; `note`: what a transfer would clear
+    // that the dry run left as it was.
     QString serialReady(const PortSpec &port, QString &device, QString &note) const;
-    QString usbReady(const PortSpec &port, QString &device) const;
     void machineEnded(Slot &slot, const Machine::Ending &ending);
     bool anyRunning() const;
     void allEnded();
@@ -104,6 +111,7 @@ private:
     std::unique_ptr<Station> m_station;
     // What stands in a port's way, for a port that does not open.
     std::unique_ptr<HostFacts> m_facts;
+    std::unique_ptr<DryRun> m_dryRun;
     bool m_interrupted = false;
     bool m_doneSent = false;
 };

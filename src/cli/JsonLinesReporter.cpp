@@ -149,7 +149,8 @@ void JsonLinesReporter::step(const QString &port, double elapsed, const PortStep
            {QStringLiteral("elapsed"), seconds(elapsed)}});
 }
 
-void JsonLinesReporter::dryRunResult(const QString &port, const QString &device, const QString &problem, const QString &note)
+void JsonLinesReporter::dryRunResult(const QString &port, const QString &device, const QString &problem,
+                                     const QString &note, int exitStatus)
 {
     event(port, QStringLiteral("dry_run"),
           {{QStringLiteral("ready"), problem.isEmpty()},
@@ -159,7 +160,7 @@ void JsonLinesReporter::dryRunResult(const QString &port, const QString &device,
            {QStringLiteral("sha256"), orNull(m_image.sha256)},
            {QStringLiteral("message"), orNull(problem)},
            {QStringLiteral("note"), orNull(note)},
-           {QStringLiteral("exit_status"), problem.isEmpty() ? Finished : NotOpened}});
+           {QStringLiteral("exit_status"), exitStatus}});
     if (!problem.isEmpty())
         message(port, problem);
 }

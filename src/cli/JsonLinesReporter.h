@@ -31,7 +31,8 @@ public:
     void ended(const QString &port, const QString &device, const Machine::Ending &ending) override;
     void step(const QString &port, double seconds, const PortStep &step) override;
     void summary(const QList<SummaryRow> &) override {}
-    void dryRunResult(const QString &port, const QString &device, const QString &problem, const QString &note) override;
+    void dryRunResult(const QString &port, const QString &device, const QString &problem, const QString &note,
+                      int exitStatus) override;
     void dryRunOver() override;
     void attached(const QString &port, const QString &identity) override;
     void waiting(const QString &port, Waiting what) override;

@@ -121,7 +121,8 @@ void PlainLinesReporter::summary(const QList<SummaryRow> &rows)
     m_out.writeOr(m_err, summaryTable(rows));
 }
 
-void PlainLinesReporter::dryRunResult(const QString &port, const QString &device, const QString &problem, const QString &note)
+void PlainLinesReporter::dryRunResult(const QString &port, const QString &device, const QString &problem,
+                                      const QString &note, int)
 {
     if (!problem.isEmpty()) {
         toErr(port, problem);

@@ -30,9 +30,10 @@ public:
     }
     void step(const QString &, double, const PortStep &) override {}
     void summary(const QList<SummaryRow> &rows) override { m_inner->summary(rows); }
-    void dryRunResult(const QString &port, const QString &device, const QString &problem, const QString &note) override
+    void dryRunResult(const QString &port, const QString &device, const QString &problem, const QString &note,
+                      int exitStatus) override
     {
-        m_inner->dryRunResult(port, device, problem, note);
+        m_inner->dryRunResult(port, device, problem, note, exitStatus);
     }
     void dryRunOver() override { m_inner->dryRunOver(); }
     void attached(const QString &, const QString &) override {}

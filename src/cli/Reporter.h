@@ -75,9 +75,10 @@ public:
 
     // A dry run: the port is ready (`problem` empty) or why it is not, and
     // what a transfer would change that the dry run left as it was (`note`,
-    // may be empty).
+    // may be empty), and the exit status it comes to (Finished, NotOpened
+    // or, for Ctrl+C, Stopped).
     virtual void dryRunResult(const QString &port, const QString &device, const QString &problem,
-                              const QString &note) = 0;
+                              const QString &note, int exitStatus) = 0;
     virtual void dryRunOver() = 0;
 
     // The station.

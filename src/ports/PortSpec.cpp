@@ -1,5 +1,6 @@
 #include "PortSpec.h"
 
+#include "common/OutsideText.h"
 #include "common/Texts.h"
 
 #include <QDir>
@@ -58,7 +59,9 @@ PortSpec PortSpec::parse(const QString &text, QString *why)
         static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
         if (serialNumber.isEmpty() || serialNumber.contains(control))
             return refuse(Texts::usbSerialNotGiven(serialNumber));
-        return usbSerial(serialNumber);
+        // A byte may be given as \xHH, as --list-ports shows those that
+        // are not UTF-8: the serial number is kept in that same form.
+        return usbSerial(OutsideText::fromBytes(OutsideText::bytesOf(serialNumber)));
     }
     if (given.startsWith(QLatin1String("usb@"), Qt::CaseInsensitive)) {
         const QString usbPath = given.mid(4);

@@ -1,5 +1,7 @@
 #include "UsbDevices.h"
 
+#include "common/OutsideText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,12 +21,17 @@ namespace {
 
 const QString SerialDriver = QStringLiteral("ftdi_sio");
 
-QString attribute(const QString &folder, const char *name)
+QByteArray attributeBytes(const QString &folder, const char *name)
 {
     QFile file(folder + QLatin1Char('/') + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll().trimmed());
+    return file.readAll().trimmed();
+}
+
+QString attribute(const QString &folder, const char *name)
+{
+    return QString::fromUtf8(attributeBytes(folder, name));
 }
 
 }  // namespace
@@ -44,8 +51,10 @@ QList<FtdiDevice> attachedFtdiDevices(const QString &sysRoot, const QString &dev
         FtdiDevice device;
         device.port = name;
         device.product = attribute(folder, "idProduct");
-        device.serialNumber = attribute(folder, "serial");
-        device.serialBytes = device.serialNumber.toUtf8();
+        // As the driver's list gives it: bytes that are not UTF-8 written
+        // as \xHH, which --port takes back.
+        device.serialBytes = attributeBytes(folder, "serial");
+        device.serialNumber = OutsideText::fromBytes(device.serialBytes);
         device.description = attribute(folder, "product");
         bool busOk = false;
         bool addressOk = false;

@@ -2,6 +2,7 @@
 
 #include "FtdiBackend.h"
 #include "ports/UsbDevices.h"
+#include "common/OutsideText.h"
 #include "common/Texts.h"
 
 #include "UsbCalls.h"
@@ -102,7 +103,9 @@ struct DeclareDLL::Device
     }
 
     QList<FtdiDevice> attachedChips() const;
-    void open(const QString &serialNumber, const QString &usbPath);
+    // Opens the chip; with `setUp`, also resets, purges, sets the
+    // time-outs and reads the receive queue, as a transfer begins.
+    void open(const QString &serialNumber, const QString &usbPath, bool setUp = true);
     // Why FT_Open failed with `status`, from what the system shows; opens
     // the device through libftdi instead where that is the remedy.
     bool openDespite(FT_STATUS status, const QString &serialNumber, const QString &usbPath);
@@ -236,6 +239,23 @@ std::function<void()> DeclareDLL::closeCall()
     return handOver([](Device &d) { d.close(); });
 }
 
+std::function<void()> DeclareDLL::listCall(std::shared_ptr<QList<FtdiDevice>> chips)
+{
+    bind();
+    return handOver([chips](Device &d) { *chips = d.attachedChips(); });
+}
+
+std::function<void()> DeclareDLL::lookCall(const QString &serialNumber, const QString &usbPath,
+                                           std::shared_ptr<bool> opened)
+{
+    bind();
+    return handOver([serialNumber, usbPath, opened](Device &d) {
+        d.open(serialNumber, usbPath, false);
+        *opened = d.USBHandle != nullptr;
+        d.close();
+    });
+}
+
 QList<FtdiDevice> DeclareDLL::Device::attachedChips() const
 {
     const QList<FtdiDevice> system = attachedFtdiDevices(sysRoot, devRoot);
@@ -253,7 +273,9 @@ QList<FtdiDevice> DeclareDLL::Device::attachedChips() const
         const DeviceListInfoNode &node = nodes[i];
         FtdiDevice chip;
         chip.serialBytes = QByteArray(node.SerialNumber, qsizetype(qstrnlen(node.SerialNumber, sizeof node.SerialNumber)));
-        chip.serialNumber = textOf(chip.serialBytes);
+        // Bytes that are not UTF-8 are written as \xHH: the form --port
+        // takes back to these bytes.
+        chip.serialNumber = OutsideText::fromBytes(chip.serialBytes);
         chip.description =
             textOf(QByteArray(node.Description, qsizetype(qstrnlen(node.Description, sizeof node.Description))));
         chip.product = QStringLiteral("%1").arg(node.ID & 0xffff, 4, 16, QLatin1Char('0'));
@@ -297,7 +319,7 @@ FT_STATUS DeclareDLL::Device::openAtPlace(const Functions *ft, const QString &us
     return ft->FT_OpenEx(reinterpret_cast<void *>(std::uintptr_t(locationId)), FT_OPEN_BY_LOCATION, &USBHandle);
 }
 
-void DeclareDLL::Device::open(const QString &serialNumber, const QString &usbPath)
+void DeclareDLL::Device::open(const QString &serialNumber, const QString &usbPath, bool setUp)
 {
     failure.clear();
     setUpFailure.clear();
@@ -326,7 +348,7 @@ void DeclareDLL::Device::open(const QString &serialNumber, const QString &usbPat
             return;
         }
     } else {
-        QByteArray serial = serialNumber.toUtf8();
+        QByteArray serial = OutsideText::bytesOf(serialNumber);
         opened = ft->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &USBHandle);
     }
     const bool byIndex = serialNumber.isEmpty() && usbPath.isEmpty();
@@ -337,7 +359,9 @@ void DeclareDLL::Device::open(const QString &serialNumber, const QString &usbPat
         ft = libftdiInstead;
     }
     tell(PortStep::Kind::Opened, QString());
-    auto setUp = [&](const char *call, FT_STATUS status) {
+    if (!setUp)
+        return;
+    auto setUpStep = [&](const char *call, FT_STATUS status) {
         if (succeeded(call, status))
             return true;
         // The device is open: sending goes on, and a later failure of a
@@ -345,11 +369,11 @@ void DeclareDLL::Device::open(const QString &serialNumber, const QString &usbPat
         setUpFailure = Texts::usbNotSetUp(usingLibftdi() ? libftdiLastError(USBHandle) : returned(call, status));
         return false;
     };
-    if (!setUp("FT_ResetDevice", ft->FT_ResetDevice(USBHandle)))
+    if (!setUpStep("FT_ResetDevice", ft->FT_ResetDevice(USBHandle)))
         return;
-    if (!setUp("FT_Purge", ft->FT_Purge(USBHandle, PurgeMask)))
+    if (!setUpStep("FT_Purge", ft->FT_Purge(USBHandle, PurgeMask)))
         return;
-    if (!setUp("FT_SetTimeouts", ft->FT_SetTimeouts(USBHandle, ReadTimeoutMs, WriteTimeoutMs)))
+    if (!setUpStep("FT_SetTimeouts", ft->FT_SetTimeouts(USBHandle, ReadTimeoutMs, WriteTimeoutMs)))
         return;
     ft->FT_GetQueueStatus(USBHandle, &QueueBytes);  // neither the status nor the count is used
 }
@@ -403,7 +427,7 @@ bool DeclareDLL::Device::openDespite(FT_STATUS status, const QString &serialNumb
             noteFailure(held + QLatin1Char(' ') + Texts::usbLibftdiUnusable(why));
             return false;
         }
-        QByteArray serial = serialNumber.toUtf8();
+        QByteArray serial = OutsideText::bytesOf(serialNumber);
         const FT_STATUS taken = byPlace ? openAtPlace(libftdi, usbPath, 0)
             : bySerial                  ? libftdi->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &USBHandle)
                                         : libftdi->FT_Open(DeviceIndex, &USBHandle);

@@ -97,6 +97,15 @@ public:
     std::function<void()> openCall(const QString &serialNumber, const QString &usbPath);
     std::function<void()> writeCall(const QByteArray &chunk, std::shared_ptr<WriteResult> result);
     std::function<void()> closeCall();
+    // The chips attached (attachedChips()) as work for the driver's thread;
+    // the list goes into `chips`. Binds the library first.
+    std::function<void()> listCall(std::shared_ptr<QList<d2xx::FtdiDevice>> chips);
+    // A look at the chip that a transfer would open, for a dry run: opened
+    // as a transfer opens it, but neither reset nor purged nor written to,
+    // and closed again at once. `opened` tells whether it opened; then
+    // failureCause() is empty, else it says why not.
+    std::function<void()> lookCall(const QString &serialNumber, const QString &usbPath,
+                                   std::shared_ptr<bool> opened);
 
 private:
     // The device's handle, counters and failures, and what its calls use

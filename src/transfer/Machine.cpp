@@ -184,28 +184,33 @@ bool Machine::start(const TransferJob &job)
     mine.portName = m_portSpec.devicePath();
     const bool byPlainUsb = m_portSpec.kind() == PortSpec::Kind::AnyUsb;
     const bool bySerial = m_portSpec.kind() == PortSpec::Kind::UsbSerial;
-    if (!m_ownerChoosesChip && (byPlainUsb || bySerial) && m_parts.usb.driverAvailable()) {
+    TransferEngine::UsbChipCheck check;
+    if (!m_ownerChoosesChip && (byPlainUsb || bySerial)) {
         // The driver's device 0 is only right while it is the only chip, and
-        // a serial number only while no other chip shares it.
-        const QList<d2xx::FtdiDevice> chips = m_parts.usb.attachedChips();
-        const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(m_portSpec, chips);
-        if (named.size() > 1) {
+        // a serial number only while no other chip shares it. The engine
+        // asks the driver's list in its thread.
+        const PortSpec named = m_portSpec;
+        check = [named](const QList<d2xx::FtdiDevice> &chips) {
+            TransferFailure refused;
+            const QList<d2xx::FtdiDevice> answering = d2xx::chipsNamedBy(named, chips);
+            if (answering.size() <= 1)
+                return refused;
             QStringList entries;
-            for (const d2xx::FtdiDevice &chip : named)
+            for (const d2xx::FtdiDevice &chip : answering)
                 entries << QStringLiteral("  ") + usbChipEntry(chip, chips);
-            Ending e;
-            e.kind = Ending::Kind::NotOpened;
-            if (byPlainUsb) {
-                e.message = Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n')));
-                e.statusLine = Texts::SeveralChipsNoneNamedShort;
+            refused.kind = TransferFailure::Kind::UsbChipNotNamed;
+            if (named.kind() == PortSpec::Kind::AnyUsb) {
+                refused.message = Texts::usbSeveralChips(chips.size(), entries.join(QLatin1Char('\n')));
+                refused.statusLine = Texts::SeveralChipsNoneNamedShort;
             } else {
-                e.message = Texts::usbSerialShared(usbSerial(), named.size(), entries.join(QLatin1Char('\n')));
-                e.statusLine = Texts::SeveralChipsShareSerialShort;
+                refused.message =
+                    Texts::usbSerialShared(named.serialNumber(), answering.size(), entries.join(QLatin1Char('\n')));
+                refused.statusLine = Texts::SeveralChipsShareSerialShort;
             }
-            end(e);
-            return false;
-        }
+            return refused;
+        };
     }
+    m_engine->setUsbChipCheck(check);
     return m_engine->start(mine);
 }
 
@@ -213,15 +218,15 @@ void Machine::stop()
 {
     if (!running())
         return;
-    if (m_engine->sending()) {
+    if (m_engine->sending() && !m_engine->wholeImageHandedOver()) {
         if (!m_engine->stopRequested()) {
             m_engine->stop();
             emit stopping();
         }
         return;
     }
-    // The machine has the whole image and is programming its flash: the
-    // wait ends, the warning stays.
+    // The machine has the whole image and is programming its flash (or the
+    // chip is still being closed after it): the wait ends, the warning stays.
     const double seconds = m_engine->elapsed();
     m_engine->abandon();
     Ending e;

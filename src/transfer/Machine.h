@@ -102,9 +102,13 @@ public:
     QString device() const { return m_device; }
 
     // Starts a transfer. False when it ended at once (ended() was told).
+    // Over plain "usb" or "usb:SERIAL" the driver's list of chips is asked
+    // first, in the driver's thread: several chips that answer to the name
+    // end the transfer before anything is opened.
     bool start(const TransferJob &job);
-    // Ctrl+C: a transfer under way stops after its chunk; in the programming
-    // wait the wait is given up (the machine has the whole image).
+    // Ctrl+C: a transfer under way stops after its chunk; once the whole
+    // image is handed over (the chip still closing, or the programming
+    // wait) the wait is given up at once: the machine has the whole image.
     void stop();
     bool running() const;
     bool hasEnded() const { return m_ended; }

@@ -66,10 +66,13 @@ bool TransferEngine::start(const TransferJob &job)
             fail(TransferFailure::Kind::UsbDriverMissing, why, Texts::UsbLibraryMissingLine, 0);
             return false;
         }
-        // A device that did not open shows itself at the first poll, as
-        // the window has always told it: through the USB error.
-        m_transportOpen = true;
-        runUsbCall(State::Opening, m_usb.openCall(m_job.usbSerial, m_job.usbPath), [this] { usbOpened(); });
+        if (m_usbChipCheck) {
+            // The driver's list can take seconds: it is asked in its thread.
+            auto chips = std::make_shared<QList<d2xx::FtdiDevice>>();
+            runUsbCall(State::Listing, m_usb.listCall(chips), [this, chips] { usbChipsListed(*chips); });
+        } else {
+            openUsb();
+        }
         return true;
     }
     {
@@ -86,6 +89,30 @@ bool TransferEngine::start(const TransferJob &job)
     }
     m_transportOpen = true;
     return beginSending();
+}
+
+void TransferEngine::usbChipsListed(const QList<d2xx::FtdiDevice> &chips)
+{
+    const TransferFailure refused = m_usbChipCheck(chips);
+    if (!refused.message.isEmpty()) {
+        fail(refused.kind, refused.message, refused.statusLine, 0);
+        return;
+    }
+    openUsb();
+}
+
+void TransferEngine::openUsb()
+{
+    // A device that did not open shows itself at the first poll, as the
+    // window has always told it: through the USB error.
+    m_transportOpen = true;
+    runUsbCall(State::Opening, m_usb.openCall(m_job.usbSerial, m_job.usbPath), [this] { usbOpened(); });
+}
+
+void TransferEngine::listUsbChips(std::function<void(const QList<d2xx::FtdiDevice> &chips)> answer)
+{
+    auto chips = std::make_shared<QList<d2xx::FtdiDevice>>();
+    m_usbCalls.run(m_usb.listCall(chips), [chips, answer = std::move(answer)] { answer(*chips); });
 }
 
 void TransferEngine::usbOpened()
@@ -131,18 +158,30 @@ void TransferEngine::runUsbCall(State state, std::function<void()> call, std::fu
     });
     if (m_stopRequested)
         m_usbGiveUp.start(m_stoppedStallLimitMs);
+    else if (state == State::Closing && m_reachedEnd)
+        m_usbGiveUp.start(m_usbCloseLimitMs);
 }
 
-// Stop came while a driver call has not returned for the stopped-stall
-// limit: the transfer ends as stopped without it. The device is closed in
-// the driver's thread once the call returns.
+// A driver call has not returned within its limit: Stop came and the
+// stopped-stall limit passed, or a close after the whole image took longer
+// than the close limit. The transfer goes on without it: the device is
+// closed in the driver's thread once the call returns.
 void TransferEngine::giveUpUsbCall()
 {
-    if (!usb() || (m_state != State::Opening && m_state != State::Writing && m_state != State::Closing))
+    if (!usb()
+        || (m_state != State::Listing && m_state != State::Opening && m_state != State::Writing
+            && m_state != State::Closing))
         return;
-    if (m_state == State::Closing && m_reachedEnd)
-        return;  // the whole image is handed over: it is not stopped
     ++m_transferNumber;
+    // The end of the program does not wait for it either.
+    m_usbCalls.giveUp();
+    if (m_state == State::Closing && m_reachedEnd) {
+        // The whole image is handed over: it is not stopped, the machine
+        // programs it. The close handed over already closes the chip.
+        m_transportOpen = false;
+        finishSending(true);
+        return;
+    }
     m_usbCalls.run(m_usb.closeCall());
     m_transportOpen = false;
     m_reader.close();
@@ -431,7 +470,8 @@ void TransferEngine::stop()
     // was taken from the file: the one after it still goes out.
     m_stopDuringWrite = m_state == State::Writing;
     // A driver call that does not return is not waited for.
-    if (m_state == State::Opening || m_state == State::Writing || m_state == State::Closing)
+    if (m_state == State::Listing || m_state == State::Opening || m_state == State::Writing
+        || m_state == State::Closing)
         m_usbGiveUp.start(m_stoppedStallLimitMs);
     // A line that has stopped taking bytes is not waited for any longer.
     if (m_state == State::WaitingForRoom || m_state == State::Draining)
@@ -509,8 +549,10 @@ void TransferEngine::abandon()
     if (!usb())
         m_serial.setActivityHandler({});
     // The device is closed in the driver's thread, after the call under
-    // way there; the owner's closeDevice() waits for that, within limits.
+    // way there; the owner's closeDevice() waits for that, within limits,
+    // and the end of the program no longer does.
     ++m_transferNumber;
+    m_usbCalls.giveUp();
     if (usb() && (m_usbCalls.busy() || m_usb.deviceOpen()))
         m_usbCalls.run(m_usb.closeCall());
     m_usbGiveUp.stop();

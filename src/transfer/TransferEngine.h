@@ -73,6 +73,7 @@ struct TransferFailure
         PortNotOpened,   // nothing was sent
         UsbDriverMissing,
         UsbNotOpened,    // the USB device could not be opened (the first poll tells)
+        UsbChipNotNamed, // several chips answer to the name given: none is opened
         UsbError,        // a poll or a write of the USB device failed
         PortFailed,      // the serial port failed during the transfer
         LineStalled,     // the serial line took nothing for too long
@@ -89,12 +90,14 @@ struct TransferFailure
     QString group;
     bool usb() const
     {
-        return kind == Kind::UsbDriverMissing || kind == Kind::UsbNotOpened || kind == Kind::UsbError;
+        return kind == Kind::UsbDriverMissing || kind == Kind::UsbNotOpened || kind == Kind::UsbChipNotNamed
+            || kind == Kind::UsbError;
     }
     // The port or device never opened: nothing was sent.
     bool nothingOpened() const
     {
-        return kind == Kind::PortNotOpened || kind == Kind::UsbDriverMissing || kind == Kind::UsbNotOpened;
+        return kind == Kind::PortNotOpened || kind == Kind::UsbDriverMissing || kind == Kind::UsbNotOpened
+            || kind == Kind::UsbChipNotNamed;
     }
 };
 
@@ -109,6 +112,10 @@ public:
     static constexpr int StallLimitMs = 5000;
     // After Stop, a line that takes nothing for this long is not waited for.
     static constexpr int StoppedStallLimitMs = 500;
+    // A USB close after the whole image that has not returned in this long
+    // is not waited for: the programming wait starts, and the chip is
+    // closed in the driver's thread when the call returns.
+    static constexpr int UsbCloseLimitMs = 2000;
 
     TransferEngine(SerialControl &serial, DeclareDLL &usb, Clock &clock, QObject *parent = nullptr);
     ~TransferEngine() override;
@@ -127,6 +134,20 @@ public:
     // ProgrammingSeconds have passed on the monotonic clock: a count of
     // timer ticks can be short.
     void setOwnerCountsProgrammingWait(bool on) { m_ownerCountsWait = on; }
+    // Tests shorten the time a close after the whole image is waited for.
+    void setUsbCloseLimit(int ms) { m_usbCloseLimitMs = ms; }
+
+    // Over USB, the chips attached are first listed in the driver's thread
+    // and handed to `check`, which returns an empty failure message to go
+    // on and open the chip, or a failure (of kind UsbChipNotNamed) that
+    // ends the transfer before anything is opened. None: no list is asked.
+    using UsbChipCheck = std::function<TransferFailure(const QList<d2xx::FtdiDevice> &chips)>;
+    void setUsbChipCheck(UsbChipCheck check) { m_usbChipCheck = std::move(check); }
+    // Lists the chips attached in the driver's thread, after the calls
+    // handed over before, and hands them to `answer` on the event loop
+    // (never once the engine is gone). For an owner that asks the operator
+    // which chip is the machine before it starts a transfer.
+    void listUsbChips(std::function<void(const QList<d2xx::FtdiDevice> &chips)> answer);
 
     // Starts a transfer: reads the clock, reports started(), opens the port
     // or device and, when that worked, reports opened() and goes on from the
@@ -150,6 +171,12 @@ public:
     bool running() const { return m_state != State::Idle; }
     bool sending() const { return m_state != State::Idle && m_state != State::Programming; }
     bool stopRequested() const { return m_stopRequested; }
+    // The whole image is handed over: the machine has it, whether the
+    // device is still being closed or the machine programs its flash.
+    bool wholeImageHandedOver() const
+    {
+        return m_state == State::Programming || (m_state == State::Closing && m_reachedEnd);
+    }
     double startTime() const { return m_startTime; }
     double elapsed() const;
     qint64 takenBytes() const { return m_taken; }
@@ -192,11 +219,13 @@ signals:
     void abandoned(qint64 delivered);
 
 private:
-    // Opening, Writing and Closing: a USB driver call runs in its thread.
-    enum class State { Idle, Opening, Pausing, Writing, WaitingForRoom, Draining, Closing, Programming };
+    // Listing, Opening, Writing and Closing: a USB driver call runs in its thread.
+    enum class State { Idle, Listing, Opening, Pausing, Writing, WaitingForRoom, Draining, Closing, Programming };
 
     bool usb() const { return m_job.port == TransferJob::Port::Usb; }
     bool beginSending();
+    void usbChipsListed(const QList<d2xx::FtdiDevice> &chips);
+    void openUsb();
     void usbOpened();
     void usbChunkWritten(DeclareDLL::WriteResult result);
     void chunkHandedOver();
@@ -234,6 +263,8 @@ private:
     double m_timeScale = 1.0;
     int m_stallLimitMs = StallLimitMs;
     int m_stoppedStallLimitMs = StoppedStallLimitMs;
+    int m_usbCloseLimitMs = UsbCloseLimitMs;
+    UsbChipCheck m_usbChipCheck;
     bool m_ownerCountsWait = false;
 
     TransferJob m_job;
@@ -260,7 +291,9 @@ private:
     QTimer m_step;         // zero-time pause between chunks
     QTimer m_lineCheck;    // looks at the serial line again
     QTimer m_programming;  // the next whole second of the programming wait
-    QTimer m_usbGiveUp;    // after Stop, a USB call that has not returned is not waited for
+    // After Stop, a USB call that has not returned is not waited for; nor
+    // a close after the whole image.
+    QTimer m_usbGiveUp;
     quint64 m_transferNumber = 0;  // a report of an earlier transfer's call is not acted on
     UsbCalls m_usbCalls{this};
     QElapsedTimer m_sinceProgrammingStarted;

@@ -16,14 +16,19 @@ struct UsbCalls::Shared
 
     std::mutex mutex;
     std::condition_variable wake;  // a call was handed over, or the end came
-    std::condition_variable done;  // the calls have all run
+    std::condition_variable done;  // a call has run
     std::deque<Call> calls;
     bool running = false;  // a call runs now
+    quint64 handedOver = 0;  // calls handed over so far
+    quint64 taken = 0;       // calls the thread has taken, the one running included
+    quint64 givenUp = 0;     // the calls up to this one are not waited for at the end
     bool ending = false;
     QObject *receiver = nullptr;  // null once the owner is gone
     std::thread thread;
 
     bool idle() const { return calls.empty() && !running; }
+    // Nothing left to wait for at the end: idle, or in a call given up.
+    bool settled() const { return idle() || (running && taken <= givenUp); }
 
     void serve()
     {
@@ -35,6 +40,7 @@ struct UsbCalls::Shared
             Call next = std::move(calls.front());
             calls.pop_front();
             running = true;
+            ++taken;
             lock.unlock();
             next.call();
             lock.lock();
@@ -43,8 +49,7 @@ struct UsbCalls::Shared
             // the same lock before the receiver goes away.
             if (receiver && next.report)
                 QMetaObject::invokeMethod(receiver, std::move(next.report), Qt::QueuedConnection);
-            if (idle())
-                done.notify_all();
+            done.notify_all();
         }
     }
 };
@@ -64,7 +69,8 @@ UsbCalls::~UsbCalls()
     shared.wake.notify_all();
     if (!shared.thread.joinable())
         return;
-    if (shared.done.wait_for(lock, std::chrono::milliseconds(EndWaitMs), [&] { return shared.idle(); })) {
+    if (shared.done.wait_for(lock, std::chrono::milliseconds(EndWaitMs), [&] { return shared.settled(); })
+        && shared.idle()) {
         lock.unlock();
         shared.thread.join();
         return;
@@ -79,6 +85,7 @@ void UsbCalls::run(std::function<void()> call, std::function<void()> report)
 {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     m_shared->calls.push_back({std::move(call), std::move(report)});
+    ++m_shared->handedOver;
     if (!m_shared->thread.joinable()) {
         // The thread starts with the first call: an engine that only ever
         // uses a serial port has none.
@@ -92,4 +99,10 @@ bool UsbCalls::busy() const
 {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     return !m_shared->idle();
+}
+
+void UsbCalls::giveUp()
+{
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->givenUp = m_shared->handedOver;
 }

@@ -20,11 +20,12 @@ public:
     static constexpr int EndWaitMs = 2000;
 
     explicit UsbCalls(QObject *receiver);
-    // Waits up to EndWaitMs for the calls handed over. A call stuck inside
-    // the driver beyond that is left to its thread, which runs the calls
-    // waiting behind it once it returns and ends with them (or with the
-    // process); no report comes. So a call must hold what it touches (a
-    // shared_ptr), never the owner's members.
+    // Waits up to EndWaitMs for the calls handed over, but not for one
+    // given up (giveUp()). A call stuck inside the driver beyond that is
+    // left to its thread, which runs the calls waiting behind it once it
+    // returns and ends with them (or with the process); no report comes. So
+    // a call must hold what it touches (a shared_ptr), never the owner's
+    // members.
     ~UsbCalls();
     UsbCalls(const UsbCalls &) = delete;
     UsbCalls &operator=(const UsbCalls &) = delete;
@@ -34,6 +35,10 @@ public:
     void run(std::function<void()> call, std::function<void()> report = {});
     // A call runs or waits to run.
     bool busy() const;
+    // The calls handed over so far have been waited for long enough: the
+    // end does not wait for them again (it still waits for later ones, such
+    // as the close handed over after them).
+    void giveUp();
 
 private:
     struct Shared;

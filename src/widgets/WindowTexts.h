@@ -192,6 +192,7 @@ inline constexpr Text ChooseUsbChip{QT_TRANSLATE_NOOP("Texts", "Several FTDI USB
                                                                "chip chosen here.")};
 inline constexpr Text UsbChipCannotBeNamed{QT_TRANSLATE_NOOP("Texts", "The chip chosen has neither a serial number of its own nor a known USB path, so it cannot be "
                                                                       "told from the others. Unplug the other FTDI USB chips and send again.")};
+inline constexpr Text AskingUsbChips{QT_TRANSLATE_NOOP("Texts", "Asking the USB driver which FTDI chips are attached...")};
 inline constexpr Text ChosenUsbChipGone{QT_TRANSLATE_NOOP("Texts", "The FTDI USB chip chosen before is no longer attached. Which one is the machine now?")};
 
 // The image's fingerprint and the one its maker published

@@ -116,6 +116,8 @@ private slots:
     void dryRun_checksEverythingAndSendsNothing();
     void quietAndVerbose_leaveOutOrAddLines_data();
     void quietAndVerbose_leaveOutOrAddLines();
+    void hungUsbCall_ctrlCOrSigtermEndsTheProgram_data();
+    void hungUsbCall_ctrlCOrSigtermEndsTheProgram();
 
 private:
     // The rows of the history the program wrote, as a CSV reader sees them.
@@ -448,6 +450,10 @@ void CliTest::usbChips_theNameListedIsOneShellWordThatPortTakes_data()
                                                   << "'usb:A B'";
     QTest::newRow("a serial number with an accent")
         << QByteArray("caf\xc3\xa9,FT232R USB UART;C9D0E1F2,FT232R USB UART") << 0 << QString::fromUtf8("usb:café");
+    // Listed with the bytes that are not UTF-8 as \xHH, which --port
+    // reads back to those bytes.
+    QTest::newRow("a serial number that is not UTF-8")
+        << QByteArray("caf\xe9,FT232R USB UART;C9D0E1F2,FT232R USB UART") << 0 << "'usb:caf\\xe9'";
     QTest::newRow("a serial number with shell characters")
         << QByteArray("O'K$1;C9D0E1F2,FT232R USB UART;A1B2C3D4,FT232R USB UART") << 0 << "'usb:O'\\''K$1'";
 }
@@ -1956,6 +1962,9 @@ void CliTest::dryRun_checksEverythingAndSendsNothing_data()
                                       << false << false << 3 << "Nothing was sent.";
     QTest::newRow("the USB chip") << QStringList{"@image"} << true << false << 0
                                   << "Ready: a real run would send @image (262404 bytes) to the USB device";
+    QTest::newRow("the USB chip by its serial number")
+        << QStringList{"--port", "usb:FTSIM001", "@image"} << true << false << 0
+        << "Ready: a real run would send @image (262404 bytes) to the USB chip FTSIM001";
 }
 
 void CliTest::dryRun_checksEverythingAndSendsNothing()
@@ -1990,7 +1999,9 @@ void CliTest::dryRun_checksEverythingAndSendsNothing()
     if (usbSim) {
         const QByteArray calls = fileBytes(m_files->filePath(QStringLiteral("calls.log")));
         QVERIFY2(calls.contains("FT_Open") && calls.contains("FT_Close"), calls.constData());
-        QVERIFY2(!calls.contains("FT_Write"), calls.constData());
+        // Looked at, not touched: neither reset nor purged nor written to.
+        for (const char *touching : {"FT_ResetDevice", "FT_Purge", "FT_SetTimeouts", "FT_Write"})
+            QVERIFY2(!calls.contains(touching), calls.constData());
     }
     // The port was closed and its lock released: it opens at once.
     QtSerialControl after(m_devices->path());
@@ -2069,6 +2080,93 @@ void CliTest::quietAndVerbose_leaveOutOrAddLines()
     QVERIFY2(steps.size() == lines, qPrintable(both));
     QCOMPARE(rest, linesOf(plain.err));
     QCOMPARE(linesOf(flagged.out).size(), linesOf(plain.out).size());
+}
+
+void CliTest::hungUsbCall_ctrlCOrSigtermEndsTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("hang");  // FTSIM_HANG: the driver call that never returns
+    QTest::addColumn<bool>("dryRun");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("told");     // the USB machine's ending on standard error
+    QTest::addColumn<bool>("usbRow");      // the USB transfer opened: it has a history row
+    const QString stopped = QStringLiteral("usb: Aborted by User! 0 of 262404 bytes went out");
+    const QString inWait = QStringLiteral("usb: Aborted by User! The machine has the whole firmware");
+    const QString dry = QStringLiteral("usb: Stopped before the USB driver answered.");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const char *name = signal == SIGINT ? "Ctrl+C" : "SIGTERM";
+        QTest::addRow("device list, %s", name) << QByteArray("FT_CreateDeviceInfoList") << false << signal
+                                               << stopped << false;
+        QTest::addRow("close after the whole image, %s", name) << QByteArray("FT_Close") << false << signal
+                                                               << inWait << true;
+        QTest::addRow("dry run's open, %s", name) << QByteArray("FT_Open") << true << signal << dry << false;
+    }
+}
+
+// A driver call that never returns: Ctrl+C and SIGTERM still end the
+// program, with each machine's ending told and its history row written,
+// and a serial machine beside it is served meanwhile.
+void CliTest::hungUsbCall_ctrlCOrSigtermEndsTheProgram()
+{
+    QFETCH(QByteArray, hang);
+    QFETCH(bool, dryRun);
+    QFETCH(int, signal);
+    QFETCH(QString, told);
+    QFETCH(bool, usbRow);
+    qputenv("FTSIM_HANG", hang);
+    const auto unsetHang = qScopeGuard([] { qunsetenv("FTSIM_HANG"); });
+    PtyPeer &com3 = m_devices->addPort(3);
+    const QString logPath = m_files->filePath(QStringLiteral("calls.log"));
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--port"),
+                          QStringLiteral("usb"), m_image};
+    if (dryRun)
+        arguments.prepend(QStringLiteral("--dry-run"));
+    QProcess *p = start(arguments, true);
+    QVERIFY(p->waitForStarted());
+    if (dryRun) {
+        // The open hangs: the simulated library empties its log as an open
+        // begins, after the list has written to it.
+        QVERIFY(serveUntil([&] { return QFile::exists(logPath) && fileBytes(logPath).isEmpty(); }, 20000));
+        QTest::qWait(300);
+    } else if (hang == "FT_CreateDeviceInfoList") {
+        // COM3 gets its whole image while the USB list hangs.
+        QVERIFY(serveUntil([&] {
+            com3.drain();
+            return com3.received.size() == ImageSize;
+        }, 30000));
+        QVERIFY(!fileBytes(logPath).contains("FT_CreateDeviceInfoList"));
+    } else {
+        // The last chunk is written; the close hangs. (Stopped before the
+        // close limit or after it, the machine has the whole image.)
+        QVERIFY(serveUntil([&] { return fileBytes(logPath).contains("FT_Write 4\n"); }, 30000));
+        QTest::qWait(300);
+    }
+    QCOMPARE(p->state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(p->processId()), signal);
+    // Ends within seconds; the limit here is generous for a loaded machine.
+    const Run r = finish(p, 15000);
+    QVERIFY2(r.status == 6, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.err.contains(told), qPrintable(r.err));
+    if (dryRun) {
+        QVERIFY2(r.out.contains(QStringLiteral("COM3: Ready: a real run would send")), qPrintable(r.out));
+        QVERIFY(!QFile::exists(m_state + QStringLiteral("/flash-firmware/history.csv")));
+        return;
+    }
+    // COM3 stopped too: in its programming wait, or after its chunk.
+    com3.drain();
+    QVERIFY(!com3.received.isEmpty());
+    QCOMPARE(com3.received, imageBytes(ImageSize).left(com3.received.size()));
+    QVERIFY2(r.err.contains(QStringLiteral("COM3: Aborted by User! ")), qPrintable(r.err));
+    const QList<QStringList> rows = historyRecords(m_state);
+    const qsizetype port = FlashHistory::Columns.indexOf(QStringLiteral("port"));
+    const qsizetype ending = FlashHistory::Columns.indexOf(QStringLiteral("ending"));
+    QStringList endings;
+    for (const QStringList &row : rows)
+        endings << row.value(port) + QLatin1Char(' ') + row.value(ending);
+    endings.sort();
+    QStringList expected{QStringLiteral("COM3 stopped")};
+    if (usbRow)
+        expected << QStringLiteral("USB stopped");
+    QCOMPARE(endings, expected);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
     check_completion.py COMPLETION_FILE BIN_DIR USB_SIM_DIR
 
 Sources COMPLETION_FILE in a bash subprocess with BIN_DIR first on PATH and
-the simulated USB library (USB_SIM_DIR) listing two chips, one of them with
-blanks, quotes and a backslash in its serial number. The serial ports are
+the simulated USB library (USB_SIM_DIR) listing three chips, one of them with
+blanks, quotes and a backslash in its serial number, one whose serial
+number is not UTF-8. The serial ports are
 pseudo-terminals in device folders made here: the program never looks at
 the machine's own /dev.
 """
@@ -18,7 +19,10 @@ import tty
 
 COMPLETION, BIN_DIR, USB_SIM_DIR = (os.path.abspath(a) for a in sys.argv[1:4])
 ODD_SERIAL = 'Q "x\\y z\'w'
-CHIPS = f"A1B2C3D4,FT232R USB UART;{ODD_SERIAL},FT230X Basic UART"
+# The bytes "caf\xe9" (Latin-1), which the program lists as caf\xe9.
+LATIN1_SERIAL = "caf\udce9"
+LATIN1_LISTED = "caf\\xe9"
+CHIPS = f"A1B2C3D4,FT232R USB UART;{ODD_SERIAL},FT230X Basic UART;{LATIN1_SERIAL},FT232R USB UART"
 failures = []
 
 
@@ -81,13 +85,15 @@ def main():
         odd_escaped = 'usb:Q\\ \\"x\\\\y\\ z\\\'w'
         odd_in_single = 'usb:Q "x\\y z\'\\\'\'w'
         odd_in_double = 'usb:Q \\"x\\\\y z\'w'
+        latin1_escaped = "usb:" + LATIN1_LISTED.replace("\\", "\\\\")
         table = [
             # line typed, the replies expected (None: only those in `some`), some of them
-            ("--port ", {"COM3", "COM5", unnumbered, "usb", "usb:A1B2C3D4", odd_escaped}, None),
+            ("--port ", {"COM3", "COM5", unnumbered, "usb", "usb:A1B2C3D4", odd_escaped, latin1_escaped}, None),
             ("--port C", {"COM3", "COM5"}, None),
             # Bash replaces what follows the colon or the equals sign.
-            ("--port usb:", {"A1B2C3D4", odd_escaped[4:]}, None),
+            ("--port usb:", {"A1B2C3D4", odd_escaped[4:], latin1_escaped[4:]}, None),
             ("--port usb:A", {"A1B2C3D4"}, None),
+            ("--port usb:c", {latin1_escaped[4:]}, None),
             ("--port=CO", {"COM3", "COM5"}, None),
             # After an opening quote, quoted for inside that quote.
             ("--port 'usb:Q", {odd_in_single}, None),
@@ -95,9 +101,10 @@ def main():
             ("--port usb:'Q", {odd_in_single[4:]}, None),
             # The device folder named on the line, not the one in the environment.
             ("--device-dir 'other ports' --port C", {"COM7"}, None),
-            ("--device-dir=other\\ ports --json --port ", {"COM7", "usb", "usb:A1B2C3D4", odd_escaped}, None),
-            ("--wait --port COM3 --port ", {"COM3", "COM5", unnumbered, "usb", "usb:A1B2C3D4", odd_escaped},
-             None),
+            ("--device-dir=other\\ ports --json --port ",
+             {"COM7", "usb", "usb:A1B2C3D4", odd_escaped, latin1_escaped}, None),
+            ("--wait --port COM3 --port ",
+             {"COM3", "COM5", unnumbered, "usb", "usb:A1B2C3D4", odd_escaped, latin1_escaped}, None),
             ("--hist", {"--history"}, None),
             ("--", None, {"--port", "--list-ports", "--json", "--device-dir", "--history", "--version",
                           "--help", "--wait", "--settle", "--expect-sha256", "--yes", "--quiet", "--verbose"}),
@@ -122,6 +129,11 @@ def main():
             given = bash('eval "set -- --port $1"; printf "%s" "$2"', completed, cwd=work, env=env)
             if given != "usb:" + ODD_SERIAL:
                 failures.append(f"--port {completed} on a command line is {given!r}")
+        # The chip whose serial number is not UTF-8: the program gets the
+        # form it lists, which it reads back to those bytes.
+        given = bash('eval "set -- --port $1"; printf "%s" "$2"', latin1_escaped, cwd=work, env=env)
+        if given != "usb:" + LATIN1_LISTED:
+            failures.append(f"--port {latin1_escaped} on a command line is {given!r}")
 
     for fd in keep:
         os.close(fd)

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,6 +95,12 @@ struct Bench
         QFile f(simFolder.filePath(QStringLiteral("received.bin")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The simulated machine's calls so far.
+    QByteArray calls() const
+    {
+        QFile f(simFolder.filePath(QStringLiteral("calls.log")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     // Runs `action` in the pause after hand-over `n`.
     void afterChunk(int n, std::function<void()> action)
     {
@@ -136,6 +143,8 @@ private slots:
     void fileChangedBeforeStart_nothingIsSent();
     void programmingWait_lastsItsSecondsOnTheClock_data();
     void programmingWait_lastsItsSecondsOnTheClock();
+    void usbCloseThatHangs_theProgrammingWaitStartsWithoutIt_data();
+    void usbCloseThatHangs_theProgrammingWaitStartsWithoutIt();
 };
 
 void TransferEngineTest::wholeImage_arrivesByteForByteThenTheMachineProgramsIt_data()
@@ -437,6 +446,38 @@ void TransferEngineTest::programmingWait_lastsItsSecondsOnTheClock()
             everySecond << left;
         QCOMPARE(countdown, everySecond);
     }
+}
+
+void TransferEngineTest::usbCloseThatHangs_theProgrammingWaitStartsWithoutIt_data()
+{
+    QTest::addColumn<bool>("stopWhileClosing");
+    QTest::newRow("close past its limit") << false;
+    QTest::newRow("Stop while the chip closes") << true;
+}
+
+// The whole image is handed over and FT_Close does not return: the close is
+// not waited for (past its limit, or past the stopped-stall limit after a
+// Stop), the machine programs the image, and the chip is closed in the
+// driver's thread once the call returns.
+void TransferEngineTest::usbCloseThatHangs_theProgrammingWaitStartsWithoutIt()
+{
+    QFETCH(bool, stopWhileClosing);
+    qputenv("FTSIM_HANG", "FT_Close:4");
+    const auto unsetHang = qScopeGuard([] { qunsetenv("FTSIM_HANG"); });
+    Bench b;
+    b.engine.setUsbCloseLimit(stopWhileClosing ? 60000 : 300);
+    b.engine.setStallLimits(TransferEngine::StallLimitMs, 300);
+    if (stopWhileClosing)
+        b.afterChunk(ChunkCount, [&] { b.engine.stop(); });
+    bool closedBeforeProgramming = false;
+    QObject::connect(&b.engine, &TransferEngine::programmingStarted,
+                     [&] { closedBeforeProgramming = b.calls().contains("FT_Close"); });
+    QVERIFY(b.run(TransferJob::Port::Usb));
+    QCOMPARE(b.events, (QStringList{"started", "opened", "sendingEnded 1", "programming 1", "finished"}));
+    QVERIFY(!closedBeforeProgramming);
+    QCOMPARE(b.received(TransferJob::Port::Usb), imageBytes(ImageSize));
+    // The close returns in its own time, also after the engine is gone.
+    QVERIFY(serveUntil([&] { return b.calls().contains("FT_Close"); }, 20000));
 }
 
 QTEST_MAIN(TransferEngineTest)

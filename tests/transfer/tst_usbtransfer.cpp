@@ -91,7 +91,7 @@ QString difference(const QStringList &actual, const QStringList &expected)
 const char *const SimVariables[] = {"FTSIM_LOG", "FTSIM_RECEIVED", "FTSIM_FAIL",
                                     "FTSIM_STATUS", "FTSIM_RXQUEUE", "FTSIM_NODEVICE",
                                     "FTSIM_SHORTWRITE", "FTSIM_DEVICES", "FTSIM_OPENED",
-                                    "FTSIM_STALL_0"};
+                                    "FTSIM_STALL_0", "FTSIM_HANG"};
 
 const QByteArray TwoChips = "A1B2C3D4,FT232R USB UART;B5C6D7E8,FT230X Basic UART";
 
@@ -137,6 +137,7 @@ private slots:
     void libraryWithoutDeviceList();
     void stalledChip_holdsUpNeitherAnotherMachineNorTheLoop();
     void callOutlivingItsMachine_endsWithinTheLimitAndClosesTheChipLater();
+    void slowDeviceList_theWindowGoesOnUntilTheAnswerComes();
 
 private:
     TestWindow &openWindow(const QString &library = SimLibrary);
@@ -1023,6 +1024,40 @@ void UsbTransferTest::libraryWithoutDeviceList()
     verifyUsbErrorEnding(Texts::UsbError);
     QCOMPARE(t.prompts->shown[0].text,
              Texts::UsbError + QLatin1Char('\n') + Texts::usbCannotChooseChip(SingleChipSimLibrary));
+}
+
+void UsbTransferTest::slowDeviceList_theWindowGoesOnUntilTheAnswerComes()
+{
+    // The driver takes three seconds to list its chips.
+    qputenv("FTSIM_HANG", "FT_CreateDeviceInfoList:3");
+    TestWindow &t = openWindow();
+    int loopTurns = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [&] { ++loopTurns; });
+    turn.start();
+    FileProcess::FilePath = m_imagePath;
+    t->txtFilePath->setText(m_imagePath);
+    t->cmdSend_Click();
+
+    // Send came back before the driver answered; the window says it waits
+    // for the answer and takes no second Send meanwhile.
+    QVERIFY(!log().contains(QStringLiteral("FT_CreateDeviceInfoList")));
+    QVERIFY(!t->cmdSend->isEnabled());
+    QCOMPARE(t->Label2->text(), WindowTexts::AskingUsbChips.toString());
+    QVERIFY(t->transferRunning());
+    t->cmdSend_Click();
+    // The loop goes on turning while the driver is asked.
+    QTRY_VERIFY(loopTurns > 10);
+    QVERIFY(!log().contains(QStringLiteral("FT_CreateDeviceInfoList")));
+
+    // Then the transfer to the single chip, once.
+    QVERIFY(finishTransfer(*t.window));
+    const QString diff = difference(log(), wholeTransfer());
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(received() == m_image);
+    verifyFinished();
+    QVERIFY(t->cmdSend->isEnabled());
 }
 
 QTEST_MAIN(UsbTransferTest)

@@ -49,6 +49,12 @@
  *                   that stops taking bytes does; without SECONDS, or with
  *                   "forever", it never returns
  *   FTSIM_STALL_n   the same, for chip n (from 0) alone
+ *   FTSIM_HANG      calls that hang, separated by commas: NAME[:SECONDS]
+ *                   makes every call of NAME wait SECONDS (a whole number)
+ *                   before it does its work, as a driver stuck in the
+ *                   kernel does; without SECONDS, or with "forever", it
+ *                   never returns. FTSIM_HANG=FT_Close:30 holds each close
+ *                   for half a minute; the chip stays open meanwhile
  *   FTSIM_POLL_US   microseconds that FT_GetStatus sleeps before it
  *                   returns, as FTDI's library does (default 0); other
  *                   threads' calls go on meanwhile
@@ -140,6 +146,7 @@ static struct {
     long stallChunk[MAX_DEVICES];  /* 0: no write stalls */
     long stallSeconds[MAX_DEVICES]; /* -1: forever */
     unsigned long pollMicroseconds;
+    long hangSeconds[CALL_KINDS]; /* 0: no hang, -1: forever */
 } settings;
 
 static pthread_mutex_t callLock = PTHREAD_MUTEX_INITIALIZER;
@@ -299,6 +306,39 @@ static void readStall(int chip, const char *text)
     }
 }
 
+/* "NAME[:SECONDS],..." into settings.hangSeconds. */
+static void readHangs(const char *text)
+{
+    memset(settings.hangSeconds, 0, sizeof settings.hangSeconds);
+    while (text && *text) {
+        const size_t length = strcspn(text, ",");
+        const size_t nameLength = strcspn(text, ":,");
+        const int call = callByName(text, nameLength);
+        if (call >= 0) {
+            long seconds = -1;
+            if (nameLength < length && strncmp(text + nameLength + 1, "forever", 7) != 0)
+                seconds = strtol(text + nameLength + 1, NULL, 10);
+            settings.hangSeconds[call] = seconds;
+        }
+        text += length;
+        if (*text == ',')
+            ++text;
+    }
+}
+
+/* A call named in FTSIM_HANG waits here, called with the lock held; the
+ * other threads' calls go on meanwhile. */
+static void hangIn(int call)
+{
+    const long seconds = settings.hangSeconds[call];
+    if (!seconds)
+        return;
+    pthread_mutex_unlock(&callLock);
+    for (long waited = 0; seconds < 0 || waited < seconds; ++waited)
+        sleep(1);
+    pthread_mutex_lock(&callLock);
+}
+
 static void readSettings(void)
 {
     defaultPath(settings.logPath, "FTSIM_LOG", "ftsim-calls.log");
@@ -320,6 +360,7 @@ static void readSettings(void)
         snprintf(name, sizeof name, "FTSIM_FAIL_%d", i);
         readRules(i, getenv(name));
     }
+    readHangs(getenv("FTSIM_HANG"));
     memset(settings.stallChunk, 0, sizeof settings.stallChunk);
     readStall(-1, getenv("FTSIM_STALL"));
     for (int i = 0; i < MAX_DEVICES; ++i) {
@@ -489,7 +530,9 @@ static FT_STATUS openChipAt(FT_STATUS status, int index, FT_HANDLE *handle)
 
 static FT_STATUS locked_FT_Open(int deviceNumber, FT_HANDLE *handle)
 {
-    FT_STATUS status = openChipAt(countOpen(OPEN, deviceNumber), deviceNumber, handle);
+    FT_STATUS status = countOpen(OPEN, deviceNumber);
+    hangIn(OPEN);
+    status = openChipAt(status, deviceNumber, handle);
     return note(status, "FT_Open %d", deviceNumber);
 }
 
@@ -507,6 +550,7 @@ static FT_STATUS locked_FT_OpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
             index = i;
     }
     FT_STATUS status = countOpen(OPENEX, index);
+    hangIn(OPENEX);
     if (status == FT_OK && !serial && flags != FT_OPEN_BY_LOCATION)
         status = FT_INVALID_PARAMETER;
     status = openChipAt(status, index, handle);
@@ -518,6 +562,7 @@ static FT_STATUS locked_FT_OpenEx(void *arg, DWORD flags, FT_HANDLE *handle)
 static FT_STATUS locked_FT_CreateDeviceInfoList(DWORD *countOut)
 {
     FT_STATUS status = count(CREATELIST, NULL);
+    hangIn(CREATELIST);
     if (status == FT_OK && countOut)
         *countOut = (DWORD)settings.chipCount;
     return note(status, "FT_CreateDeviceInfoList");
@@ -526,6 +571,7 @@ static FT_STATUS locked_FT_CreateDeviceInfoList(DWORD *countOut)
 static FT_STATUS locked_FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *nodes, DWORD *countOut)
 {
     FT_STATUS status = count(GETLIST, NULL);
+    hangIn(GETLIST);
     if (status == FT_OK && (!nodes || !countOut))
         status = FT_INVALID_PARAMETER;
     if (status == FT_OK) {
@@ -552,13 +598,17 @@ static FT_STATUS locked_FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *nodes, DW
 
 static FT_STATUS locked_FT_ResetDevice(FT_HANDLE handle)
 {
-    return note(onHandle(RESET, handle), "FT_ResetDevice");
+    FT_STATUS status = onHandle(RESET, handle);
+    hangIn(RESET);
+    return note(status, "FT_ResetDevice");
 }
 
 #ifndef FTSIM_WITHOUT_PURGE
 static FT_STATUS locked_FT_Purge(FT_HANDLE handle, ULONG mask)
 {
-    return note(onHandle(PURGE, handle), "FT_Purge %u", (unsigned)mask);
+    FT_STATUS status = onHandle(PURGE, handle);
+    hangIn(PURGE);
+    return note(status, "FT_Purge %u", (unsigned)mask);
 }
 #endif
 
@@ -593,7 +643,10 @@ static FT_STATUS locked_FT_GetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *tx
 static FT_STATUS locked_FT_Write(FT_HANDLE handle, void *buffer, DWORD bytesToWrite, DWORD *bytesWritten)
 {
     FT_STATUS status = onHandle(WRITE, handle);
+    hangIn(WRITE);
     struct Device *device = openDevice(handle);
+    if (status == FT_OK && !device)
+        status = FT_INVALID_HANDLE; /* closed while the write hung */
     if (status == FT_OK && settings.stallChunk[device->chip] == device->writesSinceOpen + 1) {
         /* The other chips' calls go on meanwhile. */
         const long seconds = settings.stallSeconds[device->chip];
@@ -628,6 +681,7 @@ static FT_STATUS locked_FT_Write(FT_HANDLE handle, void *buffer, DWORD bytesToWr
 static FT_STATUS locked_FT_Close(FT_HANDLE handle)
 {
     FT_STATUS status = onHandle(CLOSE, handle);
+    hangIn(CLOSE);
     struct Device *device = openDevice(handle);
     if (status == FT_OK && device) {
         if (device->received)
