@@ -4,35 +4,20 @@
 #include "common/Translations.h"
 #include "common/OutputQueue.h"
 #include "common/Buses.h"
+#include "common/SignalNotifier.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstdio>
+#include <optional>
 
 namespace {
-int signalPipe[2] = {-1, -1};
 
-// Each signal goes into the pipe as its number.
-void onSignal(int number)
-{
-    const char byte = static_cast<char>(number);
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
-
-void handle(int number)
-{
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(number, &action, nullptr);
-}
-
-int run(Cli::FlashCommand &command, const Cli::Options &options)
+// `arriving` takes the signals for the rest of the program, to its very end
+// (output that waits for its reader included).
+int run(Cli::FlashCommand &command, const Cli::Options &options, std::optional<SignalNotifier> &arriving)
 {
     if (options.listPorts)
         return command.listPorts();
@@ -44,27 +29,19 @@ int run(Cli::FlashCommand &command, const Cli::Options &options)
     // dropped) is not a Stop: the transfer goes on to its end and only the
     // terminal is no longer written to. SIGWINCH fits the progress line to
     // the terminal's new width.
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    arriving.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGWINCH});
+    if (!arriving->listening()) {
         std::perror("flash-firmware-cli: pipe");
         return Cli::TransferFailed;
     }
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &command, [&] {
-        char bytes[16];
-        ssize_t n = 0;
-        while ((n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0) {
-            for (ssize_t i = 0; i < n; ++i) {
-                if (bytes[i] == SIGHUP)
-                    command.terminalLost();
-                else if (bytes[i] == SIGWINCH)
-                    command.terminalResized();
-                else
-                    command.interrupt();
-            }
-        }
+    QObject::connect(&*arriving, &SignalNotifier::received, &command, [&](int number) {
+        if (number == SIGHUP)
+            command.terminalLost();
+        else if (number == SIGWINCH)
+            command.terminalResized();
+        else
+            command.interrupt();
     });
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH})
-        handle(number);
 
     QObject::connect(&command, &Cli::FlashCommand::done, QCoreApplication::instance(),
                      [](int s) { QCoreApplication::exit(s); });
@@ -98,9 +75,10 @@ int main(int argc, char *argv[])
     // In a scope of its own, so that the port and its lock are let go
     // before output that nobody reads, or a bus that never answered, makes
     // the program end at once.
+    std::optional<SignalNotifier> arriving;
     {
         Cli::FlashCommand command(options);
-        status = run(command, options);
+        status = run(command, options, arriving);
     }
     OutputQueue::finishOrExit(status);
     Bus::exitNowIfConnecting(status);

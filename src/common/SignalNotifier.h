@@ -23,6 +23,9 @@ public:
     SignalNotifier(const SignalNotifier &) = delete;
     SignalNotifier &operator=(const SignalNotifier &) = delete;
 
+    // False when the pipe could not be made: then no signal is handled.
+    bool listening() const { return m_notifier != nullptr; }
+
 signals:
     void received(int number);
 
