@@ -669,6 +669,11 @@ void PortScanTest::send_usesTheDeviceThePortWasListedFor()
         QCOMPARE(listed.received, imageBytes(262404));
         QVERIFY(t->prompts->criticalTexts().isEmpty());
     } else {
+        // Another program on the machine may have made a pseudo-terminal that
+        // took the gone one's number meanwhile: then the listed device is
+        // there again, and this run shows nothing.
+        if (QFile::exists(listedDevice))
+            QSKIP("another program's pseudo-terminal took the listed one's number");
         const QStringList messages = t->prompts->criticalTexts();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains(QStringLiteral("COM3")) && messages[0].contains(listedDevice),
