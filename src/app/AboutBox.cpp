@@ -6,6 +6,7 @@
 #include "widgets/Twips.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -66,4 +67,23 @@ void frmAbout::Form_Load()
 void frmAbout::cmdOK_Click()
 {
     hide();
+}
+
+void frmAbout::keyPressEvent(QKeyEvent *event)
+{
+    // OK is neither the default nor the cancel button, yet the box has no
+    // other answer: Escape and Return close it as OK does.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            cmdOK_Click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -6,7 +6,7 @@ class QPushButton;
 class QFrame;
 
 // The About box: a picture, the maker's lines and the version line.
-// OK hides it; a close from the title bar discards it.
+// OK, Escape and Return hide it; a close from the title bar discards it.
 class frmAbout : public QWidget
 {
     Q_OBJECT
@@ -27,4 +27,7 @@ public:
 public slots:
     void Form_Load();
     void cmdOK_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };

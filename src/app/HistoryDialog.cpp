@@ -79,6 +79,10 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
     openFolder = new QPushButton(WindowTexts::HistoryOpenFolder, this);
     openFolder->setObjectName(QStringLiteral("openFolder"));
     close = new QPushButton(WindowTexts::HistoryClose, this);
+    // Neither button is the default: Return in the filter or the table
+    // would otherwise open the file manager.
+    openFolder->setAutoDefault(false);
+    close->setAutoDefault(false);
     connect(openFolder, &QPushButton::clicked, this, &HistoryDialog::openHistoryFolder);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -25,6 +25,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSettings>
+#include <QShortcutEvent>
 #include <QUrl>
 #include <QGroupBox>
 #include <QLabel>
@@ -103,6 +104,10 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     setAcceptDrops(true);
     Form_Load();
     restoreWindowPlace();
+    restorePortChoice();
+    // Send takes the focus once the first scan enables it; until then the
+    // button beside it holds it, never the message area.
+    cmdSelectFile->setFocus();
 }
 
 frmMicroPrj::~frmMicroPrj()
@@ -129,6 +134,9 @@ void frmMicroPrj::createControls()
     txtUserArea->setUndoRedoEnabled(false);
     // Tab leaves the area for the next control, as in any form.
     txtUserArea->setTabChangesFocus(true);
+    // The area lies mostly below the window: the keyboard never lands in it
+    // by itself (a click still does, to select and copy its text).
+    txtUserArea->setFocusPolicy(Qt::ClickFocus);
     txtUserArea->setAccessibleName(WindowTexts::MessageAreaName);
 
     StatusBar1 = new QStatusBar(client);
@@ -176,6 +184,9 @@ void frmMicroPrj::createControls()
     txtFilePath->setObjectName(QStringLiteral("txtFilePath"));
     txtFilePath->setGeometry(twipsRect(1440, 1350, 5775, 300));
     txtFilePath->setAccessibleName(WindowTexts::FilePathName);
+    // The field shows the file that Send sends, which only the file choice
+    // sets: it can be selected and copied, not typed into.
+    txtFilePath->setReadOnly(true);
 
     ProgressBar1 = new QProgressBar(client);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -246,6 +257,8 @@ void frmMicroPrj::createControls()
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
+    cmdSend->installEventFilter(this);
+    cmdSelectFile->installEventFilter(this);
     connect(cmdSend, &QPushButton::clicked, this, &frmMicroPrj::sendButtonClicked);
     connect(cmdExit, &QPushButton::clicked, this, &frmMicroPrj::cmdExit_Click);
     connect(cmdSelectFile, &QPushButton::clicked, this, &frmMicroPrj::cmdSelectFile_Click);
@@ -281,10 +294,18 @@ void frmMicroPrj::createMenus()
                               &frmMicroPrj::mnuScanCOMPorts_Click);
     mnuSerialPortSettings = addItem(mnuSetting, "mnuSerialPortSettings", WindowTexts::MenuSerialSettings, {},
                                     &frmMicroPrj::mnuSerialPortSettings_Click);
+    // The item stays greyed; its tip says why.
+    mnuSerialPortSettings->setToolTip(WindowTexts::SerialSettingsFixed);
+    mnuSerialPortSettings->setStatusTip(WindowTexts::SerialSettingsFixed);
+    mnuSetting->setToolTipsVisible(true);
 
     mnuHelp = menuBar()->addMenu(WindowTexts::MenuHelp);
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuAbout = addItem(mnuHelp, "mnuAbout", WindowTexts::MenuAbout, {}, &frmMicroPrj::mnuAbout_Click);
+
+    // Alt+F and Alt+S belong to the buttons "Select file" and "Send" (see
+    // eventFilter()); the menu bar catches them too, and hands them on.
+    menuBar()->installEventFilter(this);
 
     // The messages' list has no menu item of its own: the sign in the status
     // bar and this key lead to it.
@@ -362,6 +383,25 @@ void frmMicroPrj::Form_Resize()
     if (width < 0)
         return;
     txtUserArea->resize(twips(width), txtUserArea->height());
+}
+
+bool frmMicroPrj::eventFilter(QObject *watched, QEvent *event)
+{
+    // A button's access key that a menu's caption shares ("&Send" and
+    // "&Setting", "Select &file" and "&File") would only move the focus
+    // between the two, or open the menu: on this window it presses the
+    // button, whichever of the two is handed the key.
+    if (event->type() == QEvent::Shortcut && (watched == menuBar() || watched == cmdSend || watched == cmdSelectFile)) {
+        const QKeySequence key = static_cast<QShortcutEvent *>(event)->key();
+        for (QPushButton *button : {cmdSend, cmdSelectFile}) {
+            if (key == QKeySequence::mnemonic(button->text())) {
+                if (button->isEnabled() && button->isVisible())
+                    button->animateClick();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMicroPrj::resizeEvent(QResizeEvent *event)
@@ -517,6 +557,33 @@ void frmMicroPrj::saveWindowPlace()
 {
     // Written to the file when the settings are let go, after the event loop.
     m_settingsStore->setValue(WindowPlaceKey, saveGeometry());
+}
+
+namespace {
+const QString PortKindKey = QStringLiteral("port/kind");
+const QString SerialPortKey = QStringLiteral("port/serial");
+const QString UsbKind = QStringLiteral("usb");
+const QString SerialKind = QStringLiteral("serial");
+}  // namespace
+
+void frmMicroPrj::restorePortChoice()
+{
+    // The serial port itself is chosen again when the first scan finds it.
+    m_portToKeep = m_settingsStore->value(SerialPortKey).toString();
+    if (m_settingsStore->value(PortKindKey).toString() == SerialKind)
+        optSelectPorts_Click(1);
+}
+
+void frmMicroPrj::savePortChoice()
+{
+    m_settingsStore->setValue(PortKindKey, optSelectPorts[1]->isChecked() ? SerialKind : UsbKind);
+    // With no port chosen now (none found, or a scan under way) the one
+    // chosen before is kept for the next run.
+    QString identity = Combo1->currentData(PortIdentityRole).toString();
+    if (identity.isEmpty())
+        identity = m_portToKeep;
+    if (!identity.isEmpty())
+        m_settingsStore->setValue(SerialPortKey, identity);
 }
 
 void frmMicroPrj::dragEnterEvent(QDragEnterEvent *event)

@@ -189,6 +189,8 @@ signals:
     void sendingEnded();
 
 protected:
+    // The buttons' access keys that a menu shares press the button.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -214,6 +216,12 @@ private:
     void tellOperator(const QString &text);
     void restoreWindowPlace();
     void saveWindowPlace();
+    // The port kind and the serial port chosen, kept for the next run.
+    void restorePortChoice();
+    void savePortChoice();
+    // At the end of a scan: the port chosen before it, if the scan found it
+    // again, else the first port found.
+    void choosePortAfterScan();
     int interval(int milliseconds) const;
 
     // The port list following the hardware (PortFollowing.cpp).
@@ -243,6 +251,8 @@ private:
     void startTransfer();
     void programmingStarted(bool waiting);
     void finishReport(FinishTime time);
+    // Send pressed in the programming wait: why nothing starts, and for how long.
+    void tellProgrammingWait();
     void abortedEnding(const QString &progressText);
     void usbErrorEnding(const QString &message, const QString &progressText);
     void failedEnding(const QString &message, const QString &progressText);
@@ -273,6 +283,12 @@ private:
     double m_sendClickedAt = -1;  // clock reading of the click that started the transfer
     bool m_ended = false;
     QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
+    // The adapter (PortInfo::identity()) that was chosen when the scan
+    // began, or was chosen in the last run: chosen again if the scan finds it.
+    QString m_portToKeep;
+    // Send had the focus (or was to get it at the start) when the scan
+    // disabled it: it gets the focus back when the scan ends.
+    bool m_focusBackToSend = true;
     QStringList m_scanNotes;      // ports this scan found but could not open
     bool m_optionWasChecked = false;
     // Over USB with several FTDI chips attached (`chips`, the driver's

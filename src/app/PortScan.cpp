@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 void frmMicroPrj::Timer1_Timer()
 {
@@ -65,10 +66,12 @@ void frmMicroPrj::Timer1_Timer()
         } else {
             Timer1.stop();
             applyNewsOfTheScan();
-            setComboText(Combo1->count() > 0 ? Combo1->itemText(0) : QString());
+            choosePortAfterScan();
             // The status line names the port that Send uses from now on.
             refreshSerialStatus();
             cmdSend->setEnabled(true);
+            if (std::exchange(m_focusBackToSend, false) && focusWidget() == cmdSelectFile)
+                cmdSend->setFocus();
             const QStringList lines =
                 QStringList{WindowTexts::portCount(signedNumber(Avai_COM))} + m_scanNotes + m_scanNews;
             setMessageArea(lines.join(QLatin1Char('\n')));
@@ -98,8 +101,28 @@ void frmMicroPrj::listPort(int position, const PortInfo &port)
                         Qt::ToolTipRole);
 }
 
+void frmMicroPrj::choosePortAfterScan()
+{
+    // The adapter chosen before stays chosen, under whatever COM name the
+    // scan found it now; only when it is gone does the first port found
+    // take its place.
+    const QString keep = std::exchange(m_portToKeep, QString());
+    for (int i = 0; !keep.isEmpty() && i < Combo1->count(); ++i) {
+        if (!Combo1->itemText(i).isEmpty() && !Combo1->itemData(i, PortUnpluggedRole).toBool()
+            && Combo1->itemData(i, PortIdentityRole).toString() == keep) {
+            Combo1->setCurrentIndex(i);
+            return;
+        }
+    }
+    setComboText(Combo1->count() > 0 ? Combo1->itemText(0) : QString());
+}
+
 void frmMicroPrj::mnuScanCOMPorts_Click()
 {
+    // A scan under way keeps what the scan before it is to choose again.
+    if (!Timer1.isActive())
+        m_portToKeep = Combo1->currentData(PortIdentityRole).toString();
+    m_focusBackToSend = m_focusBackToSend || focusWidget() == cmdSend;
     for (int i = 0; i < Avai_COM && i < Combo1->count(); ++i) {
         Combo1->setItemText(i, QString());
         Combo1->setItemData(i, QVariant(), PortDeviceRole);

@@ -1,6 +1,11 @@
 #include "Prompts.h"
 
-#include <QInputDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QMessageBox>
 
 void MessageBoxPrompts::critical(const QString &title, const QString &text)
@@ -23,15 +28,31 @@ bool MessageBoxPrompts::askYesNo(const QString &title, const QString &text)
 
 int MessageBoxPrompts::chooseOne(const QString &title, const QString &text, const QStringList &items)
 {
-    QInputDialog dialog(m_parent);
+    QDialog dialog(m_parent);
     dialog.setWindowTitle(title);
-    dialog.setLabelText(text);
-    dialog.setComboBoxItems(items);
-    dialog.setComboBoxEditable(false);
-    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
-    if (dialog.exec() != QDialog::Accepted)
+    auto *label = new QLabel(text, &dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    auto *list = new QListWidget(&dialog);
+    list->addItems(items);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    // Nothing is chosen until the operator picks an entry: Return alone
+    // sends to no chip, as OK stays greyed until then.
+    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, &dialog,
+                     [list, ok] { ok->setEnabled(!list->selectedItems().isEmpty()); });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted || list->selectedItems().isEmpty())
         return -1;
-    return items.indexOf(dialog.textValue());
+    return list->row(list->selectedItems().constFirst());
 }
 
 bool MessageBoxPrompts::warnYesNo(const QString &title, const QString &text)

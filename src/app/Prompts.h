@@ -14,7 +14,8 @@ public:
     virtual void critical(const QString &title, const QString &text) = 0;
     // True for Yes. No is the default button and the Escape answer.
     virtual bool askYesNo(const QString &title, const QString &text) = 0;
-    // One of `items`, by its index; -1 when the operator cancels.
+    // One of `items`, by its index; -1 when the operator cancels. No entry
+    // is chosen beforehand.
     virtual int chooseOne(const QString &title, const QString &text, const QStringList &items) = 0;
     // A warning with Yes and No; true for Yes. No is the default button.
     virtual bool warnYesNo(const QString &title, const QString &text) = 0;

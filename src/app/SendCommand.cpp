@@ -6,6 +6,7 @@
 #include "widgets/Look.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "cli/CliTexts.h"
 #include "common/Texts.h"
 #include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
@@ -97,6 +98,10 @@ void frmMicroPrj::connectEngine()
         case EndingKind::Stopped:
             Status = false;
             abortedEnding(Texts::AbortedByUser);
+            // The progress line says "Aborted by User!" alone; the message
+            // says what the machine lacks now, in the command line's words.
+            setMessageArea(ending.message);
+            tellOperator(ending.message);
             m_desktop->transferEnded(ending.kind, Texts::AbortedByUser, false);
             break;
         case EndingKind::Failed:
@@ -167,9 +172,13 @@ void frmMicroPrj::cmdSend_Click()
         return;
     }
     // A press while a transfer is still closing its port or waiting for the
-    // machine to program its flash, or while it is being started, is ignored.
-    if (transferRunning())
+    // machine to program its flash, or while it is being started, starts
+    // nothing; in the programming wait the operator is told why.
+    if (transferRunning()) {
+        if (Timer5.isActive())
+            tellProgrammingWait();
         return;
+    }
     FlagGuard starting(m_starting);
     m_triedAgain = false;
     startTransfer();
@@ -199,6 +208,7 @@ void frmMicroPrj::startTransfer()
     SizeOK = check.sizeOk();
     if (!SizeOK && !m_prompts->askYesNo(WindowTexts::SizeErrorTitle, wrongSizeQuestion(FilePath, check.length))) {
         Label2->setText(WindowTexts::FileIncorrect);
+        setMessageArea(CliTexts::NothingSent);
         return;
     }
 
@@ -299,8 +309,10 @@ bool frmMicroPrj::chooseUsbChip(TransferJob &job, const QList<d2xx::FtdiDevice> 
             items << Texts::usbChipLine(chip.description, chip.serialNumber, chip.port);
         const int chosen = m_prompts->chooseOne(WindowTexts::ChooseUsbChipTitle,
                                                 chosenBefore ? WindowTexts::ChosenUsbChipGone : WindowTexts::ChooseUsbChip, items);
-        if (chosen < 0 || chosen >= chips.size())
+        if (chosen < 0 || chosen >= chips.size()) {
+            Label2->setText(CliTexts::NothingSent);
             return false;
+        }
         m_usbChip = d2xx::usbPortOf(chips[chosen], chips);
         m_usbChipSerial = chips[chosen].serialNumber;
         if (m_usbChip.kind() == PortSpec::Kind::AnyUsb && chips.size() > 1) {
@@ -420,9 +432,20 @@ void frmMicroPrj::cmdExit_Click()
     usb.closeDevice();
     m_ended = true;
     saveWindowPlace();
+    savePortChoice();
     for (QTimer *timer : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5})
         timer->stop();
     m_endProgram();
+}
+
+void frmMicroPrj::tellProgrammingWait()
+{
+    // Timer5 counts the wait's 21 seconds; the one under way counts as left.
+    constexpr int WaitSeconds = 21;
+    const int left = std::max(1, WaitSeconds - ProgramTicks);
+    const QString text = WindowTexts::sendInProgrammingWait(left);
+    setMessageArea(text);
+    tellOperator(text);
 }
 
 void frmMicroPrj::Timer2_Timer()

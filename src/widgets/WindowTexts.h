@@ -239,4 +239,16 @@ inline QString historyLatestOnly(int shown, const QString &file)
     return QCoreApplication::translate("Texts", "The latest %1 transfers of %2.").arg(shown).arg(file);
 }
 
+// Guard rails of the main window
+// Send pressed while the machine programs its flash: nothing starts.
+inline QString sendInProgrammingWait(int secondsLeft)
+{
+    return QCoreApplication::translate("Texts", "Nothing started: the machine is still programming its flash memory "
+                                                "(%1 s left). Press Send again after that.")
+        .arg(secondsLeft);
+}
+// Why the serial settings menu item stays greyed.
+inline constexpr Text SerialSettingsFixed{QT_TRANSLATE_NOOP("Texts", "The line settings are fixed for this machine: 19200 bps, "
+                                                                     "8 data bits, no parity, 2 stop bits, RTS/CTS.")};
+
 }  // namespace WindowTexts

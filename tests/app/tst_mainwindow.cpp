@@ -14,9 +14,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QDialogButtonBox>
-#include <QInputDialog>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -85,6 +86,10 @@ void MainWindowTest::startUp_showsTheIdleState()
     QCOMPARE(w.Label2->text(), QStringLiteral("Select a file and send now!"));
     QCOMPARE(w.statusLine(), QStringLiteral("Using USB Port"));
     QVERIFY(!w.mnuSerialPortSettings->isEnabled());
+    // Its tip says why it is greyed.
+    QVERIFY(w.mnuSetting->toolTipsVisible());
+    QCOMPARE(w.mnuSerialPortSettings->toolTip(), QString(WindowTexts::SerialSettingsFixed));
+    QVERIFY(w.mnuSerialPortSettings->toolTip().contains(QStringLiteral("19200")));
     QVERIFY(w.txtUserArea->toPlainText().isEmpty());
     QVERIFY(w.txtFilePath->text().isEmpty());
     QCOMPARE(w.ProgressBar1->value(), 0);
@@ -527,25 +532,38 @@ void MainWindowTest::choiceFromAList_givesTheIndexOrCancel()
     const QStringList items{QStringLiteral("FT232R USB UART, serial number A1B2C3D4, USB path 1-1"),
                             QStringLiteral("FT230X Basic UART, serial number B5C6D7E8"),
                             QStringLiteral("FTDI chip, serial number C9D0E1F2")};
-    QInputDialog *seen = nullptr;
+    QDialog *seen = nullptr;
     QString seenTitle, seenLabel;
     QStringList seenItems;
-    bool editable = true;
+    bool preselected = true;
+    bool okEnabledBeforePick = true;
+    bool openAfterReturn = false;
     QTimer::singleShot(0, this, [&] {
-        seen = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        seen = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!seen)
             return;
         seenTitle = seen->windowTitle();
-        seenLabel = seen->labelText();
-        seenItems = seen->comboBoxItems();
-        editable = seen->isComboBoxEditable();
+        auto *label = seen->findChild<QLabel *>();
+        seenLabel = label ? label->text() : QString();
+        auto *list = seen->findChild<QListWidget *>();
         auto *buttons = seen->findChild<QDialogButtonBox *>();
+        if (!list || !buttons) {
+            seen->reject();
+            return;
+        }
+        for (int i = 0; i < list->count(); ++i)
+            seenItems << list->item(i)->text();
+        // Nothing is chosen for the operator: Return alone answers nothing.
+        preselected = !list->selectedItems().isEmpty();
+        okEnabledBeforePick = buttons->button(QDialogButtonBox::Ok)->isEnabled();
+        QTest::keyClick(list, Qt::Key_Return);
+        openAfterReturn = seen->isVisible();
         if (pick < 0) {
             buttons->button(QDialogButtonBox::Cancel)->click();
             return;
         }
-        seen->setTextValue(items[pick]);
-        buttons->button(QDialogButtonBox::Ok)->click();
+        list->item(pick)->setSelected(true);
+        QTest::keyClick(list, Qt::Key_Return);
     });
     const int answer = prompts.chooseOne(QStringLiteral("QVX - Flash Firmware - USB Port"), QStringLiteral("Which one?"),
                                          items);
@@ -553,7 +571,9 @@ void MainWindowTest::choiceFromAList_givesTheIndexOrCancel()
     QCOMPARE(seenTitle, QStringLiteral("QVX - Flash Firmware - USB Port"));
     QCOMPARE(seenLabel, QStringLiteral("Which one?"));
     QCOMPARE(seenItems, items);
-    QVERIFY(!editable);
+    QVERIFY(!preselected);
+    QVERIFY(!okEnabledBeforePick);
+    QVERIFY(openAfterReturn);
     QCOMPARE(answer, pick);
 }
 
@@ -597,6 +617,7 @@ void MainWindowTest::wrongSizeQuestion_enterOrEscape_sendsNothing()
     QCOMPARE(title, QStringLiteral("Error - Rirozidoriviv"));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(w.Label2->text(), QStringLiteral("QVX firmware file is incorrect! Please select another one."));
+    QCOMPARE(w.txtUserArea->toPlainText(), QStringLiteral("Nothing was sent."));
     QVERIFY(!w.transferRunning());
     QTest::qWait(200);
     machine.drain();

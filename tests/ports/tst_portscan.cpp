@@ -267,8 +267,10 @@ void PortScanTest::rescan_statusLineNamesThePortSendUses_data()
     QTest::addColumn<QString>("picked");      // the operator's pick
     QTest::addColumn<QList<int>>("after");    // ports of the rescan
     QTest::addColumn<QString>("status");
-    QTest::newRow("COM5 picked, rescan chooses COM3")
-        << QList<int>{3, 5} << "COM5" << QList<int>{3, 5} << serialStatus(QStringLiteral("COM3"));
+    QTest::newRow("COM5 picked, rescan keeps COM5")
+        << QList<int>{3, 5} << "COM5" << QList<int>{3, 5} << serialStatus(QStringLiteral("COM5"));
+    QTest::newRow("COM5 picked, rescan finds COM3 and COM5 and COM7: keeps COM5")
+        << QList<int>{3, 5} << "COM5" << QList<int>{3, 5, 7} << serialStatus(QStringLiteral("COM5"));
     QTest::newRow("COM5 picked, rescan finds only COM7")
         << QList<int>{3, 5} << "COM5" << QList<int>{7} << serialStatus(QStringLiteral("COM7"));
     QTest::newRow("COM3 picked, rescan finds nothing")

@@ -880,7 +880,8 @@ void UsbTransferTest::severalChips_theWindowAsksAndSendsOnlyToTheChosenOne()
                      qPrintable(call));
         QVERIFY(!QFile::exists(m_receivedPath));
         QCOMPARE(openedChip(), QString());
-        QCOMPARE(t->Label2->text(), before);
+        // Cancel says so where the progress line stands.
+        QCOMPARE(t->Label2->text(), answer < 0 ? QStringLiteral("Nothing was sent.") : before);
         QCOMPARE(t->cmdSend->text(), WindowTexts::Send);
         QVERIFY(t->optSelectPorts[0]->isEnabled());
         QVERIFY(!t->transferRunning());

@@ -1,0 +1,322 @@
+// The main window's guard rails (what Stop, a Send in the programming wait,
+// a rescan and the path field leave behind; what a new run remembers) and
+// its keyboard (where the focus starts, access keys, the About box, the
+// history window's filter).
+
+#include "TestSupport.h"
+#include "app/AboutBox.h"
+#include "app/HistoryDialog.h"
+#include "app/MessageSign.h"
+#include "app/SelectedFile.h"
+#include "common/Texts.h"
+#include "transfer/TransferEngine.h"
+#include "widgets/WindowTexts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+constexpr qint64 ImageSize = 262404;
+
+// Opens what QDesktopServices is asked to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// Picks `port` in the port list as the operator does.
+void pickPort(frmMicroPrj &w, const QString &port)
+{
+    w.Combo1->setCurrentIndex(w.Combo1->findText(port));
+    w.Combo1_Click();
+}
+
+QString latestMessage(const frmMicroPrj &w)
+{
+    const QList<MessageSign::Message> messages = w.messageSign()->messages();
+    return messages.isEmpty() ? QString() : messages.constLast().text;
+}
+
+enum GuardRail { StopSaysWhatIsMissing, SendInProgrammingWait, RescanKeepsThePort, PathFieldShowsWhatIsSent };
+enum Key { FocusStartsOnSend, AltS, AltF, AltThenS, AboutEscape, AboutReturn, HistoryFilterReturn };
+}  // namespace
+
+class WindowGuardsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { FileProcess::FilePath.clear(); }
+    void guardRail_data();
+    void guardRail();
+    void nextRun_remembersThePortKindAndThePort_data();
+    void nextRun_remembersThePortKindAndThePort();
+    void keyboard_data();
+    void keyboard();
+};
+
+void WindowGuardsTest::guardRail_data()
+{
+    QTest::addColumn<int>("rail");
+    QTest::newRow("Stop says the machine lacks the whole image") << int(StopSaysWhatIsMissing);
+    QTest::newRow("Send in the programming wait says why and starts nothing") << int(SendInProgrammingWait);
+    QTest::newRow("a rescan with COM6 chosen keeps COM6 for Send") << int(RescanKeepsThePort);
+    QTest::newRow("the path field is read-only and shows the file sent") << int(PathFieldShowsWhatIsSent);
+}
+
+void WindowGuardsTest::guardRail()
+{
+    QFETCH(int, rail);
+    QTemporaryDir files;
+    DeviceFolder devices;
+    PtyPeer &com1 = devices.addPort(1);
+    PtyPeer &com6 = devices.addPort(6);
+    auto t = makeWindow(windowOptions(devices));
+    frmMicroPrj &w = *t->window;
+    QVERIFY(finishScan(w));
+    t->comm->opens = 0;  // the scan's probes do not count
+    w.optSelectPorts[1]->click();
+    pickPort(w, QStringLiteral("COM6"));
+    const qint64 size = rail == RescanKeepsThePort ? 2000 : ImageSize;  // 2000 bytes: Yes to the size question
+    const QString image = makeImageFile(files, size);
+    QVERIFY(w.takeFile(image));
+
+    switch (rail) {
+    case StopSaysWhatIsMissing: {
+        t->comm->onOutput = [&](int count) {
+            if (count == 5)
+                QTimer::singleShot(0, w.cmdSend, &QPushButton::click);
+        };
+        w.cmdSend_Click();
+        QVERIFY(finishTransfer(w));
+        QCOMPARE(w.Label2->text(), QStringLiteral("Aborted by User!"));
+        const QString said = w.txtUserArea->toPlainText();
+        QVERIFY2(said.startsWith(QStringLiteral("Aborted by User! ")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("the machine does not have the whole firmware")), qPrintable(said));
+        QCOMPARE(latestMessage(w), said);
+        QCOMPARE(w.messageSign()->unread(), 1);
+        break;
+    }
+    case SendInProgrammingWait: {
+        int pressedAtTick = -1;
+        QString labelAfterPress;
+        connect(&w.Timer5, &QTimer::timeout, this, [&] {
+            if (w.ProgramTicks != 5)
+                return;
+            pressedAtTick = w.ProgramTicks;
+            w.cmdSend->click();
+            labelAfterPress = w.Label2->text();
+        });
+        w.cmdSend_Click();
+        QVERIFY(finishTransfer(w));
+        QCOMPARE(pressedAtTick, 5);
+        const QString said = WindowTexts::sendInProgrammingWait(16);
+        QCOMPARE(w.txtUserArea->toPlainText(), said);
+        QVERIFY2(said.contains(QStringLiteral("16 s left")), qPrintable(said));
+        QCOMPARE(latestMessage(w), said);
+        // Nothing else changed: one transfer, its image once, its ending.
+        QVERIFY2(labelAfterPress.startsWith(QString(WindowTexts::ProgrammingText)), qPrintable(labelAfterPress));
+        QCOMPARE(t->comm->opens, 1);
+        com6.drain();
+        QCOMPARE(com6.received, imageBytes(ImageSize));
+        QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
+        QCOMPARE(w.cmdSend->text(), WindowTexts::Send);
+        QVERIFY(t->prompts->shown.isEmpty());
+        break;
+    }
+    case RescanKeepsThePort: {
+        w.mnuScanCOMPorts->trigger();
+        QVERIFY(finishScan(w));
+        QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM6"));
+        QVERIFY2(w.statusLine().contains(QStringLiteral("COM6")), qPrintable(w.statusLine()));
+        w.cmdSend_Click();
+        QVERIFY(finishTransfer(w));
+        com1.drain();
+        com6.drain();
+        QVERIFY(com1.received.isEmpty());
+        QCOMPARE(com6.received, imageBytes(size));
+        break;
+    }
+    case PathFieldShowsWhatIsSent: {
+        QVERIFY(w.txtFilePath->isReadOnly());
+        QCOMPARE(w.txtFilePath->text(), image);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.txtFilePath->setFocus();
+        QTest::keyClicks(w.txtFilePath, QStringLiteral("/elsewhere/other.bin"));
+        QTest::keyClick(w.txtFilePath, Qt::Key_Backspace);
+        QCOMPARE(w.txtFilePath->text(), image);
+        // Selected and copied as before.
+        QApplication::clipboard()->clear();
+        w.txtFilePath->selectAll();
+        QTest::keySequence(w.txtFilePath, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), image);
+        w.cmdSend_Click();
+        QCOMPARE(w.engine().job().path.text(), image);
+        QCOMPARE(w.txtFilePath->text(), image);
+        QVERIFY(finishTransfer(w));
+        break;
+    }
+    }
+}
+
+void WindowGuardsTest::nextRun_remembersThePortKindAndThePort_data()
+{
+    QTest::addColumn<bool>("portStays");
+    QTest::newRow("COM6 still there") << true;
+    QTest::newRow("COM6 gone: the first port") << false;
+}
+
+void WindowGuardsTest::nextRun_remembersThePortKindAndThePort()
+{
+    QFETCH(bool, portStays);
+    QTemporaryDir config;
+    DeviceFolder devices;
+    devices.addPort(1);
+    devices.addPort(6);
+    WindowOptions options = windowOptions(devices);
+    options.settingsFile = config.filePath(QStringLiteral("flash-firmware.conf"));
+    {
+        auto first = makeWindow(options);
+        frmMicroPrj &w = *first->window;
+        QVERIFY(finishScan(w));
+        w.optSelectPorts[1]->click();
+        pickPort(w, QStringLiteral("COM6"));
+        w.cmdExit->click();
+        QCOMPARE(first->endProgramCalls, 1);
+    }
+    if (!portStays)
+        devices.remove(QStringLiteral("com6"));
+    {
+        auto second = makeWindow(options);
+        frmMicroPrj &w = *second->window;
+        QVERIFY(w.optSelectPorts[1]->isChecked());
+        QVERIFY(!w.optSelectPorts[0]->isChecked());
+        QVERIFY(w.Combo1->isEnabled());
+        QVERIFY(finishScan(w));
+        const QString port = portStays ? QStringLiteral("COM6") : QStringLiteral("COM1");
+        QCOMPARE(w.Combo1->currentText(), port);
+        QCOMPARE(w.statusLine(), WindowTexts::usingSerialPort(port));
+        // Back to USB, which the next run remembers too.
+        w.optSelectPorts[0]->click();
+        w.close();
+        QCOMPARE(second->endProgramCalls, 1);
+    }
+    auto third = makeWindow(options);
+    frmMicroPrj &w = *third->window;
+    QVERIFY(w.optSelectPorts[0]->isChecked());
+    QCOMPARE(w.statusLine(), QString(WindowTexts::UsingUsb));
+    QVERIFY(finishScan(w));
+    QCOMPARE(w.Combo1->currentText(), portStays ? QStringLiteral("COM6") : QStringLiteral("COM1"));
+}
+
+void WindowGuardsTest::keyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("the focus starts on Send, not in the message area") << int(FocusStartsOnSend);
+    QTest::newRow("Alt+S presses Send, every time") << int(AltS);
+    QTest::newRow("Alt+F presses Select file, every time") << int(AltF);
+    QTest::newRow("Alt alone, then S, still opens the Setting menu") << int(AltThenS);
+    QTest::newRow("Escape closes the About box") << int(AboutEscape);
+    QTest::newRow("Return closes the About box") << int(AboutReturn);
+    QTest::newRow("Return in the history filter opens nothing") << int(HistoryFilterReturn);
+}
+
+void WindowGuardsTest::keyboard()
+{
+    QFETCH(int, key);
+    auto t = makeWindow();
+    frmMicroPrj &w = *t->window;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    switch (key) {
+    case FocusStartsOnSend:
+        QVERIFY(QApplication::focusWidget() != w.txtUserArea);
+        QVERIFY(finishScan(w));
+        QTRY_COMPARE(QApplication::focusWidget(), w.cmdSend);
+        // Nor does the keyboard reach the area on its way round.
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != w.txtUserArea);
+        }
+        break;
+    case AltS:
+        QVERIFY(finishScan(w));
+        // Serial without a port: each press of Send says so.
+        w.optSelectPorts[1]->click();
+        for (int press = 1; press <= 2; ++press) {
+            QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+            QTRY_COMPARE(t->prompts->criticalTexts().size(), press);
+        }
+        QCOMPARE(t->prompts->criticalTexts().constLast(), QStringLiteral("Please select a COM Port first!"));
+        QVERIFY(!QApplication::activePopupWidget());
+        break;
+    case AltF:
+        for (int press = 1; press <= 2; ++press) {
+            QTest::keyClick(&w, Qt::Key_F, Qt::AltModifier);
+            QTRY_COMPARE(t->dialog->initDirsSeen.size(), press);
+        }
+        QVERIFY(!QApplication::activePopupWidget());
+        break;
+    case AltThenS: {
+        QVERIFY(finishScan(w));
+        QTest::keyPress(&w, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(&w, Qt::Key_Alt, Qt::NoModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+        QTRY_COMPARE(QApplication::activePopupWidget(), w.mnuSetting);
+        w.mnuSetting->close();
+        QVERIFY(t->prompts->criticalTexts().isEmpty());
+        break;
+    }
+    case AboutEscape:
+    case AboutReturn: {
+        w.mnuAbout->trigger();
+        frmAbout *box = w.aboutBox();
+        box->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box,
+                        key == AboutEscape ? Qt::Key_Escape : Qt::Key_Return);
+        QVERIFY(!box->isVisible());
+        // Hidden as by OK: the same box comes back.
+        QVERIFY(w.aboutBoxExists());
+        break;
+    }
+    case HistoryFilterReturn: {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        w.mnuFlashHistory->trigger();
+        HistoryDialog *dialog = w.historyDialog();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        dialog->filter->setFocus();
+        QTest::keyClicks(dialog->filter, QStringLiteral("COM3"));
+        QTest::keyClick(dialog->filter, Qt::Key_Return);
+        QTest::keyClick(dialog->filter, Qt::Key_Enter, Qt::KeypadModifier);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(catcher.opened.isEmpty());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->filter->text(), QStringLiteral("COM3"));
+        break;
+    }
+    }
+    QCOMPARE(t->endProgramCalls, 0);
+}
+
+QTEST_MAIN(WindowGuardsTest)
+#include "tst_windowguards.moc"
