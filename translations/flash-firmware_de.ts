@@ -1402,5 +1402,13 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <source>Asking the USB driver which FTDI chips are attached...</source>
         <translation>Der USB-Treiber wird gefragt, welche FTDI-Chips angeschlossen sind...</translation>
     </message>
+    <message>
+        <source>Nothing started: the machine is still programming its flash memory (%1 s left). Press Send again after that.</source>
+        <translation>Nichts gestartet: die Maschine programmiert noch ihren Flash-Speicher (noch %1 s). Drücken Sie danach noch einmal auf Senden.</translation>
+    </message>
+    <message>
+        <source>The line settings are fixed for this machine: 19200 bps, 8 data bits, no parity, 2 stop bits, RTS/CTS.</source>
+        <translation>Die Leitungseinstellungen sind für diese Maschine fest: 19200 bit/s, 8 Datenbits, keine Parität, 2 Stoppbits, RTS/CTS.</translation>
+    </message>
 </context>
 </TS>

@@ -1400,5 +1400,13 @@ nuevo intento cuando cambie el puerto</translation>
         <source>Asking the USB driver which FTDI chips are attached...</source>
         <translation>Preguntando al controlador USB qué chips FTDI están conectados...</translation>
     </message>
+    <message>
+        <source>Nothing started: the machine is still programming its flash memory (%1 s left). Press Send again after that.</source>
+        <translation>No se inició nada: la máquina sigue programando su memoria flash (quedan %1 s). Pulse Enviar de nuevo después.</translation>
+    </message>
+    <message>
+        <source>The line settings are fixed for this machine: 19200 bps, 8 data bits, no parity, 2 stop bits, RTS/CTS.</source>
+        <translation>Los ajustes de la línea son fijos para esta máquina: 19200 bps, 8 bits de datos, sin paridad, 2 bits de parada, RTS/CTS.</translation>
+    </message>
 </context>
 </TS>

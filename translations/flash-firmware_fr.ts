@@ -1399,5 +1399,13 @@ nouvel essai quand le port changera</translation>
         <source>Asking the USB driver which FTDI chips are attached...</source>
         <translation>Demande au pilote USB quelles puces FTDI sont branchées...</translation>
     </message>
+    <message>
+        <source>Nothing started: the machine is still programming its flash memory (%1 s left). Press Send again after that.</source>
+        <translation>Rien n&apos;a démarré&#xa0;: la machine programme encore sa mémoire flash (encore %1&#xa0;s). Appuyez de nouveau sur Envoyer ensuite.</translation>
+    </message>
+    <message>
+        <source>The line settings are fixed for this machine: 19200 bps, 8 data bits, no parity, 2 stop bits, RTS/CTS.</source>
+        <translation>Les réglages de la ligne sont fixes pour cette machine&#xa0;: 19200&#xa0;bit/s, 8&#xa0;bits de données, sans parité, 2&#xa0;bits d&apos;arrêt, RTS/CTS.</translation>
+    </message>
 </context>
 </TS>

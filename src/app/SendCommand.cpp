@@ -6,7 +6,6 @@
 #include "widgets/Look.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
-#include "cli/CliTexts.h"
 #include "common/Texts.h"
 #include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
@@ -208,7 +207,7 @@ void frmMicroPrj::startTransfer()
     SizeOK = check.sizeOk();
     if (!SizeOK && !m_prompts->askYesNo(WindowTexts::SizeErrorTitle, wrongSizeQuestion(FilePath, check.length))) {
         Label2->setText(WindowTexts::FileIncorrect);
-        setMessageArea(CliTexts::NothingSent);
+        setMessageArea(Texts::NothingSent);
         return;
     }
 
@@ -310,7 +309,7 @@ bool frmMicroPrj::chooseUsbChip(TransferJob &job, const QList<d2xx::FtdiDevice> 
         const int chosen = m_prompts->chooseOne(WindowTexts::ChooseUsbChipTitle,
                                                 chosenBefore ? WindowTexts::ChosenUsbChipGone : WindowTexts::ChooseUsbChip, items);
         if (chosen < 0 || chosen >= chips.size()) {
-            Label2->setText(CliTexts::NothingSent);
+            Label2->setText(Texts::NothingSent);
             return false;
         }
         m_usbChip = d2xx::usbPortOf(chips[chosen], chips);

@@ -16,7 +16,6 @@ namespace CliTexts {
 
 using Texts::Text;
 
-inline constexpr Text NothingSent{QT_TRANSLATE_NOOP("Texts", "Nothing was sent.")};
 inline constexpr Text GiveYes{QT_TRANSLATE_NOOP("Texts", "Give --yes to send it anyway.")};
 inline constexpr Text DryRunOver{QT_TRANSLATE_NOOP("Texts", "Dry run: nothing was sent.")};
 inline constexpr Text DryRunStopped{QT_TRANSLATE_NOOP("Texts", "Stopped before the USB driver answered.")};

@@ -104,7 +104,7 @@ bool FlashCommand::start(int &exitStatus)
     if (!check.sizeOk() && !m_options.yes) {
         QString question = wrongSizeQuestion(m_options.file, check.length);
         question.replace(QChar(13), QLatin1Char('\n'));
-        m_reporter->failure(question + QLatin1Char('\n') + CliTexts::NothingSent + QLatin1Char(' ') + CliTexts::GiveYes);
+        m_reporter->failure(question + QLatin1Char('\n') + Texts::NothingSent + QLatin1Char(' ') + CliTexts::GiveYes);
         exitStatus = FileRefused;
         return false;
     }
@@ -168,7 +168,7 @@ bool FlashCommand::checkFingerprint(const ImageCheckResult &check, QString &sha2
 {
     const NativePath path(m_options.file);
     const auto refused = [this](const QString &why) {
-        m_reporter->failure(why + QLatin1Char('\n') + CliTexts::NothingSent);
+        m_reporter->failure(why + QLatin1Char('\n') + Texts::NothingSent);
         return false;
     };
     if (!check.image.isEmpty()) {

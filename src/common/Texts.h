@@ -119,6 +119,7 @@ inline QString fileChanged(const QString &path, qint64 sent, qint64 checked)
 }
 inline constexpr Text FileChangedSinceCheck{QT_TRANSLATE_NOOP("Texts", "it changed since it was checked (rewritten, grown, shrunk or replaced)")};
 inline constexpr Text FileChangedLine{QT_TRANSLATE_NOOP("Texts", "The firmware file changed while it was sent!")};
+inline constexpr Text NothingSent{QT_TRANSLATE_NOOP("Texts", "Nothing was sent.")};
 inline constexpr Text NothingSentFileChanged{QT_TRANSLATE_NOOP("Texts", "Nothing was sent: the firmware file changed since it was checked.")};
 inline constexpr Text NothingSentFileUnreadable{QT_TRANSLATE_NOOP("Texts", "Nothing was sent: the firmware file cannot be read.")};
 inline QString lineTakesNothing(const QString &port, qint64 waiting, double seconds)
