@@ -103,6 +103,22 @@ QString ownerOf(const QString &path)
     return userName(st.st_uid);
 }
 
+// Whether this user may remove the file at `path`: root may; anyone else
+// needs a folder that takes changes, and in a sticky folder (as /run/lock
+// is) to own the file or the folder.
+bool mayRemove(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+    struct stat fileStat {};
+    struct stat folderStat {};
+    if (::geteuid() == 0 || ::lstat(file.constData(), &fileStat) != 0 || ::stat(folder.constData(), &folderStat) != 0)
+        return true;
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return false;
+    return (folderStat.st_mode & S_ISVTX) == 0 || fileStat.st_uid == ::geteuid() || folderStat.st_uid == ::geteuid();
+}
+
 // A lock folder is shared by every user, so whatever stands at the name is
 // looked at before it is opened, opened only when it is a regular file, and
 // never in a way that can wait: a FIFO would block open() until someone
@@ -205,6 +221,12 @@ qint64 PortLock::holder()
         return lock.pid;
     // Stale: its process is gone.
     m_holderProgram.clear();
+#ifdef Q_OS_UNIX
+    if (m_lookOnly && !mayRemove(m_path)) {
+        m_staleStays = {lock.pid, ownerOf(m_path)};
+        return StaleLockStays;
+    }
+#endif
     if (m_lookOnly) {
         m_staleHolder = lock.pid;
         return 0;

@@ -65,7 +65,8 @@ public:
     // holder() that returned NotALockFile.
     NotAFile notAFile() const { return m_notAFile; }
     // Looking only: holder() leaves a stale lock file where it is and
-    // tells of it through staleHolder() instead of removing it.
+    // tells of it through staleHolder() instead of removing it (or returns
+    // StaleLockStays where removing it would not be allowed).
     void setLookOnly(bool lookOnly) { m_lookOnly = lookOnly; }
     // The process, now ended, that a stale lock file names (as of the last
     // holder()); 0 when there was none or it was removed.

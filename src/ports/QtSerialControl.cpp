@@ -277,6 +277,8 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
         PortLock qtsOwn(PortLock::systemFolder(), device);
         qtsOwn.setLookOnly(true);
         checkLockName(device, qtsOwn, qtsOwn.holder());
+        // Qt SerialPort would fail on a stale one it may not remove.
+        checkStaleLock(device, qtsOwn);
     }
     PortLock lock(m_places.lockFolder, device);
     lock.setLookOnly(m_lookOnly);

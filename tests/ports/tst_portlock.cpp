@@ -109,6 +109,7 @@ private slots:
     void openPort_refusedWhileThisProgramHoldsThePort();
     void openPort_inTheSystemLockFolder_livesWithQtsOwnLock();
     void openPort_withoutPermission_namesTheGroup();
+    void openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy_data();
     void openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy();
     void openPort_ofAGoneDevice_namesPortAndDevice();
     void openPort_ofADeviceKnownGone_opensNothingThatTookItsName();
@@ -511,10 +512,19 @@ void PortLockTest::openPort_withoutPermission_namesTheGroup()
 // A lock file left by an ended process of another user, in a lock folder
 // that lets only a file's owner remove it (as /run/lock does): the port is
 // refused, naming the lock file, its owner and the remedy, and the file
-// stays. Root may remove anything, so the open runs in a child process as
-// nobody when the test is root.
+// stays; a dry run, which only looks, says the same. Root may remove
+// anything, so the open runs in a child process as nobody when the test is
+// root.
+void PortLockTest::openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy_data()
+{
+    QTest::addColumn<bool>("lookOnly");
+    QTest::newRow("opening") << false;
+    QTest::newRow("looking only") << true;
+}
+
 void PortLockTest::openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy()
 {
+    QFETCH(bool, lookOnly);
     if (::geteuid() != 0)
         QSKIP("the lock file must belong to another user than the one who opens the port: run as root");
     DeviceFolder devices;
@@ -532,6 +542,7 @@ void PortLockTest::openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy
 
     const std::optional<QByteArray> reported = reportAsNobody([&] {
         QtSerialControl control(devices.places());
+        control.setLookOnly(lookOnly);
         QByteArray report = "opened";
         if (const std::optional<CommError> error = openPort(control, 5))
             report = QByteArray::number(static_cast<int>(error->kind())) + ' ' + error->what();
