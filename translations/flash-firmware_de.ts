@@ -361,10 +361,6 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
         <translation>%1 wurde abgezogen.</translation>
     </message>
     <message>
-        <source>%1 is unplugged! Plug it in again or choose another port.</source>
-        <translation>%1 ist abgezogen! Stecken Sie ihn wieder ein oder wählen Sie einen anderen Anschluss.</translation>
-    </message>
-    <message>
         <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (the program&apos;s package sets it for the machine&apos;s FTDI chip 0403:6001), or stop it with &quot;sudo systemctl stop ModemManager&quot; if no modem is used.</source>
         <translation>ModemManager läuft und prüft neue serielle Adapter wie %1 mit Modembefehlen, wobei er den Anschluss so lange belegt. Halten Sie ihn mit der udev-Regel ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; vom Adapter fern (das Paket des Programms setzt sie für den FTDI-Chip 0403:6001 der Maschine), oder beenden Sie ihn mit „sudo systemctl stop ModemManager“, wenn kein Modem verwendet wird.</translation>
     </message>
@@ -1115,10 +1111,6 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>Anzahl verfügbarer COM-Anschlüsse:%1</translation>
     </message>
     <message>
-        <source>Sending... - %1</source>
-        <translation>Senden... - %1</translation>
-    </message>
-    <message>
         <source>Website: %1</source>
         <translation>Webseite: %1</translation>
     </message>
@@ -1409,6 +1401,150 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
     <message>
         <source>The line settings are fixed for this machine: 19200 bps, 8 data bits, no parity, 2 stop bits, RTS/CTS.</source>
         <translation>Die Leitungseinstellungen sind für diese Maschine fest: 19200 bit/s, 8 Datenbits, keine Parität, 2 Stoppbits, RTS/CTS.</translation>
+    </message>
+    <message>
+        <source>finished</source>
+        <translation>fertig</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>not opened</source>
+        <translation>nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>angehalten</translation>
+    </message>
+    <message>
+        <source>%1% of %2 bytes in %3 seconds</source>
+        <translation>%1 % von %2 Bytes in %3 Sekunden</translation>
+    </message>
+    <message>
+        <source>Sending... - %1% of %2 bytes in %3 seconds</source>
+        <translation>Senden... - %1 % von %2 Bytes in %3 Sekunden</translation>
+    </message>
+    <message>
+        <source>QVX firmware file (%1) has diffirent size than it should (%2 bytes, when it should be 262404 bytes).</source>
+        <translation>Die QVX-Firmware-Datei (%1) hat eine andere Größe als vorgesehen (%2 Bytes, vorgesehen sind 262404 Bytes).</translation>
+    </message>
+    <message>
+        <source>Please make sure that location you&apos;ve specified is correct. Continue?</source>
+        <translation>Bitte prüfen Sie, ob der angegebene Ort stimmt. Fortfahren?</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2.</source>
+        <translation>%1 kann nicht geöffnet werden: %2.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 (%2): %3.</source>
+        <translation>%1 (%2) kann nicht geöffnet werden: %3.</translation>
+    </message>
+    <message>
+        <source>the port does not exist</source>
+        <translation>der Anschluss existiert nicht</translation>
+    </message>
+    <message>
+        <source>no such device (is the adapter plugged in?)</source>
+        <translation>kein solches Gerät (ist der Adapter eingesteckt?)</translation>
+    </message>
+    <message>
+        <source>the device does not exist any more (unplugged?). Choose &quot;Scan new COM Ports&quot; and pick the port again</source>
+        <translation>das Gerät existiert nicht mehr (abgezogen?). Wählen Sie „Neue COM-Anschlüsse suchen“ und wählen Sie den Anschluss erneut</translation>
+    </message>
+    <message>
+        <source>permission denied. Your user needs to be in the group that owns the device, &quot;%1&quot; (usually dialout); log in again after adding it</source>
+        <translation>Zugriff verweigert. Ihr Benutzer muss Mitglied der Gruppe sein, der das Gerät gehört, „%1“ (meist dialout); melden Sie sich nach dem Hinzufügen neu an</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program</source>
+        <translation>der Anschluss wird von einem anderen Programm verwendet</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program (%1)</source>
+        <translation>der Anschluss wird von einem anderen Programm verwendet (%1)</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program (lock file %1)</source>
+        <translation>der Anschluss wird von einem anderen Programm verwendet (Sperrdatei %1)</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program (process %1, lock file %2)</source>
+        <translation>der Anschluss wird von einem anderen Programm verwendet (Prozess %1, Sperrdatei %2)</translation>
+    </message>
+    <message>
+        <source>the port is in use by %1 (process %2, lock file %3)</source>
+        <translation>der Anschluss wird von %1 verwendet (Prozess %2, Sperrdatei %3)</translation>
+    </message>
+    <message>
+        <source>the lock file %1 names no process. Delete it if no program uses the port</source>
+        <translation>die Sperrdatei %1 nennt keinen Prozess. Löschen Sie sie, wenn kein Programm den Anschluss verwendet</translation>
+    </message>
+    <message>
+        <source>the lock file %1 is left from process %2, which has ended, but it belongs to the user %3 and only that user or an administrator may remove it; ask them to remove it (sudo rm %1)</source>
+        <translation>die Sperrdatei %1 stammt von Prozess %2, der beendet ist, gehört aber dem Benutzer %3, und nur dieser Benutzer oder ein Administrator darf sie entfernen; bitten Sie sie, sie zu entfernen (sudo rm %1)</translation>
+    </message>
+    <message>
+        <source>the port number</source>
+        <translation>die Anschlussnummer</translation>
+    </message>
+    <message>
+        <source>the device</source>
+        <translation>das Gerät</translation>
+    </message>
+    <message>
+        <source>the line settings</source>
+        <translation>die Leitungseinstellungen</translation>
+    </message>
+    <message>
+        <source>Cannot set %1 while %2 is open.</source>
+        <translation>%1 kann nicht geändert werden, solange %2 geöffnet ist.</translation>
+    </message>
+    <message>
+        <source>There is no port number %1.</source>
+        <translation>Es gibt keine Anschlussnummer %1.</translation>
+    </message>
+    <message>
+        <source>Invalid line settings &quot;%1&quot;.</source>
+        <translation>Ungültige Leitungseinstellungen „%1“.</translation>
+    </message>
+    <message>
+        <source>%1 is already open.</source>
+        <translation>%1 ist bereits geöffnet.</translation>
+    </message>
+    <message>
+        <source>Cannot set up %1 for %2: %3.</source>
+        <translation>%1 kann nicht für %2 eingerichtet werden: %3.</translation>
+    </message>
+    <message>
+        <source>%1 is not open.</source>
+        <translation>%1 ist nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>%1 failed: %2</source>
+        <translation>%1 ist ausgefallen: %2</translation>
+    </message>
+    <message>
+        <source>The line to the machine went away: %1 (%2) was unplugged or hung up (%3)</source>
+        <translation>Die Leitung zur Maschine ist weg: %1 (%2) wurde abgezogen oder getrennt (%3)</translation>
+    </message>
+    <message>
+        <source>%1 could not put out its last bytes: %2</source>
+        <translation>%1 konnte seine letzten Bytes nicht ausgeben: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not put out its last bytes (error %2)</source>
+        <translation>%1 konnte seine letzten Bytes nicht ausgeben (Fehler %2)</translation>
+    </message>
+    <message>
+        <source>%1 is unplugged!</source>
+        <translation>%1 ist abgezogen!</translation>
+    </message>
+    <message>
+        <source>%1 was unplugged. Plug it in again or choose another port.</source>
+        <translation>%1 wurde abgezogen. Stecken Sie ihn wieder ein oder wählen Sie einen anderen Anschluss.</translation>
     </message>
 </context>
 </TS>

@@ -361,10 +361,6 @@ Salir o SIGTERM la terminan antes.</translation>
         <translation>Se desconectó %1.</translation>
     </message>
     <message>
-        <source>%1 is unplugged! Plug it in again or choose another port.</source>
-        <translation>¡%1 está desconectado! Vuelva a conectarlo o elija otro puerto.</translation>
-    </message>
-    <message>
         <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (the program&apos;s package sets it for the machine&apos;s FTDI chip 0403:6001), or stop it with &quot;sudo systemctl stop ModemManager&quot; if no modem is used.</source>
         <translation>ModemManager está en ejecución y sondea los nuevos adaptadores serie como %1 con órdenes de módem, ocupando el puerto mientras tanto. Manténgalo alejado del adaptador con la regla de udev ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (el paquete del programa la establece para el chip FTDI 0403:6001 de la máquina), o deténgalo con «sudo systemctl stop ModemManager» si no se usa ningún módem.</translation>
     </message>
@@ -1113,10 +1109,6 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>Número de puertos COM disponibles:%1</translation>
     </message>
     <message>
-        <source>Sending... - %1</source>
-        <translation>Enviando... - %1</translation>
-    </message>
-    <message>
         <source>Website: %1</source>
         <translation>Sitio web: %1</translation>
     </message>
@@ -1407,6 +1399,150 @@ nuevo intento cuando cambie el puerto</translation>
     <message>
         <source>The line settings are fixed for this machine: 19200 bps, 8 data bits, no parity, 2 stop bits, RTS/CTS.</source>
         <translation>Los ajustes de la línea son fijos para esta máquina: 19200 bps, 8 bits de datos, sin paridad, 2 bits de parada, RTS/CTS.</translation>
+    </message>
+    <message>
+        <source>finished</source>
+        <translation>terminado</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fallido</translation>
+    </message>
+    <message>
+        <source>not opened</source>
+        <translation>no abierto</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>detenido</translation>
+    </message>
+    <message>
+        <source>%1% of %2 bytes in %3 seconds</source>
+        <translation>%1 % de %2 bytes en %3 segundos</translation>
+    </message>
+    <message>
+        <source>Sending... - %1% of %2 bytes in %3 seconds</source>
+        <translation>Enviando... - %1 % de %2 bytes en %3 segundos</translation>
+    </message>
+    <message>
+        <source>QVX firmware file (%1) has diffirent size than it should (%2 bytes, when it should be 262404 bytes).</source>
+        <translation>El archivo de firmware QVX (%1) no tiene el tamaño previsto (%2 bytes, cuando deberían ser 262404 bytes).</translation>
+    </message>
+    <message>
+        <source>Please make sure that location you&apos;ve specified is correct. Continue?</source>
+        <translation>Compruebe que la ubicación indicada es correcta. ¿Continuar?</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2.</source>
+        <translation>No se puede abrir %1: %2.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 (%2): %3.</source>
+        <translation>No se puede abrir %1 (%2): %3.</translation>
+    </message>
+    <message>
+        <source>the port does not exist</source>
+        <translation>el puerto no existe</translation>
+    </message>
+    <message>
+        <source>no such device (is the adapter plugged in?)</source>
+        <translation>no existe tal dispositivo (¿está conectado el adaptador?)</translation>
+    </message>
+    <message>
+        <source>the device does not exist any more (unplugged?). Choose &quot;Scan new COM Ports&quot; and pick the port again</source>
+        <translation>el dispositivo ya no existe (¿desconectado?). Elija «Buscar nuevos puertos COM» y vuelva a elegir el puerto</translation>
+    </message>
+    <message>
+        <source>permission denied. Your user needs to be in the group that owns the device, &quot;%1&quot; (usually dialout); log in again after adding it</source>
+        <translation>permiso denegado. Su usuario debe pertenecer al grupo propietario del dispositivo, «%1» (normalmente dialout); vuelva a iniciar sesión después de añadirlo</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program</source>
+        <translation>el puerto está en uso por otro programa</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program (%1)</source>
+        <translation>el puerto está en uso por otro programa (%1)</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program (lock file %1)</source>
+        <translation>el puerto está en uso por otro programa (archivo de bloqueo %1)</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program (process %1, lock file %2)</source>
+        <translation>el puerto está en uso por otro programa (proceso %1, archivo de bloqueo %2)</translation>
+    </message>
+    <message>
+        <source>the port is in use by %1 (process %2, lock file %3)</source>
+        <translation>el puerto está en uso por %1 (proceso %2, archivo de bloqueo %3)</translation>
+    </message>
+    <message>
+        <source>the lock file %1 names no process. Delete it if no program uses the port</source>
+        <translation>el archivo de bloqueo %1 no nombra ningún proceso. Elimínelo si ningún programa usa el puerto</translation>
+    </message>
+    <message>
+        <source>the lock file %1 is left from process %2, which has ended, but it belongs to the user %3 and only that user or an administrator may remove it; ask them to remove it (sudo rm %1)</source>
+        <translation>el archivo de bloqueo %1 quedó del proceso %2, que ha terminado, pero pertenece al usuario %3 y solo ese usuario o un administrador puede eliminarlo; pídales que lo eliminen (sudo rm %1)</translation>
+    </message>
+    <message>
+        <source>the port number</source>
+        <translation>el número de puerto</translation>
+    </message>
+    <message>
+        <source>the device</source>
+        <translation>el dispositivo</translation>
+    </message>
+    <message>
+        <source>the line settings</source>
+        <translation>los ajustes de línea</translation>
+    </message>
+    <message>
+        <source>Cannot set %1 while %2 is open.</source>
+        <translation>No se puede cambiar %1 mientras %2 está abierto.</translation>
+    </message>
+    <message>
+        <source>There is no port number %1.</source>
+        <translation>No existe el puerto número %1.</translation>
+    </message>
+    <message>
+        <source>Invalid line settings &quot;%1&quot;.</source>
+        <translation>Ajustes de línea no válidos «%1».</translation>
+    </message>
+    <message>
+        <source>%1 is already open.</source>
+        <translation>%1 ya está abierto.</translation>
+    </message>
+    <message>
+        <source>Cannot set up %1 for %2: %3.</source>
+        <translation>No se puede configurar %1 para %2: %3.</translation>
+    </message>
+    <message>
+        <source>%1 is not open.</source>
+        <translation>%1 no está abierto.</translation>
+    </message>
+    <message>
+        <source>%1 failed: %2</source>
+        <translation>%1 falló: %2</translation>
+    </message>
+    <message>
+        <source>The line to the machine went away: %1 (%2) was unplugged or hung up (%3)</source>
+        <translation>La línea con la máquina desapareció: %1 (%2) se desconectó o se colgó (%3)</translation>
+    </message>
+    <message>
+        <source>%1 could not put out its last bytes: %2</source>
+        <translation>%1 no pudo enviar sus últimos bytes: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not put out its last bytes (error %2)</source>
+        <translation>%1 no pudo enviar sus últimos bytes (error %2)</translation>
+    </message>
+    <message>
+        <source>%1 is unplugged!</source>
+        <translation>¡%1 está desconectado!</translation>
+    </message>
+    <message>
+        <source>%1 was unplugged. Plug it in again or choose another port.</source>
+        <translation>Se desconectó %1. Vuelva a conectarlo o elija otro puerto.</translation>
     </message>
 </context>
 </TS>

@@ -361,10 +361,6 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
         <translation>%1 a été débranché.</translation>
     </message>
     <message>
-        <source>%1 is unplugged! Plug it in again or choose another port.</source>
-        <translation>%1 est débranché ! Rebranchez-le ou choisissez un autre port.</translation>
-    </message>
-    <message>
         <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (the program&apos;s package sets it for the machine&apos;s FTDI chip 0403:6001), or stop it with &quot;sudo systemctl stop ModemManager&quot; if no modem is used.</source>
         <translation>ModemManager est en cours d&apos;exécution et sonde les nouveaux adaptateurs série tels que %1 avec des commandes de modem, en tenant le port pendant ce temps. Tenez-le à l&apos;écart de l&apos;adaptateur avec la règle udev ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (le paquet du programme la pose pour la puce FTDI 0403:6001 de la machine), ou arrêtez-le avec « sudo systemctl stop ModemManager » si aucun modem n&apos;est utilisé.</translation>
     </message>
@@ -1112,10 +1108,6 @@ nouvel essai quand le port changera</translation>
         <translation>Nombre de ports COM disponibles&#xa0;:%1</translation>
     </message>
     <message>
-        <source>Sending... - %1</source>
-        <translation>Envoi... - %1</translation>
-    </message>
-    <message>
         <source>Website: %1</source>
         <translation>Site web&#xa0;: %1</translation>
     </message>
@@ -1406,6 +1398,150 @@ nouvel essai quand le port changera</translation>
     <message>
         <source>The line settings are fixed for this machine: 19200 bps, 8 data bits, no parity, 2 stop bits, RTS/CTS.</source>
         <translation>Les réglages de la ligne sont fixes pour cette machine&#xa0;: 19200&#xa0;bit/s, 8&#xa0;bits de données, sans parité, 2&#xa0;bits d&apos;arrêt, RTS/CTS.</translation>
+    </message>
+    <message>
+        <source>finished</source>
+        <translation>terminé</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>échoué</translation>
+    </message>
+    <message>
+        <source>not opened</source>
+        <translation>non ouvert</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>arrêté</translation>
+    </message>
+    <message>
+        <source>%1% of %2 bytes in %3 seconds</source>
+        <translation>%1&#xa0;% sur %2 octets en %3 secondes</translation>
+    </message>
+    <message>
+        <source>Sending... - %1% of %2 bytes in %3 seconds</source>
+        <translation>Envoi... - %1&#xa0;% sur %2 octets en %3 secondes</translation>
+    </message>
+    <message>
+        <source>QVX firmware file (%1) has diffirent size than it should (%2 bytes, when it should be 262404 bytes).</source>
+        <translation>Le fichier de micrologiciel QVX (%1) n&apos;a pas la taille prévue (%2 octets, au lieu de 262404 octets).</translation>
+    </message>
+    <message>
+        <source>Please make sure that location you&apos;ve specified is correct. Continue?</source>
+        <translation>Vérifiez que l&apos;emplacement indiqué est correct. Continuer&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2.</source>
+        <translation>Impossible d&apos;ouvrir %1&#xa0;: %2.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 (%2): %3.</source>
+        <translation>Impossible d&apos;ouvrir %1 (%2)&#xa0;: %3.</translation>
+    </message>
+    <message>
+        <source>the port does not exist</source>
+        <translation>le port n&apos;existe pas</translation>
+    </message>
+    <message>
+        <source>no such device (is the adapter plugged in?)</source>
+        <translation>aucun périphérique de ce nom (l&apos;adaptateur est-il branché&#xa0;?)</translation>
+    </message>
+    <message>
+        <source>the device does not exist any more (unplugged?). Choose &quot;Scan new COM Ports&quot; and pick the port again</source>
+        <translation>le périphérique n&apos;existe plus (débranché&#xa0;?). Choisissez «&#xa0;Rechercher les nouveaux ports COM&#xa0;» et sélectionnez de nouveau le port</translation>
+    </message>
+    <message>
+        <source>permission denied. Your user needs to be in the group that owns the device, &quot;%1&quot; (usually dialout); log in again after adding it</source>
+        <translation>permission refusée. Votre utilisateur doit faire partie du groupe propriétaire du périphérique, «&#xa0;%1&#xa0;» (en général dialout)&#xa0;; reconnectez-vous après l&apos;avoir ajouté</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program</source>
+        <translation>le port est utilisé par un autre programme</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program (%1)</source>
+        <translation>le port est utilisé par un autre programme (%1)</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program (lock file %1)</source>
+        <translation>le port est utilisé par un autre programme (fichier de verrou %1)</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program (process %1, lock file %2)</source>
+        <translation>le port est utilisé par un autre programme (processus %1, fichier de verrou %2)</translation>
+    </message>
+    <message>
+        <source>the port is in use by %1 (process %2, lock file %3)</source>
+        <translation>le port est utilisé par %1 (processus %2, fichier de verrou %3)</translation>
+    </message>
+    <message>
+        <source>the lock file %1 names no process. Delete it if no program uses the port</source>
+        <translation>le fichier de verrou %1 ne nomme aucun processus. Supprimez-le si aucun programme n&apos;utilise le port</translation>
+    </message>
+    <message>
+        <source>the lock file %1 is left from process %2, which has ended, but it belongs to the user %3 and only that user or an administrator may remove it; ask them to remove it (sudo rm %1)</source>
+        <translation>le fichier de verrou %1 reste du processus %2, qui est terminé, mais il appartient à l&apos;utilisateur %3 et seul cet utilisateur ou un administrateur peut le supprimer&#xa0;; demandez-leur de le supprimer (sudo rm %1)</translation>
+    </message>
+    <message>
+        <source>the port number</source>
+        <translation>le numéro de port</translation>
+    </message>
+    <message>
+        <source>the device</source>
+        <translation>le périphérique</translation>
+    </message>
+    <message>
+        <source>the line settings</source>
+        <translation>les paramètres de ligne</translation>
+    </message>
+    <message>
+        <source>Cannot set %1 while %2 is open.</source>
+        <translation>Impossible de changer %1 tant que %2 est ouvert.</translation>
+    </message>
+    <message>
+        <source>There is no port number %1.</source>
+        <translation>Il n&apos;y a pas de port numéro %1.</translation>
+    </message>
+    <message>
+        <source>Invalid line settings &quot;%1&quot;.</source>
+        <translation>Paramètres de ligne non valides «&#xa0;%1&#xa0;».</translation>
+    </message>
+    <message>
+        <source>%1 is already open.</source>
+        <translation>%1 est déjà ouvert.</translation>
+    </message>
+    <message>
+        <source>Cannot set up %1 for %2: %3.</source>
+        <translation>Impossible de configurer %1 pour %2&#xa0;: %3.</translation>
+    </message>
+    <message>
+        <source>%1 is not open.</source>
+        <translation>%1 n&apos;est pas ouvert.</translation>
+    </message>
+    <message>
+        <source>%1 failed: %2</source>
+        <translation>%1 a échoué&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>The line to the machine went away: %1 (%2) was unplugged or hung up (%3)</source>
+        <translation>La liaison avec la machine a disparu&#xa0;: %1 (%2) a été débranché ou raccroché (%3)</translation>
+    </message>
+    <message>
+        <source>%1 could not put out its last bytes: %2</source>
+        <translation>%1 n&apos;a pas pu émettre ses derniers octets&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not put out its last bytes (error %2)</source>
+        <translation>%1 n&apos;a pas pu émettre ses derniers octets (erreur %2)</translation>
+    </message>
+    <message>
+        <source>%1 is unplugged!</source>
+        <translation>%1 est débranché&#xa0;!</translation>
+    </message>
+    <message>
+        <source>%1 was unplugged. Plug it in again or choose another port.</source>
+        <translation>%1 a été débranché. Rebranchez-le ou choisissez un autre port.</translation>
     </message>
 </context>
 </TS>

@@ -458,6 +458,8 @@ QString frmMicroPrj::statusLine() const
 void frmMicroPrj::setStatusLine(const QString &text)
 {
     m_statusPanel->setText(text);
+    // The whole line, where the message sign beside it has cut it short.
+    m_statusPanel->setToolTip(text);
 }
 
 frmSetting *frmMicroPrj::settingsWindow()

@@ -45,6 +45,7 @@ void frmMicroPrj::deviceRemoved(const PortInfo &port)
         return;
     }
     bool listed = false;
+    bool chosen = false;
     for (int i = 0; i < Combo1->count(); ++i) {
         if (Combo1->itemText(i) != port.portName() || Combo1->itemData(i, PortDeviceRole).toString() != port.device
             || Combo1->itemData(i, PortUnpluggedRole).toBool())
@@ -53,6 +54,7 @@ void frmMicroPrj::deviceRemoved(const PortInfo &port)
         if (i == Combo1->currentIndex() && !m_appendNews) {
             // The operator's choice stays; Send refuses it while it is away.
             Combo1->setItemData(i, true, PortUnpluggedRole);
+            chosen = true;
         } else {
             Combo1->removeItem(i);
             if (Avai_COM > 0)
@@ -65,7 +67,8 @@ void frmMicroPrj::deviceRemoved(const PortInfo &port)
     if (!listed && m_appendNews)
         return;
     if (!renumbered) {
-        QStringList lines{WindowTexts::portUnplugged(summaryOf(port))};
+        QStringList lines{chosen ? WindowTexts::chosenPortUnpluggedNews(summaryOf(port))
+                                 : WindowTexts::portUnplugged(summaryOf(port))};
         const qint64 age = m_monitor->msSinceAppeared(port.device);
         if (age >= 0 && age <= PortObstacles::VanishedWithinMs)
             lines << obstacles(port, PortObstacles::Situation::Vanished);

@@ -57,7 +57,7 @@ void frmMicroPrj::connectEngine()
         SentBytes = 0;
         StartTime = m_machine->engine()->startTime();
         Percent = percentSent(SentBytes, TotalBytes);
-        Label2->setText(WindowTexts::sendingProgress(progressLine(Percent, TotalBytes, elapsed)));
+        Label2->setText(firstProgressLine(Percent, TotalBytes, elapsed));
         ProgressBar1->setValue(Percent);
         optSelectPorts[0]->setEnabled(false);
         optSelectPorts[1]->setEnabled(false);

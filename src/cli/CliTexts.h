@@ -6,6 +6,7 @@
 // are translated whole). Option names, JSON words and the history's words
 // stay English.
 
+#include "common/Ending.h"
 #include "common/Texts.h"
 
 #include <QCoreApplication>
@@ -60,7 +61,24 @@ inline constexpr Text BlockSending{QT_TRANSLATE_NOOP("Texts", "sending")};
 inline constexpr Text BlockProgramming{QT_TRANSLATE_NOOP("Texts", "programming its flash")};
 inline constexpr Text BlockStopping{QT_TRANSLATE_NOOP("Texts", "stopping after the chunk under way")};
 
-// The table after several ports; its ending words are the history's, in English.
+// How each port ended, in the table after several ports and in the block of
+// several ports. JSON keeps its own words (common/Ending).
+inline QString endingWord(EndingKind kind)
+{
+    switch (kind) {
+    case EndingKind::Finished:
+        return QCoreApplication::translate("Texts", "finished");
+    case EndingKind::Failed:
+        return QCoreApplication::translate("Texts", "failed");
+    case EndingKind::NotOpened:
+        return QCoreApplication::translate("Texts", "not opened");
+    case EndingKind::Stopped:
+        break;
+    }
+    return QCoreApplication::translate("Texts", "stopped");
+}
+
+// The table after several ports.
 inline QStringList summaryHeader()
 {
     return {QCoreApplication::translate("Texts", "Port"), QCoreApplication::translate("Texts", "Device"),
@@ -101,9 +119,10 @@ inline QString tally(int finished, int failed, int stopped)
 }
 
 // --verbose: a step, after the seconds since the program started.
-inline QString stepLine(double seconds, const QString &step)
+// `seconds` in the operator's number form (common/Formats).
+inline QString stepLine(const QString &seconds, const QString &step)
 {
-    return QStringLiteral("%1 s  %2").arg(seconds, 0, 'f', 3).arg(step);
+    return QStringLiteral("%1 s  %2").arg(seconds, step);
 }
 inline QString lockTaken(const QString &lockFile)
 {

@@ -2,6 +2,7 @@
 
 #include "cli/CliTexts.h"
 #include "cli/Listings.h"
+#include "common/Formats.h"
 #include "common/OutsideText.h"
 #include "common/Texts.h"
 #include "desktop/DesktopSession.h"
@@ -102,9 +103,9 @@ bool FlashCommand::start(int &exitStatus)
         return false;
     }
     if (!check.sizeOk() && !m_options.yes) {
-        QString question = wrongSizeQuestion(m_options.file, check.length);
-        question.replace(QChar(13), QLatin1Char('\n'));
-        m_reporter->failure(question + QLatin1Char('\n') + Texts::NothingSent + QLatin1Char(' ') + CliTexts::GiveYes);
+        // No question that nobody answers: what is wrong, and what --yes does.
+        m_reporter->failure(Texts::wrongSize(m_options.file.text(), signedNumber(check.length)) + QLatin1Char('\n')
+                            + Texts::NothingSent + QLatin1Char(' ') + CliTexts::GiveYes);
         exitStatus = FileRefused;
         return false;
     }

@@ -148,11 +148,13 @@ QString shownMessage(QString text)
 
 enum HistoryColumn { Started, Program, Port, Ending, Bytes, Seconds, Sha256, Device, File, Message };
 
+// A row in the history's own words and numbers, as its file holds them,
+// whatever the operator's language.
 QStringList historyLine(const HistoryRecord &r)
 {
     using R = HistoryRecord;
     return {shownField(r.text(R::Started)), shownField(r.text(R::Program)), shownField(r.text(R::Port)),
-            shownField(r.text(R::Ending)),  QString::number(r.bytes()),     oneDecimal(r.seconds()),
+            shownField(r.text(R::Ending)),  QString::number(r.bytes()),     oneDecimalPoint(r.seconds()),
             shownField(r.text(R::Sha256).left(12)), shownField(r.text(R::Device)), shownField(r.text(R::File)),
             shownMessage(r.text(R::Message))};
 }

@@ -113,7 +113,7 @@ void PlainLinesReporter::ended(const QString &port, const QString &, const Machi
 
 void PlainLinesReporter::step(const QString &port, double seconds, const PortStep &step)
 {
-    toErr(port, CliTexts::stepLine(seconds, stepText(step)));
+    toErr(port, CliTexts::stepLine(decimal(seconds, 3), stepText(step)));
 }
 
 void PlainLinesReporter::summary(const QList<SummaryRow> &rows)

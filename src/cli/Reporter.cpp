@@ -48,7 +48,7 @@ double secondsLeft(qint64 taken, qint64 total, double elapsed)
 
 QString endingWord(Machine::Ending::Kind kind)
 {
-    return Endings::commandLineWord(kind);
+    return CliTexts::endingWord(kind);
 }
 
 QString stepText(const PortStep &step)

@@ -101,7 +101,8 @@ std::unique_ptr<Reporter> makeReporter(const Options &options, Output &out, Outp
 int shownPercent(qint64 taken, qint64 total);
 // The seconds the rest of the image will take at the pace so far.
 double secondsLeft(qint64 taken, qint64 total, double elapsed);
-// An ending in one word: "finished", "failed", "not opened", "stopped".
+// An ending in a word or two, in the operator's language: "finished",
+// "failed", "not opened", "stopped".
 QString endingWord(Machine::Ending::Kind kind);
 // A step in words.
 QString stepText(const PortStep &step);

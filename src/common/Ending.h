@@ -22,7 +22,8 @@ QString historyWord(EndingKind kind);
 // A word the history file holds, read back; none for a word this program
 // does not write.
 std::optional<EndingKind> fromHistoryWord(const QString &word);
-// The word the command line prints and its JSON carries.
+// The command line's word for it in English; on screen it is said in the
+// operator's language (CliTexts::endingWord).
 QString commandLineWord(EndingKind kind);
 // The event of the command line's JSON Lines that tells the ending: a port
 // that did not open is one way of "failed" there.

@@ -10,7 +10,39 @@ QString signedNumber(qint64 n)
     return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
 }
 
+namespace {
+QLocale &numbers()
+{
+    static QLocale locale = QLocale::c();
+    return locale;
+}
+}  // namespace
+
+void setNumberLocale(const QLocale &locale)
+{
+    QLocale form = locale;
+    // 262404, never 262.404 or 262 404: a byte count reads the same in every
+    // language, and only the decimal separator changes.
+    form.setNumberOptions(QLocale::OmitGroupSeparator);
+    numbers() = form;
+}
+
+QLocale numberLocale()
+{
+    return numbers();
+}
+
+QString decimal(double value, int places)
+{
+    return numbers().toString(value, 'f', places);
+}
+
 QString oneDecimal(double value)
+{
+    return decimal(value, 1);
+}
+
+QString oneDecimalPoint(double value)
 {
     return QString::number(value, 'f', 1);
 }
@@ -31,8 +63,12 @@ int percentSent(qint64 sentBytes, qint64 totalBytes)
 
 QString progressLine(int percent, qint64 totalBytes, double elapsedSeconds)
 {
-    return signedNumber(percent) + QStringLiteral("% of ") + signedNumber(totalBytes)
-        + QStringLiteral(" bytes in ") + oneDecimal(elapsedSeconds) + QStringLiteral(" seconds");
+    return Texts::progressLine(signedNumber(percent), signedNumber(totalBytes), oneDecimal(elapsedSeconds));
+}
+
+QString firstProgressLine(int percent, qint64 totalBytes, double elapsedSeconds)
+{
+    return Texts::sendingProgressLine(signedNumber(percent), signedNumber(totalBytes), oneDecimal(elapsedSeconds));
 }
 
 FinishTime finishTime(double elapsedSeconds)

@@ -88,6 +88,28 @@ inline constexpr Text ComNamingRule{QT_TRANSLATE_NOOP("Texts",
     "/dev/ttyACM*) in the order of their /dev/serial/by-path names, or else of their names (ttyACM0, ttyACM1, ..., "
     "ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.")};
 
+// The window's progress line during sending, and its first line. `percent`
+// and `total` are in signed-number form (" 37", " 262404"), `seconds` in the
+// operator's number form (common/Formats).
+inline QString progressLine(const QString &percent, const QString &total, const QString &seconds)
+{
+    return Tr::tr("%1% of %2 bytes in %3 seconds").arg(percent, total, seconds);
+}
+inline QString sendingProgressLine(const QString &percent, const QString &total, const QString &seconds)
+{
+    return Tr::tr("Sending... - %1% of %2 bytes in %3 seconds").arg(percent, total, seconds);
+}
+
+// A file of another size than a firmware image's; `length` in signed-number
+// form. The window asks the question after it; the command line says instead
+// what it does.
+inline QString wrongSize(const QString &path, const QString &length)
+{
+    return Tr::tr("QVX firmware file (%1) has diffirent size than it should (%2 bytes, when it should be 262404 bytes).")
+        .arg(shown(path), length);
+}
+inline constexpr Text WrongSizeContinue{QT_TRANSLATE_NOOP("Texts", "Please make sure that location you've specified is correct. Continue?")};
+
 // Transfer
 inline constexpr Text AbortedByUser{QT_TRANSLATE_NOOP("Texts", "Aborted by User!")};
 inline constexpr Text UsbError{QT_TRANSLATE_NOOP("Texts", "USB Error! Please check the USB cable again!")};
@@ -122,11 +144,12 @@ inline constexpr Text FileChangedLine{QT_TRANSLATE_NOOP("Texts", "The firmware f
 inline constexpr Text NothingSent{QT_TRANSLATE_NOOP("Texts", "Nothing was sent.")};
 inline constexpr Text NothingSentFileChanged{QT_TRANSLATE_NOOP("Texts", "Nothing was sent: the firmware file changed since it was checked.")};
 inline constexpr Text NothingSentFileUnreadable{QT_TRANSLATE_NOOP("Texts", "Nothing was sent: the firmware file cannot be read.")};
-inline QString lineTakesNothing(const QString &port, qint64 waiting, double seconds)
+// `seconds` in the operator's number form (common/Formats).
+inline QString lineTakesNothing(const QString &port, qint64 waiting, const QString &seconds)
 {
     return Tr::tr("%1 took no data for %2 seconds while %3 bytes waited: the port, or the adapter or "
                   "cable behind it, does not pass data on.")
-        .arg(shown(port), QString::number(seconds, 'f', 1))
+        .arg(shown(port), seconds)
         .arg(waiting);
 }
 inline constexpr Text PortClosed{QT_TRANSLATE_NOOP("Texts", "the port was closed")};
@@ -236,6 +259,100 @@ inline constexpr Text KindOther{QT_TRANSLATE_NOOP("Texts", "a special file")};
 
 // Desktop: the reason logind shows for the sleep and shutdown inhibitor
 inline constexpr Text KeepAwakeReason{QT_TRANSLATE_NOOP("Texts", "A firmware update is running. Cutting it off now can leave the machine without working firmware.")};
+
+// A serial port that cannot be opened: the sentence, with `reason` as one
+// of the texts after it. `port` is "COM3" or the path the operator named;
+// `device` the device it stands for, said once where they are the same.
+inline QString cannotOpen(const QString &port, const QString &reason)
+{
+    return Tr::tr("Cannot open %1: %2.").arg(port, reason);
+}
+inline QString cannotOpen(const QString &port, const QString &device, const QString &reason)
+{
+    return Tr::tr("Cannot open %1 (%2): %3.").arg(port, device, reason);
+}
+inline constexpr Text PortDoesNotExist{QT_TRANSLATE_NOOP("Texts", "the port does not exist")};
+// A port named by its device path where nothing is.
+inline constexpr Text NoSuchSerialDevice{QT_TRANSLATE_NOOP("Texts", "no such device (is the adapter plugged in?)")};
+inline constexpr Text SerialDeviceGone{QT_TRANSLATE_NOOP("Texts", "the device does not exist any more (unplugged?). Choose \"Scan new COM Ports\" and pick the port again")};
+inline QString serialNoPermission(const QString &group)
+{
+    return Tr::tr("permission denied. Your user needs to be in the group that owns the device, \"%1\" (usually "
+                  "dialout); log in again after adding it")
+        .arg(group);
+}
+inline constexpr Text PortInUse{QT_TRANSLATE_NOOP("Texts", "the port is in use by another program")};
+// `detail` is the system's word, as "Permission denied".
+inline QString portInUseDetail(const QString &detail)
+{
+    return Tr::tr("the port is in use by another program (%1)").arg(detail);
+}
+inline QString portInUseLockFile(const QString &lockFile)
+{
+    return Tr::tr("the port is in use by another program (lock file %1)").arg(shown(lockFile));
+}
+inline QString portInUseByProcess(qint64 pid, const QString &lockFile)
+{
+    return Tr::tr("the port is in use by another program (process %1, lock file %2)")
+        .arg(QString::number(pid), shown(lockFile));
+}
+inline QString portInUseByProgram(const QString &program, qint64 pid, const QString &lockFile)
+{
+    return Tr::tr("the port is in use by %1 (process %2, lock file %3)")
+        .arg(shown(program), QString::number(pid), shown(lockFile));
+}
+inline QString lockNamesNoProcess(const QString &lockFile)
+{
+    return Tr::tr("the lock file %1 names no process. Delete it if no program uses the port").arg(shown(lockFile));
+}
+// A lock file left by a process that has ended, which this user may not
+// remove: the lock folder lets only its owner remove it.
+inline QString staleLockOfAnotherUser(const QString &lockFile, qint64 pid, const QString &owner)
+{
+    return Tr::tr("the lock file %1 is left from process %2, which has ended, but it belongs to the user %3 and "
+                  "only that user or an administrator may remove it; ask them to remove it (sudo rm %1)")
+        .arg(shown(lockFile), QString::number(pid), shown(owner));
+}
+// Misuse of the serial control: a setting changed while the port is open,
+// a port number or line settings it does not know.
+inline constexpr Text ThePortNumber{QT_TRANSLATE_NOOP("Texts", "the port number")};
+inline constexpr Text TheDevice{QT_TRANSLATE_NOOP("Texts", "the device")};
+inline constexpr Text TheLineSettings{QT_TRANSLATE_NOOP("Texts", "the line settings")};
+inline QString cannotSetWhileOpen(const QString &what, const QString &port)
+{
+    return Tr::tr("Cannot set %1 while %2 is open.").arg(what, port);
+}
+inline QString noPortNumber(int number) { return Tr::tr("There is no port number %1.").arg(number); }
+inline QString invalidLineSettings(const QString &settings)
+{
+    return Tr::tr("Invalid line settings \"%1\".").arg(settings);
+}
+inline QString portOpenAlready(const QString &port) { return Tr::tr("%1 is already open.").arg(port); }
+inline QString cannotSetUpPort(const QString &port, const QString &settings, const QString &reason)
+{
+    return Tr::tr("Cannot set up %1 for %2: %3.").arg(port, settings, reason);
+}
+// A serial port that fails while it is open.
+inline QString portNotOpen(const QString &port) { return Tr::tr("%1 is not open.").arg(port); }
+inline QString portFailed(const QString &port, const QString &reason)
+{
+    return Tr::tr("%1 failed: %2").arg(port, reason);
+}
+// The device went away under an open port (an adapter unplugged, a line
+// hung up); `detail` is what the system said.
+inline QString portLineLost(const QString &port, const QString &device, const QString &detail)
+{
+    return Tr::tr("The line to the machine went away: %1 (%2) was unplugged or hung up (%3)")
+        .arg(port, shown(device), detail);
+}
+inline QString lastBytesNotOut(const QString &port, const QString &reason)
+{
+    return Tr::tr("%1 could not put out its last bytes: %2").arg(port, reason);
+}
+inline QString lastBytesNotOutCode(const QString &port, unsigned long code)
+{
+    return Tr::tr("%1 could not put out its last bytes (error %2)").arg(port).arg(code);
+}
 
 // What stands in a port's way, with the remedy.
 inline QString modemManagerInTheWay(const QString &device)

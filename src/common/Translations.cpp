@@ -1,5 +1,7 @@
 #include "common/Translations.h"
 
+#include "common/Formats.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -44,15 +46,20 @@ void install()
         return;
     }
     QCoreApplication::installTranslator(translator);
-    // Qt's own texts (the buttons of a message box, the file dialog) in the
-    // same language as ours, where the system has Qt's catalogue for it
-    // (Debian's qt6-translations-l10n); without it they stay English.
-    auto *qtTexts = new QTranslator(QCoreApplication::instance());
-    if (qtTexts->load(QLocale(translator->language()), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qtTexts);
-    else
-        delete qtTexts;
+    // Numbers in the form of the language the texts now speak.
+    setNumberLocale(QLocale(translator->language()));
+    // Qt's own texts (the buttons of a message box, the file dialog, what
+    // Qt SerialPort says of a port) in the same language as ours, where the
+    // system has Qt's catalogue for it (Debian's qt6-translations-l10n);
+    // without it they stay English.
+    for (const QString &catalogue : {QStringLiteral("qtbase"), QStringLiteral("qtserialport")}) {
+        auto *qtTexts = new QTranslator(QCoreApplication::instance());
+        if (qtTexts->load(QLocale(translator->language()), catalogue, QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(qtTexts);
+        else
+            delete qtTexts;
+    }
 }
 
 }  // namespace Translations

@@ -13,7 +13,8 @@ namespace Translations {
 QString catalogueFolder();
 
 // Loads the catalogue of the system's language into the running
-// application. Call it once, right after the application is made.
+// application, and with it that language's number form (common/Formats).
+// Call it once, right after the application is made.
 void install();
 
 }  // namespace Translations

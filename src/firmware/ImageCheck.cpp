@@ -56,7 +56,5 @@ ImageCheckResult checkImage(const NativePath &path)
 
 QString wrongSizeQuestion(const NativePath &path, qint64 length)
 {
-    return QStringLiteral("QVX firmware file (") + OutsideText::shown(path.text()) + QStringLiteral(") has diffirent size than it should (")
-        + signedNumber(length) + QStringLiteral(" bytes, when it should be 262404 bytes).") + QChar(13)
-        + QStringLiteral("Please make sure that location you've specified is correct. Continue?");
+    return Texts::wrongSize(path.text(), signedNumber(length)) + QChar(13) + Texts::WrongSizeContinue;
 }

@@ -94,6 +94,31 @@ LockContent notALockFile(const struct stat &st)
     return {PortLock::NotALockFile, {}, {what, userName(st.st_uid)}};
 }
 
+// Whom the file at `path` belongs to; empty when it cannot be told.
+QString ownerOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return userName(st.st_uid);
+}
+
+// Whether this user may remove the file at `path`: root may; anyone else
+// needs a folder that takes changes, and in a sticky folder (as /run/lock
+// is) to own the file or the folder.
+bool mayRemove(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+    struct stat fileStat {};
+    struct stat folderStat {};
+    if (::geteuid() == 0 || ::lstat(file.constData(), &fileStat) != 0 || ::stat(folder.constData(), &folderStat) != 0)
+        return true;
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return false;
+    return (folderStat.st_mode & S_ISVTX) == 0 || fileStat.st_uid == ::geteuid() || folderStat.st_uid == ::geteuid();
+}
+
 // A lock folder is shared by every user, so whatever stands at the name is
 // looked at before it is opened, opened only when it is a regular file, and
 // never in a way that can wait: a FIFO would block open() until someone
@@ -191,14 +216,31 @@ qint64 PortLock::holder()
     m_holderProgram = lock.program;
     m_notAFile = lock.notAFile;
     m_staleHolder = 0;
+    m_staleStays = {};
     if (lock.pid <= 0 || processLives(lock.pid))
         return lock.pid;
     // Stale: its process is gone.
     m_holderProgram.clear();
-    if (m_lookOnly)
+#ifdef Q_OS_UNIX
+    if (m_lookOnly && !mayRemove(m_path)) {
+        m_staleStays = {lock.pid, ownerOf(m_path)};
+        return StaleLockStays;
+    }
+#endif
+    if (m_lookOnly) {
         m_staleHolder = lock.pid;
-    else
-        QFile::remove(m_path);
+        return 0;
+    }
+#ifdef Q_OS_UNIX
+    // In a sticky lock folder (as /run/lock is) only the file's owner and
+    // root may remove it.
+    if (::unlink(QFile::encodeName(m_path).constData()) != 0 && (errno == EPERM || errno == EACCES)) {
+        m_staleStays = {lock.pid, ownerOf(m_path)};
+        return StaleLockStays;
+    }
+#else
+    QFile::remove(m_path);
+#endif
     return 0;
 }
 

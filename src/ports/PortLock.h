@@ -20,12 +20,25 @@ public:
     // never removed, and keeps the port from being used until its owner or
     // an administrator removes it (see notAFile()).
     static constexpr qint64 NotALockFile = -2;
+    // holder(): a stale lock file that this user may not remove (the lock
+    // folder is sticky, and the file another user's); it keeps the port
+    // from being used until its owner or an administrator removes it (see
+    // staleLockStays()).
+    static constexpr qint64 StaleLockStays = -3;
 
     // What stands at a lock file's name when it is not a regular file.
     struct NotAFile
     {
         QString what;   // "a FIFO (named pipe)", "a symbolic link", ...
         QString owner;  // the user it belongs to, by name where known
+    };
+
+    // A stale lock file that stays: the ended process it names, and the
+    // user it belongs to, by name where known.
+    struct StaleLock
+    {
+        qint64 pid = 0;
+        QString owner;
     };
 
     // /var/lock, or /run/lock where there is no /var/lock.
@@ -42,7 +55,8 @@ public:
     QString path() const { return m_path; }
     // The live process that holds the device by its lock file, 0 when none
     // does, or UnknownHolder. A lock file whose process is gone is stale and
-    // removed; one whose process lives is never touched.
+    // removed (StaleLockStays where that is not allowed); one whose process
+    // lives is never touched.
     qint64 holder();
     // The program that the lock file names besides its process id, as of
     // the last holder(); empty when the file names none.
@@ -51,11 +65,15 @@ public:
     // holder() that returned NotALockFile.
     NotAFile notAFile() const { return m_notAFile; }
     // Looking only: holder() leaves a stale lock file where it is and
-    // tells of it through staleHolder() instead of removing it.
+    // tells of it through staleHolder() instead of removing it (or returns
+    // StaleLockStays where removing it would not be allowed).
     void setLookOnly(bool lookOnly) { m_lookOnly = lookOnly; }
     // The process, now ended, that a stale lock file names (as of the last
     // holder()); 0 when there was none or it was removed.
     qint64 staleHolder() const { return m_staleHolder; }
+    // The stale lock file this user could not remove, as of the last
+    // holder() that returned StaleLockStays; pid 0 otherwise.
+    StaleLock staleLockStays() const { return m_staleStays; }
     // Writes this process's lock file. False when another process holds the
     // device. Where the folder takes no file (missing, read-only, no
     // permission) the port goes without one.
@@ -67,6 +85,7 @@ private:
     QString m_path;
     QString m_holderProgram;
     NotAFile m_notAFile;
+    StaleLock m_staleStays;
     qint64 m_staleHolder = 0;
     bool m_lookOnly = false;
     bool m_written = false;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -29,7 +30,7 @@ QtSerialControl::QtSerialControl(SerialPlaces places)
     QObject::connect(&m_port, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::NoError || !m_port.isOpen() || !m_failure.isEmpty())
             return;
-        m_failure = QStringLiteral("%1 failed: %2").arg(name(), m_port.errorString());
+        m_failure = portFailure();
         notifyActivity();
     });
     QObject::connect(&m_port, &QSerialPort::bytesWritten, [this] { notifyActivity(); });
@@ -53,19 +54,17 @@ QtSerialControl::~QtSerialControl()
         m_port.close();
 }
 
-void QtSerialControl::requireClosed(const char *what) const
+void QtSerialControl::requireClosed(const QString &what) const
 {
     if (m_port.isOpen())
-        throw CommError(QStringLiteral("Cannot set %1 while %2 is open.")
-                            .arg(QLatin1String(what), name())
-                            .toStdString());
+        throw CommError(Texts::cannotSetWhileOpen(what, name()).toStdString());
 }
 
 void QtSerialControl::setCommPort(int port)
 {
-    requireClosed("the port number");
+    requireClosed(Texts::ThePortNumber);
     if (port < 1 || port > 16)
-        throw CommError(QStringLiteral("There is no port number %1.").arg(port).toStdString());
+        throw CommError(Texts::noPortNumber(port).toStdString());
     m_commPort = port;
     m_device.clear();
     m_deviceGone = false;
@@ -73,7 +72,7 @@ void QtSerialControl::setCommPort(int port)
 
 void QtSerialControl::setPortDevice(const QString &device)
 {
-    requireClosed("the device");
+    requireClosed(Texts::TheDevice);
     m_device = device;
     m_deviceGone = false;
 }
@@ -90,7 +89,7 @@ QString QtSerialControl::name() const
 
 void QtSerialControl::setPortDeviceGone(bool gone)
 {
-    requireClosed("the device");
+    requireClosed(Texts::TheDevice);
     m_deviceGone = gone && !m_device.isEmpty();
 }
 
@@ -136,10 +135,10 @@ bool QtSerialControl::parseSettings(const QString &text, LineSettings &out)
 
 void QtSerialControl::setSettings(const QString &settings)
 {
-    requireClosed("the line settings");
+    requireClosed(Texts::TheLineSettings);
     LineSettings parsed;
     if (!parseSettings(settings, parsed))
-        throw CommError(QStringLiteral("Invalid line settings \"%1\".").arg(settings).toStdString());
+        throw CommError(Texts::invalidLineSettings(settings).toStdString());
     m_settings = settings;
     m_line = parsed;
 }
@@ -161,31 +160,17 @@ bool permitted(const QByteArray &path)
 {
     return ::access(path.constData(), R_OK | W_OK) == 0 || errno != EACCES;
 }
-
-QString noPermission(const QString &group)
-{
-    return QStringLiteral("permission denied. Your user needs to be in the group that owns the device, \"%1\" "
-                          "(usually dialout); log in again after adding it")
-        .arg(group);
-}
 #endif
-
-// A port named by its device path: nothing is there.
-const QString NoDevice = QStringLiteral("no such device (is the adapter plugged in?)");
-const QString InUse = QStringLiteral("the port is in use by another program");
-const QString DeviceGone = QStringLiteral(
-    "the device does not exist any more (unplugged?). Choose \"Scan new COM Ports\" and pick the port again");
 }  // namespace
 
 CommError QtSerialControl::cannotOpen(const QString &device, const QString &reason, CommError::Kind kind,
                                       const QString &group, bool ownRemedy) const
 {
 #ifdef Q_OS_WIN
-    const QString text = QStringLiteral("Cannot open %1: %2.").arg(name(), reason);
+    const QString text = Texts::cannotOpen(name(), reason);
 #else
     // A port named by its device path needs it only once.
-    const QString text = name() == device ? QStringLiteral("Cannot open %1: %2.").arg(device, reason)
-                                          : QStringLiteral("Cannot open %1 (%2): %3.").arg(name(), device, reason);
+    const QString text = name() == device ? Texts::cannotOpen(device, reason) : Texts::cannotOpen(name(), device, reason);
 #endif
     // The device's name, a lock file's name and the program it names come
     // from outside.
@@ -198,24 +183,23 @@ QString QtSerialControl::deviceToOpen() const
         return m_device;
     if (const std::optional<PortInfo> info = PortNames(m_places).port(m_commPort))
         return info->device;
-    throw CommError(QStringLiteral("Cannot open %1: the port does not exist.").arg(name()).toStdString(),
-                    CommError::Kind::Missing);
+    throw CommError(Texts::cannotOpen(name(), Texts::PortDoesNotExist).toStdString(), CommError::Kind::Missing);
 }
 
 CommError QtSerialControl::openError(const QString &device) const
 {
     switch (m_port.error()) {
     case QSerialPort::DeviceNotFoundError:
-        return cannotOpen(device, QStringLiteral("the port does not exist"), CommError::Kind::Missing);
+        return cannotOpen(device, Texts::PortDoesNotExist, CommError::Kind::Missing);
     case QSerialPort::PermissionError: {
 #ifdef Q_OS_UNIX
         const QByteArray path = QFile::encodeName(device);
         if (!permitted(path)) {
             const QString group = owningGroup(path);
-            return cannotOpen(device, noPermission(group), CommError::Kind::NoPermission, group);
+            return cannotOpen(device, Texts::serialNoPermission(group), CommError::Kind::NoPermission, group);
         }
 #endif
-        return cannotOpen(device, QStringLiteral("%1 (%2)").arg(InUse, m_port.errorString()), CommError::Kind::Busy);
+        return cannotOpen(device, Texts::portInUseDetail(m_port.errorString()), CommError::Kind::Busy);
     }
     default:
         return cannotOpen(device, m_port.errorString(), CommError::Kind::Other);
@@ -231,18 +215,60 @@ void QtSerialControl::checkLockName(const QString &device, const PortLock &lock,
                      true);
 }
 
+void QtSerialControl::checkStaleLock(const QString &device, const PortLock &lock) const
+{
+    const PortLock::StaleLock stale = lock.staleLockStays();
+    if (stale.pid == 0)
+        return;
+    throw cannotOpen(device, Texts::staleLockOfAnotherUser(lock.path(), stale.pid, stale.owner), CommError::Kind::Busy,
+                     {}, true);
+}
+
+bool QtSerialControl::lineLost() const
+{
+    if (m_port.error() == QSerialPort::ResourceError)
+        return true;
+#ifdef Q_OS_UNIX
+    // An unplugged adapter takes its device with it; a hung-up line stays
+    // but answers each call with an error of its own (EIO, EINVAL, ...).
+    struct stat st {};
+    return ::stat(QFile::encodeName(m_openDevice).constData(), &st) != 0 || lineHungUp();
+#else
+    return false;
+#endif
+}
+
+QString QtSerialControl::portFailure() const
+{
+    const QString detail = m_port.errorString();
+    return lineLost() ? Texts::portLineLost(name(), m_openDevice, detail) : Texts::portFailed(name(), detail);
+}
+
+bool QtSerialControl::lineHungUp() const
+{
+#ifdef Q_OS_UNIX
+    if (!m_port.isOpen())
+        return false;
+    struct pollfd line {static_cast<int>(m_port.handle()), 0, 0};
+    return ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR)) != 0;
+#else
+    return false;
+#endif
+}
+
 bool QtSerialControl::checkBeforeOpening(const QString &device)
 {
     if (m_deviceGone)
-        throw cannotOpen(device, DeviceGone, CommError::Kind::Missing);
+        throw cannotOpen(device, Texts::SerialDeviceGone, CommError::Kind::Missing);
 #ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};
     if (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        throw cannotOpen(device, m_name.isEmpty() ? DeviceGone : NoDevice, CommError::Kind::Missing);
+        throw cannotOpen(device, m_name.isEmpty() ? Texts::SerialDeviceGone : Texts::NoSuchSerialDevice,
+                         CommError::Kind::Missing);
     if (!permitted(path)) {
         const QString group = owningGroup(path);
-        throw cannotOpen(device, noPermission(group), CommError::Kind::NoPermission, group);
+        throw cannotOpen(device, Texts::serialNoPermission(group), CommError::Kind::NoPermission, group);
     }
     // Qt SerialPort keeps a lock file of its own in the system's folder and
     // would wait on a FIFO found there; with a lock folder of our own, that
@@ -251,6 +277,8 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
         PortLock qtsOwn(PortLock::systemFolder(), device);
         qtsOwn.setLookOnly(true);
         checkLockName(device, qtsOwn, qtsOwn.holder());
+        // Qt SerialPort would fail on a stale one it may not remove.
+        checkStaleLock(device, qtsOwn);
     }
     PortLock lock(m_places.lockFolder, device);
     lock.setLookOnly(m_lookOnly);
@@ -260,11 +288,9 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
         m_staleLockNote = Texts::staleLockWouldGo(lock.path(), lock.staleHolder());
         return false;
     }
+    checkStaleLock(device, lock);
     if (holder == PortLock::UnknownHolder)
-        throw cannotOpen(device,
-                         QStringLiteral("the lock file %1 names no process. Delete it if no program uses the port")
-                             .arg(lock.path()),
-                         CommError::Kind::Busy);
+        throw cannotOpen(device, Texts::lockNamesNoProcess(lock.path()), CommError::Kind::Busy);
     if (holder != 0) {
         // The program that holds it, by the lock file's own word or else as
         // the system names the process. A lock file whose process number now
@@ -276,14 +302,8 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
                              CommError::Kind::Busy);
         const QString program = named.isEmpty() ? running : named;
         if (program.isEmpty())
-            throw cannotOpen(device,
-                             QStringLiteral("%1 (process %2, lock file %3)")
-                                 .arg(InUse, QString::number(holder), lock.path()),
-                             CommError::Kind::Busy);
-        throw cannotOpen(device,
-                         QStringLiteral("the port is in use by %1 (process %2, lock file %3)")
-                             .arg(program, QString::number(holder), lock.path()),
-                         CommError::Kind::Busy);
+            throw cannotOpen(device, Texts::portInUseByProcess(holder, lock.path()), CommError::Kind::Busy);
+        throw cannotOpen(device, Texts::portInUseByProgram(program, holder, lock.path()), CommError::Kind::Busy);
     }
 #else
     Q_UNUSED(device);
@@ -296,18 +316,22 @@ void QtSerialControl::holdExclusively(const QString &device)
 #ifdef Q_OS_UNIX
     m_lock = std::make_unique<PortLock>(m_places.lockFolder, device);
     QString refused;
-    PortLock::NotAFile there;
+    bool ownRemedy = false;
     if (!m_lock->take()) {
-        there = m_lock->notAFile();
-        refused = there.what.isEmpty() ? QStringLiteral("%1 (lock file %2)").arg(InUse, m_lock->path())
-                                       : Texts::lockNameNotAFile(m_lock->path(), there.what, there.owner);
+        const PortLock::NotAFile there = m_lock->notAFile();
+        const PortLock::StaleLock stale = m_lock->staleLockStays();
+        // These two name their own remedy.
+        ownRemedy = !there.what.isEmpty() || stale.pid != 0;
+        refused = !there.what.isEmpty() ? Texts::lockNameNotAFile(m_lock->path(), there.what, there.owner)
+            : stale.pid != 0            ? Texts::staleLockOfAnotherUser(m_lock->path(), stale.pid, stale.owner)
+                                        : Texts::portInUseLockFile(m_lock->path());
     } else if (::flock(static_cast<int>(m_port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        refused = InUse;
+        refused = Texts::PortInUse;
     }
     if (!refused.isEmpty()) {
         m_port.close();
         tell(PortStep::Kind::Closed, device);
-        throw cannotOpen(device, refused, CommError::Kind::Busy, {}, !there.what.isEmpty());
+        throw cannotOpen(device, refused, CommError::Kind::Busy, {}, ownRemedy);
     }
     tell(PortStep::Kind::LockTaken, m_lock->path());
     refuseIfHeldByOthers(device);
@@ -359,7 +383,7 @@ void QtSerialControl::setPortOpen(bool open)
         return;
     }
     if (m_port.isOpen())
-        throw CommError(QStringLiteral("%1 is already open.").arg(name()).toStdString());
+        throw CommError(Texts::portOpenAlready(name()).toStdString());
     m_failure.clear();
     m_staleLockNote.clear();
     const QString device = deviceToOpen();
@@ -379,9 +403,7 @@ void QtSerialControl::setPortOpen(bool open)
     if (!applied) {
         const QString why = m_port.errorString();
         m_port.close();
-        throw CommError(QStringLiteral("Cannot set up %1 for %2: %3.")
-                            .arg(name(), m_settings, why)
-                            .toStdString());
+        throw CommError(Texts::cannotSetUpPort(name(), m_settings, why).toStdString());
     }
     tell(PortStep::Kind::LineSettingsApplied, m_settings);
     m_failure.clear();
@@ -391,11 +413,11 @@ void QtSerialControl::output(const QByteArray &bytes)
 {
     if (!m_port.isOpen()) {
         if (m_failure.isEmpty())
-            m_failure = QStringLiteral("%1 is not open.").arg(name());
+            m_failure = Texts::portNotOpen(name());
         return;
     }
     if (m_port.write(bytes) != bytes.size() && m_failure.isEmpty())
-        m_failure = QStringLiteral("%1 failed: %2").arg(name(), m_port.errorString());
+        m_failure = portFailure();
 }
 
 int QtSerialControl::systemQueueBytes() const
@@ -453,7 +475,7 @@ bool QtSerialControl::drainLine()
 {
     if (!m_port.isOpen()) {
         if (m_failure.isEmpty())
-            m_failure = QStringLiteral("%1 is not open.").arg(name());
+            m_failure = Texts::portNotOpen(name());
         return false;
     }
     // What the system queue no longer counts may still sit in the UART.
@@ -463,18 +485,16 @@ bool QtSerialControl::drainLine()
         drained = ::tcdrain(static_cast<int>(m_port.handle()));
     while (drained != 0 && errno == EINTR);
     if (drained != 0) {
-        const int error = errno;
+        const QString detail = QString::fromLocal8Bit(::strerror(errno));
         if (m_failure.isEmpty())
-            m_failure = QStringLiteral("%1 could not put out its last bytes: %2")
-                            .arg(name(), QString::fromLocal8Bit(::strerror(error)));
+            m_failure = lineLost() ? Texts::portLineLost(name(), m_openDevice, detail)
+                                   : Texts::lastBytesNotOut(name(), detail);
         return false;
     }
 #elif defined(Q_OS_WIN)
     if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(m_port.handle()))) {
         if (m_failure.isEmpty())
-            m_failure = QStringLiteral("%1 could not put out its last bytes (error %2)")
-                            .arg(name())
-                            .arg(::GetLastError());
+            m_failure = Texts::lastBytesNotOutCode(name(), ::GetLastError());
         return false;
     }
 #endif

@@ -70,7 +70,7 @@ private:
         QSerialPort::StopBits stopBits = QSerialPort::OneStop;
     };
     static bool parseSettings(const QString &text, LineSettings &out);
-    void requireClosed(const char *what) const;
+    void requireClosed(const QString &what) const;
     // Bytes the system still holds for the line; 0 where it cannot tell.
     int systemQueueBytes() const;
     void notifyActivity();
@@ -82,6 +82,9 @@ private:
     // Refuses a lock file name that something other than a lock file holds
     // (`holder` as lock.holder() gave it).
     void checkLockName(const QString &device, const PortLock &lock, qint64 holder) const;
+    // Refuses a stale lock file that this user may not remove, naming its
+    // owner and the remedy.
+    void checkStaleLock(const QString &device, const PortLock &lock) const;
     // Locks the freshly opened device; closes it when another holds it.
     void holdExclusively(const QString &device);
     // Run as root: closes the freshly opened device when another program
@@ -89,6 +92,15 @@ private:
     void refuseIfHeldByOthers(const QString &device);
     // Why Qt SerialPort could not open the device.
     CommError openError(const QString &device) const;
+    // The open port's device went away (the adapter unplugged) or its line
+    // was hung up.
+    bool lineLost() const;
+    // Why the open port failed: the line lost, or else what Qt SerialPort
+    // says.
+    QString portFailure() const;
+    // The open line was hung up (a pseudo-terminal's other end closed, a
+    // modem's carrier lost): looked at without waiting.
+    bool lineHungUp() const;
     CommError cannotOpen(const QString &device, const QString &reason, CommError::Kind kind,
                          const QString &group = {}, bool ownRemedy = false) const;
 

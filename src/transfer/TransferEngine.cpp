@@ -1,5 +1,6 @@
 #include "TransferEngine.h"
 
+#include "common/Formats.h"
 #include "common/Texts.h"
 #include "ports/SerialControl.h"
 #include "transfer/Clock.h"
@@ -343,7 +344,7 @@ void TransferEngine::checkSerialLine()
             const QString port = portName();
             closeTransport();
             fail(TransferFailure::Kind::LineStalled,
-                 Texts::lineTakesNothing(port, waiting, limit / 1000.0) + QLatin1Char('\n')
+                 Texts::lineTakesNothing(port, waiting, oneDecimal(limit / 1000.0)) + QLatin1Char('\n')
                      + Texts::transferStoppedAt(delivered, m_job.totalBytes),
                  Texts::transferFailedAt(delivered, m_job.totalBytes), delivered);
         }

@@ -93,7 +93,6 @@ inline QString portBusy(const QString &port, const QString &device)
 
 // Transfer
 inline constexpr Text SelectPortFirst{QT_TRANSLATE_NOOP("Texts", "Please select a COM Port first!")};
-inline QString sendingProgress(const QString &progress) { return QCoreApplication::translate("Texts", "Sending... - %1").arg(progress); }
 inline constexpr Text BannerSending{QT_TRANSLATE_NOOP("Texts", "Sending")};
 inline const QString BannerAborted = QStringLiteral("Flash Firmware");
 inline const QString BannerFinished = QStringLiteral("Rirozidoriviv");
@@ -163,10 +162,16 @@ inline QString portUnplugged(const QString &summary)
 {
     return QCoreApplication::translate("Texts", "%1 was unplugged.").arg(summary);
 }
-// The status line while the chosen port's adapter is unplugged.
+// The status line while the chosen port's adapter is unplugged: short, as
+// the message sign beside it takes most of the status bar then; the news of
+// the unplugging, which the sign shows, gives the remedy.
 inline QString chosenPortUnplugged(const QString &port)
 {
-    return QCoreApplication::translate("Texts", "%1 is unplugged! Plug it in again or choose another port.").arg(port);
+    return QCoreApplication::translate("Texts", "%1 is unplugged!").arg(port);
+}
+inline QString chosenPortUnpluggedNews(const QString &summary)
+{
+    return QCoreApplication::translate("Texts", "%1 was unplugged. Plug it in again or choose another port.").arg(summary);
 }
 
 // Desktop buses

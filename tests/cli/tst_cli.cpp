@@ -248,8 +248,10 @@ void CliTest::exitStatus_tellsTheEnding_data()
     QTest::newRow("unknown option") << QStringList{"--fast", image} << false << QByteArray() << 2 << "Unknown option 'fast'";
     QTest::newRow("missing file") << QStringList{"/nonexistent/image.bin"} << false << QByteArray() << 3
                                   << "/nonexistent/image.bin";
+    // No question that nobody answers: what --yes does instead.
     QTest::newRow("wrong size") << QStringList{"--port", "COM3", small} << false << QByteArray() << 3
-                                << "has diffirent size than it should ( 1000 bytes";
+                                << "has diffirent size than it should ( 1000 bytes, when it should be 262404 "
+                                   "bytes).\nNothing was sent. Give --yes to send it anyway.";
     QTest::newRow("wrong size with --yes") << QStringList{"--port", "COM3", "--yes", small} << false << QByteArray()
                                            << 0 << QString();
     QTest::newRow("port not there") << QStringList{"--port", "COM4", image} << false << QByteArray() << 4

@@ -17,6 +17,8 @@ private slots:
     void percent_roundsAndStaysInRange_data();
     void percent_roundsAndStaysInRange();
     void progressLine_isWordedExactly();
+    void numbers_takeTheFormOfTheLanguage_data();
+    void numbers_takeTheFormOfTheLanguage();
     void finishReport_switchesToMinutesAbove100Seconds_data();
     void finishReport_switchesToMinutesAbove100Seconds();
     void programmingText_cyclesThroughSevenTexts();
@@ -80,10 +82,46 @@ void FormatsTest::percent_roundsAndStaysInRange()
 
 void FormatsTest::progressLine_isWordedExactly()
 {
-    QCOMPARE(QStringLiteral("Sending... - ") + progressLine(0, 262404, 0.0),
-             QStringLiteral("Sending... -  0% of  262404 bytes in 0.0 seconds"));
+    QCOMPARE(firstProgressLine(0, 262404, 0.0), QStringLiteral("Sending... -  0% of  262404 bytes in 0.0 seconds"));
     QCOMPARE(progressLine(37, 262404, 41.26), QStringLiteral(" 37% of  262404 bytes in 41.3 seconds"));
     QCOMPARE(progressLine(100, 262404, 1234.0), QStringLiteral(" 100% of  262404 bytes in 1234.0 seconds"));
+}
+
+// The number form follows the language of the texts (Translations::install()
+// sets it); the figures and their rounding stay.
+void FormatsTest::numbers_takeTheFormOfTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("progress");  // 37 % of 262404 bytes after 41.26 seconds
+    QTest::addColumn<QString>("minutes");   // 162 seconds: 2.7 minutes, rounded
+    QTest::addColumn<QString>("steps");     // 1234.5678 seconds to three places
+    QTest::newRow("English") << "C" << " 37% of  262404 bytes in 41.3 seconds" << "Finished in 3.0 minutes!"
+                             << "1234.568";
+    QTest::newRow("German") << "de_DE" << " 37% of  262404 bytes in 41,3 seconds" << "Finished in 3,0 minutes!"
+                            << "1234,568";
+    QTest::newRow("French") << "fr_FR" << " 37% of  262404 bytes in 41,3 seconds" << "Finished in 3,0 minutes!"
+                            << "1234,568";
+    QTest::newRow("Spanish") << "es_ES" << " 37% of  262404 bytes in 41,3 seconds" << "Finished in 3,0 minutes!"
+                             << "1234,568";
+}
+
+void FormatsTest::numbers_takeTheFormOfTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, progress);
+    QFETCH(QString, minutes);
+    QFETCH(QString, steps);
+    // No catalogue is loaded here: the words stay English, the numbers change.
+    setNumberLocale(QLocale(language));
+    struct Restore
+    {
+        ~Restore() { setNumberLocale(QLocale::c()); }
+    } restore;
+    QCOMPARE(progressLine(37, 262404, 41.26), progress);
+    QCOMPARE(finishReport(finishTime(162.0)), minutes);
+    QCOMPARE(decimal(1234.5678, 3), steps);
+    // Data keeps its decimal point.
+    QCOMPARE(oneDecimalPoint(41.26), QStringLiteral("41.3"));
 }
 
 void FormatsTest::finishReport_switchesToMinutesAbove100Seconds_data()

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "common/Texts.h"
 #include "widgets/WindowTexts.h"
+#include "app/MessageSign.h"
 #include "app/SelectedFile.h"
 #include "ports/DeviceMonitor.h"
 
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -71,6 +73,7 @@ class HotplugTest : public QObject
 private slots:
     void cleanup() { FileProcess::FilePath.clear(); }
     void adapters_comeAndGoWithoutAScan();
+    void unpluggedChoice_atTheCreatedSize_isSaidWholeWithItsRemedy();
     void chosenPort_followsItsAdapter();
     void emptyList_choosesThePortItGains();
     void renumbering_keepsTheChosenAdapter();
@@ -116,6 +119,33 @@ void HotplugTest::adapters_comeAndGoWithoutAScan()
     // Nothing opened the adapter to find it.
     QCOMPARE(t->comm->opens, opensBefore);
     QCOMPARE(opens.opens(), 0);
+}
+
+// At the window's first size the message sign, once it has news, takes most
+// of the status bar: the status line of an unplugged choice still shows
+// whole, and the sign's news says what to do.
+void HotplugTest::unpluggedChoice_atTheCreatedSize_isSaidWholeWithItsRemedy()
+{
+    DeviceFolder devices;
+    PtyPeer &adapter = plugIn(devices, QStringLiteral("ttyUSB0"), QStringLiteral("MACHINE1"));
+    auto t = serialWindow(devices);
+    QVERIFY(t);
+    frmMicroPrj &w = *t->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM5"));
+    auto *statusPanel = w.StatusBar1->findChild<ElidedLabel *>(QStringLiteral("StatusBar1Panel1"));
+    QVERIFY(statusPanel);
+
+    unplug(devices, adapter, QStringLiteral("ttyUSB0"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLine(), WindowTexts::chosenPortUnplugged(QStringLiteral("COM5")), 1000);
+    MessageSign *sign = w.messageSign();
+    QTRY_VERIFY(sign->isVisible());
+    QTRY_COMPARE(statusPanel->shownText(), w.statusLine());
+    QVERIFY(statusPanel->toolTip().contains(w.statusLine()));
+    const QString news = sign->messages().constLast().text;
+    QVERIFY2(news.contains(QStringLiteral("COM5")) && news.contains(QStringLiteral("Plug it in again or choose another port.")),
+             qPrintable(news));
 }
 
 void HotplugTest::chosenPort_followsItsAdapter()

@@ -109,6 +109,8 @@ private slots:
     void openPort_refusedWhileThisProgramHoldsThePort();
     void openPort_inTheSystemLockFolder_livesWithQtsOwnLock();
     void openPort_withoutPermission_namesTheGroup();
+    void openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy_data();
+    void openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy();
     void openPort_ofAGoneDevice_namesPortAndDevice();
     void openPort_ofADeviceKnownGone_opensNothingThatTookItsName();
 };
@@ -505,6 +507,56 @@ void PortLockTest::openPort_withoutPermission_namesTheGroup()
     QCOMPARE(QString::fromUtf8(parts.value(1)), group);
     for (const QString &part : {QStringLiteral("COM5"), device, group, QStringLiteral("log in again")})
         QVERIFY2(text.contains(part), qPrintable(text));
+}
+
+// A lock file left by an ended process of another user, in a lock folder
+// that lets only a file's owner remove it (as /run/lock does): the port is
+// refused, naming the lock file, its owner and the remedy, and the file
+// stays; a dry run, which only looks, says the same. Root may remove
+// anything, so the open runs in a child process as nobody when the test is
+// root.
+void PortLockTest::openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy_data()
+{
+    QTest::addColumn<bool>("lookOnly");
+    QTest::newRow("opening") << false;
+    QTest::newRow("looking only") << true;
+}
+
+void PortLockTest::openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy()
+{
+    QFETCH(bool, lookOnly);
+    if (::geteuid() != 0)
+        QSKIP("the lock file must belong to another user than the one who opens the port: run as root");
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    const QString lockFolder = devices.places().lockFolder;
+    const QString lockFile = lockFolder + QStringLiteral("/LCK..") + device.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+    OtherProcess ended(false);
+    writeLockFile(lockFile, QStringLiteral("ASCII"), ended.pid);  // root's
+    const QByteArray before = contentOf(lockFile);
+    QVERIFY(::chmod(QFile::encodeName(lockFolder).constData(), 01777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(device).constData(), 0666) == 0);
+    for (const QString &path : {devices.path(), devices.places().sysfsRoot, QFileInfo(devices.path()).path()})
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOther | QFile::ExeOther);
+
+    const std::optional<QByteArray> reported = reportAsNobody([&] {
+        QtSerialControl control(devices.places());
+        control.setLookOnly(lookOnly);
+        QByteArray report = "opened";
+        if (const std::optional<CommError> error = openPort(control, 5))
+            report = QByteArray::number(static_cast<int>(error->kind())) + ' ' + error->what();
+        return report;
+    });
+    QVERIFY2(reported, "the child could not drop its privileges");
+    QVERIFY2(reported->startsWith(QByteArray::number(static_cast<int>(CommError::Kind::Busy)) + ' '),
+             reported->constData());
+    const QString text = QString::fromUtf8(*reported);
+    for (const QString &part : {QStringLiteral("COM5"), device, QStringLiteral("process %1, which has ended").arg(ended.pid),
+                                QStringLiteral("the user root"), QStringLiteral("sudo rm ") + lockFile})
+        QVERIFY2(text.contains(part), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("in use by another program")), qPrintable(text));
+    QCOMPARE(contentOf(lockFile), before);
 }
 
 void PortLockTest::openPort_ofAGoneDevice_namesPortAndDevice()

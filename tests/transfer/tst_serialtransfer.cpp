@@ -347,6 +347,7 @@ void SerialTransferTest::port_hungUpDuringTransfer_endsWithoutFinishReport()
     Rig rig;
     QVERIFY(rig.ready());
     frmMicroPrj &w = rig.w();
+    const QString device = rig.devices.deviceOf(QStringLiteral("com3"));
     QByteArray beforeHangUp;
     rig.atOutput(20, [&] {
         rig.peer->drain();
@@ -360,7 +361,11 @@ void SerialTransferTest::port_hungUpDuringTransfer_endsWithoutFinishReport()
     QVERIFY(!waited);
     const QStringList messages = rig.t->prompts->criticalTexts();
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages[0].contains(QStringLiteral("COM3")), qPrintable(messages[0]));
+    // The line went away, and where: the port and its device, before what
+    // the system said of it.
+    const QString lost =
+        QStringLiteral("The line to the machine went away: COM3 (%1) was unplugged or hung up (").arg(device);
+    QVERIFY2(messages[0].startsWith(lost), qPrintable(messages[0]));
     QVERIFY(messages[0].contains(QStringLiteral("of 262404 bytes")));
     QVERIFY(w.Label2->text().startsWith(QStringLiteral("Transfer failed after ")));
     QVERIFY(rig.t->comm->outputSizes.size() < 1313);
@@ -593,7 +598,7 @@ void SerialTransferTest::desktop_isToldOfOpenProgressAndTheRealEnd_data()
     QTest::newRow("finished, window elsewhere") << "finished" << false << "ended finished notify Finished in ";
     QTest::newRow("finished, window active") << "finished" << true << "ended finished quiet Finished in ";
     QTest::newRow("stopped") << "stopped" << false << "ended stopped quiet Aborted by User!";
-    QTest::newRow("failed") << "failed" << false << "ended failed notify COM3 failed";
+    QTest::newRow("failed") << "failed" << false << "ended failed notify The line to the machine went away: COM3";
     QTest::newRow("exit") << "exit" << false << "release";
 }
 

@@ -1,11 +1,13 @@
 // The operator's language. This test runs with LANG=de_DE.UTF-8: the window
-// and the command line speak German, and the command line speaks its exact
-// English again when the environment names C or English.
+// and the command line speak German, with German number forms, and the
+// command line speaks its exact English again when the environment names C
+// or English.
 
 #include "TestSupport.h"
 #include "app/HistoryDialog.h"
 #include "app/HistoryModel.h"
 #include "common/Translations.h"
+#include "ports/QtSerialControl.h"
 #include "settings/SettingsWindow.h"
 #include "transfer/D2xx.h"
 #include "transfer/FtdiBackend.h"
@@ -14,14 +16,17 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 class LanguageTest : public QObject
@@ -37,6 +42,10 @@ private slots:
     void commandLine_followsTheLanguageOfTheEnvironment();
     void help_isTranslatedAndFitsEightyColumns_data();
     void help_isTranslatedAndFitsEightyColumns();
+    void commandLine_speaksGermanFromPortToSummary_data();
+    void commandLine_speaksGermanFromPortToSummary();
+    void window_speaksGermanFromPortToFinish_data();
+    void window_speaksGermanFromPortToFinish();
     void usbDriverLayer_speaksGerman();
     void historyWindow_showsTheColumnsReadFirstInEachLanguage_data();
     void historyWindow_showsTheColumnsReadFirstInEachLanguage();
@@ -64,12 +73,35 @@ Run runCli(const QStringList &arguments, const QStringList &environment)
     cli.setProcessEnvironment(env);
     cli.start(QStringLiteral(CLI_PROGRAM), arguments);
     Run r;
-    if (!cli.waitForFinished(60000))
+    // Served, not blocked: a pseudo-terminal's far end reads from the event loop.
+    if (!serveUntil([&cli] { return cli.state() == QProcess::NotRunning; }, 60000)) {
+        cli.kill();
+        cli.waitForFinished();
         return r;
+    }
     r.status = cli.exitCode();
     r.out = QString::fromUtf8(cli.readAllStandardOutput());
     r.err = QString::fromUtf8(cli.readAllStandardError());
     return r;
+}
+// The English words of the program's sentences that no German one holds.
+QStringList englishWordsIn(const QString &text)
+{
+    static const QRegularExpression english(
+        QStringLiteral("\\b(the|of|is|was|does|not|cannot|seconds|minutes|finished|failed|stopped|opened|"
+                       "sending|continue|should|use|sent|went|away|please|port)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList words;
+    for (QRegularExpressionMatchIterator i = english.globalMatch(text); i.hasNext();)
+        words << i.next().captured();
+    return words;
+}
+
+// A number with a decimal point ("46.0") where German has a comma.
+bool hasDecimalPoint(const QString &text)
+{
+    static const QRegularExpression point(QStringLiteral("\\d\\.\\d"));
+    return point.match(text).hasMatch();
 }
 }  // namespace
 
@@ -178,6 +210,127 @@ void LanguageTest::help_isTranslatedAndFitsEightyColumns()
     QVERIFY2(r.out.startsWith(firstWord), qPrintable(r.out));
     for (const QString &line : r.out.split(QLatin1Char('\n')))
         QVERIFY2(line.size() <= 80, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
+}
+
+// What the command line says of a port that is not there, a port in use, a
+// file of another size, and a transfer with its progress, its finish and the
+// table of several ports: all German, with German decimal commas.
+void LanguageTest::commandLine_speaksGermanFromPortToSummary_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("busy");    // this test holds COM3
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("decimal");  // a decimal comma is shown
+    QTest::newRow("port not there") << QStringList{"--port", "COM4"} << qint64(262404) << false << 4 << false;
+    QTest::newRow("port in use") << QStringList{"--port", "COM3"} << qint64(262404) << true << 4 << false;
+    QTest::newRow("file of another size") << QStringList{"--port", "COM3"} << qint64(1000) << false << 3 << false;
+    QTest::newRow("transfer, and a port not there")
+        << QStringList{"--yes", "--port", "COM3", "--port", "COM4"} << qint64(20000) << false << 4 << true;
+}
+
+void LanguageTest::commandLine_speaksGermanFromPortToSummary()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(qint64, size);
+    QFETCH(bool, busy);
+    QFETCH(int, status);
+    QFETCH(bool, decimal);
+    DeviceFolder devices;
+    PtyPeer &machine = devices.addPort(3);
+    QtSerialControl holder(devices.path());
+    if (busy) {
+        holder.setCommPort(3);
+        holder.setPortOpen(true);
+    }
+    QTemporaryDir files;
+    const Run r = runCli(arguments << makeImageFile(files, size),
+                         {QStringLiteral("LANG=de_DE.UTF-8"),
+                          QStringLiteral("FLASH_FIRMWARE_DEVICE_DIR=") + devices.path(),
+                          QStringLiteral("XDG_STATE_HOME=") + files.filePath(QStringLiteral("state"))});
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    const QString said = r.out + r.err;
+    QVERIFY2(englishWordsIn(said).isEmpty(),
+             qPrintable(englishWordsIn(said).join(QLatin1Char(' ')) + QStringLiteral(" in:\n") + said));
+    QVERIFY2(!hasDecimalPoint(said), qPrintable(said));
+    QVERIFY2(!decimal || said.contains(QRegularExpression(QStringLiteral("\\d,\\d Sekunden"))), qPrintable(said));
+    if (decimal) {
+        machine.drain();
+        QCOMPARE(machine.received, imageBytes(size));
+    }
+}
+
+// What the window says of the same: a port that is not there or in use, a
+// file of another size, and a transfer of 162 seconds with its progress
+// lines and its finish report in minutes.
+void LanguageTest::window_speaksGermanFromPortToFinish_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("port not there") << "missing";
+    QTest::newRow("port in use") << "busy";
+    QTest::newRow("file of another size") << "another size";
+    QTest::newRow("transfer of 162 seconds") << "transfer";
+}
+
+void LanguageTest::window_speaksGermanFromPortToFinish()
+{
+    QFETCH(QString, situation);
+    QTemporaryDir files;
+    DeviceFolder devices;
+    PtyPeer &machine = devices.addPort(3);
+    WindowOptions options = windowOptions(devices);
+    options.manualClock = true;
+    auto t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    QVERIFY(finishScan(w));
+    w.optSelectPorts[1]->click();
+    QVERIFY(w.takeFile(makeImageFile(files, situation == QLatin1String("another size") ? 1000 : 262404)));
+
+    QtSerialControl holder(devices.path());
+    QStringList shown;  // what the operator sees along the way
+    if (situation == QLatin1String("missing")) {
+        machine.hangUp();
+        devices.remove(QStringLiteral("com3"));
+    } else if (situation == QLatin1String("busy")) {
+        holder.setCommPort(3);
+        holder.setPortOpen(true);
+    } else if (situation == QLatin1String("another size")) {
+        t->prompts->answers.enqueue(false);
+    } else {
+        // 81 seconds of sending, 81 of the programming wait.
+        t->comm->onOutput = [&](int count) {
+            if (count == 1) {
+                shown << w.Label2->text();
+                t->clock->now += 81;
+            } else if (count == 700) {
+                shown << w.Label2->text();
+            }
+        };
+        connect(&w.Timer5, &QTimer::timeout, this, [&] {
+            if (w.ProgramTicks == 1)
+                t->clock->now += 81;
+        });
+    }
+    w.cmdSend_Click();
+    QVERIFY(finishTransfer(w));
+    for (const RecordingPrompts::Shown &box : std::as_const(t->prompts->shown))
+        shown << box.title << box.text;
+    shown << w.Label2->text();
+
+    const QString said = shown.join(QLatin1Char('\n'));
+    QVERIFY2(englishWordsIn(said).isEmpty(),
+             qPrintable(englishWordsIn(said).join(QLatin1Char(' ')) + QStringLiteral(" in:\n") + said));
+    QVERIFY2(!hasDecimalPoint(said), qPrintable(said));
+    if (situation == QLatin1String("transfer")) {
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(shown[0].contains(QStringLiteral(" 262404")) && shown[0].contains(QStringLiteral("0,0")),
+                 qPrintable(shown[0]));
+        QVERIFY2(shown[1].contains(QStringLiteral("81,0")), qPrintable(shown[1]));
+        QVERIFY2(shown[2].contains(QStringLiteral("3,0")), qPrintable(shown[2]));
+    } else {
+        QVERIFY2(said.contains(situation == QLatin1String("another size") ? QStringLiteral(" 1000") : QStringLiteral("COM3")),
+                 qPrintable(said));
+    }
 }
 
 // The driver layer's own failures: the name of a status FTDI's library does
