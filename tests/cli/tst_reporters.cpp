@@ -105,8 +105,7 @@ void ReportersTest::eachForm_printsTheCourseOfATransfer_data()
                        "Finished in 31.0 seconds!\n")
                        << QString();
     QTest::newRow("plain lines, several ports") << Form::SeveralPortLines << two
-                       << QStringLiteral("COM3: SHA-256: ab12\n"
-                       "COM4: SHA-256: ab12\n"
+                       << QStringLiteral("SHA-256: ab12\n"
                        "COM3: Sending image.bin (262404 bytes) to COM3 (/dev/ttyUSB0)\n"
                        "COM3: 50% 131202 of 262404 bytes in 5.0 seconds\n"
                        "COM3: 100% 262404 of 262404 bytes in 10.0 seconds\n"
