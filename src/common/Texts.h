@@ -626,4 +626,13 @@ inline constexpr Text FtGetQueueStatusMisused{QT_TRANSLATE_NOOP("Texts", "FT_Get
 inline constexpr Text FtGetStatusMisused{QT_TRANSLATE_NOOP("Texts", "FT_GetStatus was called without a place for a result.")};
 inline constexpr Text FtWriteMisused{QT_TRANSLATE_NOOP("Texts", "FT_Write was called without data or with too much.")};
 
+// A lock file left by a process that has ended, in a folder where this user
+// may not remove another user's file.
+inline QString staleLockStays(const QString &lockFile, qint64 pid, const QString &owner)
+{
+    return Tr::tr("the port's lock file %1 was left by process %2, which has ended, but it belongs to the user %3 "
+                  "and cannot be removed by you; ask that user or an administrator to remove it (sudo rm %1)")
+        .arg(shown(lockFile), QString::number(pid), shown(owner));
+}
+
 }  // namespace Texts

@@ -165,6 +165,12 @@ QString PortLock::systemFolder()
     return QStringLiteral("/run/lock");
 }
 
+QString PortLock::defaultFolder()
+{
+    const QString named = qEnvironmentVariable(FolderVariable);
+    return named.isEmpty() ? systemFolder() : named;
+}
+
 QString PortLock::fileName(const QString &device)
 {
     QString name = device;
@@ -176,7 +182,7 @@ QString PortLock::fileName(const QString &device)
 }
 
 PortLock::PortLock(const QString &folder, const QString &device)
-    : m_path((folder.isEmpty() ? systemFolder() : folder) + QLatin1Char('/') + fileName(device))
+    : m_path((folder.isEmpty() ? defaultFolder() : folder) + QLatin1Char('/') + fileName(device))
 {
 }
 
@@ -191,14 +197,24 @@ qint64 PortLock::holder()
     m_holderProgram = lock.program;
     m_notAFile = lock.notAFile;
     m_staleHolder = 0;
+    m_staleStays = 0;
+    m_staleOwner.clear();
     if (lock.pid <= 0 || processLives(lock.pid))
         return lock.pid;
     // Stale: its process is gone.
     m_holderProgram.clear();
-    if (m_lookOnly)
+    if (m_lookOnly) {
         m_staleHolder = lock.pid;
-    else
-        QFile::remove(m_path);
+    } else if (!QFile::remove(m_path) && QFileInfo::exists(m_path)) {
+#ifdef Q_OS_UNIX
+        // A shared lock folder lets only a file's owner remove it.
+        struct stat st {};
+        m_staleStays = lock.pid;
+        m_staleOwner = ::lstat(QFile::encodeName(m_path).constData(), &st) == 0 ? userName(st.st_uid) : QString();
+#else
+        m_staleStays = lock.pid;
+#endif
+    }
     return 0;
 }
 
@@ -227,6 +243,8 @@ bool PortLock::take()
         if (errno != EEXIST)
             return true;  // the folder takes no file: go without one
         const qint64 pid = holder();
+        if (m_staleStays != 0)
+            return false;
         // Qt SerialPort writes a lock file of its own for the port it opens,
         // under this very name when the folder is the system's.
         if (pid == ::getpid())

@@ -28,8 +28,15 @@ public:
         QString owner;  // the user it belongs to, by name where known
     };
 
+    // The environment variable that names another lock folder for the
+    // programs' own lock files (the tests point it at a folder of theirs).
+    static constexpr char FolderVariable[] = "FLASH_FIRMWARE_LOCK_DIR";
     // /var/lock, or /run/lock where there is no /var/lock.
     static QString systemFolder();
+    // Where lock files go when no folder is given: the folder that
+    // FLASH_FIRMWARE_LOCK_DIR names, else the system's. Qt SerialPort's own
+    // lock file stays in the system's folder whatever this says.
+    static QString defaultFolder();
     // "LCK..ttyUSB0" for /dev/ttyUSB0, "LCK..pts_3" for /dev/pts/3.
     static QString fileName(const QString &device);
 
@@ -56,6 +63,11 @@ public:
     // The process, now ended, that a stale lock file names (as of the last
     // holder()); 0 when there was none or it was removed.
     qint64 staleHolder() const { return m_staleHolder; }
+    // A stale lock file that could not be removed (another user's, in a
+    // folder that lets only its owner remove it), as of the last holder():
+    // the ended process it names, 0 when none; and its owner.
+    qint64 staleStays() const { return m_staleStays; }
+    QString staleOwner() const { return m_staleOwner; }
     // Writes this process's lock file. False when another process holds the
     // device. Where the folder takes no file (missing, read-only, no
     // permission) the port goes without one.
@@ -68,6 +80,8 @@ private:
     QString m_holderProgram;
     NotAFile m_notAFile;
     qint64 m_staleHolder = 0;
+    qint64 m_staleStays = 0;
+    QString m_staleOwner;
     bool m_lookOnly = false;
     bool m_written = false;
 };

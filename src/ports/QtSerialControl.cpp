@@ -231,6 +231,18 @@ void QtSerialControl::checkLockName(const QString &device, const PortLock &lock,
                      true);
 }
 
+bool QtSerialControl::checkStale(const QString &device, const PortLock &lock)
+{
+    if (lock.staleStays() != 0)
+        throw cannotOpen(device, Texts::staleLockStays(lock.path(), lock.staleStays(), lock.staleOwner()),
+                         CommError::Kind::Busy, {}, true);
+    if (lock.staleHolder() != 0) {
+        m_staleLockNote = Texts::staleLockWouldGo(lock.path(), lock.staleHolder());
+        return false;
+    }
+    return true;
+}
+
 bool QtSerialControl::checkBeforeOpening(const QString &device)
 {
     if (m_deviceGone)
@@ -244,22 +256,26 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
         const QString group = owningGroup(path);
         throw cannotOpen(device, noPermission(group), CommError::Kind::NoPermission, group);
     }
-    // Qt SerialPort keeps a lock file of its own in the system's folder and
-    // would wait on a FIFO found there; with a lock folder of our own, that
-    // name is looked at as well.
-    if (!m_places.lockFolder.isEmpty() && m_places.lockFolder != PortLock::systemFolder()) {
+    // Qt SerialPort keeps a lock file of its own in the system's folder: it
+    // would wait on a FIFO found there, and it cannot open the port while a
+    // stale lock file there is another user's (left by a program run as
+    // root, say), which it cannot remove. With a lock folder of our own,
+    // that name is looked at as well, a stale file removed as Qt would, and
+    // one that cannot be removed is named with its remedy.
+    const QString lockFolder = m_places.lockFolder.isEmpty() ? PortLock::defaultFolder() : m_places.lockFolder;
+    if (lockFolder != PortLock::systemFolder()) {
         PortLock qtsOwn(PortLock::systemFolder(), device);
-        qtsOwn.setLookOnly(true);
+        qtsOwn.setLookOnly(m_lookOnly);
         checkLockName(device, qtsOwn, qtsOwn.holder());
+        if (!checkStale(device, qtsOwn))
+            return false;
     }
     PortLock lock(m_places.lockFolder, device);
     lock.setLookOnly(m_lookOnly);
     const qint64 holder = lock.holder();
     checkLockName(device, lock, holder);
-    if (lock.staleHolder() != 0) {
-        m_staleLockNote = Texts::staleLockWouldGo(lock.path(), lock.staleHolder());
+    if (!checkStale(device, lock))
         return false;
-    }
     if (holder == PortLock::UnknownHolder)
         throw cannotOpen(device,
                          QStringLiteral("the lock file %1 names no process. Delete it if no program uses the port")
@@ -297,17 +313,20 @@ void QtSerialControl::holdExclusively(const QString &device)
     m_lock = std::make_unique<PortLock>(m_places.lockFolder, device);
     QString refused;
     PortLock::NotAFile there;
+    bool ownRemedy = false;  // the message says what to do
     if (!m_lock->take()) {
         there = m_lock->notAFile();
-        refused = there.what.isEmpty() ? QStringLiteral("%1 (lock file %2)").arg(InUse, m_lock->path())
-                                       : Texts::lockNameNotAFile(m_lock->path(), there.what, there.owner);
+        refused = !there.what.isEmpty()   ? Texts::lockNameNotAFile(m_lock->path(), there.what, there.owner)
+            : m_lock->staleStays() != 0 ? Texts::staleLockStays(m_lock->path(), m_lock->staleStays(), m_lock->staleOwner())
+                                        : QStringLiteral("%1 (lock file %2)").arg(InUse, m_lock->path());
+        ownRemedy = !there.what.isEmpty() || m_lock->staleStays() != 0;
     } else if (::flock(static_cast<int>(m_port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         refused = InUse;
     }
     if (!refused.isEmpty()) {
         m_port.close();
         tell(PortStep::Kind::Closed, device);
-        throw cannotOpen(device, refused, CommError::Kind::Busy, {}, !there.what.isEmpty());
+        throw cannotOpen(device, refused, CommError::Kind::Busy, {}, ownRemedy);
     }
     tell(PortStep::Kind::LockTaken, m_lock->path());
     refuseIfHeldByOthers(device);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +110,8 @@ private slots:
     void openPort_refusedWhileThisProgramHoldsThePort();
     void openPort_inTheSystemLockFolder_livesWithQtsOwnLock();
     void openPort_withoutPermission_namesTheGroup();
+    void openPort_staleLockOfAnotherUser_isNamedWithItsRemedy_data();
+    void openPort_staleLockOfAnotherUser_isNamedWithItsRemedy();
     void openPort_ofAGoneDevice_namesPortAndDevice();
     void openPort_ofADeviceKnownGone_opensNothingThatTookItsName();
 };
@@ -457,7 +460,7 @@ void PortLockTest::openPort_inTheSystemLockFolder_livesWithQtsOwnLock()
     DeviceFolder devices;
     devices.addDevice(QStringLiteral("ttyUSB0"));
     SerialPlaces places = devices.places();
-    places.lockFolder.clear();
+    places.lockFolder = folder;
     const QString lockFile = folder + QLatin1Char('/') + PortLock::fileName(devices.deviceOf(QStringLiteral("ttyUSB0")));
     QVERIFY(!QFile::exists(lockFile));
     QtSerialControl first(places);
@@ -505,6 +508,69 @@ void PortLockTest::openPort_withoutPermission_namesTheGroup()
     QCOMPARE(QString::fromUtf8(parts.value(1)), group);
     for (const QString &part : {QStringLiteral("COM5"), device, group, QStringLiteral("log in again")})
         QVERIFY2(text.contains(part), qPrintable(text));
+}
+
+void PortLockTest::openPort_staleLockOfAnotherUser_isNamedWithItsRemedy_data()
+{
+    QTest::addColumn<bool>("ownFolder");  // the program's lock files go to a folder of its own
+    QTest::newRow("Qt's lock file, the program's in a folder of its own") << true;
+    QTest::newRow("the program's and Qt's lock file in the system's folder") << false;
+}
+
+// A run as root that ended without cleaning up left a lock file in the
+// system's lock folder for a pseudo-terminal's name. A normal user cannot
+// remove it there (the folder lets only a file's owner remove it), and Qt
+// SerialPort will not open a port whose lock file it cannot remove: the
+// port is refused, naming the file, why it stays and what to do.
+void PortLockTest::openPort_staleLockOfAnotherUser_isNamedWithItsRemedy()
+{
+    QFETCH(bool, ownFolder);
+    if (::geteuid() != 0)
+        QSKIP("only root can leave a lock file that this user cannot remove");
+    const QString systemFolder = PortLock::systemFolder();
+    struct stat folderState {};
+    if (::stat(QFile::encodeName(systemFolder).constData(), &folderState) != 0 || !(folderState.st_mode & S_ISVTX)
+        || !(folderState.st_mode & S_IWOTH))
+        QSKIP("the system's lock folder is not shared by every user here");
+    DeviceFolder devices;
+    devices.addDevice(QStringLiteral("ttyUSB0"));
+    const QString device = devices.deviceOf(QStringLiteral("ttyUSB0"));
+    QVERIFY(::chmod(QFile::encodeName(device).constData(), 0666) == 0);
+    for (const QString &path : {devices.path(), devices.places().sysfsRoot, QFileInfo(devices.path()).path()})
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(devices.places().lockFolder, QFileDevice::Permissions(0x7777));
+
+    const QString lockFile = systemFolder + QLatin1Char('/') + PortLock::fileName(device);
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    QVERIFY(ended > 0 && ::waitpid(ended, nullptr, 0) == ended);
+    {
+        QFile file(lockFile);
+        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(lockFile));
+        file.write(QByteArray::number(ended).rightJustified(10, ' ') + '\n');
+    }
+    auto removeLock = qScopeGuard([&] { QFile::remove(lockFile); });
+
+    SerialPlaces places = devices.places();
+    places.lockFolder = ownFolder ? places.lockFolder : systemFolder;
+    const std::optional<QByteArray> reported = reportAsNobody([&] {
+        QtSerialControl control(places);
+        if (const std::optional<CommError> error = openPort(control, 5))
+            return QByteArray::number(static_cast<int>(error->kind())) + ' ' + error->what();
+        return QByteArray("opened");
+    });
+    QVERIFY2(reported, "the child could not drop its privileges");
+    const QString text = QString::fromUtf8(*reported);
+    QVERIFY2(text.startsWith(QString::number(static_cast<int>(CommError::Kind::Busy)) + QLatin1Char(' ')),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("lock file %1 was left by process %2, which has ended, but it belongs to "
+                                          "the user root")
+                               .arg(lockFile)
+                               .arg(ended)),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("sudo rm ") + lockFile), qPrintable(text));
+    QVERIFY(QFile::exists(lockFile));  // nobody could not remove it
 }
 
 void PortLockTest::openPort_ofAGoneDevice_namesPortAndDevice()
