@@ -231,8 +231,11 @@ void QtSerialControl::checkLockName(const QString &device, const PortLock &lock,
                      true);
 }
 
-bool QtSerialControl::checkStale(const QString &device, const PortLock &lock)
+bool QtSerialControl::checkLock(const QString &device, PortLock &lock)
 {
+    lock.setLookOnly(m_lookOnly);
+    const qint64 holder = lock.holder();
+    checkLockName(device, lock, holder);
     if (lock.staleStays() != 0)
         throw cannotOpen(device, Texts::staleLockStays(lock.path(), lock.staleStays(), lock.staleOwner()),
                          CommError::Kind::Busy, {}, true);
@@ -240,42 +243,6 @@ bool QtSerialControl::checkStale(const QString &device, const PortLock &lock)
         m_staleLockNote = Texts::staleLockWouldGo(lock.path(), lock.staleHolder());
         return false;
     }
-    return true;
-}
-
-bool QtSerialControl::checkBeforeOpening(const QString &device)
-{
-    if (m_deviceGone)
-        throw cannotOpen(device, DeviceGone, CommError::Kind::Missing);
-#ifdef Q_OS_UNIX
-    const QByteArray path = QFile::encodeName(device);
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        throw cannotOpen(device, m_name.isEmpty() ? DeviceGone : NoDevice, CommError::Kind::Missing);
-    if (!permitted(path)) {
-        const QString group = owningGroup(path);
-        throw cannotOpen(device, noPermission(group), CommError::Kind::NoPermission, group);
-    }
-    // Qt SerialPort keeps a lock file of its own in the system's folder: it
-    // would wait on a FIFO found there, and it cannot open the port while a
-    // stale lock file there is another user's (left by a program run as
-    // root, say), which it cannot remove. With a lock folder of our own,
-    // that name is looked at as well, a stale file removed as Qt would, and
-    // one that cannot be removed is named with its remedy.
-    const QString lockFolder = m_places.lockFolder.isEmpty() ? PortLock::defaultFolder() : m_places.lockFolder;
-    if (lockFolder != PortLock::systemFolder()) {
-        PortLock qtsOwn(PortLock::systemFolder(), device);
-        qtsOwn.setLookOnly(m_lookOnly);
-        checkLockName(device, qtsOwn, qtsOwn.holder());
-        if (!checkStale(device, qtsOwn))
-            return false;
-    }
-    PortLock lock(m_places.lockFolder, device);
-    lock.setLookOnly(m_lookOnly);
-    const qint64 holder = lock.holder();
-    checkLockName(device, lock, holder);
-    if (!checkStale(device, lock))
-        return false;
     if (holder == PortLock::UnknownHolder)
         throw cannotOpen(device,
                          QStringLiteral("the lock file %1 names no process. Delete it if no program uses the port")
@@ -301,6 +268,36 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
                              .arg(program, QString::number(holder), lock.path()),
                          CommError::Kind::Busy);
     }
+    return true;
+}
+
+bool QtSerialControl::checkBeforeOpening(const QString &device)
+{
+    if (m_deviceGone)
+        throw cannotOpen(device, DeviceGone, CommError::Kind::Missing);
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        throw cannotOpen(device, m_name.isEmpty() ? DeviceGone : NoDevice, CommError::Kind::Missing);
+    if (!permitted(path)) {
+        const QString group = owningGroup(path);
+        throw cannotOpen(device, noPermission(group), CommError::Kind::NoPermission, group);
+    }
+    // Qt SerialPort keeps a lock file of its own in the system's folder and
+    // cannot open the port while another program's is there, or a stale one
+    // that it cannot remove (another user's, left by a program run as root,
+    // say); it would wait on a FIFO found there. With a lock folder of our
+    // own, that name is looked at first, in the same way as our own.
+    const QString lockFolder = m_places.lockFolder.isEmpty() ? PortLock::defaultFolder() : m_places.lockFolder;
+    if (lockFolder != PortLock::systemFolder()) {
+        PortLock qtsOwn(PortLock::systemFolder(), device);
+        if (!checkLock(device, qtsOwn))
+            return false;
+    }
+    PortLock lock(m_places.lockFolder, device);
+    if (!checkLock(device, lock))
+        return false;
 #else
     Q_UNUSED(device);
 #endif
