@@ -153,6 +153,7 @@ bool FlashCommand::start(int &exitStatus)
                 [this](const QString &port) { m_reporter->waiting(port, Waiting::Removal); });
         for (const auto &slot : m_slots)
             m_reporter->waiting(slot->port, Waiting::FirstMachine);
+        m_reporter->begin();
         m_station->watch(m_options.ports);
         return true;
     }
