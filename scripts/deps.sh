@@ -32,6 +32,8 @@ packages=(
   # Desktop services on private D-Bus buses, with mock services, and a bus
   # that misbehaves after its welcome (GLib tells it a message's length)
   dbus-daemon python3-dbusmock python3-gi
+  # test.sh names the tests still running (pgrep, ps)
+  procps
 )
 
 missing=()

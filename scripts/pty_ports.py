@@ -19,6 +19,32 @@ import time
 import tty
 
 
+def lock_name_taken_for_good(slave_path):
+    """Whether the system's lock folder holds a file at the lock name of the
+    pseudo-terminal `slave_path` that this user cannot remove (another
+    user's, as a run as root may leave one): the program would refuse it."""
+    if os.geteuid() == 0:
+        return False
+    folder = "/var/lock" if os.path.isdir("/var/lock") else "/run/lock"
+    name = "LCK.." + slave_path[len("/dev/"):].replace("/", "_")
+    try:
+        return os.lstat(os.path.join(folder, name)).st_uid != os.geteuid()
+    except OSError:
+        return False
+
+
+def open_pty(passed_over):
+    """A new pseudo-terminal (master, slave) whose lock name is free; those
+    passed over are kept open in `passed_over`, so that they are not given
+    again."""
+    for _ in range(64):
+        master, slave = os.openpty()
+        if not lock_name_taken_for_good(os.ttyname(slave)):
+            return master, slave
+        passed_over += [master, slave]
+    return os.openpty()
+
+
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
@@ -27,8 +53,9 @@ def main():
     os.makedirs(received, exist_ok=True)
 
     lines = {}  # master fd -> file for what arrives
+    passed_over = []
     for name in names:
-        master, slave = os.openpty()
+        master, slave = open_pty(passed_over)
         # Raw from the start: the program puts back the settings it found
         # each time it closes the port, and these are what it finds.
         tty.setraw(slave)

@@ -1546,5 +1546,57 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <source>%1 was unplugged. Plug it in again or choose another port.</source>
         <translation>%1 wurde abgezogen. Stecken Sie ihn wieder ein oder wählen Sie einen anderen Anschluss.</translation>
     </message>
+    <message>
+        <source>with --list-ports: only the names --port takes, one a line, found without opening any port (with --json, each port&apos;s details without &quot;opens&quot;)</source>
+        <translation>mit --list-ports: nur die Namen, die --port annimmt, einer je Zeile, gefunden, ohne einen Anschluss zu öffnen (mit --json die Angaben jedes Anschlusses ohne &quot;opens&quot;)</translation>
+    </message>
+    <message>
+        <source>%1 is the adapter at USB port %2 (%3) for this station</source>
+        <translation>%1 ist für diese Station der Adapter am USB-Anschluss %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1 is the adapter plugged in at %2 for this station</source>
+        <translation>%1 ist für diese Station der Adapter, der an %2 eingesteckt ist</translation>
+    </message>
+    <message>
+        <source>%1 is the adapter at USB port %2 for this station</source>
+        <translation>%1 ist für diese Station der Adapter am USB-Anschluss %2</translation>
+    </message>
+    <message>
+        <source>%1 is %2 for this station (no USB place is known for it)</source>
+        <translation>%1 ist für diese Station %2 (kein USB-Platz dafür bekannt)</translation>
+    </message>
+    <message>
+        <source>%1 is the device that the link %2 leads to, for this station</source>
+        <translation>%1 ist für diese Station das Gerät, auf das die Verknüpfung %2 zeigt</translation>
+    </message>
+    <message>
+        <source>%1 is the built-in port %2 for this station</source>
+        <translation>%1 ist für diese Station der eingebaute Anschluss %2</translation>
+    </message>
+    <message>
+        <source>%1 stands for no serial adapter now. COM5 to COM9 follow the order of the adapters plugged in, so a station keeps each of them for the place its adapter is plugged in when the station starts; %1 has none.</source>
+        <translation>%1 steht jetzt für keinen seriellen Adapter. COM5 bis COM9 folgen der Reihenfolge der eingesteckten Adapter, daher hält eine Station jeden von ihnen für den Platz fest, an dem sein Adapter beim Start der Station eingesteckt ist; %1 hat keinen.</translation>
+    </message>
+    <message>
+        <source>Plug the adapters in before starting the station, or name each port by its place, /dev/serial/by-path/... (--list-ports shows them).</source>
+        <translation>Stecken Sie die Adapter vor dem Start der Station ein, oder nennen Sie jeden Anschluss nach seinem Platz, /dev/serial/by-path/... (--list-ports zeigt sie).</translation>
+    </message>
+    <message>
+        <source>Plug the adapters in before starting the station, or name each port by its place; these are there now:</source>
+        <translation>Stecken Sie die Adapter vor dem Start der Station ein, oder nennen Sie jeden Anschluss nach seinem Platz; diese gibt es jetzt:</translation>
+    </message>
+    <message>
+        <source>Place: %1</source>
+        <translation>Platz: %1</translation>
+    </message>
+    <message>
+        <source>USB port: %1</source>
+        <translation>USB-Anschluss: %1</translation>
+    </message>
+    <message>
+        <source>--names-only goes with --list-ports</source>
+        <translation>--names-only gehört zu --list-ports</translation>
+    </message>
 </context>
 </TS>

@@ -1544,5 +1544,57 @@ nuevo intento cuando cambie el puerto</translation>
         <source>%1 was unplugged. Plug it in again or choose another port.</source>
         <translation>Se desconectó %1. Vuelva a conectarlo o elija otro puerto.</translation>
     </message>
+    <message>
+        <source>with --list-ports: only the names --port takes, one a line, found without opening any port (with --json, each port&apos;s details without &quot;opens&quot;)</source>
+        <translation>con --list-ports: solo los nombres que acepta --port, uno por línea, encontrados sin abrir ningún puerto (con --json, los detalles de cada puerto sin &quot;opens&quot;)</translation>
+    </message>
+    <message>
+        <source>%1 is the adapter at USB port %2 (%3) for this station</source>
+        <translation>%1 es para esta estación el adaptador del puerto USB %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1 is the adapter plugged in at %2 for this station</source>
+        <translation>%1 es para esta estación el adaptador conectado en %2</translation>
+    </message>
+    <message>
+        <source>%1 is the adapter at USB port %2 for this station</source>
+        <translation>%1 es para esta estación el adaptador del puerto USB %2</translation>
+    </message>
+    <message>
+        <source>%1 is %2 for this station (no USB place is known for it)</source>
+        <translation>%1 es para esta estación %2 (no se conoce ninguna ubicación USB para él)</translation>
+    </message>
+    <message>
+        <source>%1 is the device that the link %2 leads to, for this station</source>
+        <translation>%1 es para esta estación el dispositivo al que lleva el enlace %2</translation>
+    </message>
+    <message>
+        <source>%1 is the built-in port %2 for this station</source>
+        <translation>%1 es para esta estación el puerto integrado %2</translation>
+    </message>
+    <message>
+        <source>%1 stands for no serial adapter now. COM5 to COM9 follow the order of the adapters plugged in, so a station keeps each of them for the place its adapter is plugged in when the station starts; %1 has none.</source>
+        <translation>%1 no corresponde ahora a ningún adaptador serie. COM5 a COM9 siguen el orden de los adaptadores conectados, así que una estación reserva cada uno para la ubicación en la que está conectado su adaptador al iniciarse la estación; %1 no tiene ninguna.</translation>
+    </message>
+    <message>
+        <source>Plug the adapters in before starting the station, or name each port by its place, /dev/serial/by-path/... (--list-ports shows them).</source>
+        <translation>Conecte los adaptadores antes de iniciar la estación, o nombre cada puerto por su ubicación, /dev/serial/by-path/... (--list-ports los muestra).</translation>
+    </message>
+    <message>
+        <source>Plug the adapters in before starting the station, or name each port by its place; these are there now:</source>
+        <translation>Conecte los adaptadores antes de iniciar la estación, o nombre cada puerto por su ubicación; estas son las que hay ahora:</translation>
+    </message>
+    <message>
+        <source>Place: %1</source>
+        <translation>Ubicación: %1</translation>
+    </message>
+    <message>
+        <source>USB port: %1</source>
+        <translation>Puerto USB: %1</translation>
+    </message>
+    <message>
+        <source>--names-only goes with --list-ports</source>
+        <translation>--names-only va con --list-ports</translation>
+    </message>
 </context>
 </TS>

@@ -1543,5 +1543,57 @@ nouvel essai quand le port changera</translation>
         <source>%1 was unplugged. Plug it in again or choose another port.</source>
         <translation>%1 a été débranché. Rebranchez-le ou choisissez un autre port.</translation>
     </message>
+    <message>
+        <source>with --list-ports: only the names --port takes, one a line, found without opening any port (with --json, each port&apos;s details without &quot;opens&quot;)</source>
+        <translation>avec --list-ports&#xa0;: seulement les noms que --port accepte, un par ligne, trouvés sans ouvrir aucun port (avec --json, les détails de chaque port sans &quot;opens&quot;)</translation>
+    </message>
+    <message>
+        <source>%1 is the adapter at USB port %2 (%3) for this station</source>
+        <translation>%1 est pour cette station l&apos;adaptateur du port USB %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1 is the adapter plugged in at %2 for this station</source>
+        <translation>%1 est pour cette station l&apos;adaptateur branché à %2</translation>
+    </message>
+    <message>
+        <source>%1 is the adapter at USB port %2 for this station</source>
+        <translation>%1 est pour cette station l&apos;adaptateur du port USB %2</translation>
+    </message>
+    <message>
+        <source>%1 is %2 for this station (no USB place is known for it)</source>
+        <translation>%1 est pour cette station %2 (aucun emplacement USB n&apos;est connu pour lui)</translation>
+    </message>
+    <message>
+        <source>%1 is the device that the link %2 leads to, for this station</source>
+        <translation>%1 est pour cette station le périphérique vers lequel mène le lien %2</translation>
+    </message>
+    <message>
+        <source>%1 is the built-in port %2 for this station</source>
+        <translation>%1 est pour cette station le port intégré %2</translation>
+    </message>
+    <message>
+        <source>%1 stands for no serial adapter now. COM5 to COM9 follow the order of the adapters plugged in, so a station keeps each of them for the place its adapter is plugged in when the station starts; %1 has none.</source>
+        <translation>%1 ne désigne aucun adaptateur série pour l&apos;instant. COM5 à COM9 suivent l&apos;ordre des adaptateurs branchés, aussi une station réserve chacun d&apos;eux à l&apos;emplacement où son adaptateur est branché au démarrage de la station&#xa0;; %1 n&apos;en a aucun.</translation>
+    </message>
+    <message>
+        <source>Plug the adapters in before starting the station, or name each port by its place, /dev/serial/by-path/... (--list-ports shows them).</source>
+        <translation>Branchez les adaptateurs avant de démarrer la station, ou désignez chaque port par son emplacement, /dev/serial/by-path/... (--list-ports les montre).</translation>
+    </message>
+    <message>
+        <source>Plug the adapters in before starting the station, or name each port by its place; these are there now:</source>
+        <translation>Branchez les adaptateurs avant de démarrer la station, ou désignez chaque port par son emplacement&#xa0;; voici ceux qui sont là&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Place: %1</source>
+        <translation>Emplacement&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>USB port: %1</source>
+        <translation>Port USB&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>--names-only goes with --list-ports</source>
+        <translation>--names-only va avec --list-ports</translation>
+    </message>
 </context>
 </TS>

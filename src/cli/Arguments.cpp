@@ -46,17 +46,22 @@ QCommandLineOption flag(const QStringList &names)
     return QCommandLineOption(names);
 }
 
+QCommandLineOption valued(const QStringList &names, const QString &valueName)
+{
+    return QCommandLineOption(names, QString(), valueName);
+}
+
 QCommandLineOption valued(const QString &name, const QString &valueName)
 {
-    return QCommandLineOption(name, QString(), valueName);
+    return valued(QStringList{name}, valueName);
 }
 
 // Every option, in the order of the help.
 const QList<DescribedOption> &describedOptions()
 {
     static const QList<DescribedOption> options{
-        {valued(QStringLiteral("port"), QStringLiteral("port")),
-         {{QStringLiteral("--port usb|COMn"),
+        {valued({QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("port")),
+         {{QStringLiteral("-p, --port usb|COMn"),
            Text{QT_TRANSLATE_NOOP("Texts", "where the machine is attached; repeat it to flash the image into several machines at once "
                           "(default: the ports in FLASH_FIRMWARE_PORT, separated by commas, else usb)")}},
           {QStringLiteral("--port usb:SERIAL"),
@@ -102,6 +107,10 @@ const QList<DescribedOption> &describedOptions()
         {flag({QStringLiteral("list-ports")}),
          {{QStringLiteral("--list-ports"),
            Text{QT_TRANSLATE_NOOP("Texts", "list the serial ports (with their stable paths) and the USB chips")}}}},
+        {flag({QStringLiteral("names-only")}),
+         {{QStringLiteral("--names-only"),
+           Text{QT_TRANSLATE_NOOP("Texts", "with --list-ports: only the names --port takes, one a line, found without "
+                          "opening any port (with --json, each port's details without \"opens\")")}}}},
         {flag({QStringLiteral("history")}),
          {{QStringLiteral("--history [N]"), Text{QT_TRANSLATE_NOOP("Texts", "print the last N transfers of the flash history (20)")}}}},
         {DeviceFolderOption::option(),
@@ -256,6 +265,9 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         return false;
     }
     options.listPorts = isSet("list-ports");
+    options.namesOnly = isSet("names-only");
+    if (options.namesOnly && !options.listPorts)
+        return usage(CliTexts::NamesOnlyWithList);
     options.yes = isSet("yes");
     options.wait = isSet("wait");
     options.json = isSet("json");

@@ -20,6 +20,7 @@ inline constexpr char PortVariable[] = "FLASH_FIRMWARE_PORT";
 struct Options
 {
     bool listPorts = false;
+    bool namesOnly = false;  // --list-ports without opening any port
     QStringList ports{QStringLiteral("usb")};  // as PortSpec reads them ("usb", "COM3", "/dev/ttyUSB0"), each once
     bool yes = false;
     bool dryRun = false;  // everything up to the first byte, then nothing sent

@@ -221,4 +221,62 @@ inline constexpr Text ListTakesNoFile{QT_TRANSLATE_NOOP("Texts", "--list-ports t
 inline constexpr Text NoFile{QT_TRANSLATE_NOOP("Texts", "no firmware file given")};
 inline constexpr Text OneFile{QT_TRANSLATE_NOOP("Texts", "one firmware file at a time")};
 
+// A station's ports, each kept for one place for as long as it runs.
+inline QString stationPortAtUsbPort(const QString &port, const QString &usbPath, const QString &placePath)
+{
+    return QCoreApplication::translate("Texts", "%1 is the adapter at USB port %2 (%3) for this station")
+        .arg(port, usbPath, placePath);
+}
+inline QString stationPortAtPlace(const QString &port, const QString &placePath)
+{
+    return QCoreApplication::translate("Texts", "%1 is the adapter plugged in at %2 for this station").arg(port, placePath);
+}
+inline QString stationPortAtUsbPath(const QString &port, const QString &usbPath)
+{
+    return QCoreApplication::translate("Texts", "%1 is the adapter at USB port %2 for this station").arg(port, usbPath);
+}
+inline QString stationPortIsDevice(const QString &port, const QString &device)
+{
+    return QCoreApplication::translate("Texts", "%1 is %2 for this station (no USB place is known for it)")
+        .arg(port, device);
+}
+inline QString stationPortIsLink(const QString &port, const QString &link)
+{
+    return QCoreApplication::translate("Texts", "%1 is the device that the link %2 leads to, for this station")
+        .arg(port, link);
+}
+inline QString stationPortIsBuiltIn(const QString &port, const QString &device)
+{
+    return QCoreApplication::translate("Texts", "%1 is the built-in port %2 for this station").arg(port, device);
+}
+// `placePaths`: the serial/by-path links there are now, one a line; may be empty.
+inline QString stationPortMissing(const QString &port, const QString &placePaths)
+{
+    const QString why = QCoreApplication::translate(
+        "Texts",
+        "%1 stands for no serial adapter now. COM5 to COM9 follow the order of the adapters plugged in, so a station "
+        "keeps each of them for the place its adapter is plugged in when the station starts; %1 has none.")
+                            .arg(port);
+    if (placePaths.isEmpty())
+        return why + QLatin1Char('\n')
+            + QCoreApplication::translate("Texts",
+                                          "Plug the adapters in before starting the station, or name each port by "
+                                          "its place, /dev/serial/by-path/... (--list-ports shows them).");
+    return why + QLatin1Char('\n')
+        + QCoreApplication::translate("Texts",
+                                      "Plug the adapters in before starting the station, or name each port by its "
+                                      "place; these are there now:")
+        + QLatin1Char('\n') + placePaths;
+}
+// --list-ports: where an adapter is plugged in.
+inline QString placeLine(const QString &placePath)
+{
+    return QCoreApplication::translate("Texts", "Place: %1").arg(placePath);
+}
+inline QString usbPortLine(const QString &usbPath)
+{
+    return QCoreApplication::translate("Texts", "USB port: %1").arg(usbPath);
+}
+inline constexpr Text NamesOnlyWithList{QT_TRANSLATE_NOOP("Texts", "--names-only goes with --list-ports")};
+
 }  // namespace CliTexts

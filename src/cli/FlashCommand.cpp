@@ -140,7 +140,13 @@ bool FlashCommand::start(int &exitStatus)
     if (m_options.wait) {
         SerialPlaces places;
         places.deviceFolder = m_options.deviceFolder;
-        m_station = std::make_unique<Station>(std::make_unique<PolledPortPresence>(places), m_options.settleMs);
+        auto presence = std::make_unique<PolledPortPresence>(places);
+        if (!pinPorts(*presence)) {
+            m_slots.clear();
+            exitStatus = UsageError;
+            return false;
+        }
+        m_station = std::make_unique<Station>(std::move(presence), m_options.settleMs);
         connect(m_station.get(), &Station::ready, this, &FlashCommand::machineReady);
         connect(m_station.get(), &Station::waitingForMachine, this,
                 [this](const QString &port) { m_reporter->waiting(port, Waiting::NextMachine); });
@@ -148,6 +154,7 @@ bool FlashCommand::start(int &exitStatus)
                 [this](const QString &port) { m_reporter->waiting(port, Waiting::Removal); });
         for (const auto &slot : m_slots)
             m_reporter->waiting(slot->port, Waiting::FirstMachine);
+        m_reporter->begin();
         m_station->watch(m_options.ports);
         return true;
     }
@@ -340,6 +347,13 @@ QString FlashCommand::serialReady(const PortSpec &port, QString &device, QString
 bool FlashCommand::startMachine(Slot &slot)
 {
     slot.machine = std::make_unique<Machine>(slot.port, m_options.deviceFolder);
+    if (const auto pin = m_pins.constFind(slot.port); pin != m_pins.constEnd() && pin->pinned()) {
+        // What is plugged in at its place now, whatever COM name it has.
+        SerialPlaces places;
+        places.deviceFolder = m_options.deviceFolder;
+        const QString device = pin->deviceNow(places);
+        slot.machine->pinDevice(device.isEmpty() ? pin->path : device);
+    }
     slot.machine->setSystemFacts(m_facts.get());
     // Each machine's transfer gets its own row in the flash history.
     HistoryRecorder *recorder = HistoryRecorder::attach(*slot.machine->engine(), *m_history, QStringLiteral("cli"));
@@ -452,6 +466,58 @@ void FlashCommand::interrupt()
     // Those still sending end after their chunk; the tally follows them.
     if (stationEnds && !anyRunning())
         endStation();
+}
+
+bool FlashCommand::pinPorts(PolledPortPresence &presence)
+{
+    SerialPlaces places;
+    places.deviceFolder = m_options.deviceFolder;
+    QStringList refusals;
+    QList<PortPlace> pinned;
+    for (const QString &port : std::as_const(m_options.ports)) {
+        const std::optional<PortPlace> place = PortPlace::pin(port, places);
+        if (!place) {
+            QStringList paths;
+            for (const QString &path : PortPlace::placePaths(places))
+                paths << QStringLiteral("  --port ") + PortSpec::devicePath(path).shellWord();
+            refusals << CliTexts::stationPortMissing(port, paths.join(QLatin1Char('\n')));
+            continue;
+        }
+        pinned << *place;
+    }
+    if (!refusals.isEmpty()) {
+        m_reporter->failure(OutsideText::shown(refusals.join(QLatin1Char('\n'))));
+        return false;
+    }
+    for (const PortPlace &place : std::as_const(pinned)) {
+        m_pins.insert(place.port, place);
+        presence.pin(place);
+        QString line;
+        QString placeName;
+        switch (place.kind) {
+        case PortPlace::Kind::ByPath:
+            placeName = place.path;
+            line = place.usbPath.isEmpty() ? CliTexts::stationPortAtPlace(place.port, place.path)
+                                           : CliTexts::stationPortAtUsbPort(place.port, place.usbPath, place.path);
+            break;
+        case PortPlace::Kind::UsbPath:
+            placeName = place.path;
+            line = CliTexts::stationPortAtUsbPath(place.port, place.path);
+            break;
+        case PortPlace::Kind::Device:
+            line = CliTexts::stationPortIsDevice(place.port, place.path);
+            break;
+        case PortPlace::Kind::Name:
+            // A device path or a USB chip names its place itself.
+            if (PortSpec::parse(place.port).kind() != PortSpec::Kind::Com)
+                continue;
+            line = QFileInfo(place.path).isSymLink() ? CliTexts::stationPortIsLink(place.port, place.path)
+                                                     : CliTexts::stationPortIsBuiltIn(place.port, place.path);
+            break;
+        }
+        m_reporter->portPlace(place.port, line, placeName, place.device);
+    }
+    return true;
 }
 
 FlashCommand::Slot *FlashCommand::slotOf(const QString &port)

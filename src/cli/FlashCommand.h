@@ -10,10 +10,12 @@
 #include "cli/Output.h"
 #include "cli/Reporter.h"
 #include "cli/Station.h"
+#include "ports/PortPlace.h"
 #include "transfer/Machine.h"
 #include "transfer/TransferEngine.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -21,6 +23,7 @@
 
 class DesktopSession;
 class PortSpec;
+class PolledPortPresence;
 class FlashHistory;
 class HostFacts;
 struct ImageCheckResult;
@@ -94,6 +97,9 @@ private:
     void portNotReady(Slot &slot, const Machine::Ending &ending);
     void endStation();
     Slot *slotOf(const QString &port);
+    // Pins each port to its place and says so; false (said why) when a
+    // port has no place to be kept for.
+    bool pinPorts(PolledPortPresence &presence);
 
     Options m_options;
     Output m_out;
@@ -109,6 +115,7 @@ private:
     QList<Machine::Ending> m_endings;  // every machine's ending, in order
     std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<Station> m_station;
+    QHash<QString, PortPlace> m_pins;  // the station's ports, by the names given
     // What stands in a port's way, for a port that does not open.
     std::unique_ptr<HostFacts> m_facts;
     std::unique_ptr<DryRun> m_dryRun;

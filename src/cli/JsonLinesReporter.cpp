@@ -187,6 +187,15 @@ void JsonLinesReporter::notReady(const QString &port, const QString &why, bool r
     message(port, CliTexts::notReady(why, retrying));
 }
 
+void JsonLinesReporter::portPlace(const QString &port, const QString &line, const QString &placePath,
+                                  const QString &device)
+{
+    event(port, QStringLiteral("place"),
+          {{QStringLiteral("place"), placePath.isEmpty() ? QJsonValue() : QJsonValue(placePath)},
+           {QStringLiteral("device"), device.isEmpty() ? QJsonValue() : QJsonValue(device)},
+           {QStringLiteral("message"), line}});
+}
+
 void JsonLinesReporter::tally(int finished, int failed, int stopped)
 {
     event(QString(), QStringLiteral("tally"),

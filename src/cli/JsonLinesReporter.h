@@ -38,6 +38,7 @@ public:
     void waiting(const QString &port, Waiting what) override;
     void notReady(const QString &port, const QString &why, bool retrying) override;
     void tally(int finished, int failed, int stopped) override;
+    void portPlace(const QString &port, const QString &line, const QString &placePath, const QString &device) override;
 
 private:
     void event(const QString &port, const QString &name, const QJsonObject &fields = {},

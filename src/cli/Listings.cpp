@@ -55,29 +55,45 @@ int listPorts(const Options &options, Output &out, Output &)
         // not take, so such a port goes by its device.
         const bool stablePathTaken = OutsideText::shown(stablePath) == stablePath;
         const QString portName = port.number > 0 ? port.portName() : stablePathTaken ? stablePath : port.device;
-        QtSerialControl control(places);
-        if (port.number > 0)
-            control.setCommPort(port.number);
-        else
-            control.setPortName(stablePath);
-        control.setPortDevice(port.device);
+        // Where it is plugged in: what a station keeps a COM name for.
+        const QString placePath = PortSpec::placePath(port.device, places.deviceFolder);
+        const PortInfo described = port.number > 0 ? port : PortNames(places).describeDevice(port.device);
+        // Only looking (the bash completion asks on every Tab): nothing is
+        // opened, so nothing is said of whether it opens.
         QString error;
-        try {
-            control.setPortOpen(true);
-            control.setPortOpen(false);
-        } catch (const CommError &e) {
-            error = QString::fromStdString(e.what());
+        if (!options.namesOnly) {
+            QtSerialControl control(places);
+            if (port.number > 0)
+                control.setCommPort(port.number);
+            else
+                control.setPortName(stablePath);
+            control.setPortDevice(port.device);
+            try {
+                control.setPortOpen(true);
+                control.setPortOpen(false);
+            } catch (const CommError &e) {
+                error = QString::fromStdString(e.what());
+            }
         }
         if (asJson) {
-            out.writeBytes(JsonLinesReporter::line(portName, QStringLiteral("port"),
-                 {{QStringLiteral("device"), port.device},
-                  {QStringLiteral("stable_path"), stablePath.isEmpty() ? QJsonValue() : QJsonValue(stablePath)},
-                  {QStringLiteral("name"), port.name},
-                  {QStringLiteral("description"), port.description},
-                  {QStringLiteral("manufacturer"), port.manufacturer},
-                  {QStringLiteral("serial_number"), port.serialNumber},
-                  {QStringLiteral("opens"), error.isEmpty()},
-                  {QStringLiteral("error"), error.isEmpty() ? QJsonValue() : QJsonValue(error)}}));
+            QJsonObject fields{
+                {QStringLiteral("device"), port.device},
+                {QStringLiteral("stable_path"), stablePath.isEmpty() ? QJsonValue() : QJsonValue(stablePath)},
+                {QStringLiteral("place"), placePath.isEmpty() ? QJsonValue() : QJsonValue(placePath)},
+                {QStringLiteral("usb_path"), described.usbPath.isEmpty() ? QJsonValue() : QJsonValue(described.usbPath)},
+                {QStringLiteral("name"), port.name},
+                {QStringLiteral("description"), port.description},
+                {QStringLiteral("manufacturer"), port.manufacturer},
+                {QStringLiteral("serial_number"), port.serialNumber}};
+            if (!options.namesOnly) {
+                fields.insert(QStringLiteral("opens"), error.isEmpty());
+                fields.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue() : QJsonValue(error));
+            }
+            out.writeBytes(JsonLinesReporter::line(portName, QStringLiteral("port"), fields));
+            continue;
+        }
+        if (options.namesOnly) {
+            out.write(OutsideText::shown(portName) + QLatin1Char('\n'));
             continue;
         }
         const QString state = error.isEmpty() ? QString() : QStringLiteral("  (%1)").arg(error);
@@ -86,6 +102,10 @@ int listPorts(const Options &options, Output &out, Output &)
                                   .split(QLatin1Char('\n'));
         if (!stablePath.isEmpty() && port.number > 0)
             details << CliTexts::stablePath(OutsideText::shown(stablePath));
+        if (!placePath.isEmpty())
+            details << CliTexts::placeLine(OutsideText::shown(placePath));
+        if (!described.usbPath.isEmpty())
+            details << CliTexts::usbPortLine(OutsideText::shown(described.usbPath));
         out.write(QStringLiteral("%1  %2%3\n").arg(OutsideText::shown(portName), details.takeFirst(), state));
         for (const QString &line : details)
             out.write(QStringLiteral("      %1\n").arg(line));
@@ -99,6 +119,10 @@ int listPorts(const Options &options, Output &out, Output &)
     const QList<d2xx::FtdiDevice> chips = usbDriver.attachedChips();
     const QString usb = QStringLiteral("usb");
     for (const d2xx::FtdiDevice &chip : chips) {
+        if (options.namesOnly && !asJson) {
+            out.write(d2xx::usbPortOf(chip, chips).shellWord() + QLatin1Char('\n'));
+            continue;
+        }
         if (asJson) {
             out.writeBytes(JsonLinesReporter::line(d2xx::usbPortOf(chip, chips).text(), QStringLiteral("usb-chip"),
                  {{QStringLiteral("product"), QStringLiteral("0403:%1").arg(chip.product)},
@@ -111,6 +135,10 @@ int listPorts(const Options &options, Output &out, Output &)
             continue;
         }
         out.write(QStringLiteral("USB  %1\n").arg(Machine::usbChipEntry(chip, chips)));
+    }
+    if (options.namesOnly && !asJson) {
+        out.write(usb + QLatin1Char('\n'));
+        return Finished;
     }
     if (asJson) {
         out.writeBytes(JsonLinesReporter::line(usb, QStringLiteral("usb-driver"),

@@ -39,15 +39,8 @@ void PlainLinesReporter::toErr(const QString &port, const QString &text)
 
 void PlainLinesReporter::imageNote(const QString &line)
 {
-    if (!m_tagged) {
-        m_out.write(line + QLatin1Char('\n'));
-        return;
-    }
-    // Once for each port, in one write.
-    QString text;
-    for (const QString &port : std::as_const(m_ports))
-        text += lines(port, line);
-    m_out.write(text);
+    // About the one image of every port: once, before any port's lines.
+    m_out.write(line + QLatin1Char('\n'));
 }
 
 void PlainLinesReporter::failure(const QString &message)
@@ -156,6 +149,11 @@ void PlainLinesReporter::waiting(const QString &port, Waiting what)
 void PlainLinesReporter::notReady(const QString &port, const QString &why, bool retrying)
 {
     toErr(port, CliTexts::notReady(why, retrying));
+}
+
+void PlainLinesReporter::portPlace(const QString &port, const QString &line, const QString &, const QString &)
+{
+    toOut(port, OutsideText::shown(line));
 }
 
 void PlainLinesReporter::tally(int finished, int failed, int stopped)

@@ -35,6 +35,7 @@ public:
     void waiting(const QString &port, Waiting what) override;
     void notReady(const QString &port, const QString &why, bool retrying) override;
     void tally(int finished, int failed, int stopped) override;
+    void portPlace(const QString &port, const QString &line, const QString &placePath, const QString &device) override;
 
 protected:
     // A line drawn in place is ended before anything else is written.

@@ -43,6 +43,7 @@ public:
         m_inner->notReady(port, why, retrying);
     }
     void tally(int finished, int failed, int stopped) override { m_inner->tally(finished, failed, stopped); }
+    void portPlace(const QString &, const QString &, const QString &, const QString &) override {}
 
 private:
     std::unique_ptr<Reporter> m_inner;

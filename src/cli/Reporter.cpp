@@ -19,8 +19,9 @@ std::unique_ptr<Reporter> makeReporter(const Options &options, Output &out, Outp
     std::unique_ptr<Reporter> reporter;
     const bool several = options.ports.size() > 1 || options.wait;
     // The block shows progress and cannot take lines between its redraws:
-    // --quiet and --verbose get lines instead.
-    const bool block = options.ports.size() > 1 && !options.wait && out.drawsInPlace() && !options.quiet
+    // --quiet and --verbose get lines instead. A station, with one port or
+    // several, keeps a line for each port too.
+    const bool block = (options.ports.size() > 1 || options.wait) && out.drawsInPlace() && !options.quiet
         && !options.verbose;
     if (options.json)
         reporter = std::make_unique<JsonLinesReporter>(out, err);

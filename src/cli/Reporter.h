@@ -86,6 +86,16 @@ public:
     virtual void waiting(const QString &port, Waiting what) = 0;
     virtual void notReady(const QString &port, const QString &why, bool retrying) = 0;
     virtual void tally(int finished, int failed, int stopped) = 0;
+    // At the start of a station: what `port` stands for as long as it runs
+    // (`line`, in words), and its place (`placePath`, a serial/by-path link
+    // or a USB path; empty when it goes by its name) and the device there now.
+    virtual void portPlace(const QString &port, const QString &line, const QString &placePath, const QString &device)
+    {
+        Q_UNUSED(port);
+        Q_UNUSED(placePath);
+        Q_UNUSED(device);
+        imageNote(line);
+    }
 
     // The terminal's width changed.
     virtual void terminalResized() {}

@@ -2,6 +2,7 @@
 
 #include "cli/CliTexts.h"
 #include "cli/ProgressLine.h"
+#include "common/OutsideText.h"
 
 namespace Cli {
 
@@ -28,6 +29,7 @@ void TerminalBlockReporter::imageNote(const QString &line)
 
 void TerminalBlockReporter::begin()
 {
+    m_begun = true;
     drawBlock();
 }
 
@@ -69,23 +71,81 @@ void TerminalBlockReporter::stopping(const QString &port)
 void TerminalBlockReporter::ended(const QString &port, const QString &, const Machine::Ending &ending)
 {
     const bool finished = ending.kind == Machine::Ending::Kind::Finished;
-    setLine(port, portLine(port, finished ? ending.message
-                                          : endingWord(ending.kind) + QStringLiteral(": ") + ending.statusLine));
+    const QString text = finished ? ending.message : endingWord(ending.kind) + QStringLiteral(": ") + ending.statusLine;
+    m_endings.insert(port, text);
+    setLine(port, portLine(port, text));
     if (!finished)
         m_laterMessages << QStringLiteral("%1: %2").arg(port, ending.message);
+}
+
+void TerminalBlockReporter::failure(const QString &message)
+{
+    // Under the block it would be drawn over: kept for the end.
+    if (m_blockDrawn > 0)
+        m_laterMessages << message;
+    else
+        PlainLinesReporter::failure(message);
+}
+
+void TerminalBlockReporter::attached(const QString &port, const QString &identity)
+{
+    setLine(port, portLine(port, CliTexts::machineAttached(OutsideText::shown(identity))));
+}
+
+void TerminalBlockReporter::waiting(const QString &port, Waiting what)
+{
+    // The last machine's ending stays in view until it is unplugged.
+    QString text = what == Waiting::FirstMachine  ? CliTexts::WaitingForMachine
+                 : what == Waiting::NextMachine ? CliTexts::WaitingForNextMachine
+                                                : CliTexts::WaitingForRemoval;
+    if (what == Waiting::Removal && m_endings.contains(port))
+        text = m_endings.value(port) + QStringLiteral("; ") + text;
+    setLine(port, portLine(port, text));
+}
+
+void TerminalBlockReporter::notReady(const QString &port, const QString &why, bool retrying)
+{
+    // The line says why in short; the whole message follows the tally.
+    const QString message = CliTexts::notReady(why, retrying);
+    setLine(port, portLine(port, message.section(QLatin1Char('\n'), 0, 0)));
+    if (!retrying)
+        m_laterMessages << QStringLiteral("%1: %2").arg(port, message);
+}
+
+void TerminalBlockReporter::tally(int finished, int failed, int stopped)
+{
+    PlainLinesReporter::tally(finished, failed, stopped);
+    blockOver();
+}
+
+void TerminalBlockReporter::portPlace(const QString &port, const QString &line, const QString &, const QString &)
+{
+    // Before the block, once for each port.
+    m_out.write(OutsideText::shown(line) + QLatin1Char('\n'));
+    Q_UNUSED(port);
 }
 
 void TerminalBlockReporter::summary(const QList<SummaryRow> &rows)
 {
     PlainLinesReporter::summary(rows);
+    blockOver();
+}
+
+void TerminalBlockReporter::blockOver()
+{
+    // What comes now goes out as it comes, under the block.
+    m_begun = false;
+    m_blockDrawn = 0;
     for (const QString &message : std::as_const(m_laterMessages))
         m_err.write(message + QLatin1Char('\n'));
+    m_laterMessages.clear();
 }
 
 void TerminalBlockReporter::setLine(const QString &port, const QString &text, Output::Kind kind)
 {
     m_lines[port] = text;
-    drawBlock(kind);
+    if (m_begun)
+        drawBlock(kind);
 }
 
 void TerminalBlockReporter::drawBlock(Output::Kind kind)

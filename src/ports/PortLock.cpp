@@ -190,6 +190,12 @@ QString PortLock::systemFolder()
     return QStringLiteral("/run/lock");
 }
 
+QString PortLock::defaultFolder()
+{
+    const QString named = qEnvironmentVariable(FolderVariable);
+    return named.isEmpty() ? systemFolder() : named;
+}
+
 QString PortLock::fileName(const QString &device)
 {
     QString name = device;
@@ -201,7 +207,7 @@ QString PortLock::fileName(const QString &device)
 }
 
 PortLock::PortLock(const QString &folder, const QString &device)
-    : m_path((folder.isEmpty() ? systemFolder() : folder) + QLatin1Char('/') + fileName(device))
+    : m_path((folder.isEmpty() ? defaultFolder() : folder) + QLatin1Char('/') + fileName(device))
 {
 }
 

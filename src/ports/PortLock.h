@@ -41,8 +41,15 @@ public:
         QString owner;
     };
 
+    // The environment variable that names another lock folder for the
+    // programs' own lock files (the tests point it at a folder of theirs).
+    static constexpr char FolderVariable[] = "FLASH_FIRMWARE_LOCK_DIR";
     // /var/lock, or /run/lock where there is no /var/lock.
     static QString systemFolder();
+    // Where lock files go when no folder is given: the folder that
+    // FLASH_FIRMWARE_LOCK_DIR names, else the system's. Qt SerialPort's own
+    // lock file stays in the system's folder whatever this says.
+    static QString defaultFolder();
     // "LCK..ttyUSB0" for /dev/ttyUSB0, "LCK..pts_3" for /dev/pts/3.
     static QString fileName(const QString &device);
 

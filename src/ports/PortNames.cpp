@@ -184,6 +184,36 @@ QList<PortInfo> PortNames::ports() const
     return found;
 }
 
+QList<PortInfo> PortNames::adapters() const
+{
+    QList<PortInfo> found;
+#ifndef Q_OS_WIN
+    static const QRegularExpression adapterName(QStringLiteral("^tty(USB|ACM)[0-9]+$"));
+    const QList<PortInfo> numbered = ports();
+    const QDir folder(m_places.deviceFolder);
+    for (const QString &entry : entriesMatching(folder.path(), adapterName)) {
+        PortInfo info = describeDevice(folder.filePath(entry));
+        if (info.device.isEmpty())
+            continue;
+        for (const PortInfo &port : numbered)
+            if (port.device == info.device)
+                info.number = port.number;
+        found << info;
+    }
+#endif
+    return found;
+}
+
+PortInfo PortNames::describeDevice(const QString &path) const
+{
+    PortInfo info;
+    info.name = path;
+    info.device = deviceBehind(path);
+    if (!info.device.isEmpty())
+        describe(info, sysfsFolder(info.device));
+    return info;
+}
+
 std::optional<PortInfo> PortNames::port(int number) const
 {
     for (const PortInfo &info : ports())

@@ -62,6 +62,14 @@ public:
     // COMn, when it stands for a device present now.
     std::optional<PortInfo> port(int number) const;
 
+    // The USB and ACM serial adapters present now (ttyUSB*, ttyACM*),
+    // with or without a COM number, each described as ports() describes it
+    // (`number` 0 where it has none).
+    QList<PortInfo> adapters() const;
+    // What the system tells of the serial device at `path` (links
+    // followed), as ports() tells it; `number` 0.
+    PortInfo describeDevice(const QString &path) const;
+
     // "ttyACM2" before "ttyUSB0", "ttyUSB2" before "ttyUSB10".
     static bool naturalLess(const QString &a, const QString &b);
 

@@ -86,7 +86,16 @@ PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
         return {};
     }
     std::optional<PortInfo> info;
-    if (wanted.kind() == PortSpec::Kind::DevicePath) {
+    const auto pinned = m_pins.constFind(port);
+    if (pinned != m_pins.constEnd() && pinned->pinned()) {
+        // Whatever is plugged in at the place it had when the station started.
+        const QString device = pinned->deviceNow(m_places);
+        if (device.isEmpty())
+            return {};
+        info = PortNames(m_places).describeDevice(device);
+        if (pinned->kind != PortPlace::Kind::UsbPath)
+            info->name = pinned->path;
+    } else if (wanted.kind() == PortSpec::Kind::DevicePath) {
         // A path such as /dev/serial/by-id/... is there while it leads to a
         // serial device; the system's port list may know its serial number.
         const QString device = QFileInfo(wanted.devicePath()).canonicalFilePath();

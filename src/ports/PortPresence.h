@@ -9,6 +9,7 @@
 // that comes or goes.
 
 #include "ports/PortNames.h"
+#include "ports/PortPlace.h"
 
 #include <QHash>
 #include <QObject>
@@ -56,6 +57,9 @@ public:
     ~PolledPortPresence() override;
     void watch(const QStringList &ports) override;
     void lookNow() override { look(); }
+    // Follows `place.port` at its place (see PortPlace) instead of by its
+    // name; before watch().
+    void pin(const PortPlace &place) { m_pins.insert(place.port, place); }
     // The identity of what is at `port` now; empty when nothing is.
     QString lookAt(const QString &port) const;
 
@@ -73,6 +77,7 @@ private:
     QString m_devRoot;
     QStringList m_ports;
     QHash<QString, Seen> m_present;  // port -> what is there
+    QHash<QString, PortPlace> m_pins;  // port -> where it is followed
     QTimer m_timer;
     std::unique_ptr<DeviceMonitor> m_monitor;  // while COM ports are watched
 };

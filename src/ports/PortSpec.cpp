@@ -120,14 +120,27 @@ QString PortSpec::shellWord() const
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString PortSpec::stablePath(const QString &device, const QString &deviceFolder)
+namespace {
+// The link in `folder` that leads to `device`; empty when none does.
+QString linkTo(const QString &device, const QString &folder)
 {
     const QString target = QFileInfo(device).canonicalFilePath();
     if (target.isEmpty())
         return QString();
-    const QDir byId(deviceFolder + QStringLiteral("/serial/by-id"));
-    for (const QFileInfo &link : byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+    const QDir links(folder);
+    for (const QFileInfo &link : links.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
         if (link.isSymLink() && link.canonicalFilePath() == target)
             return link.absoluteFilePath();
     return QString();
+}
+}  // namespace
+
+QString PortSpec::stablePath(const QString &device, const QString &deviceFolder)
+{
+    return linkTo(device, deviceFolder + QStringLiteral("/serial/by-id"));
+}
+
+QString PortSpec::placePath(const QString &device, const QString &deviceFolder)
+{
+    return linkTo(device, deviceFolder + QStringLiteral("/serial/by-path"));
 }

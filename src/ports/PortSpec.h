@@ -40,6 +40,12 @@ public:
     // which stays the same whatever ttyUSB number the adapter gets); empty
     // where the system makes none.
     static QString stablePath(const QString &device, const QString &deviceFolder);
+    // The name of the place where a serial device is plugged in: the link in
+    // `deviceFolder`/serial/by-path that leads to `device` (as
+    // /dev/serial/by-path/pci-0000:00:14.0-usb-0:1.2:1.0-port0, the same for
+    // whatever adapter is plugged into that socket); empty where the system
+    // makes none.
+    static QString placePath(const QString &device, const QString &deviceFolder);
 
     // "COM3", "usb", "usb:A1B2C3D4", "usb@1-1.2", "/dev/ttyUSB0".
     QString text() const;

@@ -273,7 +273,8 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
     // Qt SerialPort keeps a lock file of its own in the system's folder and
     // would wait on a FIFO found there; with a lock folder of our own, that
     // name is looked at as well.
-    if (!m_places.lockFolder.isEmpty() && m_places.lockFolder != PortLock::systemFolder()) {
+    const QString lockFolder = m_places.lockFolder.isEmpty() ? PortLock::defaultFolder() : m_places.lockFolder;
+    if (lockFolder != PortLock::systemFolder()) {
         PortLock qtsOwn(PortLock::systemFolder(), device);
         qtsOwn.setLookOnly(true);
         checkLockName(device, qtsOwn, qtsOwn.holder());

@@ -79,6 +79,10 @@ private:
     // Refuses a device that is gone, not permitted or locked by another.
     // False when, looking only, a stale lock file keeps it from being opened.
     bool checkBeforeOpening(const QString &device);
+    // Refuses a device that `lock` names another live holder of, or whose
+    // stale lock file cannot be removed; false when, looking only, a stale
+    // lock file keeps it from being opened (said in staleLockNote()).
+    bool checkLock(const QString &device, PortLock &lock);
     // Refuses a lock file name that something other than a lock file holds
     // (`holder` as lock.holder() gave it).
     void checkLockName(const QString &device, const PortLock &lock, qint64 holder) const;

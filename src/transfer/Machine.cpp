@@ -78,6 +78,14 @@ void Machine::setPort(const PortSpec &port)
     m_port = port.text();
 }
 
+void Machine::pinDevice(const QString &device)
+{
+    if (!m_own || overUsb())
+        return;
+    m_own->serial.setPortDevice(device);
+    m_pinnedDevice = device;
+}
+
 void Machine::connectEngine()
 {
     TransferEngine *engine = m_engine.get();
@@ -91,6 +99,8 @@ void Machine::connectEngine()
         } else if (m_portSpec.kind() == PortSpec::Kind::DevicePath) {
             // The device behind a link such as /dev/serial/by-id/...
             m_device = QFileInfo(m_portSpec.devicePath()).canonicalFilePath();
+        } else if (!m_pinnedDevice.isEmpty()) {
+            m_device = QFileInfo(m_pinnedDevice).canonicalFilePath();
         } else {
             const std::optional<PortInfo> info = PortNames(m_parts.places).port(m_parts.serial.commPort());
             m_device = info ? info->device : QString();

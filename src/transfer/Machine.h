@@ -77,6 +77,10 @@ public:
 
     // The port of the next start(); only between transfers.
     void setPort(const PortSpec &port);
+    // A machine on its own pieces, named by a COM name: the next start()
+    // opens `device`, whatever device the name stands for now (a station
+    // keeps a COM name for the place its adapter was plugged in at).
+    void pinDevice(const QString &device);
     // The owner has asked the operator which USB chip is the machine, so
     // start() does not refuse a plain "usb" among several chips itself.
     void setOwnerChoosesChip(bool chooses) { m_ownerChoosesChip = chooses; }
@@ -139,6 +143,7 @@ private:
     QString m_port;
     PortSpec m_portSpec;
     QString m_device;
+    QString m_pinnedDevice;
     const SystemFacts *m_facts = nullptr;
     bool m_ownerChoosesChip = false;
     bool m_ended = false;

@@ -64,10 +64,19 @@ struct Rig
         image = makeImageFile(files, SmallImage);
     }
     frmMicroPrj &w() { return *t->window; }
+    // Why ready() failed: the port scan's word on the port.
+    QString problem;
     bool ready()
     {
-        if (!finishScan(w()) || w().Combo1->currentText() != QLatin1String("COM3"))
+        if (!finishScan(w())) {
+            problem = QStringLiteral("the port scan did not finish: ") + w().txtUserArea->toPlainText();
             return false;
+        }
+        if (w().Combo1->currentText() != QLatin1String("COM3")) {
+            problem = QStringLiteral("COM3 (%1) is not the port chosen after the scan; the scan said: %2")
+                          .arg(peer->slavePath(), w().txtUserArea->toPlainText());
+            return false;
+        }
         w().optSelectPorts[1]->click();
         return true;
     }
@@ -178,7 +187,7 @@ void FileChoiceTest::checksumFileBeside_isAskedAboutWhenItDiffers()
     QFETCH(int, answer);
     QFETCH(bool, sent);
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     const QString actual = sha256sumOf(rig.image);
     const QString other = sha256Hex("another image");
     if (!published.isEmpty())
@@ -234,7 +243,7 @@ void FileChoiceTest::fingerprint_isOfTheBytesSent()
     QFETCH(qint64, size);
     QFETCH(bool, published);
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     const QString file = makeImageFile(rig.files, size, QStringLiteral("fw.bin"));
     const QString chosen = sha256sumOf(file);
     if (published)
@@ -292,7 +301,7 @@ void FileChoiceTest::history_recordsEachEndingOfTheWindow()
     QFETCH(QString, how);
     QFETCH(QString, ending);
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     const QString file = makeImageFile(rig.files, 200000, QStringLiteral("big.bin"));
     if (how == QLatin1String("no driver"))
         rig.w().optSelectPorts[0]->click();
@@ -356,7 +365,7 @@ void FileChoiceTest::history_thatCannotBeWritten_isSaidOnce()
     WindowOptions options;
     options.historyFolder = dir.filePath(QStringLiteral("file/flash-firmware"));
     Rig rig(options);
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     QStringList notices;
     for (int i = 0; i < 2; ++i) {
         rig.send(rig.image);
@@ -379,7 +388,7 @@ void FileChoiceTest::history_thatCannotBeWritten_isSaidOnce()
 void FileChoiceTest::droppedFile_isChosenUnlessATransferRuns()
 {
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     QVERIFY(rig.w().acceptDrops());
     auto drop = [&](const QString &path) {
         QMimeData data;

@@ -84,6 +84,7 @@ class ReportersTest : public QObject
 private slots:
     void eachForm_printsTheCourseOfATransfer_data();
     void eachForm_printsTheCourseOfATransfer();
+    void terminalBlock_keepsOneLinePerStationPort();
 };
 
 void ReportersTest::eachForm_printsTheCourseOfATransfer_data()
@@ -105,8 +106,7 @@ void ReportersTest::eachForm_printsTheCourseOfATransfer_data()
                        "Finished in 31.0 seconds!\n")
                        << QString();
     QTest::newRow("plain lines, several ports") << Form::SeveralPortLines << two
-                       << QStringLiteral("COM3: SHA-256: ab12\n"
-                       "COM4: SHA-256: ab12\n"
+                       << QStringLiteral("SHA-256: ab12\n"
                        "COM3: Sending image.bin (262404 bytes) to COM3 (/dev/ttyUSB0)\n"
                        "COM3: 50% 131202 of 262404 bytes in 5.0 seconds\n"
                        "COM3: 100% 262404 of 262404 bytes in 10.0 seconds\n"
@@ -248,6 +248,67 @@ void ReportersTest::eachForm_printsTheCourseOfATransfer()
 
     QCOMPARE(stdOut.text(), out);
     QCOMPARE(stdErr.text(), err);
+}
+
+// A station on a terminal: each port keeps its one line, drawn over as it
+// waits, is attached, flashes and is unplugged; what does not fit in a
+// line follows the tally.
+void ReportersTest::terminalBlock_keepsOneLinePerStationPort()
+{
+    CapturedOutput stdOut;
+    CapturedOutput stdErr;
+    Cli::Options options;
+    options.ports = {QStringLiteral("COM5"), QStringLiteral("COM6")};
+    options.wait = true;
+    Cli::TerminalBlockReporter reporter(*stdOut.output, *stdErr.output, options.ports);
+    reporter.setImage({QStringLiteral("image.bin"), QStringLiteral("/work/image.bin"), 262404, QStringLiteral("ab12")});
+    reporter.imageNote(QStringLiteral("SHA-256: ab12"));
+    for (const QString &port : options.ports) {
+        reporter.portPlace(port, port + QStringLiteral(" is the adapter plugged in at /dev/serial/by-path/") + port
+                               + QStringLiteral(" for this station"),
+                           QStringLiteral("/dev/serial/by-path/") + port, QString());
+        reporter.waiting(port, Cli::Waiting::FirstMachine);
+    }
+    reporter.begin();
+    reporter.attached(QStringLiteral("COM5"), QStringLiteral("serial number A1"));
+    reporter.started(QStringLiteral("COM5"), QStringLiteral("serial number A1"));
+    reporter.opened(QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB0"));
+    reporter.progress(QStringLiteral("COM5"), 262404, 262404, 10);
+    reporter.ended(QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB0"),
+                   ending(Machine::Ending::Kind::Finished, QStringLiteral("Finished in 31.0 seconds!"),
+                          QStringLiteral("Finished in 31.0 seconds!"), 262404, 31));
+    reporter.waiting(QStringLiteral("COM5"), Cli::Waiting::Removal);
+    reporter.notReady(QStringLiteral("COM6"), QStringLiteral("Cannot open COM6 (/dev/ttyUSB1): no permission.\nJoin dialout."),
+                      false);
+    reporter.waiting(QStringLiteral("COM5"), Cli::Waiting::NextMachine);
+    reporter.tally(1, 0, 0);
+
+    const QString bar = QStringLiteral("[####################]");
+    QCOMPARE(stdOut.text(),
+             QStringLiteral("SHA-256: ab12\n"
+                            "COM5 is the adapter plugged in at /dev/serial/by-path/COM5 for this station\n"
+                            "COM6 is the adapter plugged in at /dev/serial/by-path/COM6 for this station\n"
+                            "\rCOM5  waiting for a machine\033[K\n"
+                            "\rCOM6  waiting for a machine\033[K\n"
+                            "\033[2A\rCOM5  machine attached: serial number A1\033[K\n"
+                            "\rCOM6  waiting for a machine\033[K\n"
+                            "\033[2A\rCOM5  sending\033[K\n"
+                            "\rCOM6  waiting for a machine\033[K\n"
+                            "\033[2A\rCOM5  %1 100% 262404 of 262404 bytes,  10.0 s,   0.0 s left\033[K\n"
+                            "\rCOM6  waiting for a machine\033[K\n"
+                            "\033[2A\rCOM5  Finished in 31.0 seconds!\033[K\n"
+                            "\rCOM6  waiting for a machine\033[K\n"
+                            "\033[2A\rCOM5  Finished in 31.0 seconds!; waiting until the machine is unplugged\033[K\n"
+                            "\rCOM6  waiting for a machine\033[K\n"
+                            "\033[2A\rCOM5  Finished in 31.0 seconds!; waiting until the machine is unplugged\033[K\n"
+                            "\rCOM6  not ready: Cannot open COM6 (/dev/ttyUSB1): no permission.\033[K\n"
+                            "\033[2A\rCOM5  waiting for the next machine\033[K\n"
+                            "\rCOM6  not ready: Cannot open COM6 (/dev/ttyUSB1): no permission.\033[K\n"
+                            "1 finished, 0 failed\n")
+                 .arg(bar));
+    QCOMPARE(stdErr.text(), QStringLiteral("COM6: not ready: Cannot open COM6 (/dev/ttyUSB1): no permission.\n"
+                                           "Join dialout.\n"
+                                           "trying again when the port changes\n"));
 }
 
 QTEST_GUILESS_MAIN(ReportersTest)

@@ -11,11 +11,39 @@ pseudo-terminals in device folders made here: the program never looks at
 the machine's own /dev.
 """
 
+import ctypes
 import os
+import struct
 import subprocess
 import sys
 import tempfile
 import tty
+
+
+def lock_name_taken_for_good(slave_path):
+    """Whether the system's lock folder holds a file at the lock name of the
+    pseudo-terminal `slave_path` that this user cannot remove (another
+    user's, as a run as root may leave one): the program would refuse it."""
+    if os.geteuid() == 0:
+        return False
+    folder = "/var/lock" if os.path.isdir("/var/lock") else "/run/lock"
+    name = "LCK.." + slave_path[len("/dev/"):].replace("/", "_")
+    try:
+        return os.lstat(os.path.join(folder, name)).st_uid != os.geteuid()
+    except OSError:
+        return False
+
+
+def open_pty(passed_over):
+    """A new pseudo-terminal (master, slave) whose lock name is free; those
+    passed over are kept open in `passed_over`, so that they are not given
+    again."""
+    for _ in range(64):
+        master, slave = os.openpty()
+        if not lock_name_taken_for_good(os.ttyname(slave)):
+            return master, slave
+        passed_over += [master, slave]
+    return os.openpty()
 
 COMPLETION, BIN_DIR, USB_SIM_DIR = (os.path.abspath(a) for a in sys.argv[1:4])
 ODD_SERIAL = 'Q "x\\y z\'w'
@@ -30,10 +58,46 @@ def device_folder(path, numbers, keep):
     """A folder of comN links to new pseudo-terminals, held open in `keep`."""
     os.mkdir(path)
     for number in numbers:
-        master, slave = os.openpty()
+        master, slave = open_pty(keep)
         tty.setraw(slave)
         keep += [master, slave]
         os.symlink(os.ttyname(slave), os.path.join(path, f"com{number}"))
+
+
+class OpenWatch:
+    """Counts the opens of the files it watches (inotify), whoever opens them."""
+    IN_OPEN = 0x20
+    IN_NONBLOCK = os.O_NONBLOCK
+    IN_CLOEXEC = os.O_CLOEXEC
+
+    def __init__(self, paths):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(self.IN_NONBLOCK | self.IN_CLOEXEC)
+        self.watched = 0
+        if self.fd < 0:
+            return
+        for path in paths:
+            if libc.inotify_add_watch(self.fd, os.fsencode(path), self.IN_OPEN) >= 0:
+                self.watched += 1
+
+    def opens(self):
+        """The opens seen since the last call."""
+        count = 0
+        while True:
+            try:
+                data = os.read(self.fd, 4096)
+            except BlockingIOError:
+                return count
+            at = 0
+            while at < len(data):
+                _, mask, _, length = struct.unpack_from("iIII", data, at)
+                if mask & self.IN_OPEN:
+                    count += 1
+                at += 16 + length
+
+    def close(self):
+        if self.fd >= 0:
+            os.close(self.fd)
 
 
 def bash(script, *arguments, cwd, env):
@@ -64,7 +128,7 @@ def main():
         device_folder(other, [7], keep)
         # A serial device beyond the COM names, with a line break in its
         # stable name: --port takes no such path, so it goes by its device.
-        master, slave = os.openpty()
+        master, slave = open_pty(keep)
         keep += [master, slave]
         unnumbered = os.ttyname(slave)
         os.makedirs(os.path.join(devices, "serial", "by-id"))
@@ -90,6 +154,7 @@ def main():
             # line typed, the replies expected (None: only those in `some`), some of them
             ("--port ", {"COM3", "COM5", unnumbered, "usb", "usb:A1B2C3D4", odd_escaped, latin1_escaped}, None),
             ("--port C", {"COM3", "COM5"}, None),
+            ("-p C", {"COM3", "COM5"}, None),
             # Bash replaces what follows the colon or the equals sign.
             ("--port usb:", {"A1B2C3D4", odd_escaped[4:], latin1_escaped[4:]}, None),
             ("--port usb:A", {"A1B2C3D4"}, None),
@@ -114,6 +179,22 @@ def main():
             ("--device-dir im", {"images"}, None),
             ("--expect-sha256 ", set(), None),
         ]
+        # A Tab only looks: it opens none of the ports it offers. The same
+        # ports opened by a plain --list-ports show that the watch sees opens.
+        ports = [os.path.realpath(os.path.join(devices, name)) for name in ("com3", "com5")] + [unnumbered]
+        watch = OpenWatch(ports)
+        if watch.watched != len(ports):
+            failures.append(f"cannot watch the opens of {ports}")
+        replies = bash(COMPLETE, COMPLETION, "flash-firmware-cli --port ", cwd=work, env=env)
+        if watch.opens() != 0:
+            failures.append("Tab after --port opened a port")
+        if not replies:
+            failures.append("Tab after --port offered nothing")
+        subprocess.run([os.path.join(BIN_DIR, "flash-firmware-cli"), "--list-ports", "--json"], env=env, capture_output=True, timeout=60)
+        if watch.opens() == 0:
+            failures.append("the open watch saw --list-ports open nothing")
+        watch.close()
+
         for typed, expected, some in table:
             line = "flash-firmware-cli " + typed
             replies = bash(COMPLETE, COMPLETION, line, cwd=work, env=env).split("\0")[:-1]

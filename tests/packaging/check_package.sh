@@ -42,6 +42,7 @@ for f in usr/bin/flash-firmware \
          usr/share/man/man1/flash-firmware-cli.1.gz \
          usr/share/doc/flash-firmware/copyright \
          usr/share/doc/flash-firmware/changelog.gz \
+         usr/share/doc/flash-firmware/README.md \
          usr/share/applications/example.quivex.FlashFirmware.desktop \
          usr/share/metainfo/example.quivex.FlashFirmware.metainfo.xml \
          usr/share/icons/hicolor/256x256/apps/flash-firmware.png \
@@ -72,6 +73,22 @@ desktop="$root/usr/share/applications/example.quivex.FlashFirmware.desktop"
 desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
 grep -qx 'Exec=flash-firmware %f' "$desktop" || fail "the desktop entry does not start flash-firmware with the file given"
 grep -qx 'Icon=flash-firmware' "$desktop" || fail "the desktop entry does not name the installed icon"
+# In each language the program speaks.
+for language in de fr es; do
+  for key in Name GenericName Comment; do
+    grep -q "^$key\[$language\]=." "$desktop" || fail "the desktop entry has no $key[$language]"
+  done
+done
+# The manual pages: no control character in the roff (a font change typed
+# as a form feed shows as stray letters), and no hyphenation, which breaks
+# paths and options across lines.
+for page in flash-firmware flash-firmware-cli; do
+  roff=$(gzip -dc "$root/usr/share/man/man1/$page.1.gz")
+  if printf '%s' "$roff" | LC_ALL=C grep -q '[[:cntrl:]]'; then
+    fail "the manual page of $page holds a control character"
+  fi
+  printf '%s\n' "$roff" | grep -qx '\.nh' || fail "the manual page of $page lets words be hyphenated"
+done
 
 # The AppStream entry: valid, under the desktop entry's id, naming the
 # entry, both programs and the machine's USB chip.

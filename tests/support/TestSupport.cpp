@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "ports/PortLock.h"
+
 #include "ports/QtSerialControl.h"
 
 #include <QCoreApplication>
@@ -77,17 +79,43 @@ QStringList RecordingPrompts::criticalTexts() const
     return texts;
 }
 
+namespace {
+// Whether the system's lock folder holds a file at the lock name of the
+// pseudo-terminal `slave` that this user cannot remove (another user's, as
+// a run as root may leave one): Qt SerialPort would not open it.
+bool lockNameTakenForGood(const QString &slave)
+{
+    if (::geteuid() == 0)
+        return false;
+    struct stat st {};
+    const QString lockFile = PortLock::systemFolder() + QLatin1Char('/') + PortLock::fileName(slave);
+    return ::lstat(QFile::encodeName(lockFile).constData(), &st) == 0 && st.st_uid != ::geteuid();
+}
+}  // namespace
+
 PtyPeer::PtyPeer()
 {
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    // Pseudo-terminals whose names are taken for good in the lock folder are
+    // held here, so that the next one asked for is another.
+    static std::vector<int> passedOver;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_master < 0)
+            return;
+        if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+            ::close(m_master);
+            m_master = -1;
+            return;
+        }
+        m_slavePath = QString::fromLocal8Bit(::ptsname(m_master));
+        if (!lockNameTakenForGood(m_slavePath))
+            break;
+        passedOver.push_back(m_master);
+        m_master = -1;
+        m_slavePath.clear();
+    }
     if (m_master < 0)
         return;
-    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
-        ::close(m_master);
-        m_master = -1;
-        return;
-    }
-    m_slavePath = QString::fromLocal8Bit(::ptsname(m_master));
     termios t{};
     ::tcgetattr(m_master, &t);
     ::cfmakeraw(&t);

@@ -43,10 +43,19 @@ struct Rig
         image = makeImageFile(files, imageSize);
     }
     frmMicroPrj &w() { return *t->window; }
+    // Why ready() failed: the port scan's word on the port.
+    QString problem;
     bool ready()
     {
-        if (!finishScan(w()) || w().Combo1->currentText() != QLatin1String("COM3"))
+        if (!finishScan(w())) {
+            problem = QStringLiteral("the port scan did not finish: ") + w().txtUserArea->toPlainText();
             return false;
+        }
+        if (w().Combo1->currentText() != QLatin1String("COM3")) {
+            problem = QStringLiteral("COM3 (%1) is not the port chosen after the scan; the scan said: %2")
+                          .arg(peer->slavePath(), w().txtUserArea->toPlainText());
+            return false;
+        }
         w().optSelectPorts[1]->click();
         FileProcess::FilePath = image;
         w().txtFilePath->setText(image);
@@ -123,7 +132,7 @@ private slots:
 void SerialTransferTest::fullImage_arrivesWholeInOrderThenFinishes()
 {
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     QStringList lines;
     QList<int> bars;
@@ -200,7 +209,7 @@ void SerialTransferTest::stop_deliversExactlyOneMoreChunk()
     QFETCH(int, pressAfter);
     QFETCH(bool, fromMenu);
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     rig.atOutput(pressAfter, [&] {
         fromMenu ? w.mnuSend->trigger() : w.cmdSend->click();
@@ -226,7 +235,7 @@ void SerialTransferTest::stop_deliversExactlyOneMoreChunk()
 void SerialTransferTest::stop_whileTheLastBytesGoOut_comesTooLateToStop()
 {
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     connect(&w.engine(), &TransferEngine::loopEnded, this, [&] { w.cmdSend->click(); });
     w.cmdSend_Click();
@@ -239,7 +248,7 @@ void SerialTransferTest::stop_whileTheLastBytesGoOut_comesTooLateToStop()
 void SerialTransferTest::wrongSize_yesSendsAllWithoutProgrammingWait()
 {
     Rig rig(262405, true);
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     rig.t->prompts->answers.enqueue(true);
     bool waitTimerRan = false;
@@ -260,7 +269,7 @@ void SerialTransferTest::wrongSize_yesSendsAllWithoutProgrammingWait()
 void SerialTransferTest::wrongSize_noSendsNothing()
 {
     Rig rig(1024);
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     rig.t->prompts->answers.enqueue(false);
     w.cmdSend_Click();
@@ -289,7 +298,7 @@ void SerialTransferTest::finishReport_measuresSendingAndWait()
     QFETCH(double, seconds);
     QFETCH(QString, report);
     Rig rig(262404, true);
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     QList<int> percentAfterChunk;
     rig.t->comm->onOutput = [&](int count) {
@@ -322,7 +331,7 @@ void SerialTransferTest::port_thatCannotOpen_isReportedAndNothingSent()
     QFETCH(QString, fault);
     QFETCH(QString, reason);
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     QtSerialControl holder(rig.devices.path());
     if (fault == QLatin1String("missing")) {
@@ -345,7 +354,7 @@ void SerialTransferTest::port_thatCannotOpen_isReportedAndNothingSent()
 void SerialTransferTest::port_hungUpDuringTransfer_endsWithoutFinishReport()
 {
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     const QString device = rig.devices.deviceOf(QStringLiteral("com3"));
     QByteArray beforeHangUp;
@@ -393,7 +402,7 @@ void SerialTransferTest::file_changedDuringTransfer()
     QFETCH(qint64, size);
     QFETCH(bool, timesKept);
     Rig rig(size);
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     QByteArray rewritten = imageBytes(size);
     std::reverse(rewritten.begin(), rewritten.end());
@@ -429,7 +438,7 @@ void SerialTransferTest::file_changedDuringTransfer()
 void SerialTransferTest::exit_duringTransfer_closesThePortAndStopsWriting()
 {
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     rig.atOutput(50, [&] { w.close(); });
     w.cmdSend_Click();
@@ -445,7 +454,7 @@ void SerialTransferTest::exit_duringTransfer_closesThePortAndStopsWriting()
 void SerialTransferTest::send_duringProgrammingWait_isIgnored()
 {
     Rig rig(2000);
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     // Make the small file count as a full image for this test: a Yes and a
     // programming wait need a right-sized file, so use the real size.
@@ -481,7 +490,7 @@ void SerialTransferTest::send_withSerialKindAndNoPort_refuses()
 void SerialTransferTest::stop_afterARescanBlankedThePortList_stillStops()
 {
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     rig.atOutput(5, [&] {
         w.mnuScanCOMPorts->trigger();
@@ -499,7 +508,7 @@ void SerialTransferTest::stop_afterARescanBlankedThePortList_stillStops()
 void SerialTransferTest::send_withEmptyFieldAndCancelledDialog_returnsSilently()
 {
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     FileProcess::FilePath.clear();
     w.txtFilePath->clear();
@@ -521,7 +530,7 @@ void SerialTransferTest::send_withEmptyFieldAndCancelledDialog_returnsSilently()
 void SerialTransferTest::send_cancelledAfterAnEarlierPick_sendsNothing()
 {
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     rig.t->dialog->answers.enqueue(rig.image);
     w.mnuOpenFile->trigger();
@@ -541,7 +550,7 @@ void SerialTransferTest::send_cancelledAfterAnEarlierPick_sendsNothing()
 void SerialTransferTest::doubleClickOnSend_doesNotStop()
 {
     Rig rig(262404, true);
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     // The second click of the double click comes at once; a click a second
     // later is a real Stop.
@@ -563,7 +572,7 @@ void SerialTransferTest::doubleClickOnSend_doesNotStop()
 void SerialTransferTest::fileChosenDuringTransfer_isForTheNextSend()
 {
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     const QString other = makeImageFile(rig.files, 262404, QStringLiteral("other.bin"));
     // The file dialog is modal: it holds the operator until the transfer
@@ -608,7 +617,7 @@ void SerialTransferTest::desktop_isToldOfOpenProgressAndTheRealEnd()
     QFETCH(bool, active);
     QFETCH(QString, last);
     Rig rig;
-    QVERIFY(rig.ready());
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
     frmMicroPrj &w = rig.w();
     if (active) {
         w.show();
