@@ -256,32 +256,8 @@ bool QtSerialControl::lineHungUp() const
 #endif
 }
 
-bool QtSerialControl::checkBeforeOpening(const QString &device)
+bool QtSerialControl::checkLock(const QString &device, PortLock &lock)
 {
-    if (m_deviceGone)
-        throw cannotOpen(device, Texts::SerialDeviceGone, CommError::Kind::Missing);
-#ifdef Q_OS_UNIX
-    const QByteArray path = QFile::encodeName(device);
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        throw cannotOpen(device, m_name.isEmpty() ? Texts::SerialDeviceGone : Texts::NoSuchSerialDevice,
-                         CommError::Kind::Missing);
-    if (!permitted(path)) {
-        const QString group = owningGroup(path);
-        throw cannotOpen(device, Texts::serialNoPermission(group), CommError::Kind::NoPermission, group);
-    }
-    // Qt SerialPort keeps a lock file of its own in the system's folder and
-    // would wait on a FIFO found there; with a lock folder of our own, that
-    // name is looked at as well.
-    const QString lockFolder = m_places.lockFolder.isEmpty() ? PortLock::defaultFolder() : m_places.lockFolder;
-    if (lockFolder != PortLock::systemFolder()) {
-        PortLock qtsOwn(PortLock::systemFolder(), device);
-        qtsOwn.setLookOnly(true);
-        checkLockName(device, qtsOwn, qtsOwn.holder());
-        // Qt SerialPort would fail on a stale one it may not remove.
-        checkStaleLock(device, qtsOwn);
-    }
-    PortLock lock(m_places.lockFolder, device);
     lock.setLookOnly(m_lookOnly);
     const qint64 holder = lock.holder();
     checkLockName(device, lock, holder);
@@ -306,6 +282,36 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
             throw cannotOpen(device, Texts::portInUseByProcess(holder, lock.path()), CommError::Kind::Busy);
         throw cannotOpen(device, Texts::portInUseByProgram(program, holder, lock.path()), CommError::Kind::Busy);
     }
+    return true;
+}
+
+bool QtSerialControl::checkBeforeOpening(const QString &device)
+{
+    if (m_deviceGone)
+        throw cannotOpen(device, Texts::SerialDeviceGone, CommError::Kind::Missing);
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        throw cannotOpen(device, m_name.isEmpty() ? Texts::SerialDeviceGone : Texts::NoSuchSerialDevice,
+                         CommError::Kind::Missing);
+    if (!permitted(path)) {
+        const QString group = owningGroup(path);
+        throw cannotOpen(device, Texts::serialNoPermission(group), CommError::Kind::NoPermission, group);
+    }
+    // Qt SerialPort keeps a lock file of its own in the system's folder:
+    // it cannot open the port while another program's is there, or a stale
+    // one that it may not remove, and it would wait on a FIFO found there.
+    // With a lock folder of our own, that name is looked at first, as ours.
+    const QString lockFolder = m_places.lockFolder.isEmpty() ? PortLock::defaultFolder() : m_places.lockFolder;
+    if (lockFolder != PortLock::systemFolder()) {
+        PortLock qtsOwn(PortLock::systemFolder(), device);
+        if (!checkLock(device, qtsOwn))
+            return false;
+    }
+    PortLock lock(m_places.lockFolder, device);
+    if (!checkLock(device, lock))
+        return false;
 #else
     Q_UNUSED(device);
 #endif
