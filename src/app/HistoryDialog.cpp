@@ -97,7 +97,12 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
     resize(900, 360);
     if (m_settings) {
         restoreGeometry(m_settings->value(GeometryKey).toByteArray());
-        m_widthsSet = table->horizontalHeader()->restoreState(m_settings->value(ColumnsKey).toByteArray());
+        QHeaderView *header = table->horizontalHeader();
+        m_widthsSet = header->restoreState(m_settings->value(ColumnsKey).toByteArray());
+        // Widths saved in another language may be too narrow for this one's
+        // headers (German ones are longer): no header is cut.
+        for (int column = 0; m_widthsSet && column < header->count(); ++column)
+            header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
         table->sortByColumn(-1, Qt::AscendingOrder);
     }
     reload();

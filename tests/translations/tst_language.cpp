@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -49,6 +50,7 @@ private slots:
     void usbDriverLayer_speaksGerman();
     void historyWindow_showsTheColumnsReadFirstInEachLanguage_data();
     void historyWindow_showsTheColumnsReadFirstInEachLanguage();
+    void historyWindow_widthsSavedInAnotherLanguage_cutNoHeader();
 };
 
 namespace {
@@ -401,6 +403,34 @@ void LanguageTest::historyWindow_showsTheColumnsReadFirstInEachLanguage()
                             .arg(header->sectionViewportPosition(HistoryModel::Seconds)
                                  + header->sectionSize(HistoryModel::Seconds))
                             .arg(dialog.table->viewport()->width())));
+}
+
+// Column widths saved while the window spoke English are narrower than the
+// German headers: the window widens them rather than cutting the headers.
+void LanguageTest::historyWindow_widthsSavedInAnotherLanguage_cutNoHeader()
+{
+    QTemporaryDir state;
+    FlashHistory history(state.filePath(QStringLiteral("flash-firmware")));
+    QSettings settings(state.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
+    {
+        HistoryDialog saving(history, nullptr, &settings);
+        saving.show();
+        QVERIFY(serveUntil([&] { return !saving.isReading(); }, 10000));
+        QHeaderView *header = saving.table->horizontalHeader();
+        for (int column = 0; column < header->count(); ++column)
+            header->resizeSection(column, 20);
+        saving.hide();
+    }
+    HistoryDialog dialog(history, nullptr, &settings);
+    dialog.show();
+    QVERIFY(serveUntil([&] { return !dialog.isReading(); }, 10000));
+    const QHeaderView *header = dialog.table->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                 qPrintable(QStringLiteral("%1: %2 of %3")
+                                .arg(dialog.table->model()->headerData(column, Qt::Horizontal).toString())
+                                .arg(header->sectionSize(column))
+                                .arg(header->sectionSizeHint(column))));
 }
 
 QTEST_MAIN(LanguageTest)
