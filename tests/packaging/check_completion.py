@@ -20,30 +20,9 @@ import tempfile
 import tty
 
 
-def lock_name_taken_for_good(slave_path):
-    """Whether the system's lock folder holds a file at the lock name of the
-    pseudo-terminal `slave_path` that this user cannot remove (another
-    user's, as a run as root may leave one): the program would refuse it."""
-    if os.geteuid() == 0:
-        return False
-    folder = "/var/lock" if os.path.isdir("/var/lock") else "/run/lock"
-    name = "LCK.." + slave_path[len("/dev/"):].replace("/", "_")
-    try:
-        return os.lstat(os.path.join(folder, name)).st_uid != os.geteuid()
-    except OSError:
-        return False
-
-
-def open_pty(passed_over):
-    """A new pseudo-terminal (master, slave) whose lock name is free; those
-    passed over are kept open in `passed_over`, so that they are not given
-    again."""
-    for _ in range(64):
-        master, slave = os.openpty()
-        if not lock_name_taken_for_good(os.ttyname(slave)):
-            return master, slave
-        passed_over += [master, slave]
-    return os.openpty()
+# The pseudo-terminals are made as the try-out script makes them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from pty_ports import open_pty  # noqa: E402
 
 COMPLETION, BIN_DIR, USB_SIM_DIR = (os.path.abspath(a) for a in sys.argv[1:4])
 ODD_SERIAL = 'Q "x\\y z\'w'
