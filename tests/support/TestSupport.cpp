@@ -12,7 +12,10 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
@@ -749,4 +752,15 @@ QString LockNameTaken::shownAs(const QString &kind)
     if (kind == QLatin1String("link to a FIFO"))
         return QStringLiteral("a symbolic link");
     return QStringLiteral("a ") + kind;
+}
+
+QString chooseSerialPortAfterScan(frmMicroPrj &window, const QString &port, const PtyPeer &peer)
+{
+    if (!finishScan(window))
+        return QStringLiteral("the port scan did not finish: ") + window.txtUserArea->toPlainText();
+    if (window.Combo1->currentText() != port)
+        return QStringLiteral("%1 (%2) is not the port chosen after the scan; the scan said: %3")
+            .arg(port, peer.slavePath(), window.txtUserArea->toPlainText());
+    window.optSelectPorts[1]->click();
+    return {};
 }

@@ -317,6 +317,10 @@ WindowOptions windowOptions(const DeviceFolder &devices);
 bool serveUntil(const std::function<bool()> &done, int timeoutMs = 20000);
 // Lets the first port scan finish.
 bool finishScan(frmMicroPrj &window);
+// Lets the first port scan finish and chooses the serial option with `port`
+// (the far end of which is `peer`) chosen; empty when so, else why not, with
+// what the scan said.
+QString chooseSerialPortAfterScan(frmMicroPrj &window, const QString &port, const PtyPeer &peer);
 // Serves events until the window's transfer (sending, draining and the
 // programming wait) is over. Call it after every press of Send that starts
 // a transfer.

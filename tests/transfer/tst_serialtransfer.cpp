@@ -47,16 +47,9 @@ struct Rig
     QString problem;
     bool ready()
     {
-        if (!finishScan(w())) {
-            problem = QStringLiteral("the port scan did not finish: ") + w().txtUserArea->toPlainText();
+        problem = chooseSerialPortAfterScan(w(), QStringLiteral("COM3"), *peer);
+        if (!problem.isEmpty())
             return false;
-        }
-        if (w().Combo1->currentText() != QLatin1String("COM3")) {
-            problem = QStringLiteral("COM3 (%1) is not the port chosen after the scan; the scan said: %2")
-                          .arg(peer->slavePath(), w().txtUserArea->toPlainText());
-            return false;
-        }
-        w().optSelectPorts[1]->click();
         FileProcess::FilePath = image;
         w().txtFilePath->setText(image);
         t->comm->opens = 0;  // the scan's probes do not count
