@@ -12,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "cli/FlashCommand.h"
 #include "history/FlashHistory.h"
+#include "transfer/Links.h"
 #include "transfer/TransferEngine.h"
 #include "firmware/ChunkReader.h"
 #include "app/SelectedFile.h"
@@ -315,11 +316,12 @@ template <typename Use> void forEachChunk(const QString &image, Use use)
 // The same file written in 200-byte writes to a pseudo-terminal by a plain loop.
 // One transfer on the engine alone, as the command-line program runs it:
 // seconds from the start to the end of the send loop (port or device closed).
-double runEngine(SerialControl &serial, d2xx::Library &library, TransferJob::Port port, const QString &image)
+double runEngine(SerialControl &serial, d2xx::Library &library, const PortSpec &port, const QString &image)
 {
     DeclareDLL usb(library);
     MonotonicClock clock;
-    TransferEngine engine(serial, usb, clock);
+    TransferEngine engine(clock);
+    const std::unique_ptr<Link> link = Links::make(port, Links::Parts{serial, usb, serial.places(), nullptr, {}, false});
     double ended = 0;
     QObject::connect(&engine, &TransferEngine::sendingEnded, [&] {
         ended = monotonicSeconds();
@@ -328,7 +330,7 @@ double runEngine(SerialControl &serial, d2xx::Library &library, TransferJob::Por
     // The check reads the image into memory, as the program does before it
     // starts: part of the measured time.
     const double started = monotonicSeconds();
-    engine.start(TransferJob::checked(image, checkImage(image), port));
+    engine.start(TransferJob::checked(image, checkImage(image)), *link);
     while (engine.running())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return ended > 0 ? ended - started : -1;
@@ -796,7 +798,7 @@ int main(int argc, char **argv)
         serial.setCommPort(3);
         serial.setSettings(QStringLiteral("19200,n,8,2"));
         d2xx::Library none(QStringLiteral("libftd2xx-not-installed.so"), d2xx::Library::Fallback::None);
-        const double engineSerial = runEngine(serial, none, TransferJob::Port::Serial, image);
+        const double engineSerial = runEngine(serial, none, PortSpec::com(serial.commPort()), image);
         reader.waitFor(ImageSize, 10);
         const bool serialWhole = reader.data() == expected;
         LineReader plainReader(0);
@@ -818,7 +820,7 @@ int main(int argc, char **argv)
         int calls = 0;
         for (int i = 0; i < 5; ++i) {
             d2xx::Library library(sim, d2xx::Library::Fallback::None);
-            engineTimes << runEngine(serial, library, TransferJob::Port::Usb, image);
+            engineTimes << runEngine(serial, library, PortSpec::anyUsb(), image);
             plainTimes << plainUsbLoop(sim, image, calls);
         }
         std::sort(engineTimes.begin(), engineTimes.end());
@@ -844,9 +846,10 @@ int main(int argc, char **argv)
         for (int i = 0; i < Machines; ++i) {
             readers.push_back(std::make_unique<LineReader>(pace));
             QFile::link(readers.back()->slavePath(), devices.filePath(QStringLiteral("com%1").arg(3 + i)));
-            machines.push_back(std::make_unique<Machine>(QStringLiteral("COM%1").arg(3 + i), devices.path()));
+            machines.push_back(std::make_unique<Machine>(Machine::ownPartsIn(devices.path())));
+            machines.back()->setPort(QStringLiteral("COM%1").arg(3 + i));
         }
-        const TransferJob job = TransferJob::checked(image, checkImage(image), TransferJob::Port::Serial);
+        const TransferJob job = TransferJob::checked(image, checkImage(image));
         const double t0 = monotonicSeconds();
         const double cpu0 = threadCpuSeconds();
         for (auto &m : machines)
@@ -985,24 +988,25 @@ int main(int argc, char **argv)
             std::vector<std::unique_ptr<DeclareDLL>> drivers;
             std::vector<std::unique_ptr<MonotonicClock>> clocks;
             std::vector<std::unique_ptr<TransferEngine>> engines;
+            std::vector<std::unique_ptr<Link>> links;
             QList<double> ended(count, -1);
-            TransferJob job = TransferJob::checked(image, checkImage(image), TransferJob::Port::Usb);
+            const TransferJob job = TransferJob::checked(image, checkImage(image));
             const double started = monotonicSeconds();
             for (int i = 0; i < count; ++i) {
                 libraries.push_back(std::make_unique<d2xx::Library>(sim, d2xx::Library::Fallback::None));
                 drivers.push_back(std::make_unique<DeclareDLL>(*libraries.back()));
                 clocks.push_back(std::make_unique<MonotonicClock>());
-                engines.push_back(std::make_unique<TransferEngine>(serial, *drivers.back(), *clocks.back()));
+                engines.push_back(std::make_unique<TransferEngine>(*clocks.back()));
+                links.push_back(Links::make(PortSpec::usbSerial(QStringLiteral("BENCH%1").arg(i)),
+                                            Links::Parts{serial, *drivers.back(), serial.places(), nullptr, {}, false}));
                 TransferEngine *engine = engines.back().get();
                 QObject::connect(engine, &TransferEngine::sendingEnded, [&ended, engine, i, started] {
                     ended[i] = monotonicSeconds() - started;
                     engine->abandon();
                 });
             }
-            for (int i = 0; i < count; ++i) {
-                job.usbSerial = QStringLiteral("BENCH%1").arg(i);
-                engines[std::size_t(i)]->start(job);
-            }
+            for (int i = 0; i < count; ++i)
+                engines[std::size_t(i)]->start(job, *links[std::size_t(i)]);
             auto anyRunning = [&] {
                 return std::any_of(engines.begin(), engines.end(), [](const auto &e) { return e->running(); });
             };

@@ -71,8 +71,19 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
                                                                               : platform.historyFolder);
     // One machine, pointed at the chosen port at each Send. Its history row
     // is written before any message box about the ending.
-    m_machine = std::make_unique<Machine>(
-        Machine::Parts{*m_comm, usb, *m_clock, platform.serialPlaces, m_history.get(), QStringLiteral("window")});
+    m_monitor = std::make_unique<DeviceMonitor>(MSComm1.places());
+    Machine::Parts parts;
+    parts.serial = m_comm.get();
+    parts.usb = &usb;
+    parts.clock = m_clock.get();
+    parts.timeScale = m_timerScale;
+    parts.places = platform.serialPlaces;
+    parts.history = m_history.get();
+    parts.program = QStringLiteral("window");
+    parts.sleep = m_desktop.get();
+    parts.facts = m_facts.get();
+    parts.monitor = m_monitor.get();
+    m_machine = std::make_unique<Machine>(parts);
     // The window asks the operator which USB chip is the machine.
     m_machine->setOwnerChoosesChip(true);
     m_recorder = m_machine->recorder();

@@ -238,11 +238,6 @@ private:
     // What stands in the way of `port`, as lines to add to a message.
     QStringList obstacles(const PortInfo &port, PortObstacles::Situation situation,
                           CommError::Kind kind = CommError::Kind::Other, const QString &group = {}) const;
-    // The port the list shows for `device`, as the monitor knows it.
-    PortInfo portOf(const QString &device, int number) const;
-    // A device that refused permission within 2 s of appearing: udev may
-    // not have applied its rules yet, and it is tried once more.
-    bool permissionMayComeSoon(const TransferFailure &failure) const;
 
     // Transfer steps (SendCommand.cpp).
     void connectEngine();
@@ -297,9 +292,9 @@ private:
     // empty: the single chip). Asked again when the chip chosen is gone and
     // another is there. False when the operator cancelled, or the chip
     // cannot be opened by name.
-    bool chooseUsbChip(TransferJob &job, const QList<d2xx::FtdiDevice> &chips);
+    bool chooseUsbChip(const QList<d2xx::FtdiDevice> &chips);
     // Starts the transfer of `job` on the port chosen.
-    void startJob(TransferJob job);
+    void startJob(const TransferJob &job, const PortSpec &port);
     // The driver's list of chips is being asked in the driver's thread:
     // Send waits for the answer.
     bool m_askingUsbChips = false;
@@ -315,8 +310,8 @@ private:
     QSet<QString> m_scanRefused;                    // devices this scan could not open
     bool m_appendNews = false;
     QStringList m_scanNews;  // what applyNewsOfTheScan() has to tell
-    bool m_triedAgain = false;           // this Send has had its second try
     std::function<void()> m_startAgain;  // starts the transfer of the last Send again
+    bool m_triedAgain = false;           // this Send has had its second try
     std::unique_ptr<QSettings> m_settingsStore;
     std::unique_ptr<FileFingerprinter> m_fingerprinter;
     HistoryRecorder *m_recorder = nullptr;

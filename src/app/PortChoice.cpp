@@ -2,6 +2,7 @@
 // configuration that Timer3 applies to the closed serial control.
 
 #include "app/MainWindow.h"
+#include "transfer/SerialLink.h"
 #include "common/Texts.h"
 #include "widgets/WindowTexts.h"
 
@@ -76,14 +77,12 @@ void frmMicroPrj::Timer3_Timer()
     if (number == 0)
         return;
     try {
-        MSComm1.setCommPort(number);
         // The device the list showed for this port, never one that has
         // taken the port's name since.
-        MSComm1.setPortDevice(Combo1->currentData(PortDeviceRole).toString());
+        SerialLink::setUpLine(MSComm1, number, Combo1->currentData(PortDeviceRole).toString());
         // An unplugged choice is refused, even where another adapter has
         // taken its device name since.
         MSComm1.setPortDeviceGone(Combo1->currentData(PortUnpluggedRole).toBool());
-        MSComm1.setSettings(Texts::LineSettings);
     } catch (const CommError &) {
         // The port was opened in the meantime; the next tick tries again.
     }

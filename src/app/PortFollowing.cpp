@@ -24,7 +24,6 @@ QString summaryOf(const PortInfo &port)
 
 void frmMicroPrj::followDevices()
 {
-    m_monitor = std::make_unique<DeviceMonitor>(MSComm1.places());
     connect(m_monitor.get(), &DeviceMonitor::deviceRemoved, this, &frmMicroPrj::deviceRemoved);
     connect(m_monitor.get(), &DeviceMonitor::deviceAdded, this, &frmMicroPrj::deviceAdded);
     m_monitor->start();
@@ -130,28 +129,6 @@ QStringList frmMicroPrj::obstacles(const PortInfo &port, PortObstacles::Situatio
                                    const QString &group) const
 {
     return PortObstacles::causes(*m_facts, port, situation, kind, group);
-}
-
-PortInfo frmMicroPrj::portOf(const QString &device, int number) const
-{
-    for (const PortInfo &p : m_monitor->devices())
-        if (p.device == device)
-            return p;
-    for (const PortInfo &p : m_scanPorts)
-        if (p.device == device)
-            return p;
-    PortInfo info;
-    info.number = number;
-    info.name = info.device = device;
-    return info;
-}
-
-bool frmMicroPrj::permissionMayComeSoon(const TransferFailure &failure) const
-{
-    if (failure.kind != TransferFailure::Kind::PortNotOpened || failure.portError != CommError::Kind::NoPermission)
-        return false;
-    const qint64 age = m_monitor->msSinceAppeared(failure.device);
-    return age >= 0 && age <= 2000;
 }
 
 void frmMicroPrj::tellNews(const QStringList &lines)

@@ -143,7 +143,7 @@ void frmMicroPrj::setComboText(const QString &text)
 
 bool frmMicroPrj::heldForTransfer(const PortInfo &port) const
 {
-    if (!MSComm1.portOpen() || !m_machine->engine()->running())
+    if (!MSComm1.portOpen() || !m_machine->running())
         return false;
     const QString device = MSComm1.portDevice();
     return device.isEmpty() ? MSComm1.commPort() == port.number : device == port.device;

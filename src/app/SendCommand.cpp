@@ -15,7 +15,8 @@
 #include "app/Animation.h"
 #include "common/Formats.h"
 #include "transfer/Machine.h"
-#include "transfer/TransferEngine.h"
+#include "ports/DeviceMonitor.h"
+#include "transfer/Link.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -48,46 +49,44 @@ struct FlagGuard
 
 void frmMicroPrj::connectEngine()
 {
-    TransferEngine *e = m_machine->engine();
-    e->setTimeScale(m_timerScale);
+    Machine *m = m_machine.get();
     // The window counts the programming wait with Timer5.
-    e->setOwnerCountsProgrammingWait(true);
-    connect(e, &TransferEngine::started, this, [this](qint64 total, double elapsed) {
+    m->setOwnerCountsProgrammingWait(true);
+    connect(m, &Machine::started, this, [this](qint64 total, double elapsed) {
         TotalBytes = total;
         SentBytes = 0;
-        StartTime = m_machine->engine()->startTime();
+        StartTime = m_machine->startTime();
         Percent = percentSent(SentBytes, TotalBytes);
         Label2->setText(firstProgressLine(Percent, TotalBytes, elapsed));
         ProgressBar1->setValue(Percent);
         optSelectPorts[0]->setEnabled(false);
         optSelectPorts[1]->setEnabled(false);
     });
-    connect(e, &TransferEngine::opened, this, [this] {
-        m_desktop->transferOpened();
+    connect(m, &Machine::sendingBegan, this, [this] {
         cmdSend->setText(WindowTexts::Stop);
         Timer2.start();
         Timer3.stop();
         Timer4.stop();
     });
-    connect(e, &TransferEngine::chunkTaken, this, [this](const QByteArray &chunk, qint64 taken) {
+    connect(m, &Machine::chunkTaken, this, [this](const QByteArray &chunk, qint64 taken) {
         Chunk = chunk;
         SentBytes = taken;
         setMessageArea(signedNumber(SentBytes));
     });
-    connect(e, &TransferEngine::progress, this, [this](qint64 taken, qint64 total, double elapsed) {
+    connect(m, &Machine::progress, this, [this](qint64 taken, qint64 total, double elapsed) {
         Percent = percentSent(taken, total);
         Label2->setText(progressLine(Percent, total, elapsed));
         ProgressBar1->setValue(Percent);
         m_desktop->progress(Percent);
     });
-    connect(e, &TransferEngine::sendingEnded, this, [this](bool reachedEnd) {
+    connect(m, &Machine::sendingEnded, this, [this](bool reachedEnd) {
         Status = reachedEnd;
         optSelectPorts[0]->setEnabled(true);
         optSelectPorts[1]->setEnabled(true);
         cmdSend->setText(WindowTexts::Send);
         emit sendingEnded();
     });
-    connect(e, &TransferEngine::programmingStarted, this, &frmMicroPrj::programmingStarted);
+    connect(m, &Machine::programmingStarted, this, &frmMicroPrj::programmingStarted);
     connect(m_machine.get(), &Machine::ended, this, [this](const Machine::Ending &ending) {
         switch (ending.kind) {
         case EndingKind::Finished:
@@ -113,33 +112,26 @@ void frmMicroPrj::connectEngine()
 
 void frmMicroPrj::transferFailed(const Machine::Ending &ending)
 {
-    // The window's own rule for a quiet second try: only a device that has
-    // just appeared may still be waiting for its permissions.
-    if (!m_triedAgain && m_startAgain && permissionMayComeSoon(ending.failure)) {
-        // Tried once more a second later, quietly.
+    // A refused open of a device that has just appeared may clear by
+    // itself: tried again a second later, quietly.
+    if (m_startAgain && ending.kind == EndingKind::NotOpened
+        && Link::worthRetrying(ending.mayOpenSoon, m_monitor->msSinceAppeared(ending.failure.device),
+                               m_triedAgain ? 1 : 0)) {
         m_triedAgain = true;
         m_waitingForPermissions = true;
-        QTimer::singleShot(interval(1000), this, [this] {
+        QTimer::singleShot(interval(Link::RetryAfterMs), this, [this] {
             m_waitingForPermissions = false;
             if (!m_ended)
                 m_startAgain();
         });
         return;
     }
-    TransferFailure failure = ending.failure;
-    // What stands in the port's way, as the window's own scan knows it.
-    if (failure.kind == TransferFailure::Kind::PortNotOpened) {
-        const QStringList causes =
-            obstacles(portOf(failure.device, MSComm1.commPort()), PortObstacles::Situation::CannotOpen,
-                      failure.portError, failure.group);
-        if (!causes.isEmpty())
-            failure.message += QLatin1Char('\n') + causes.join(QLatin1Char('\n'));
-    }
-    m_desktop->transferEnded(ending.kind, failure.message, !isActiveWindow());
+    const TransferFailure &failure = ending.failure;
+    m_desktop->transferEnded(ending.kind, ending.message, !isActiveWindow());
     if (failure.usb())
-        usbErrorEnding(failure.message, failure.statusLine);
+        usbErrorEnding(ending.message, failure.statusLine);
     else
-        failedEnding(failure.message, failure.statusLine);
+        failedEnding(ending.message, failure.statusLine);
 }
 
 void frmMicroPrj::sendButtonClicked()
@@ -163,7 +155,7 @@ void frmMicroPrj::cmdSend_Click()
         cmdSend->setText(WindowTexts::Send);
         Timer3.start();
         // Only sending has a Stop: the programming wait is never given up here.
-        m_machine->engine()->stop();
+        m_machine->stopSending();
         return;
     }
     if (optSelectPorts[1]->isChecked() && Combo1->currentText().isEmpty()) {
@@ -185,7 +177,7 @@ void frmMicroPrj::cmdSend_Click()
 
 bool frmMicroPrj::transferRunning() const
 {
-    return m_starting || m_askingUsbChips || m_waitingForPermissions || m_machine->engine()->running();
+    return m_starting || m_askingUsbChips || m_waitingForPermissions || m_machine->running();
 }
 
 void frmMicroPrj::startTransfer()
@@ -248,12 +240,17 @@ void frmMicroPrj::startTransfer()
         return;
 
     const bool overUsb = optSelectPorts[0]->isChecked();
-    TransferJob job =
-        TransferJob::checked(FilePath, check, overUsb ? TransferJob::Port::Usb : TransferJob::Port::Serial);
+    TransferJob job = TransferJob::checked(FilePath, check);
     job.sha256 = sha256;
-    if (!overUsb || !usb.driverAvailable()) {
+    if (!overUsb) {
+        // The port chosen now, even if Timer3 has not ticked since it was picked.
+        Timer3_Timer();
+        startJob(job, PortSpec::com(MSComm1.commPort()));
+        return;
+    }
+    if (!usb.driverAvailable()) {
         // Without a library the transfer itself says that none can be used.
-        startJob(job);
+        startJob(job, PortSpec::anyUsb());
         return;
     }
     // The driver's list can take seconds: it is asked in the driver's
@@ -262,37 +259,27 @@ void frmMicroPrj::startTransfer()
     cmdSend->setEnabled(false);
     const QString before = Label2->text();
     Label2->setText(WindowTexts::AskingUsbChips);
-    m_machine->engine()->listUsbChips([this, job, before](const QList<d2xx::FtdiDevice> &chips) mutable {
+    m_machine->listUsbChips([this, job, before](const QList<d2xx::FtdiDevice> &chips) {
         m_askingUsbChips = false;
         cmdSend->setEnabled(!Timer1.isActive());
         Label2->setText(before);
         if (m_ended)
             return;
         FlagGuard starting(m_starting);
-        if (chooseUsbChip(job, chips))
-            startJob(job);
+        if (chooseUsbChip(chips))
+            startJob(job, m_usbChip.isValid() ? m_usbChip : PortSpec::anyUsb());
     });
 }
 
-void frmMicroPrj::startJob(TransferJob job)
+void frmMicroPrj::startJob(const TransferJob &job, const PortSpec &port)
 {
-    const bool overUsb = job.port == TransferJob::Port::Usb;
-    if (!overUsb) {
-        // The port chosen now, even if Timer3 has not ticked since it was picked.
-        Timer3_Timer();
-    }
-    m_machine->setPort(!overUsb                  ? PortSpec::com(MSComm1.commPort())
-                       : !job.usbPath.isEmpty()   ? PortSpec::usbPlace(job.usbPath)
-                       : !job.usbSerial.isEmpty() ? PortSpec::usbSerial(job.usbSerial)
-                                                  : PortSpec::anyUsb());
+    m_machine->setPort(port);
     m_startAgain = [this, job] { m_machine->start(job); };
     m_machine->start(job);
 }
 
-bool frmMicroPrj::chooseUsbChip(TransferJob &job, const QList<d2xx::FtdiDevice> &chips)
+bool frmMicroPrj::chooseUsbChip(const QList<d2xx::FtdiDevice> &chips)
 {
-    job.usbSerial.clear();
-    job.usbPath.clear();
     const bool chosenBefore = m_usbChip.isValid();
     const QList<d2xx::FtdiDevice> named = d2xx::chipsNamedBy(m_usbChip, chips);
     const bool stillAttached =
@@ -314,14 +301,12 @@ bool frmMicroPrj::chooseUsbChip(TransferJob &job, const QList<d2xx::FtdiDevice> 
         }
         m_usbChip = d2xx::usbPortOf(chips[chosen], chips);
         m_usbChipSerial = chips[chosen].serialNumber;
-        if (m_usbChip.kind() == PortSpec::Kind::AnyUsb && chips.size() > 1) {
+        if (!m_usbChip.namesOneChip() && chips.size() > 1) {
             m_usbChip = PortSpec();
             m_prompts->critical(Texts::AppTitle, WindowTexts::UsbChipCannotBeNamed);
             return false;
         }
     }
-    job.usbSerial = m_usbChip.serialNumber();
-    job.usbPath = m_usbChip.usbPath();
     return true;
 }
 
@@ -422,7 +407,7 @@ void frmMicroPrj::cmdExit_Click()
 {
     if (m_ended)
         return;
-    m_machine->engine()->abandon();
+    m_machine->abandon();
     m_desktop->release();
     if (MSComm1.portOpen()) {
         MSComm1.discardOutput();
@@ -473,6 +458,6 @@ void frmMicroPrj::Timer5_Timer()
         ProgramDone = true;
         Timer5.stop();
         // The wait ends once this tick has been fully served.
-        QMetaObject::invokeMethod(m_machine->engine(), &TransferEngine::programmingDone, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_machine.get(), &Machine::programmingDone, Qt::QueuedConnection);
     }
 }

@@ -311,7 +311,7 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
             const QString chosen = named.text();
             if (options.ports.contains(chosen))
                 return portUsage(CliTexts::portNamedTwice(chosen));
-            if (named.kind() == PortSpec::Kind::DevicePath) {
+            if (!named.devicePath().isEmpty()) {
                 const QString problem = devicePathProblem(chosen, options.ports);
                 if (!problem.isEmpty())
                     return portUsage(problem);

@@ -19,7 +19,7 @@
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
 #include "transfer/HistoryRecorder.h"
-#include "transfer/UsbCalls.h"
+#include "transfer/Links.h"
 
 #include <QFileInfo>
 
@@ -29,20 +29,21 @@ namespace Cli {
 
 struct FlashCommand::DryRun
 {
-    explicit DryRun(QObject *receiver)
+    DryRun()
         : usb(library)
-        , calls(receiver)
     {
     }
     d2xx::Library library;
     DeclareDLL usb;
-    // Declared after the driver: it ends first, waiting for its calls
-    // within limits (not for one given up at Ctrl+C).
-    UsbCalls calls;
+    QtSerialControl serial;
+    // The port being looked at; declared after the driver: it ends first,
+    // waiting for its calls within limits (not for one given up at Ctrl+C).
+    std::unique_ptr<Link> link;
     int next = 0;                            // the port looked at next
-    QString looking;                         // the port whose USB chip is being looked at
+    QString looking;                         // the port whose look has not answered yet
     QList<Machine::Ending::Kind> endings;    // each port's, in order
     int status = Finished;
+    bool inLoop = false;                     // dryRunNext() is looking at a port
 };
 
 FlashCommand::FlashCommand(Options options, int out, int err)
@@ -113,13 +114,13 @@ bool FlashCommand::start(int &exitStatus)
         exitStatus = FileRefused;
         return false;
     }
-    m_job = TransferJob::checked(m_options.file, check, TransferJob::Port::Usb);
+    m_job = TransferJob::checked(m_options.file, check);
     m_job.sha256 = m_sha256;
     m_reporter->setImage({OutsideText::shown(m_options.file.text()),
                           FlashHistory::escapedFileName(m_options.file.bytes()), m_job.totalBytes, m_sha256});
     m_facts = std::make_unique<HostFacts>();
     if (m_options.dryRun) {
-        m_dryRun = std::make_unique<DryRun>(this);
+        m_dryRun = std::make_unique<DryRun>();
         dryRunNext();
         if (m_doneSent) {
             exitStatus = m_dryRun->status;
@@ -213,20 +214,36 @@ bool FlashCommand::checkFingerprint(const ImageCheckResult &check, QString &sha2
     return refused(Texts::checksumFileUnusable(published.file.text(), published.problem));
 }
 
+// Each port is looked at as a transfer would open it, and closed again
+// without a byte sent: one after another, a USB chip's look in the
+// driver's thread.
 void FlashCommand::dryRunNext()
 {
-    while (m_dryRun->next < m_options.ports.size()) {
-        const QString port = m_options.ports.at(m_dryRun->next++);
-        const PortSpec named = PortSpec::parse(port);
-        if (named.overUsb()) {
-            lookAtUsbChip(port, named);
-            return;
-        }
-        QString device;
-        QString note;
-        const QString problem = serialReady(named, device, note);
-        dryRunPortDone(port, device, problem,
-                       problem.isEmpty() ? Machine::Ending::Kind::Finished : Machine::Ending::Kind::NotOpened, note);
+    DryRun &dry = *m_dryRun;
+    while (dry.next < m_options.ports.size()) {
+        const QString port = m_options.ports.at(dry.next++);
+        SerialPlaces places;
+        places.deviceFolder = m_options.deviceFolder;
+        dry.link = Links::make(PortSpec::parse(port), Links::Parts{dry.serial, dry.usb, places, nullptr, {}, false});
+        dry.looking = port;
+        connect(dry.link.get(), &Link::probed, this,
+                [this, port](const QString &device, const QString &problem, const QString &note) {
+                    if (m_dryRun->looking != port)
+                        return;  // stopped meanwhile
+                    m_dryRun->looking.clear();
+                    dryRunPortDone(port, device, problem,
+                                   problem.isEmpty() ? Machine::Ending::Kind::Finished
+                                                     : Machine::Ending::Kind::NotOpened,
+                                   note);
+                    // A look that answered at once goes on in the loop below.
+                    if (!m_dryRun->inLoop)
+                        dryRunNext();
+                });
+        dry.inLoop = true;
+        dry.link->probe(m_facts.get());
+        dry.inLoop = false;
+        if (!dry.looking.isEmpty())
+            return;  // answered later
     }
     dryRunOver();
 }
@@ -246,118 +263,25 @@ void FlashCommand::dryRunOver()
     emit done(m_dryRun->status);
 }
 
-// The chip chosen as a transfer would choose it, opened and closed again:
-// neither reset nor purged nor written to. Both the list and the open run
-// in the driver's thread.
-void FlashCommand::lookAtUsbChip(const QString &port, const PortSpec &named)
-{
-    DryRun &dry = *m_dryRun;
-    QString why;
-    if (!dry.usb.driverAvailable(&why)) {
-        dryRunPortDone(port, QString(), why + QLatin1Char('\n') + Texts::UsbLibraryMissingLine,
-                       Machine::Ending::Kind::NotOpened);
-        dryRunNext();
-        return;
-    }
-    dry.looking = port;
-    auto chips = std::make_shared<QList<d2xx::FtdiDevice>>();
-    dry.calls.run(dry.usb.listCall(chips), [this, port, named, chips] {
-        DryRun &dry = *m_dryRun;
-        if (dry.looking != port)
-            return;  // stopped meanwhile
-        const QList<d2xx::FtdiDevice> answering = d2xx::chipsNamedBy(named, *chips);
-        if (answering.size() > 1 && named.kind() != PortSpec::Kind::UsbPlace) {
-            QStringList entries;
-            for (const d2xx::FtdiDevice &chip : answering)
-                entries << QStringLiteral("  ") + Machine::usbChipEntry(chip, *chips);
-            const QString problem = named.kind() == PortSpec::Kind::AnyUsb
-                ? Texts::usbSeveralChips(chips->size(), entries.join(QLatin1Char('\n')))
-                : Texts::usbSerialShared(named.serialNumber(), answering.size(), entries.join(QLatin1Char('\n')));
-            dry.looking.clear();
-            dryRunPortDone(port, QString(), problem, Machine::Ending::Kind::NotOpened);
-            dryRunNext();
-            return;
-        }
-        auto opened = std::make_shared<bool>(false);
-        dry.calls.run(dry.usb.lookCall(named.serialNumber(), named.usbPath(), opened), [this, port, answering, opened] {
-            DryRun &dry = *m_dryRun;
-            if (dry.looking != port)
-                return;
-            dry.looking.clear();
-            if (!*opened) {
-                dryRunPortDone(port, QString(), Texts::UsbError + QLatin1Char('\n') + dry.usb.failureCause(),
-                               Machine::Ending::Kind::NotOpened);
-            } else {
-                const QString device = answering.size() == 1
-                    ? OutsideText::shown(Texts::usbChipLine(answering.first().description,
-                                                            answering.first().serialNumber, answering.first().port))
-                    : QString();
-                dryRunPortDone(port, device, QString(), Machine::Ending::Kind::Finished);
-            }
-            dryRunNext();
-        });
-    });
-}
-
-QString FlashCommand::serialReady(const PortSpec &port, QString &device, QString &note) const
-{
-    SerialPlaces places;
-    places.deviceFolder = m_options.deviceFolder;
-    QtSerialControl control(places);
-    if (port.kind() == PortSpec::Kind::DevicePath) {
-        control.setPortDevice(port.devicePath());
-        control.setPortName(port.devicePath());
-        device = QFileInfo(port.devicePath()).canonicalFilePath();
-    } else {
-        control.setCommPort(port.comNumber());
-        const std::optional<PortInfo> info = PortNames(places).port(port.comNumber());
-        device = info ? info->device : QString();
-        if (info)
-            control.setPortDevice(info->device);
-    }
-    // Opened with the line settings, locked, and closed again: as a
-    // transfer would find the port, without a byte on the line. A dry run
-    // looks and touches nothing: a stale lock file stays, and the port is
-    // not opened, as opening it would remove the file.
-    control.setLookOnly(true);
-    try {
-        control.setSettings(Texts::LineSettings);
-        control.setPortOpen(true);
-        control.setPortOpen(false);
-        note = control.staleLockNote();
-    } catch (const CommError &error) {
-        // With what stands in the port's way, as a transfer tells it.
-        QString message = QString::fromStdString(error.what());
-        PortInfo info;
-        info.number = port.comNumber();
-        info.name = info.device = error.device().isEmpty() ? device : error.device();
-        for (const PortInfo &listed : PortNames(places).ports())
-            if (listed.device == info.device)
-                info = listed;
-        for (const QString &cause :
-             PortObstacles::causes(*m_facts, info, PortObstacles::Situation::CannotOpen, error.kind(), error.group()))
-            message += QLatin1Char('\n') + cause;
-        return message + QLatin1Char('\n')
-            + Texts::portNotOpened(port.kind() == PortSpec::Kind::DevicePath ? port.devicePath() : port.text());
-    }
-    return QString();
-}
-
 
 bool FlashCommand::startMachine(Slot &slot)
 {
-    slot.machine = std::make_unique<Machine>(slot.port, m_options.deviceFolder);
+    Machine::Parts parts;
+    parts.places.deviceFolder = m_options.deviceFolder;
+    // Each machine's transfer gets its own row in the flash history.
+    parts.history = m_history.get();
+    parts.program = QStringLiteral("cli");
+    // The computer must not sleep while a machine is flashed, as with the window.
+    parts.sleep = m_desktop.get();
+    parts.facts = m_facts.get();
+    slot.machine = std::make_unique<Machine>(parts);
+    slot.machine->setPort(slot.port);
     if (const auto pin = m_pins.constFind(slot.port); pin != m_pins.constEnd() && pin->pinned()) {
         // What is plugged in at its place now, whatever COM name it has.
-        SerialPlaces places;
-        places.deviceFolder = m_options.deviceFolder;
-        const QString device = pin->deviceNow(places);
+        const QString device = pin->deviceNow(parts.places);
         slot.machine->pinDevice(device.isEmpty() ? pin->path : device);
     }
-    slot.machine->setSystemFacts(m_facts.get());
-    // Each machine's transfer gets its own row in the flash history.
-    HistoryRecorder *recorder = HistoryRecorder::attach(*slot.machine->engine(), *m_history, QStringLiteral("cli"));
-    connect(recorder, &HistoryRecorder::unwritable, this,
+    connect(slot.machine->recorder(), &HistoryRecorder::unwritable, this,
             [this](const QString &message) { m_reporter->failure(message); });
     slot.device.clear();
     Machine *machine = slot.machine.get();
@@ -367,7 +291,6 @@ bool FlashCommand::startMachine(Slot &slot)
 
     connect(machine, &Machine::opened, this, [this, s, machine, reporter] {
         s->device = machine->device();
-        m_desktop->transferOpened();
         reporter->opened(s->port, s->device);
     });
     connect(machine, &Machine::progress, this, [reporter, port](qint64 taken, qint64 total, double elapsed) {
@@ -449,7 +372,7 @@ void FlashCommand::interrupt()
             return;
         const QString port = m_dryRun->looking;
         m_dryRun->looking.clear();
-        m_dryRun->calls.giveUp();
+        m_dryRun->link->abandon();
         dryRunPortDone(port, QString(), CliTexts::DryRunStopped, Machine::Ending::Kind::Stopped);
         dryRunOver();
         return;
@@ -509,7 +432,7 @@ bool FlashCommand::pinPorts(PolledPortPresence &presence)
             break;
         case PortPlace::Kind::Name:
             // A device path or a USB chip names its place itself.
-            if (PortSpec::parse(place.port).kind() != PortSpec::Kind::Com)
+            if (PortSpec::parse(place.port).comNumber() == 0)
                 continue;
             line = QFileInfo(place.path).isSymLink() ? CliTexts::stationPortIsLink(place.port, place.path)
                                                      : CliTexts::stationPortIsBuiltIn(place.port, place.path);

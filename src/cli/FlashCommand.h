@@ -74,14 +74,12 @@ private:
     // served while the driver takes its time.
     struct DryRun;
     void dryRunNext();
-    void lookAtUsbChip(const QString &port, const PortSpec &named);
     void dryRunPortDone(const QString &port, const QString &device, const QString &problem,
                         Machine::Ending::Kind kind, const QString &note = {});
     void dryRunOver();
     // Why the serial port cannot take the image now; empty when it can.
     // `device`: what stands behind it; `note`: what a transfer would clear
     // that the dry run left as it was.
-    QString serialReady(const PortSpec &port, QString &device, QString &note) const;
     void machineEnded(Slot &slot, const Machine::Ending &ending);
     bool anyRunning() const;
     void allEnded();

@@ -14,6 +14,7 @@
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
 #include "transfer/Machine.h"
+#include "transfer/UsbLink.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,7 +135,7 @@ int listPorts(const Options &options, Output &out, Output &)
                   {QStringLiteral("serial_ports"), QJsonArray::fromStringList(chip.serialPorts)}}));
             continue;
         }
-        out.write(QStringLiteral("USB  %1\n").arg(Machine::usbChipEntry(chip, chips)));
+        out.write(QStringLiteral("USB  %1\n").arg(UsbLink::chipEntry(chip, chips)));
     }
     if (options.namesOnly && !asJson) {
         out.write(usb + QLatin1Char('\n'));

@@ -1,5 +1,7 @@
 #include "Station.h"
 
+#include "transfer/Link.h"
+
 #include "ports/PortPresence.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@ struct Station::Port
     QElapsedTimer steady;  // since it last appeared or changed
     QElapsedTimer gone;    // since it last disappeared
     QElapsedTimer ready;   // since it was last made ready
+    int retries = 0;       // refused opens tried again since then
     QTimer timer;          // the settling, the removal or the retry
 };
 
@@ -128,6 +131,7 @@ void Station::timeUp(Port &port)
         }
         port.state = Port::State::Flashing;
         port.ready.start();
+        port.retries = 0;
         emit ready(port.name, port.identity, false);
         return;
     }
@@ -180,9 +184,10 @@ bool Station::notOpened(const QString &name, bool mayOpenSoon)
         waitForMachine(*port);
         return false;
     }
-    if (mayOpenSoon && port->ready.elapsed() + RetryAfterMs <= RetryWithinMs) {
+    if (Link::worthRetrying(mayOpenSoon, port->ready.elapsed(), port->retries)) {
+        ++port->retries;
         port->state = Port::State::Retrying;
-        port->timer.start(RetryAfterMs);
+        port->timer.start(Link::RetryAfterMs);
         return true;
     }
     port->state = Port::State::NotReady;

@@ -5,8 +5,9 @@
 // moment after its finish. So:
 //  - a machine is ready once its port has been present and unchanged for
 //    the settling time;
-//  - an open refused for permissions or as busy in the first seconds of a
-//    device is tried again a second later, as the window does;
+//  - an open refused for permissions, as busy or (a USB chip) not yet
+//    there in the first seconds of a device is tried once more a second
+//    later, by the same rule as in the window (Link::worthRetrying);
 //  - a port that never opened is not a machine that failed: it is tried
 //    again once it changes (unplugged, its permissions, another device);
 //  - after an ending, the next machine is one that appears after a removal
@@ -30,10 +31,6 @@ class Station : public QObject
 
 public:
     static constexpr int DefaultSettleMs = 1000;
-    // A refused open is tried again this long after it...
-    static constexpr int RetryAfterMs = 1000;
-    // ...while the port has been ready for no longer than this.
-    static constexpr int RetryWithinMs = 3000;
 
     Station(std::unique_ptr<PortPresence> presence, int settleMs, QObject *parent = nullptr);
     ~Station() override;

@@ -63,7 +63,6 @@ inline QString versionLine(const QString &program, const QString &version)
 }
 
 // Port scan and choice
-inline const QString LineSettings = QStringLiteral("19200,n,8,2");
 // What is behind a COM name: the port list's tooltips, the command line's
 // port list. `name` is the path that gave the port its number.
 inline QString portDetails(const QString &device, const QString &name, const QString &description,

@@ -61,10 +61,15 @@ DesktopSession::~DesktopSession()
     release();
 }
 
-void DesktopSession::transferOpened()
+void DesktopSession::keepAwake()
 {
     m_wantInhibitor = true;
     takeInhibitor();
+}
+
+void DesktopSession::letSleep()
+{
+    dropInhibitor();
 }
 
 void DesktopSession::progress(int percent)
@@ -85,6 +90,7 @@ void DesktopSession::transferEnded(Ending ending, const QString &text, bool noti
 
 void DesktopSession::release()
 {
+    forgetHolders();
     if (m_percent >= 0) {
         m_percent = -1;
         updateLauncher(0.0, false);

@@ -9,6 +9,7 @@
 // missing the transfer goes on without it; no call ever waits for a bus.
 
 #include "common/Ending.h"
+#include "desktop/SleepBlock.h"
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
@@ -17,7 +18,7 @@
 
 class QDBusPendingCallWatcher;
 
-class DesktopSession : public QObject
+class DesktopSession : public QObject, public SleepBlock
 {
     Q_OBJECT
 public:
@@ -35,8 +36,6 @@ public:
                    QObject *parent = nullptr);
     ~DesktopSession() override;  // releases
 
-    // The transfer has opened its port or device: keep the computer awake.
-    virtual void transferOpened();
     // Percent sent, 0..100; the launcher entry hears only of changes.
     virtual void progress(int percent);
     // The final ending: after the programming wait for a complete transfer (the
@@ -47,6 +46,12 @@ public:
     virtual void transferEnded(Ending ending, const QString &text, bool notify);
     // The program ends (Exit): let go of everything, without a notification.
     virtual void release();
+
+protected:
+    // A machine holds its port or device (see SleepBlock): the computer
+    // stays awake until the last one lets go.
+    void keepAwake() override;
+    void letSleep() override;
 
 private:
     void takeInhibitor();

@@ -30,6 +30,8 @@ public:
     Kind kind() const { return m_kind; }
     bool isValid() const { return m_kind != Kind::None; }
     bool overUsb() const { return m_kind == Kind::AnyUsb || m_kind == Kind::UsbSerial || m_kind == Kind::UsbPlace; }
+    // A USB chip by its serial number or its place, not "whichever chip".
+    bool namesOneChip() const { return m_kind == Kind::UsbSerial || m_kind == Kind::UsbPlace; }
     int comNumber() const { return m_kind == Kind::Com ? m_number : 0; }
     QString serialNumber() const { return m_kind == Kind::UsbSerial ? m_text : QString(); }
     QString usbPath() const { return m_kind == Kind::UsbPlace ? m_text : QString(); }

@@ -35,7 +35,7 @@ public:
     QString portDevice() const override { return m_device; }
     // The name the port goes by in messages when the operator named it by
     // its device path (set with setPortDevice()) rather than as COMn.
-    void setPortName(const QString &name);
+    void setPortName(const QString &name) override;
     // That name, else "COMn".
     QString name() const;
     void setPortDeviceGone(bool gone) override;

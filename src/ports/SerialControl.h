@@ -64,6 +64,9 @@ public:
     // open.
     virtual void setPortDevice(const QString &device) = 0;
     virtual QString portDevice() const = 0;
+    // The name the port goes by in messages when it was named by its device
+    // path rather than as COMn.
+    virtual void setPortName(const QString &name) { Q_UNUSED(name); }
     // The device set above is known to be gone (its adapter was unplugged):
     // the next open fails as for a missing device without looking, so that
     // another device that has taken its name since is never opened in its

@@ -1,7 +1,7 @@
 #include "HistoryRecorder.h"
 
 #include "common/Texts.h"
-#include "transfer/TransferEngine.h"
+#include "transfer/TransferJob.h"
 #include "ports/UsbDevices.h"
 
 #include <QFile>
@@ -10,86 +10,57 @@
 
 #include <algorithm>
 
-HistoryRecorder *HistoryRecorder::attach(TransferEngine &engine, FlashHistory &history, const QString &program)
-{
-    return new HistoryRecorder(engine, history, program);
-}
-
-HistoryRecorder::HistoryRecorder(TransferEngine &engine, FlashHistory &history, const QString &program)
-    : QObject(&engine)
-    , m_engine(engine)
+HistoryRecorder::HistoryRecorder(FlashHistory &history, const QString &program, QObject *parent)
+    : QObject(parent)
     , m_history(history)
     , m_program(program)
 {
-    connect(&engine, &TransferEngine::started, this, &HistoryRecorder::begin);
-    connect(&engine, &TransferEngine::opened, this, &HistoryRecorder::portOpened);
-    connect(&engine, &TransferEngine::finished, this,
-            [this] { end(EndingKind::Finished, m_engine.totalBytes(), QString()); });
-    connect(&engine, &TransferEngine::stopped, this,
-            [this](qint64 delivered) { end(EndingKind::Stopped, delivered, QString()); });
-    connect(&engine, &TransferEngine::failed, this, &HistoryRecorder::failed);
-    connect(&engine, &TransferEngine::programmingStarted, this, [this] { m_programming = true; });
-    connect(&engine, &TransferEngine::abandoned, this, [this](qint64 delivered) {
-        end(EndingKind::Stopped, delivered, m_programming ? Texts::EndedInProgrammingWait : Texts::EndedWithProgram);
-    });
 }
 
-void HistoryRecorder::begin()
+void HistoryRecorder::begin(const TransferJob &job, const QString &port)
 {
-    const TransferJob &job = m_engine.job();
     m_row = HistoryRow();
     m_row.started = FlashHistory::timestampNow();
     m_row.program = m_program;
     m_row.file = FlashHistory::recordedFileName(job.path);
     m_row.size = job.totalBytes;
     m_row.sha256 = job.sha256;
-    m_row.port = m_engine.portName();
+    m_row.port = port;
     m_path = job.path;
+    m_identity = job.identity;
     m_running = true;
     m_opened = false;
     m_programming = false;
 }
 
-void HistoryRecorder::portOpened()
+void HistoryRecorder::opened(const QString &device)
 {
     m_opened = true;
-    // What stands behind the port: the serial port's device with the
-    // adapter's serial number, or the FTDI chip the system shows.
-    if (m_engine.job().port == TransferJob::Port::Serial) {
-        const PortInfo port = m_engine.serialPort();
-        m_row.device = serialDeviceDescription(port.device, port.serialNumber);
-    } else {
-        m_row.device = ftdiChipDescription(m_engine.job().usbSerial, m_engine.places().sysfsRoot, QStringLiteral("/dev"),
-                                           m_engine.job().usbPath);
-    }
+    m_row.device = device;
 }
 
 void HistoryRecorder::fingerprintKnown(const NativePath &path, const FileIdentity &identity, const QString &sha256)
 {
-    if (m_running && path == m_path && identity == m_engine.job().identity && m_row.sha256.isEmpty())
+    if (m_running && path == m_path && identity == m_identity && m_row.sha256.isEmpty())
         m_row.sha256 = sha256;
 }
 
-void HistoryRecorder::failed(const TransferFailure &failure)
+void HistoryRecorder::abandoned(qint64 bytes, double seconds)
 {
-    if (failure.nothingOpened()) {
-        // No transfer to record.
-        m_running = false;
-        return;
-    }
-    end(EndingKind::Failed, failure.delivered, failure.message);
+    ended(EndingKind::Stopped, bytes, seconds,
+          m_programming ? Texts::EndedInProgrammingWait : Texts::EndedWithProgram);
 }
 
-void HistoryRecorder::end(EndingKind ending, qint64 bytes, const QString &message)
+void HistoryRecorder::ended(EndingKind ending, qint64 bytes, double seconds, const QString &message)
 {
     if (!m_running)
         return;
     m_running = false;
-    if (!m_opened)
+    if (!m_opened || ending == EndingKind::NotOpened)
         return;
     m_row.ending = Endings::historyWord(ending);
     m_row.bytes = bytes;
-    m_row.seconds = m_engine.elapsed();
+    m_row.seconds = seconds;
     m_row.message = message;
     // The row goes to the history's writer; the transfer, the next one and
     // a Stop go on meanwhile.

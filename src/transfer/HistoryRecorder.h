@@ -1,14 +1,12 @@
 #pragma once
-// Writes a row of the flash history for every transfer of one engine that
-// opens its port or device. A front end attaches one recorder to each
-// engine it drives:
+// Writes a row of the flash history for every transfer of one machine that
+// opens its port or device. The machine makes its recorder and tells it
+// each step itself, the ending before anyone else hears of it (a message
+// box about the ending waits for the operator; the row does not).
 //
-//     HistoryRecorder::attach(engine, history, QStringLiteral("cli"));
-//
-// and may tell it more about the device behind the port. A history that
-// cannot be written is reported once through unwritable(); the transfer
-// goes on as if nothing happened. Rows are written off the event loop:
-// recorded() and unwritable() come later, from the loop.
+// A history that cannot be written is reported once through unwritable();
+// the transfer goes on as if nothing happened. Rows are written off the
+// event loop: recorded() and unwritable() come later, from the loop.
 
 #include "history/FlashHistory.h"
 
@@ -19,17 +17,29 @@
 #include <QObject>
 #include <QString>
 
-class TransferEngine;
-struct TransferFailure;
+struct TransferJob;
 
 class HistoryRecorder : public QObject
 {
     Q_OBJECT
 
 public:
-    // A recorder owned by `engine`. `history` must outlive the engine; one
-    // history may serve many engines.
-    static HistoryRecorder *attach(TransferEngine &engine, FlashHistory &history, const QString &program);
+    // `history` must outlive the recorder; one history may serve many
+    // machines. `program` fills the history's "program" column.
+    HistoryRecorder(FlashHistory &history, const QString &program, QObject *parent = nullptr);
+
+    // A transfer of `job` to `port` begins; nothing is open yet.
+    void begin(const TransferJob &job, const QString &port);
+    // Its port or device is open: `device` as the history names it.
+    void opened(const QString &device);
+    // The machine has the whole image and programs its flash.
+    void programmingStarted() { m_programming = true; }
+    // The transfer ended as `ending`, `seconds` after its start, with
+    // `bytes` delivered; `message` for the row (why it failed). A transfer
+    // that never opened gets no row.
+    void ended(EndingKind ending, qint64 bytes, double seconds, const QString &message);
+    // The program ended during the transfer (or its programming wait).
+    void abandoned(qint64 bytes, double seconds);
 
     // The fingerprint of `path`, read as the file `identity`, became known
     // while it is sent (a file read chunk by chunk); it goes into the running
@@ -46,18 +56,13 @@ private:
     // not written (it may still arrive later).
     static constexpr int SlowRowMs = 5000;
 
-    HistoryRecorder(TransferEngine &engine, FlashHistory &history, const QString &program);
-    void begin();
-    void portOpened();
-    void failed(const TransferFailure &failure);
-    void end(EndingKind ending, qint64 bytes, const QString &message);
     void sayUnwritable(const QString &why);
 
-    TransferEngine &m_engine;
     FlashHistory &m_history;
     QString m_program;
     HistoryRow m_row;
     NativePath m_path;
+    FileIdentity m_identity;
     bool m_running = false;
     bool m_opened = false;
     bool m_programming = false;  // the machine has the whole image

@@ -1,30 +1,35 @@
 #pragma once
-// One machine flashed on one port: the port's serial control or USB
-// driver, a transfer engine and a clock, and each transfer's ending told
-// once in one form. Both programs drive their transfers through it: the
-// command line with a Machine of its own pieces per port (several flash at
-// once in one process, all on the one event loop), the window with one
-// Machine on the pieces it keeps, pointed at the port of each Send.
+// One machine flashed on one port: its link, its transfer engine, its
+// history row, its hold on the computer's sleep, and each transfer's
+// ending told once in one form. Both programs drive their transfers through
+// it alone: the command line with a Machine of its own pieces per port
+// (several flash at once in one process, all on the one event loop), the
+// window with one Machine on the pieces it keeps, pointed at the port of
+// each Send.
 
 #include "common/Ending.h"
 #include "ports/PortNames.h"
 #include "ports/PortSpec.h"
 #include "ports/PortStep.h"
+#include "transfer/Link.h"
 #include "transfer/TransferEngine.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class Clock;
 class DeclareDLL;
+class DeviceMonitor;
 class FlashHistory;
 class HistoryRecorder;
 class SerialControl;
+class SleepBlock;
 class SystemFacts;
+class UsbLink;
 namespace d2xx {
-class Library;
 struct FtdiDevice;
 }
 
@@ -42,68 +47,75 @@ public:
         qint64 delivered = 0;  // bytes that went out
         double seconds = 0;    // from the start to the ending
         bool wholeImage = false;  // the machine has every byte (a Stop in the programming wait)
-        // NotOpened: refused for permissions or as busy, which a device that
-        // has just appeared can be for a moment.
+        // NotOpened: refused in a way that a device that has just appeared
+        // can be for a moment (see Link::worthRetrying).
         bool mayOpenSoon = false;
         FinishTime finishTime;     // Finished: as the finish report words it
-        TransferFailure failure;   // Failed and NotOpened: what the engine reported
+        TransferFailure failure;   // Failed and NotOpened: what the link or the engine reported
     };
 
-    // The pieces a transfer runs on, kept by an owner that sets them up
-    // itself: the window's serial control also serves its port scan and
-    // takes the operator's line settings.
+    // What a machine works on. Pieces left out (null) are the machine's
+    // own: a serial control and a USB driver on `places`, the monotonic
+    // clock. The window hands over the pieces it keeps: its serial control
+    // also serves its port scan.
     struct Parts
     {
-        SerialControl &serial;
-        DeclareDLL &usb;
-        Clock &clock;
+        SerialControl *serial = nullptr;
+        DeclareDLL *usb = nullptr;
+        Clock *clock = nullptr;
+        // The programming wait and the limits run this much faster (tests).
+        double timeScale = 1.0;
         SerialPlaces places;  // where the serial devices are found
         // With a history, every transfer that opens its port is written
-        // there, and the row goes out before anything else hears of the
-        // ending (a message box about it waits for the operator).
+        // there, and the row goes out before the ending is told.
         FlashHistory *history = nullptr;
         QString program;  // the history's "program" column
+        // Held from the open until the ending: the computer does not sleep.
+        SleepBlock *sleep = nullptr;
+        // What is known of the system, to say what stands in the way of a
+        // port that does not open (none: nothing is said).
+        const SystemFacts *facts = nullptr;
+        // Describes the serial devices where one follows them.
+        const DeviceMonitor *monitor = nullptr;
     };
 
-    // `port`: "usb" (the only FTDI chip), "usb:SERIAL" (the chip of that
-    // serial number), "usb@PATH" (the chip at that USB path) or
-    // "COM1".."COM9", as PortSpec reads them; serial devices are found in
-    // `deviceFolder`.
-    Machine(const QString &port, const QString &deviceFolder, QObject *parent = nullptr);
-    // A machine on the owner's pieces; the owner sets up the serial control
-    // (port, line settings) and points the machine with setPort().
-    Machine(Parts parts, QObject *parent = nullptr);
+    explicit Machine(Parts parts, QObject *parent = nullptr);
+    // Parts of a machine's own, with its serial devices in `deviceFolder`.
+    static Parts ownPartsIn(const QString &deviceFolder)
+    {
+        Parts parts;
+        parts.places.deviceFolder = deviceFolder;
+        return parts;
+    }
     ~Machine() override;
 
-    // The port of the next start(); only between transfers.
+    // The port of the next start(); only between transfers. `text`:
+    // "usb", "usb:SERIAL", "usb@PATH", "COM1".."COM9" or a device path, as
+    // PortSpec reads them.
     void setPort(const PortSpec &port);
-    // A machine on its own pieces, named by a COM name: the next start()
-    // opens `device`, whatever device the name stands for now (a station
-    // keeps a COM name for the place its adapter was plugged in at).
-    void pinDevice(const QString &device);
+    void setPort(const QString &text) { setPort(PortSpec::parse(text)); }
+    // A COM name whose next start() opens `device`, whatever device the
+    // name stands for now (a station keeps a COM name for the place its
+    // adapter was plugged in at).
+    void pinDevice(const QString &device) { m_pinnedDevice = device; }
     // The owner has asked the operator which USB chip is the machine, so
     // start() does not refuse a plain "usb" among several chips itself.
     void setOwnerChoosesChip(bool chooses) { m_ownerChoosesChip = chooses; }
+    // The owner counts the programming wait and calls programmingDone().
+    void setOwnerCountsProgrammingWait(bool on) { m_engine->setOwnerCountsProgrammingWait(on); }
     // The recorder of the history given in Parts; none otherwise.
     HistoryRecorder *recorder() const { return m_recorder; }
 
-    QString port() const { return m_port; }
-    bool overUsb() const { return m_portSpec.overUsb(); }
-    // The serial number of "usb:SERIAL"; empty otherwise.
-    QString usbSerial() const { return m_portSpec.serialNumber(); }
-    // What is known of the system, to say what stands in the way of a
-    // serial port that does not open (none: nothing is said).
-    void setSystemFacts(const SystemFacts *facts) { m_facts = facts; }
-
-    // One chip among those `attached`, as --list-ports and the refusal of
-    // plain "usb" show it: "usb:A1B2C3D4  FT232R USB UART, serial number
-    // A1B2C3D4, USB path 1-1 (0403:6001 at /dev/bus/usb/001/002)"; named by
-    // its place where its serial number is missing or shared, and quoted
-    // where a shell needs it, as --port takes it.
-    static QString usbChipEntry(const d2xx::FtdiDevice &chip, const QList<d2xx::FtdiDevice> &attached);
+    QString port() const { return m_port.text(); }
+    const PortSpec &portSpec() const { return m_port; }
     // What the port stands for once it is open: the serial device, or the
-    // USB chip's node; empty before.
+    // USB chip; empty before.
     QString device() const { return m_device; }
+
+    // Lists the USB chips attached in the driver's thread and hands them
+    // to `answer` on the event loop: for an owner that asks the operator
+    // which chip is the machine before it starts a transfer.
+    void listUsbChips(std::function<void(const QList<d2xx::FtdiDevice> &chips)> answer);
 
     // Starts a transfer. False when it ended at once (ended() was told).
     // Over plain "usb" or "usb:SERIAL" the driver's list of chips is asked
@@ -114,15 +126,33 @@ public:
     // image is handed over (the chip still closing, or the programming
     // wait) the wait is given up at once: the machine has the whole image.
     void stop();
+    // The window's Stop: only sending stops; the programming wait never.
+    void stopSending();
+    // The program ends: everything is let go at once; the transfer's row
+    // says so, and no ending is told.
+    void abandon();
+    // The owner's count of the programming wait is over.
+    void programmingDone();
+
     bool running() const;
     bool hasEnded() const { return m_ended; }
     const Ending &ending() const { return m_ending; }
     qint64 totalBytes() const;
+    double startTime() const { return m_engine->startTime(); }
     TransferEngine *engine() const { return m_engine.get(); }
 
 signals:
+    // The clock runs; nothing is open yet.
+    void started(qint64 totalBytes, double elapsed);
+    // Sending begins: the link answered its open (a USB chip that did not
+    // open shows itself at the first chunk).
+    void sendingBegan();
+    // The port or device is open.
     void opened();
+    void chunkTaken(const QByteArray &chunk, qint64 taken);
     void progress(qint64 taken, qint64 total, double elapsed);
+    // The loop is over and the link closed; `reachedEnd`: every byte went out.
+    void sendingEnded(bool reachedEnd);
     // The whole image is on the machine; `waiting`: it programs its flash.
     void programmingStarted(bool waiting);
     void programmingLeft(int seconds);
@@ -134,20 +164,25 @@ signals:
 private:
     struct OwnParts;
     void connectEngine();
-    void end(Ending ending);
+    Ending failureEnding(const TransferFailure &failure) const;
+    // Tells the history, lets the computer sleep, then tells everyone else.
+    void end(Ending ending, const QString &historyMessage = {});
+    void holdSleep();
+    void releaseSleep();
 
-    // The pieces of a machine that has its own (declared first: the
-    // engine below works on them).
+    // The pieces of a machine that has its own (declared first: the link
+    // and the engine below work on them).
     std::unique_ptr<OwnParts> m_own;
     Parts m_parts;
-    QString m_port;
-    PortSpec m_portSpec;
-    QString m_device;
+    PortSpec m_port;
     QString m_pinnedDevice;
-    const SystemFacts *m_facts = nullptr;
+    QString m_device;
     bool m_ownerChoosesChip = false;
+    bool m_holdsSleep = false;
     bool m_ended = false;
     Ending m_ending;
+    std::unique_ptr<Link> m_link;
+    std::unique_ptr<UsbLink> m_chipLister;
     std::unique_ptr<TransferEngine> m_engine;
     HistoryRecorder *m_recorder = nullptr;
 };

@@ -2,44 +2,29 @@
 
 #include "common/Formats.h"
 #include "common/Texts.h"
-#include "ports/SerialControl.h"
 #include "transfer/Clock.h"
-#include "transfer/DeclareDLL.h"
 
 #include <algorithm>
 
-TransferEngine::TransferEngine(SerialControl &serial, DeclareDLL &usb, Clock &clock, QObject *parent)
+TransferEngine::TransferEngine(Clock &clock, QObject *parent)
     : QObject(parent)
-    , m_serial(serial)
-    , m_usb(usb)
     , m_clock(clock)
 {
     m_step.setSingleShot(true);
     m_step.setInterval(0);
     connect(&m_step, &QTimer::timeout, this, [this] {
-        if (this->usb()) {
-            sendNextChunk();
-        } else {
-            m_state = State::WaitingForRoom;
-            checkSerialLine();
-        }
+        m_state = State::WaitingForRoom;
+        m_link->waitForRoom();
     });
-    m_lineCheck.setSingleShot(true);
-    connect(&m_lineCheck, &QTimer::timeout, this, &TransferEngine::checkSerialLine);
     m_programming.setSingleShot(true);
     m_programming.setTimerType(Qt::PreciseTimer);
     connect(&m_programming, &QTimer::timeout, this, &TransferEngine::programmingTimerTick);
-    m_usbGiveUp.setSingleShot(true);
-    connect(&m_usbGiveUp, &QTimer::timeout, this, &TransferEngine::giveUpUsbCall);
 }
 
 TransferEngine::~TransferEngine()
 {
-    m_serial.setActivityHandler({});
-    // A device left open, or in a call that has not returned, is closed in
-    // the driver's thread after that call, also once the engine is gone.
-    if (usb() && (m_usbCalls.busy() || m_usb.deviceOpen()))
-        m_usbCalls.run(m_usb.closeCall());
+    if (m_link)
+        m_link->disconnect(this);
 }
 
 double TransferEngine::elapsed() const
@@ -52,77 +37,42 @@ int TransferEngine::scaled(int ms) const
     return std::max(1, static_cast<int>(ms * m_timeScale));
 }
 
-bool TransferEngine::start(const TransferJob &job)
+bool TransferEngine::start(const TransferJob &job, Link &link)
 {
     if (running())
         return false;
     reset();
+    if (m_link)
+        m_link->disconnect(this);
+    m_link = &link;
+    link.setLimits(m_limits);
+    connect(&link, &Link::opened, this, &TransferEngine::linkOpened);
+    connect(&link, &Link::written, this, &TransferEngine::chunkHandedOver);
+    connect(&link, &Link::ready, this, &TransferEngine::sendNextChunk);
+    connect(&link, &Link::draining, this, [this] {
+        m_state = State::Draining;
+        emit loopEnded(m_reachedEnd);
+    });
+    connect(&link, &Link::closed, this, &TransferEngine::linkClosed);
+    connect(&link, &Link::gaveUp, this, &TransferEngine::linkGaveUp);
+    connect(&link, &Link::failed, this, qOverload<const TransferFailure &>(&TransferEngine::fail));
+
     m_job = job;
     m_startTime = m_clock.seconds();
     emit started(m_job.totalBytes, elapsed());
-
-    if (usb()) {
-        QString why;
-        if (!m_usb.driverAvailable(&why)) {
-            fail(TransferFailure::Kind::UsbDriverMissing, why, Texts::UsbLibraryMissingLine, 0);
-            return false;
-        }
-        if (m_usbChipCheck) {
-            // The driver's list can take seconds: it is asked in its thread.
-            auto chips = std::make_shared<QList<d2xx::FtdiDevice>>();
-            runUsbCall(State::Listing, m_usb.listCall(chips), [this, chips] { usbChipsListed(*chips); });
-        } else {
-            openUsb();
-        }
-        return true;
-    }
-    {
-        try {
-            m_serial.setPortOpen(true);
-        } catch (const CommError &error) {
-            m_openError = {error.kind(), error.device().isEmpty() ? m_serial.portDevice() : error.device(),
-                           error.group()};
-            fail(TransferFailure::Kind::PortNotOpened, QString::fromStdString(error.what()),
-                 Texts::portNotOpened(portName()), 0);
-            return false;
-        }
-        m_serial.setActivityHandler([this] { serialActivity(); });
-    }
-    m_transportOpen = true;
-    return beginSending();
+    m_state = State::Opening;
+    link.open(m_job.totalBytes);
+    return running();
 }
 
-void TransferEngine::usbChipsListed(const QList<d2xx::FtdiDevice> &chips)
+void TransferEngine::linkOpened()
 {
-    const TransferFailure refused = m_usbChipCheck(chips);
-    if (!refused.message.isEmpty()) {
-        fail(refused.kind, refused.message, refused.statusLine, 0);
+    if (m_state != State::Opening)
         return;
-    }
-    openUsb();
-}
-
-void TransferEngine::openUsb()
-{
-    // A device that did not open shows itself at the first poll, as the
-    // window has always told it: through the USB error.
-    m_transportOpen = true;
-    runUsbCall(State::Opening, m_usb.openCall(m_job.usbSerial, m_job.usbPath), [this] { usbOpened(); });
-}
-
-void TransferEngine::listUsbChips(std::function<void(const QList<d2xx::FtdiDevice> &chips)> answer)
-{
-    auto chips = std::make_shared<QList<d2xx::FtdiDevice>>();
-    m_usbCalls.run(m_usb.listCall(chips), [chips, answer = std::move(answer)] { answer(*chips); });
-}
-
-void TransferEngine::usbOpened()
-{
-    m_usbDeviceOpened = m_usb.deviceOpen();
     beginSending();
 }
 
-// The port or device is open: the file is opened and the first chunk follows.
+// The link is open: the file is opened and the first chunk follows.
 bool TransferEngine::beginSending()
 {
     m_state = State::Pausing;
@@ -147,60 +97,11 @@ bool TransferEngine::beginSending()
     return running();
 }
 
-void TransferEngine::runUsbCall(State state, std::function<void()> call, std::function<void()> report)
-{
-    m_state = state;
-    const quint64 transfer = m_transferNumber;
-    m_usbCalls.run(std::move(call), [this, transfer, report = std::move(report)] {
-        if (transfer != m_transferNumber)
-            return;  // given up, or abandoned
-        m_usbGiveUp.stop();
-        report();
-    });
-    if (m_stopRequested)
-        m_usbGiveUp.start(m_stoppedStallLimitMs);
-    else if (state == State::Closing && m_reachedEnd)
-        m_usbGiveUp.start(m_usbCloseLimitMs);
-}
-
-// A driver call has not returned within its limit: Stop came and the
-// stopped-stall limit passed, or a close after the whole image took longer
-// than the close limit. The transfer goes on without it: the device is
-// closed in the driver's thread once the call returns.
-void TransferEngine::giveUpUsbCall()
-{
-    if (!usb()
-        || (m_state != State::Listing && m_state != State::Opening && m_state != State::Writing
-            && m_state != State::Closing))
-        return;
-    ++m_transferNumber;
-    // The end of the program does not wait for it either.
-    m_usbCalls.giveUp();
-    if (m_state == State::Closing && m_reachedEnd) {
-        // The whole image is handed over: it is not stopped, the machine
-        // programs it. The close handed over already closes the chip.
-        m_transportOpen = false;
-        finishSending(true);
-        return;
-    }
-    m_usbCalls.run(m_usb.closeCall());
-    m_transportOpen = false;
-    m_reader.close();
-    m_step.stop();
-    emit sendingEnded(false);
-    m_state = State::Idle;
-    emit stopped(m_handedOver);
-}
-
 void TransferEngine::closeThen(std::function<void()> next)
 {
-    if (!usb() || !m_transportOpen) {
-        closeTransport();
-        next();
-        return;
-    }
-    m_transportOpen = false;
-    runUsbCall(State::Closing, m_usb.closeCall(), std::move(next));
+    m_state = State::Closing;
+    m_afterClose = std::move(next);
+    m_link->closeNow();
 }
 
 void TransferEngine::pauseThenSend()
@@ -215,7 +116,7 @@ void TransferEngine::sendNextChunk()
 {
     m_state = State::Pausing;
     if (!m_reader.read(m_chunk)) {
-        const qint64 delivered = usb() ? m_handedOver : serialDelivered();
+        const qint64 delivered = m_link->delivered();
         const QString why = m_reader.error();
         const bool changed = m_reader.changed();
         closeThen([this, delivered, why, changed] {
@@ -238,51 +139,15 @@ void TransferEngine::sendNextChunk()
     }
     m_taken += m_chunk.size();
     emit chunkTaken(m_chunk, m_taken);
-
-    if (usb()) {
-        // The write's own copy: the library takes a writable buffer.
-        auto result = std::make_shared<DeclareDLL::WriteResult>(DeclareDLL::WriteResult::StatusFailed);
-        runUsbCall(State::Writing, m_usb.writeCall(m_chunk, result), [this, result] { usbChunkWritten(*result); });
-        return;
-    }
-    m_serial.output(m_chunk);
-    if (!m_serial.failure().isEmpty()) {
-        serialFailed();
-        return;
-    }
-    m_lastWaiting = m_serial.bytesWaiting();
-    m_sinceLineMoved.start();
-    chunkHandedOver();
-}
-
-void TransferEngine::usbChunkWritten(DeclareDLL::WriteResult result)
-{
-    m_state = State::Pausing;
-    {
-        if (result != DeclareDLL::WriteResult::Written) {
-            QString message = Texts::UsbError;
-            if (result == DeclareDLL::WriteResult::ReceiveQueueFlooded)
-                message += QLatin1Char('\n') + Texts::UsbFlooded;
-            if (!m_usb.failureCause().isEmpty())
-                message += QLatin1Char('\n') + m_usb.failureCause();
-            qint64 delivered = m_handedOver;
-            if (result == DeclareDLL::WriteResult::WriteShort) {
-                message += QLatin1Char('\n') + Texts::usbShortWrite(m_usb.bytesWritten(), m_chunk.size());
-                delivered += m_usb.bytesWritten();
-            }
-            // Closed, so that the next transfer opens the device afresh (it
-            // may have been unplugged and plugged in again).
-            const TransferFailure::Kind kind =
-                m_usbDeviceOpened ? TransferFailure::Kind::UsbError : TransferFailure::Kind::UsbNotOpened;
-            closeThen([this, kind, message, delivered] { fail(kind, message, Texts::UsbError, delivered); });
-            return;
-        }
-    }
-    chunkHandedOver();
+    m_state = State::Writing;
+    m_link->write(m_chunk);
 }
 
 void TransferEngine::chunkHandedOver()
 {
+    if (m_state != State::Writing)
+        return;
+    m_state = State::Pausing;
     m_handedOver += m_chunk.size();
     emit progress(m_taken, m_job.totalBytes, elapsed());
 
@@ -294,85 +159,41 @@ void TransferEngine::chunkHandedOver()
         pauseThenSend();
 }
 
-void TransferEngine::serialActivity()
-{
-    if (m_state == State::WaitingForRoom || m_state == State::Draining)
-        checkSerialLine();
-}
-
-bool TransferEngine::lineStalled(int limitMs) const
-{
-    return m_sinceLineMoved.isValid() && m_sinceLineMoved.elapsed() >= limitMs;
-}
-
-void TransferEngine::checkSerialLine()
-{
-    if (m_state != State::WaitingForRoom && m_state != State::Draining)
-        return;
-    if (!m_serial.failure().isEmpty() || !m_serial.portOpen()) {
-        serialFailed();
-        return;
-    }
-    const qint64 waiting = m_serial.bytesWaiting();
-    if (waiting < m_lastWaiting || !m_sinceLineMoved.isValid())
-        m_sinceLineMoved.start();
-    m_lastWaiting = waiting;
-
-    if (m_state == State::WaitingForRoom && m_serial.hasRoomFor(ChunkSize)) {
-        m_lineCheck.stop();
-        sendNextChunk();
-        return;
-    }
-    if (m_state == State::Draining && waiting == 0) {
-        m_lineCheck.stop();
-        if (!m_serial.drainLine()) {
-            serialFailed();
-            return;
-        }
-        closeTransport();
-        finishSending(m_reachedEnd);
-        return;
-    }
-
-    const int limit = m_stopRequested ? m_stoppedStallLimitMs : m_stallLimitMs;
-    if (lineStalled(limit)) {
-        m_lineCheck.stop();
-        if (m_stopRequested) {
-            stopAtOnce();
-        } else {
-            const qint64 delivered = serialDelivered();
-            const QString port = portName();
-            closeTransport();
-            fail(TransferFailure::Kind::LineStalled,
-                 Texts::lineTakesNothing(port, waiting, oneDecimal(limit / 1000.0)) + QLatin1Char('\n')
-                     + Texts::transferStoppedAt(delivered, m_job.totalBytes),
-                 Texts::transferFailedAt(delivered, m_job.totalBytes), delivered);
-        }
-        return;
-    }
-    // Look again when the line should have taken what stands in the way, or
-    // when the line would count as stalled; the port's own notifications
-    // usually come first.
-    const qint64 ahead = m_state == State::Draining ? waiting : ChunkSize;
-    const int lineMs = m_serial.lineMilliseconds(static_cast<int>(std::clamp<qint64>(ahead, 1, 1 << 20)));
-    const int untilStalled = std::max<qint64>(1, limit - m_sinceLineMoved.elapsed());
-    m_lineCheck.start(std::clamp(lineMs, 1, untilStalled));
-}
-
 void TransferEngine::endOfLoop()
 {
     // Whatever Stop said: once the whole file is handed over, it is on its
     // way to the machine, which will program it.
     m_reachedEnd = m_reader.atEnd();
     m_reader.close();
-    if (usb()) {
-        closeThen([this] { finishSending(m_reachedEnd); });
+    m_state = State::Closing;
+    m_link->finish(m_reachedEnd);
+}
+
+void TransferEngine::linkClosed()
+{
+    if (m_state != State::Closing && m_state != State::Draining)
+        return;
+    if (auto next = std::exchange(m_afterClose, {})) {
+        next();
         return;
     }
-    m_state = State::Draining;
-    emit loopEnded(m_reachedEnd);
-    checkSerialLine();
+    finishSending(m_reachedEnd);
 }
+
+// Stop came and the link took nothing within the stopped-stall limit: the
+// transfer ends with what went out.
+void TransferEngine::linkGaveUp(qint64 delivered)
+{
+    if (!sending())
+        return;
+    m_afterClose = {};
+    m_reader.close();
+    m_step.stop();
+    emit sendingEnded(false);
+    m_state = State::Idle;
+    emit stopped(delivered);
+}
+
 
 void TransferEngine::finishSending(bool reachedEnd)
 {
@@ -470,125 +291,45 @@ void TransferEngine::stop()
     // The chunk being written counts as handed over before the Stop, as it
     // was taken from the file: the one after it still goes out.
     m_stopDuringWrite = m_state == State::Writing;
-    // A driver call that does not return is not waited for.
-    if (m_state == State::Listing || m_state == State::Opening || m_state == State::Writing
-        || m_state == State::Closing)
-        m_usbGiveUp.start(m_stoppedStallLimitMs);
-    // A line that has stopped taking bytes is not waited for any longer.
-    if (m_state == State::WaitingForRoom || m_state == State::Draining)
-        checkSerialLine();
-}
-
-void TransferEngine::stopAtOnce()
-{
-    const qint64 delivered = serialDelivered();
-    m_reader.close();
-    closeTransport();
-    emit sendingEnded(false);
-    m_state = State::Idle;
-    emit stopped(delivered);
-}
-
-void TransferEngine::serialFailed()
-{
-    const QString why = m_serial.failure().isEmpty() ? Texts::PortClosed : m_serial.failure();
-    const qint64 delivered = serialDelivered();
-    closeTransport();
-    fail(TransferFailure::Kind::PortFailed,
-         why + QStringLiteral(".\n") + Texts::transferStoppedAt(delivered, m_job.totalBytes),
-         Texts::transferFailedAt(delivered, m_job.totalBytes), delivered);
-}
-
-qint64 TransferEngine::serialDelivered() const
-{
-    return std::max<qint64>(0, m_handedOver - (m_transportOpen ? m_serial.bytesWaiting() : 0));
+    m_link->stop();
 }
 
 void TransferEngine::fail(TransferFailure::Kind kind, const QString &message, const QString &statusLine,
                           qint64 delivered)
 {
-    m_reader.close();
-    m_step.stop();
-    m_lineCheck.stop();
-    m_programming.stop();
-    m_usbGiveUp.stop();
-    m_state = State::Idle;
     TransferFailure failure;
     failure.kind = kind;
     failure.message = message;
     failure.statusLine = statusLine;
     failure.delivered = delivered;
-    if (kind == TransferFailure::Kind::PortNotOpened) {
-        failure.portError = m_openError.kind;
-        failure.device = m_openError.device;
-        failure.group = m_openError.group;
-    }
-    m_openError = {};
-    emit failed(failure);
+    fail(failure);
 }
 
-void TransferEngine::closeTransport()
+void TransferEngine::fail(const TransferFailure &failure)
 {
-    if (!m_transportOpen)
+    if (!running())
         return;
-    m_transportOpen = false;
-    if (usb())
-        return;  // closed in the driver's thread (closeThen)
-    m_serial.setActivityHandler({});
-    // After a complete drain nothing is left to drop; otherwise what still
-    // waits is given up rather than waited for.
-    if (m_serial.bytesWaiting() > 0 || !m_serial.failure().isEmpty())
-        m_serial.discardOutput();
-    m_serial.setPortOpen(false);
+    m_reader.close();
+    m_step.stop();
+    m_programming.stop();
+    m_afterClose = {};
+    m_state = State::Idle;
+    emit failed(failure);
 }
 
 void TransferEngine::abandon()
 {
     const bool wasRunning = running();
-    const qint64 delivered = usb() ? m_handedOver : serialDelivered();
+    const qint64 delivered = m_link ? m_link->delivered() : 0;
     m_reader.close();
-    if (!usb())
-        m_serial.setActivityHandler({});
-    // The device is closed in the driver's thread, after the call under
-    // way there; the owner's closeDevice() waits for that, within limits,
-    // and the end of the program no longer does.
-    ++m_transferNumber;
-    m_usbCalls.giveUp();
-    if (usb() && (m_usbCalls.busy() || m_usb.deviceOpen()))
-        m_usbCalls.run(m_usb.closeCall());
-    m_usbGiveUp.stop();
-    m_transportOpen = false;
+    if (m_link)
+        m_link->abandon();
+    m_afterClose = {};
     m_step.stop();
-    m_lineCheck.stop();
     m_programming.stop();
     m_state = State::Idle;
     if (wasRunning)
         emit abandoned(delivered);
-}
-
-QString TransferEngine::portName() const
-{
-    if (usb())
-        return QStringLiteral("USB");
-    return m_job.portName.isEmpty() ? SerialControl::portName(m_serial.commPort()) : m_job.portName;
-}
-
-PortInfo TransferEngine::serialPort() const
-{
-    PortInfo info;
-    if (usb())
-        return info;
-    if (const std::optional<PortInfo> found = PortNames(m_serial.places()).port(m_serial.commPort()))
-        info = *found;
-    info.number = m_serial.commPort();
-    const QString chosen = m_serial.portDevice();
-    if (!chosen.isEmpty() && chosen != info.device) {
-        // The name stands for another device by now.
-        info = PortInfo();
-        info.number = m_serial.commPort();
-        info.device = chosen;
-    }
-    return info;
 }
 
 void TransferEngine::reset()
@@ -597,10 +338,8 @@ void TransferEngine::reset()
     m_handedOver = 0;
     m_stopRequested = false;
     m_stopDuringWrite = false;
-    m_transportOpen = false;
     m_reachedEnd = false;
     m_programmingTicks = 0;
-    m_lastWaiting = 0;
-    m_sinceLineMoved.invalidate();
+    m_afterClose = {};
     m_chunk.clear();
 }

@@ -312,7 +312,7 @@ void tst_DesktopSession::endings()
     QVERIFY(sessionBus.isConnected());
     const QString us = sessionBus.baseService();
     DesktopSession session(m_system, sessionBus);
-    session.transferOpened();
+    session.hold();
     QTRY_COMPARE(inhibitors(), held);
 
     for (int percent : {0, 0, 10, 10, 55, 100})
@@ -352,15 +352,15 @@ void tst_DesktopSession::endings()
 void tst_DesktopSession::endingBeforeLogindAnswers()
 {
     DesktopSession session(m_system, m_session);
-    session.transferOpened();
+    session.hold();
     session.transferEnded(DesktopSession::Ending::Stopped, QString(), false);
     // The test's calls go out on the same connection after the request, so
     // logind has seen it by the time it answers them.
     QTRY_COMPARE(inhibitors().size(), 0);
 
-    session.transferOpened();
+    session.hold();
     QTRY_COMPARE(inhibitors().size(), 1);
-    session.transferOpened();  // already held: not a second one
+    session.hold();  // already held: not a second one
     QCOMPARE(inhibitors().size(), 1);
     session.release();
     QTRY_COMPARE(inhibitors().size(), 0);
@@ -419,7 +419,7 @@ void tst_DesktopSession::hungServicesDoNotHoldTheCaller()
     {
         DesktopSession session(connection, connection);
         for (int transfer = 0; transfer < 2; ++transfer) {
-            session.transferOpened();
+            session.hold();
             session.progress(50);
             QTest::qWait(100);  // the window's event loop runs on
             session.transferEnded(DesktopSession::Ending::Finished, QStringLiteral("Finished in 1.0 seconds!"), true);
@@ -467,10 +467,10 @@ void tst_DesktopSession::withoutBuses()
     QVERIFY(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").contains(QStringLiteral("/nonexistent/")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     DesktopSession session;
-    session.transferOpened();
+    session.hold();
     session.progress(40);
     session.transferEnded(DesktopSession::Ending::Failed, QStringLiteral("failed"), true);
-    session.transferOpened();
+    session.hold();
     QTest::qWait(100);
     session.release();
 }

@@ -7,6 +7,7 @@
 #include "common/NativePath.h"
 #include "history/FlashHistory.h"
 #include "transfer/HistoryRecorder.h"
+#include "transfer/Machine.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/DeclareDLL.h"
 #include "transfer/TransferEngine.h"
@@ -74,7 +75,7 @@ QByteArray recordOf(const HistoryRow &row)
 const QString ForgedRow = QStringLiteral("x\n2026-01-01T09:00:00+00:00,cli,GOOD-v9.bin,262404,,COM9,,finished"
                                          "\x1b]2;owned\x07,262404,150.0,");
 
-// An engine on a pseudo-terminal COM3 with a recorder attached.
+// A machine on a pseudo-terminal COM3 that records its transfers.
 struct Rig
 {
     QTemporaryDir files;
@@ -85,8 +86,9 @@ struct Rig
     d2xx::Library library;
     DeclareDLL usb;
     MonotonicClock clock;
-    TransferEngine engine;
     FlashHistory history;
+    Machine machine;
+    TransferEngine &engine;
     HistoryRecorder *recorder = nullptr;
     QString image;
     bool over = false;
@@ -96,22 +98,34 @@ struct Rig
         , serial(devices.path())
         , library(QStringLiteral("libftd2xx-not-installed.so"), d2xx::Library::Fallback::None)
         , usb(library)
-        , engine(serial, usb, clock)
         , history(historyFolder.isEmpty() ? state.filePath(QStringLiteral("flash-firmware")) : historyFolder)
+        , machine(parts())
+        , engine(*machine.engine())
     {
         image = makeImageFile(files, ImageBytes);
         serial.setSettings(QStringLiteral("19200,n,8,2"));
         engine.setTimeScale(0.001);
         engine.setStallLimits(300, 100);
-        recorder = HistoryRecorder::attach(engine, history, QStringLiteral("window"));
+        recorder = machine.recorder();
         QObject::connect(&engine, &TransferEngine::finished, [this] { over = true; });
         QObject::connect(&engine, &TransferEngine::stopped, [this] { over = true; });
         QObject::connect(&engine, &TransferEngine::failed, [this] { over = true; });
     }
+    Machine::Parts parts()
+    {
+        Machine::Parts p;
+        p.serial = &serial;
+        p.usb = &usb;
+        p.clock = &clock;
+        p.history = &history;
+        p.program = QStringLiteral("window");
+        return p;
+    }
     TransferJob job(int port = 3)
     {
         serial.setCommPort(port);
-        TransferJob job = TransferJob::checked(image, checkImage(image), TransferJob::Port::Serial);
+        machine.setPort(PortSpec::com(port));
+        TransferJob job = TransferJob::checked(image, checkImage(image));
         job.sha256 = sha256OfFile(image);
         return job;
     }
@@ -295,7 +309,7 @@ void FlashHistoryTest::endings_eachLeaveTheirRow()
     QSignalSpy recorded(rig.recorder, &HistoryRecorder::recorded);
     if (how != QLatin1String("finish"))
         rig.peer->setReading(false);  // the line fills and waits
-    const bool started = rig.engine.start(rig.job(how == QLatin1String("no port") ? 4 : 3));
+    const bool started = rig.machine.start(rig.job(how == QLatin1String("no port") ? 4 : 3));
     QCOMPARE(started, how != QLatin1String("no port"));
     if (started && how != QLatin1String("finish")) {
         QVERIFY(serveUntil([&] { return rig.engine.takenBytes() >= 1000; }, 10000));
@@ -304,7 +318,7 @@ void FlashHistoryTest::endings_eachLeaveTheirRow()
         else if (how == QLatin1String("hang up"))
             rig.peer->hangUp();
         else if (how == QLatin1String("abandon")) {
-            rig.engine.abandon();
+            rig.machine.abandon();
             rig.over = true;
         }
     }
@@ -351,7 +365,7 @@ void FlashHistoryTest::unwritableHistory_isSaidOnceAndTheTransferEnds()
     QSignalSpy finished(&rig.engine, &TransferEngine::finished);
     for (int i = 0; i < 2; ++i) {
         rig.over = false;
-        QVERIFY(rig.engine.start(rig.job()));
+        QVERIFY(rig.machine.start(rig.job()));
         QVERIFY(serveUntil([&] { return rig.over; }, 20000));
     }
     QCOMPARE(finished.size(), 2);
@@ -447,13 +461,13 @@ void FlashHistoryTest::oddHistoryFile_isRefusedAndNeverHoldsUpTheTransfer()
     QSignalSpy recorded(rig.recorder, &HistoryRecorder::recorded);
     sinceTick.start();
     ticker.start();
-    QVERIFY(rig.engine.start(rig.job()));
+    QVERIFY(rig.machine.start(rig.job()));
     QVERIFY(serveUntil([&] { return rig.over; }, 20000));
     rig.peer->drain();
     QCOMPARE(rig.peer->received, imageBytes(ImageBytes));  // the transfer finished whole
     // A second transfer right away is not held up by the first one's row.
     rig.over = false;
-    QVERIFY(rig.engine.start(rig.job()));
+    QVERIFY(rig.machine.start(rig.job()));
     QVERIFY(serveUntil([&] { return rig.over; }, 20000));
     QVERIFY(serveUntil([&] { return !unwritable.isEmpty(); }, 15000));
     QTest::qWait(FlashHistory::LockWaitMs + 500);  // the second row's trouble is not said again

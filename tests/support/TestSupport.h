@@ -121,7 +121,8 @@ class RecordingDesktop : public DesktopSession
 public:
     RecordingDesktop();
     QStringList calls;
-    void transferOpened() override { calls << QStringLiteral("opened"); }
+    void keepAwake() override { calls << QStringLiteral("opened"); }
+    void letSleep() override {}
     void progress(int percent) override { calls << QStringLiteral("progress %1").arg(percent); }
     void transferEnded(Ending ending, const QString &text, bool notify) override;
     void release() override { calls << QStringLiteral("release"); }

@@ -1170,11 +1170,13 @@ void FtdiBackendTest::twoMachinesAtOnce_eachGetsItsWholeImage()
     QTemporaryDir images;
     QVERIFY(images.isValid());
     const QString imagePath = makeImageFile(images, Size);
-    const TransferJob job = TransferJob::checked(imagePath, checkImage(imagePath), TransferJob::Port::Usb);
+    const TransferJob job = TransferJob::checked(imagePath, checkImage(imagePath));
 
     std::vector<std::unique_ptr<Machine>> machines;
-    for (const QString &port : ports)
-        machines.push_back(std::make_unique<Machine>(port, images.path()));
+    for (const QString &port : ports) {
+        machines.push_back(std::make_unique<Machine>(Machine::ownPartsIn(images.path())));
+        machines.back()->setPort(port);
+    }
     for (const auto &machine : machines)
         QVERIFY(machine->start(job));
     QVERIFY(serveUntil([&] {

@@ -5,7 +5,9 @@
 #include "TestSupport.h"
 #include "ports/QtSerialControl.h"
 #include "transfer/DeclareDLL.h"
+#include "transfer/SerialLink.h"
 #include "transfer/TransferEngine.h"
+#include "transfer/UsbLink.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <cstdio>
 
 namespace {
+enum class Port { Usb, Serial };
 constexpr qint64 ImageSize = 262404;
 constexpr int ChunkCount = 1313;  // 1312 of 200 bytes and one of 4
 
@@ -31,6 +34,8 @@ struct Bench
     DeclareDLL usb;
     MonotonicClock clock;
     TransferEngine engine;
+    SerialLink serialLink;
+    UsbLink usbLink;
     QString image;
     QStringList events;
     std::optional<TransferFailure> failure;
@@ -42,7 +47,9 @@ struct Bench
         , serial(devices.path())
         , library(QStringLiteral("libftd2xx.so"), d2xx::Library::Fallback::None)
         , usb(library)
-        , engine(serial, usb, clock)
+        , engine(clock)
+        , serialLink(serial, PortSpec::com(3), devices.places())
+        , usbLink(usb, PortSpec::anyUsb(), devices.places())
     {
         image = makeImageFile(files, imageSize);
         qputenv("FTSIM_LOG", QFile::encodeName(simFolder.filePath(QStringLiteral("calls.log"))));
@@ -76,19 +83,26 @@ struct Bench
         qunsetenv("FTSIM_FAIL");
     }
     // As the programs make it: from the check of the file.
-    TransferJob job(TransferJob::Port port) const
+    TransferJob job() const
     {
-        return TransferJob::checked(image, checkImage(image), port);
+        return TransferJob::checked(image, checkImage(image));
     }
-    bool run(TransferJob::Port port)
+    Link &link(Port port)
     {
-        if (!engine.start(job(port)) && !engine.running())
+        if (port == Port::Serial)
+            return serialLink;
+        return usbLink;
+    }
+    bool start(Port port) { return engine.start(job(), link(port)); }
+    bool run(Port port)
+    {
+        if (!start(port) && !engine.running())
             return true;  // ended at once
         return serveUntil([this] { return !engine.running(); });
     }
-    QByteArray received(TransferJob::Port port)
+    QByteArray received(Port port)
     {
-        if (port == TransferJob::Port::Serial) {
+        if (port == Port::Serial) {
             peer->drain();
             return peer->received;
         }
@@ -123,7 +137,7 @@ void verifyPortIsFree(const QString &devices)
 }
 }  // namespace
 
-Q_DECLARE_METATYPE(TransferJob::Port)
+Q_DECLARE_METATYPE(Port)
 
 class TransferEngineTest : public QObject
 {
@@ -149,14 +163,14 @@ private slots:
 
 void TransferEngineTest::wholeImage_arrivesByteForByteThenTheMachineProgramsIt_data()
 {
-    QTest::addColumn<TransferJob::Port>("port");
-    QTest::newRow("serial") << TransferJob::Port::Serial;
-    QTest::newRow("usb") << TransferJob::Port::Usb;
+    QTest::addColumn<Port>("port");
+    QTest::newRow("serial") << Port::Serial;
+    QTest::newRow("usb") << Port::Usb;
 }
 
 void TransferEngineTest::wholeImage_arrivesByteForByteThenTheMachineProgramsIt()
 {
-    QFETCH(TransferJob::Port, port);
+    QFETCH(Port, port);
     Bench b;
     QList<int> ticks;
     connect(&b.engine, &TransferEngine::programmingTick, this, [&](int done, int all) {
@@ -167,23 +181,23 @@ void TransferEngineTest::wholeImage_arrivesByteForByteThenTheMachineProgramsIt()
     QCOMPARE(b.received(port), imageBytes(ImageSize));
     QCOMPARE(b.progressReports, ChunkCount);
     QStringList expected{"started", "opened"};
-    if (port == TransferJob::Port::Serial)
+    if (port == Port::Serial)
         expected << "loopEnded 1";
     expected << "sendingEnded 1" << "programming 1" << "finished";
     QCOMPARE(b.events, expected);
     QCOMPARE(ticks.size(), 21);
     QCOMPARE(ticks.last(), 21);
     QCOMPARE(b.engine.takenBytes(), ImageSize);
-    if (port == TransferJob::Port::Serial)
+    if (port == Port::Serial)
         verifyPortIsFree(b.devices.path());
 }
 
 void TransferEngineTest::stop_deliversExactlyOneMoreChunk_data()
 {
-    QTest::addColumn<TransferJob::Port>("port");
+    QTest::addColumn<Port>("port");
     QTest::addColumn<int>("stopAfter");
     QTest::addColumn<bool>("complete");
-    for (auto [name, port] : {std::pair{"serial", TransferJob::Port::Serial}, {"usb", TransferJob::Port::Usb}}) {
+    for (auto [name, port] : {std::pair{"serial", Port::Serial}, {"usb", Port::Usb}}) {
         QTest::addRow("%s, after chunk 1", name) << port << 1 << false;
         QTest::addRow("%s, after chunk 700", name) << port << 700 << false;
         // The chunk after the Stop is the last one: the machine has the whole
@@ -194,7 +208,7 @@ void TransferEngineTest::stop_deliversExactlyOneMoreChunk_data()
 
 void TransferEngineTest::stop_deliversExactlyOneMoreChunk()
 {
-    QFETCH(TransferJob::Port, port);
+    QFETCH(Port, port);
     QFETCH(int, stopAfter);
     QFETCH(bool, complete);
     Bench b;
@@ -217,7 +231,7 @@ void TransferEngineTest::stalledLine_failsAndSaysSo()
     Bench b;
     b.engine.setStallLimits(300, 50);
     b.peer->setReading(false);  // the far end takes nothing any more
-    QVERIFY(b.run(TransferJob::Port::Serial));
+    QVERIFY(b.run(Port::Serial));
     QVERIFY(b.failure);
     QCOMPARE(b.failure->kind, TransferFailure::Kind::LineStalled);
     QVERIFY2(b.failure->message.contains(QStringLiteral("COM3 took no data for 0.3 seconds")),
@@ -228,7 +242,7 @@ void TransferEngineTest::stalledLine_failsAndSaysSo()
     verifyPortIsFree(b.devices.path());
     // What arrived is an unbroken start of the image.
     b.peer->setReading(true);
-    const QByteArray got = b.received(TransferJob::Port::Serial);
+    const QByteArray got = b.received(Port::Serial);
     QCOMPARE(got, imageBytes(ImageSize).left(got.size()));
 }
 
@@ -238,7 +252,7 @@ void TransferEngineTest::stop_onAStalledLine_endsAtOnceWithWhatWasDelivered()
     // The running limit is far away: only the Stop may end this transfer.
     b.engine.setStallLimits(600000, 50);
     b.peer->setReading(false);
-    QVERIFY(b.engine.start(b.job(TransferJob::Port::Serial)));
+    QVERIFY(b.start(Port::Serial));
     // Wait until the line is full and the engine waits for room.
     qint64 lastTaken = -1;
     QVERIFY(serveUntil([&] {
@@ -253,7 +267,7 @@ void TransferEngineTest::stop_onAStalledLine_endsAtOnceWithWhatWasDelivered()
     QVERIFY(b.stoppedWith > 0 && b.stoppedWith <= b.engine.takenBytes());
     verifyPortIsFree(b.devices.path());
     b.peer->setReading(true);
-    const QByteArray got = b.received(TransferJob::Port::Serial);
+    const QByteArray got = b.received(Port::Serial);
     QVERIFY(got.size() <= b.stoppedWith);
     QCOMPARE(got, imageBytes(ImageSize).left(got.size()));
 }
@@ -262,24 +276,24 @@ void TransferEngineTest::failedUsbWrite_countsOnlyTheChunksHandedOver()
 {
     Bench b;
     qputenv("FTSIM_FAIL", "FT_Write@300");
-    QVERIFY(b.run(TransferJob::Port::Usb));
+    QVERIFY(b.run(Port::Usb));
     QVERIFY(b.failure);
     QCOMPARE(b.failure->kind, TransferFailure::Kind::UsbError);
     QCOMPARE(b.failure->delivered, qint64(299 * 200));
     QCOMPARE(b.engine.takenBytes(), qint64(300 * 200));  // read, but it never reached the machine
-    QCOMPARE(b.received(TransferJob::Port::Usb), imageBytes(299 * 200));
+    QCOMPARE(b.received(Port::Usb), imageBytes(299 * 200));
 }
 
 void TransferEngineTest::usbError_closesTheDeviceSoTheNextTransferOpensItAfresh()
 {
     Bench b;
     qputenv("FTSIM_FAIL", "FT_GetStatus@3:5");
-    QVERIFY(b.run(TransferJob::Port::Usb));
+    QVERIFY(b.run(Port::Usb));
     QVERIFY(b.failure);
     qunsetenv("FTSIM_FAIL");
     b.events.clear();
     b.failure.reset();
-    QVERIFY(b.run(TransferJob::Port::Usb));
+    QVERIFY(b.run(Port::Usb));
     QVERIFY(!b.failure);
     QCOMPARE(b.events.last(), QStringLiteral("finished"));
     // The second transfer ran the whole open sequence on a fresh handle
@@ -291,7 +305,7 @@ void TransferEngineTest::usbError_closesTheDeviceSoTheNextTransferOpensItAfresh(
     QCOMPARE(calls.first(), QStringLiteral("FT_Open 0"));
     QVERIFY(!calls.contains(QStringLiteral("FT_Open 0 -> 3")));  // refused: the device was still open
     QCOMPARE(calls.last(), QStringLiteral("FT_Close"));
-    QCOMPARE(b.received(TransferJob::Port::Usb), imageBytes(ImageSize));
+    QCOMPARE(b.received(Port::Usb), imageBytes(ImageSize));
 }
 
 namespace {
@@ -339,7 +353,7 @@ Q_DECLARE_METATYPE(Change)
 
 void TransferEngineTest::fileChangedDuringTransfer_machineGetsTheCheckedImageOrNothingMore_data()
 {
-    QTest::addColumn<TransferJob::Port>("port");
+    QTest::addColumn<Port>("port");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<Change>("change");
     QTest::addColumn<bool>("whole");  // the checked image arrives whole; else nothing after the change
@@ -349,7 +363,7 @@ void TransferEngineTest::fileChangedDuringTransfer_machineGetsTheCheckedImageOrN
         {"grown", Change::Grown},                 {"shrunk", Change::Shrunk},
         {"renamed over", Change::RenamedOver},
     };
-    for (auto [port, portName] : {std::pair{TransferJob::Port::Serial, "serial"}, {TransferJob::Port::Usb, "usb"}}) {
+    for (auto [port, portName] : {std::pair{Port::Serial, "serial"}, {Port::Usb, "usb"}}) {
         // An image of the firmware size is sent from what the check read.
         for (auto [name, change] : changes)
             QTest::addRow("%s, firmware size, %s", portName, name) << port << ImageSize << change << true;
@@ -364,7 +378,7 @@ void TransferEngineTest::fileChangedDuringTransfer_machineGetsTheCheckedImageOrN
 
 void TransferEngineTest::fileChangedDuringTransfer_machineGetsTheCheckedImageOrNothingMore()
 {
-    QFETCH(TransferJob::Port, port);
+    QFETCH(Port, port);
     QFETCH(qint64, size);
     QFETCH(Change, change);
     QFETCH(bool, whole);
@@ -394,13 +408,13 @@ void TransferEngineTest::fileChangedBeforeStart_nothingIsSent()
     // A file of another size changes between the check and the start (the
     // window asks about its size in between).
     Bench b(100000);
-    const TransferJob job = b.job(TransferJob::Port::Serial);
+    const TransferJob job = b.job();
     applyChange(Change::RewrittenInPlace, b.image);
-    QVERIFY(!b.engine.start(job));
+    QVERIFY(!b.engine.start(job, b.serialLink));
     QVERIFY(b.failure);
     QCOMPARE(b.failure->kind, TransferFailure::Kind::FileChanged);
     QCOMPARE(b.failure->delivered, qint64(0));
-    QCOMPARE(b.received(TransferJob::Port::Serial), QByteArray());
+    QCOMPARE(b.received(Port::Serial), QByteArray());
     verifyPortIsFree(b.devices.path());
 }
 
@@ -435,7 +449,7 @@ void TransferEngineTest::programmingWait_lastsItsSecondsOnTheClock()
                      [&](int done, int inAll) { countdown << (inAll - done); });
     QObject::connect(&b.engine, &TransferEngine::finished, [&] { waitedMs = sinceProgrammingStarted.elapsed(); });
 
-    QVERIFY(b.run(TransferJob::Port::Serial));
+    QVERIFY(b.run(Port::Serial));
     QCOMPARE(b.events.last(), QStringLiteral("finished"));
     const qint64 wholeWaitMs = qint64(TransferEngine::ProgrammingSeconds * 1000 * scale);
     QVERIFY2(waitedMs >= wholeWaitMs, qPrintable(QStringLiteral("waited %1 ms of %2").arg(waitedMs).arg(wholeWaitMs)));
@@ -465,17 +479,17 @@ void TransferEngineTest::usbCloseThatHangs_theProgrammingWaitStartsWithoutIt()
     qputenv("FTSIM_HANG", "FT_Close:4");
     const auto unsetHang = qScopeGuard([] { qunsetenv("FTSIM_HANG"); });
     Bench b;
-    b.engine.setUsbCloseLimit(stopWhileClosing ? 60000 : 300);
-    b.engine.setStallLimits(TransferEngine::StallLimitMs, 300);
+    b.engine.setCloseLimit(stopWhileClosing ? 60000 : 300);
+    b.engine.setStallLimits(Link::Limits().stallMs, 300);
     if (stopWhileClosing)
         b.afterChunk(ChunkCount, [&] { b.engine.stop(); });
     bool closedBeforeProgramming = false;
     QObject::connect(&b.engine, &TransferEngine::programmingStarted,
                      [&] { closedBeforeProgramming = b.calls().contains("FT_Close"); });
-    QVERIFY(b.run(TransferJob::Port::Usb));
+    QVERIFY(b.run(Port::Usb));
     QCOMPARE(b.events, (QStringList{"started", "opened", "sendingEnded 1", "programming 1", "finished"}));
     QVERIFY(!closedBeforeProgramming);
-    QCOMPARE(b.received(TransferJob::Port::Usb), imageBytes(ImageSize));
+    QCOMPARE(b.received(Port::Usb), imageBytes(ImageSize));
     // The close returns in its own time, also after the engine is gone.
     QVERIFY(serveUntil([&] { return b.calls().contains("FT_Close"); }, 20000));
 }

@@ -1071,10 +1071,11 @@ void UsbTransferTest::stalledChip_holdsUpNeitherAnotherMachineNorTheLoop()
     qputenv("FTSIM_DEVICES", TwoChips);
     qputenv("FTSIM_RECEIVED", QFile::encodeName(m_dir->filePath(QStringLiteral("received-#.bin"))));
     qputenv("FTSIM_STALL_0", "5:3");
-    const TransferJob job = TransferJob::checked(NativePath(m_imagePath), checkImage(NativePath(m_imagePath)),
-                                                 TransferJob::Port::Usb);
-    Machine stalled(QStringLiteral("usb:A1B2C3D4"), m_dir->path());
-    Machine other(QStringLiteral("usb:B5C6D7E8"), m_dir->path());
+    const TransferJob job = TransferJob::checked(NativePath(m_imagePath), checkImage(NativePath(m_imagePath)));
+    Machine stalled(Machine::ownPartsIn(m_dir->path()));
+    Machine other(Machine::ownPartsIn(m_dir->path()));
+    stalled.setPort(QStringLiteral("usb:A1B2C3D4"));
+    other.setPort(QStringLiteral("usb:B5C6D7E8"));
     for (Machine *machine : {&stalled, &other})
         machine->engine()->setTimeScale(0.001);
     int loopTurns = 0;
@@ -1114,11 +1115,11 @@ void UsbTransferTest::callOutlivingItsMachine_endsWithinTheLimitAndClosesTheChip
     // The write of the fifth chunk returns long after the machine's end,
     // which waits only UsbCalls::EndWaitMs for a call.
     qputenv("FTSIM_STALL_0", "5:8");
-    const TransferJob job = TransferJob::checked(NativePath(m_imagePath), checkImage(NativePath(m_imagePath)),
-                                                 TransferJob::Port::Usb);
+    const TransferJob job = TransferJob::checked(NativePath(m_imagePath), checkImage(NativePath(m_imagePath)));
     QElapsedTimer ending;
     {
-        Machine machine(QStringLiteral("usb"), m_dir->path());
+        Machine machine(Machine::ownPartsIn(m_dir->path()));
+        machine.setPort(QStringLiteral("usb"));
         QVERIFY(machine.start(job));
         QTRY_COMPARE_WITH_TIMEOUT(machine.engine()->takenBytes(), 5 * ChunkBytes, 30000);
         ending.start();
