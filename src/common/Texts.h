@@ -109,6 +109,12 @@ inline QString wrongSize(const QString &path, const QString &length)
         .arg(shown(path), length);
 }
 inline constexpr Text WrongSizeContinue{QT_TRANSLATE_NOOP("Texts", "Please make sure that location you've specified is correct. Continue?")};
+// The window's question: what is wrong, a carriage return (where the
+// question has always broken its line), and whether to go on.
+inline QString wrongSizeQuestion(const QString &path, const QString &length)
+{
+    return wrongSize(path, length) + QChar(13) + WrongSizeContinue;
+}
 
 // Transfer
 inline constexpr Text AbortedByUser{QT_TRANSLATE_NOOP("Texts", "Aborted by User!")};
