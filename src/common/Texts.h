@@ -88,6 +88,29 @@ inline constexpr Text ComNamingRule{QT_TRANSLATE_NOOP("Texts",
     "/dev/ttyACM*) in the order of their /dev/serial/by-path names, or else of their names (ttyACM0, ttyACM1, ..., "
     "ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.")};
 
+// Where the serial devices are looked for: the help of --device-dir, and a
+// folder named by the option or by the environment variable (`source`) that
+// cannot be used.
+inline QString deviceFolderOptionHelp(const QString &systemFolder, const QString &variable)
+{
+    return Tr::tr("Find the serial devices behind COM1 to COM9 in <dir> instead of %1. A folder of comN, ttySn or "
+                  "ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from the "
+                  "computer's own ports. The environment variable %2 does the same; this option wins.")
+        .arg(systemFolder, variable);
+}
+inline QString deviceFolderNamesNone(const QString &folder, const QString &source)
+{
+    return Tr::tr("The device folder \"%1\" given by %2 names no folder.").arg(shown(folder), source);
+}
+inline QString deviceFolderMissing(const QString &folder, const QString &source)
+{
+    return Tr::tr("The device folder \"%1\" given by %2 does not exist.").arg(shown(folder), source);
+}
+inline QString deviceFolderNotAFolder(const QString &folder, const QString &source)
+{
+    return Tr::tr("The device folder \"%1\" given by %2 is not a folder.").arg(shown(folder), source);
+}
+
 // The window's progress line during sending, and its first line. `percent`
 // and `total` are in signed-number form (" 37", " 262404"), `seconds` in the
 // operator's number form (common/Formats).
