@@ -1614,5 +1614,13 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <source>The device folder &quot;%1&quot; given by %2 is not a folder.</source>
         <translation>Der von %2 angegebene Geräteordner „%1“ ist kein Ordner.</translation>
     </message>
+    <message>
+        <source>%1 returned %2, %3</source>
+        <translation>%1 lieferte %2, %3</translation>
+    </message>
+    <message>
+        <source>vendor 0403, product 6001, 6010, 6011, 6014 or 6015</source>
+        <translation>Hersteller 0403, Produkt 6001, 6010, 6011, 6014 oder 6015</translation>
+    </message>
 </context>
 </TS>

@@ -1612,5 +1612,13 @@ nuevo intento cuando cambie el puerto</translation>
         <source>The device folder &quot;%1&quot; given by %2 is not a folder.</source>
         <translation>La carpeta de dispositivos «%1» indicada por %2 no es una carpeta.</translation>
     </message>
+    <message>
+        <source>%1 returned %2, %3</source>
+        <translation>%1 devolvió %2, %3</translation>
+    </message>
+    <message>
+        <source>vendor 0403, product 6001, 6010, 6011, 6014 or 6015</source>
+        <translation>fabricante 0403, producto 6001, 6010, 6011, 6014 o 6015</translation>
+    </message>
 </context>
 </TS>

@@ -1611,5 +1611,13 @@ nouvel essai quand le port changera</translation>
         <source>The device folder &quot;%1&quot; given by %2 is not a folder.</source>
         <translation>Le dossier de périphériques «&#xa0;%1&#xa0;» donné par %2 n&apos;est pas un dossier.</translation>
     </message>
+    <message>
+        <source>%1 returned %2, %3</source>
+        <translation>%1 a renvoyé %2, %3</translation>
+    </message>
+    <message>
+        <source>vendor 0403, product 6001, 6010, 6011, 6014 or 6015</source>
+        <translation>fabricant 0403, produit 6001, 6010, 6011, 6014 ou 6015</translation>
+    </message>
 </context>
 </TS>

@@ -195,6 +195,16 @@ inline QString usbLibraryUnusable(const QString &file, const QString &reason)
 }
 inline constexpr Text UsbLibraryMissingLine{QT_TRANSLATE_NOOP("Texts", "USB driver library missing! Nothing was sent.")};
 
+// What a call of the USB driver library returned, as "FT_Open returned 2,
+// FT_DEVICE_NOT_FOUND"; `call` and `statusName` are the library's names.
+inline QString driverCallReturned(const QString &call, quint32 status, const QString &statusName)
+{
+    return Tr::tr("%1 returned %2, %3").arg(call, QString::number(status), statusName);
+}
+// The FTDI chips libftdi looks for (transfer/FtdiBackend: FtdiVendor,
+// FtdiProducts).
+inline constexpr Text UsualFtdiChips{QT_TRANSLATE_NOOP("Texts", "vendor 0403, product 6001, 6010, 6011, 6014 or 6015")};
+
 // Why the machine's USB device could not be opened or set up. `detail` is
 // what the driver reported, as "FT_Open returned 2, FT_DEVICE_NOT_FOUND".
 inline QString usbNoDevice(const QString &detail)
