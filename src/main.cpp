@@ -66,11 +66,13 @@ CommandLine readCommandLine(const QCoreApplication &app)
     if (!parser.parse(app.arguments()) || parser.isSet(QStringLiteral("help-all")))
         parser.process(app);
     if (parser.isSet(help)) {
-        // Qt would name the program by the path it was started with.
+        // Qt would name the program by the path it was started with, in
+        // the usage line whatever its language ("Usage: ", "Aufruf: ").
         QString text = parser.helpText();
-        const QString startedAs = QStringLiteral("Usage: ") + app.arguments().constFirst();
-        if (text.startsWith(startedAs))
-            text.replace(0, startedAs.size(), QStringLiteral("Usage: ") + ProgramName);
+        const QString startedAs = app.arguments().constFirst();
+        const qsizetype at = text.indexOf(startedAs);
+        if (!startedAs.isEmpty() && at >= 0 && at < text.indexOf(QLatin1Char('\n')))
+            text.replace(at, startedAs.size(), ProgramName);
         std::fputs(qPrintable(text), stdout);
         std::exit(0);
     }

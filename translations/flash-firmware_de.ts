@@ -1598,5 +1598,29 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <source>--names-only goes with --list-ports</source>
         <translation>--names-only gehört zu --list-ports</translation>
     </message>
+    <message>
+        <source>Find the serial devices behind COM1 to COM9 in &lt;dir&gt; instead of %1. A folder of comN, ttySn or ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from the computer&apos;s own ports. The environment variable %2 does the same; this option wins.</source>
+        <translation>Sucht die seriellen Geräte hinter COM1 bis COM9 in &lt;dir&gt; statt in %1. Ein Ordner mit Links comN, ttySn oder ttyUSBn auf Pseudo-Terminals lässt Sie das Programm ohne Plotter ausprobieren, fern von den eigenen Anschlüssen des Computers. Die Umgebungsvariable %2 tut dasselbe; diese Option hat Vorrang.</translation>
+    </message>
+    <message>
+        <source>The device folder &quot;%1&quot; given by %2 names no folder.</source>
+        <translation>Der von %2 angegebene Geräteordner „%1“ nennt keinen Ordner.</translation>
+    </message>
+    <message>
+        <source>The device folder &quot;%1&quot; given by %2 does not exist.</source>
+        <translation>Der von %2 angegebene Geräteordner „%1“ existiert nicht.</translation>
+    </message>
+    <message>
+        <source>The device folder &quot;%1&quot; given by %2 is not a folder.</source>
+        <translation>Der von %2 angegebene Geräteordner „%1“ ist kein Ordner.</translation>
+    </message>
+    <message>
+        <source>%1 returned %2, %3</source>
+        <translation>%1 lieferte %2, %3</translation>
+    </message>
+    <message>
+        <source>vendor 0403, product 6001, 6010, 6011, 6014 or 6015</source>
+        <translation>Hersteller 0403, Produkt 6001, 6010, 6011, 6014 oder 6015</translation>
+    </message>
 </context>
 </TS>

@@ -1596,5 +1596,29 @@ nuevo intento cuando cambie el puerto</translation>
         <source>--names-only goes with --list-ports</source>
         <translation>--names-only va con --list-ports</translation>
     </message>
+    <message>
+        <source>Find the serial devices behind COM1 to COM9 in &lt;dir&gt; instead of %1. A folder of comN, ttySn or ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from the computer&apos;s own ports. The environment variable %2 does the same; this option wins.</source>
+        <translation>Busca los dispositivos serie detrás de COM1 a COM9 en &lt;dir&gt; en lugar de %1. Una carpeta de enlaces comN, ttySn o ttyUSBn a pseudoterminales permite probar el programa sin plóter, lejos de los puertos propios del ordenador. La variable de entorno %2 hace lo mismo; esta opción prevalece.</translation>
+    </message>
+    <message>
+        <source>The device folder &quot;%1&quot; given by %2 names no folder.</source>
+        <translation>La carpeta de dispositivos «%1» indicada por %2 no nombra ninguna carpeta.</translation>
+    </message>
+    <message>
+        <source>The device folder &quot;%1&quot; given by %2 does not exist.</source>
+        <translation>La carpeta de dispositivos «%1» indicada por %2 no existe.</translation>
+    </message>
+    <message>
+        <source>The device folder &quot;%1&quot; given by %2 is not a folder.</source>
+        <translation>La carpeta de dispositivos «%1» indicada por %2 no es una carpeta.</translation>
+    </message>
+    <message>
+        <source>%1 returned %2, %3</source>
+        <translation>%1 devolvió %2, %3</translation>
+    </message>
+    <message>
+        <source>vendor 0403, product 6001, 6010, 6011, 6014 or 6015</source>
+        <translation>fabricante 0403, producto 6001, 6010, 6011, 6014 o 6015</translation>
+    </message>
 </context>
 </TS>

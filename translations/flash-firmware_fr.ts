@@ -1595,5 +1595,29 @@ nouvel essai quand le port changera</translation>
         <source>--names-only goes with --list-ports</source>
         <translation>--names-only va avec --list-ports</translation>
     </message>
+    <message>
+        <source>Find the serial devices behind COM1 to COM9 in &lt;dir&gt; instead of %1. A folder of comN, ttySn or ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from the computer&apos;s own ports. The environment variable %2 does the same; this option wins.</source>
+        <translation>Cherche les périphériques série derrière COM1 à COM9 dans &lt;dir&gt; au lieu de %1. Un dossier de liens comN, ttySn ou ttyUSBn vers des pseudo-terminaux permet d&apos;essayer le programme sans traceur, à l&apos;écart des ports de l&apos;ordinateur. La variable d&apos;environnement %2 fait de même&#xa0;; cette option l&apos;emporte.</translation>
+    </message>
+    <message>
+        <source>The device folder &quot;%1&quot; given by %2 names no folder.</source>
+        <translation>Le dossier de périphériques «&#xa0;%1&#xa0;» donné par %2 ne nomme aucun dossier.</translation>
+    </message>
+    <message>
+        <source>The device folder &quot;%1&quot; given by %2 does not exist.</source>
+        <translation>Le dossier de périphériques «&#xa0;%1&#xa0;» donné par %2 n&apos;existe pas.</translation>
+    </message>
+    <message>
+        <source>The device folder &quot;%1&quot; given by %2 is not a folder.</source>
+        <translation>Le dossier de périphériques «&#xa0;%1&#xa0;» donné par %2 n&apos;est pas un dossier.</translation>
+    </message>
+    <message>
+        <source>%1 returned %2, %3</source>
+        <translation>%1 a renvoyé %2, %3</translation>
+    </message>
+    <message>
+        <source>vendor 0403, product 6001, 6010, 6011, 6014 or 6015</source>
+        <translation>fabricant 0403, produit 6001, 6010, 6011, 6014 ou 6015</translation>
+    </message>
 </context>
 </TS>

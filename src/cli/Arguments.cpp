@@ -22,8 +22,6 @@ namespace Cli {
 
 namespace {
 
-using Texts::Text;
-
 constexpr int HelpWidth = 80;
 constexpr int DescriptionColumn = 22;
 
@@ -61,65 +59,37 @@ const QList<DescribedOption> &describedOptions()
 {
     static const QList<DescribedOption> options{
         {valued({QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("port")),
-         {{QStringLiteral("-p, --port usb|COMn"),
-           Text{QT_TRANSLATE_NOOP("Texts", "where the machine is attached; repeat it to flash the image into several machines at once "
-                          "(default: the ports in FLASH_FIRMWARE_PORT, separated by commas, else usb)")}},
-          {QStringLiteral("--port usb:SERIAL"),
-           Text{QT_TRANSLATE_NOOP("Texts", "the FTDI USB chip with that serial number, needed when several are attached (--list-ports "
-                          "shows them)")}},
-          {QStringLiteral("--port usb@PATH"),
-           Text{QT_TRANSLATE_NOOP("Texts", "the FTDI USB chip plugged in at that USB path, as usb@1-1.2: for chips whose serial number "
-                          "is missing or shared (--list-ports names them so)")}},
-          {QStringLiteral("--port PATH"),
-           Text{QT_TRANSLATE_NOOP("Texts", "the serial device at PATH, as /dev/ttyUSB0 or a stable /dev/serial/by-id/... link "
-                          "(--list-ports shows them); a path that is not a character device is a usage error")}}}},
+         {{QStringLiteral("-p, --port usb|COMn"), CliTexts::PortHelp},
+          {QStringLiteral("--port usb:SERIAL"), CliTexts::PortUsbSerialHelp},
+          {QStringLiteral("--port usb@PATH"), CliTexts::PortUsbPathHelp},
+          {QStringLiteral("--port PATH"), CliTexts::PortPathHelp}}},
         {flag({QStringLiteral("wait")}),
-         {{QStringLiteral("--wait"),
-           Text{QT_TRANSLATE_NOOP("Texts", "station mode: wait for a machine on each port, flash it, wait until it is unplugged, and "
-                          "start over; Ctrl+C ends with a tally")}}}},
+         {{QStringLiteral("--wait"), CliTexts::WaitHelp}}},
         {valued(QStringLiteral("settle"), QStringLiteral("seconds")),
-         {{QStringLiteral("--settle SECONDS"),
-           Text{QT_TRANSLATE_NOOP("Texts", "station mode: a machine is flashed once its port has been there and unchanged this long, "
-                          "and the next one comes after a removal this long (default: 1)")}}}},
+         {{QStringLiteral("--settle SECONDS"), CliTexts::SettleHelp}}},
         {flag({QStringLiteral("json")}),
-         {{QStringLiteral("--json"),
-           Text{QT_TRANSLATE_NOOP("Texts", "JSON Lines on standard output, one object per event (see the manual page); messages on "
-                          "standard error")}}}},
+         {{QStringLiteral("--json"), CliTexts::JsonHelp}}},
         {flag({QStringLiteral("q"), QStringLiteral("quiet")}),
-         {{QStringLiteral("-q, --quiet"),
-           Text{QT_TRANSLATE_NOOP("Texts", "print only failures and endings (and the table of several ports): no progress, no "
-                          "fingerprint, nothing while waiting")}}}},
+         {{QStringLiteral("-q, --quiet"), CliTexts::QuietHelp}}},
         {flag({QStringLiteral("verbose")}),
-         {{QStringLiteral("--verbose"),
-           Text{QT_TRANSLATE_NOOP("Texts", "print each step too, after the seconds since the start: the port's lock taken and "
-                          "released, opened, line settings applied, drained, closed, and every USB library call "
-                          "that fails with its status")}}}},
+         {{QStringLiteral("--verbose"), CliTexts::VerboseHelp}}},
         {flag({QStringLiteral("yes")}),
-         {{QStringLiteral("--yes"), Text{QT_TRANSLATE_NOOP("Texts", "send a file of another size without asking")}}}},
+         {{QStringLiteral("--yes"), CliTexts::YesHelp}}},
         {flag({QStringLiteral("dry-run")}),
-         {{QStringLiteral("--dry-run"),
-           Text{QT_TRANSLATE_NOOP("Texts", "check everything up to the first byte (the file, its checksums, each port opened and "
-                          "closed, the USB chip), say what would be sent where, and send nothing; the exit status is "
-                          "the one a real run would have by then")}}}},
+         {{QStringLiteral("--dry-run"), CliTexts::DryRunHelp}}},
         {valued(QStringLiteral("expect-sha256"), QStringLiteral("hex")),
-         {{QStringLiteral("--expect-sha256 HEX"),
-           Text{QT_TRANSLATE_NOOP("Texts", "send FILE only if its SHA-256 is HEX (as its maker published it)")}}}},
+         {{QStringLiteral("--expect-sha256 HEX"), CliTexts::ExpectSha256Help}}},
         {flag({QStringLiteral("list-ports")}),
-         {{QStringLiteral("--list-ports"),
-           Text{QT_TRANSLATE_NOOP("Texts", "list the serial ports (with their stable paths) and the USB chips")}}}},
+         {{QStringLiteral("--list-ports"), CliTexts::ListPortsHelp}}},
         {flag({QStringLiteral("names-only")}),
-         {{QStringLiteral("--names-only"),
-           Text{QT_TRANSLATE_NOOP("Texts", "with --list-ports: only the names --port takes, one a line, found without "
-                          "opening any port (with --json, each port's details without \"opens\")")}}}},
+         {{QStringLiteral("--names-only"), CliTexts::NamesOnlyHelp}}},
         {flag({QStringLiteral("history")}),
-         {{QStringLiteral("--history [N]"), Text{QT_TRANSLATE_NOOP("Texts", "print the last N transfers of the flash history (20)")}}}},
+         {{QStringLiteral("--history [N]"), CliTexts::HistoryHelp}}},
         {DeviceFolderOption::option(),
-         {{QStringLiteral("--device-dir DIR"),
-           Text{QT_TRANSLATE_NOOP("Texts", "look for serial devices in DIR instead of /dev (also the environment variable "
-                          "FLASH_FIRMWARE_DEVICE_DIR), for example a folder of links to pseudo-terminals")}}}},
-        {flag({QStringLiteral("h"), QStringLiteral("help")}), {{QStringLiteral("-h, --help"), Text{QT_TRANSLATE_NOOP("Texts", "show this help")}}}},
+         {{QStringLiteral("--device-dir DIR"), CliTexts::DeviceDirHelp}}},
+        {flag({QStringLiteral("h"), QStringLiteral("help")}), {{QStringLiteral("-h, --help"), CliTexts::HelpHelp}}},
         {flag({QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")}),
-         {{QStringLiteral("-V, -v, --version"), Text{QT_TRANSLATE_NOOP("Texts", "show the program's name and version")}}}},
+         {{QStringLiteral("-V, -v, --version"), CliTexts::VersionHelp}}},
     };
     return options;
 }
@@ -192,44 +162,7 @@ QString devicePathProblem(const QString &path, const QStringList &earlierPorts)
 
 QString helpText()
 {
-    return Texts::Tr::tr(
-               "Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]\n"
-               "                          [--yes] [--dry-run] [--expect-sha256 HEX]\n"
-               "                          [-q|--verbose] [--device-dir DIR] FILE\n"
-               "       flash-firmware-cli --list-ports [--json] [--device-dir DIR]\n"
-               "       flash-firmware-cli --history [N] [--json]\n"
-               "\n"
-               "Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,\n"
-               "over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits\n"
-               "21 seconds while the machine programs its flash. Do not turn the machine off\n"
-               "until the program says \"Finished\".\n"
-               "\n"
-               "Options:\n")
-        + optionsHelp()
-        + Texts::Tr::tr(
-               "\n"
-               "%1\n"
-               "\n"
-               "The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it\n"
-               "(as sha256sum writes it) is checked too: a file that differs, or a checksum\n"
-               "file that cannot be read, is refused. Every transfer that opens a port or the\n"
-               "USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.csv\n"
-               "(~/.local/state/flash-firmware/history.csv by default).\n"
-               "\n"
-               "Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the\n"
-               "port is released and the number of bytes that went out is said. A closed\n"
-               "terminal (SIGHUP) or a reader of the output that quits does not stop it: the\n"
-               "transfer goes on to its end, the ending is written to standard error when\n"
-               "standard output is gone, and the exit status is the ending's.\n"
-               "\n"
-               "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,\n"
-               "of another size without --yes, or not the SHA-256 expected), 4 port, USB\n"
-               "device or driver library could not be opened, or the USB chip named is not\n"
-               "the only one that name fits, 5 failure during the transfer, 6 stopped. With\n"
-               "several ports: 0 when every machine finished, else 5 when any transfer\n"
-               "failed, else 4 when any port could not be opened, else 6. With --wait: 0 when\n"
-               "no machine failed, else 5; 6 when none failed but one was stopped.\n")
-              .arg(wrapped(Texts::ComNamingRule));
+    return CliTexts::HelpUsage + optionsHelp() + CliTexts::helpAfterOptions(wrapped(Texts::ComNamingRule));
 }
 
 bool parseArguments(const QStringList &arguments, Options &options, int &exitStatus)

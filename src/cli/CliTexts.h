@@ -22,6 +22,93 @@ inline constexpr Text DryRunOver{QT_TRANSLATE_NOOP("Texts", "Dry run: nothing wa
 inline constexpr Text DryRunStopped{QT_TRANSLATE_NOOP("Texts", "Stopped before the USB driver answered.")};
 inline constexpr Text TryHelp{QT_TRANSLATE_NOOP("Texts", "Try 'flash-firmware-cli --help'.")};
 
+// The help (--help): the usage, each option's line, and what follows the
+// options, with the rule of COM names (Texts::ComNamingRule) in its place.
+inline constexpr Text PortHelp{QT_TRANSLATE_NOOP("Texts",
+    "where the machine is attached; repeat it to flash the image into several machines at once "
+    "(default: the ports in FLASH_FIRMWARE_PORT, separated by commas, else usb)")};
+inline constexpr Text PortUsbSerialHelp{QT_TRANSLATE_NOOP("Texts",
+    "the FTDI USB chip with that serial number, needed when several are attached (--list-ports "
+    "shows them)")};
+inline constexpr Text PortUsbPathHelp{QT_TRANSLATE_NOOP("Texts",
+    "the FTDI USB chip plugged in at that USB path, as usb@1-1.2: for chips whose serial number "
+    "is missing or shared (--list-ports names them so)")};
+inline constexpr Text PortPathHelp{QT_TRANSLATE_NOOP("Texts",
+    "the serial device at PATH, as /dev/ttyUSB0 or a stable /dev/serial/by-id/... link "
+    "(--list-ports shows them); a path that is not a character device is a usage error")};
+inline constexpr Text WaitHelp{QT_TRANSLATE_NOOP("Texts",
+    "station mode: wait for a machine on each port, flash it, wait until it is unplugged, and "
+    "start over; Ctrl+C ends with a tally")};
+inline constexpr Text SettleHelp{QT_TRANSLATE_NOOP("Texts",
+    "station mode: a machine is flashed once its port has been there and unchanged this long, "
+    "and the next one comes after a removal this long (default: 1)")};
+inline constexpr Text JsonHelp{QT_TRANSLATE_NOOP("Texts",
+    "JSON Lines on standard output, one object per event (see the manual page); messages on "
+    "standard error")};
+inline constexpr Text QuietHelp{QT_TRANSLATE_NOOP("Texts",
+    "print only failures and endings (and the table of several ports): no progress, no "
+    "fingerprint, nothing while waiting")};
+inline constexpr Text VerboseHelp{QT_TRANSLATE_NOOP("Texts",
+    "print each step too, after the seconds since the start: the port's lock taken and "
+    "released, opened, line settings applied, drained, closed, and every USB library call "
+    "that fails with its status")};
+inline constexpr Text YesHelp{QT_TRANSLATE_NOOP("Texts", "send a file of another size without asking")};
+inline constexpr Text DryRunHelp{QT_TRANSLATE_NOOP("Texts",
+    "check everything up to the first byte (the file, its checksums, each port opened and "
+    "closed, the USB chip), say what would be sent where, and send nothing; the exit status is "
+    "the one a real run would have by then")};
+inline constexpr Text ExpectSha256Help{QT_TRANSLATE_NOOP("Texts", "send FILE only if its SHA-256 is HEX (as its maker published it)")};
+inline constexpr Text ListPortsHelp{QT_TRANSLATE_NOOP("Texts", "list the serial ports (with their stable paths) and the USB chips")};
+inline constexpr Text NamesOnlyHelp{QT_TRANSLATE_NOOP("Texts",
+    "with --list-ports: only the names --port takes, one a line, found without "
+    "opening any port (with --json, each port's details without \"opens\")")};
+inline constexpr Text HistoryHelp{QT_TRANSLATE_NOOP("Texts", "print the last N transfers of the flash history (20)")};
+inline constexpr Text DeviceDirHelp{QT_TRANSLATE_NOOP("Texts",
+    "look for serial devices in DIR instead of /dev (also the environment variable "
+    "FLASH_FIRMWARE_DEVICE_DIR), for example a folder of links to pseudo-terminals")};
+inline constexpr Text HelpHelp{QT_TRANSLATE_NOOP("Texts", "show this help")};
+inline constexpr Text VersionHelp{QT_TRANSLATE_NOOP("Texts", "show the program's name and version")};
+inline constexpr Text HelpUsage{QT_TRANSLATE_NOOP("Texts",
+    "Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]\n"
+    "                          [--yes] [--dry-run] [--expect-sha256 HEX]\n"
+    "                          [-q|--verbose] [--device-dir DIR] FILE\n"
+    "       flash-firmware-cli --list-ports [--json] [--device-dir DIR]\n"
+    "       flash-firmware-cli --history [N] [--json]\n"
+    "\n"
+    "Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,\n"
+    "over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits\n"
+    "21 seconds while the machine programs its flash. Do not turn the machine off\n"
+    "until the program says \"Finished\".\n"
+    "\n"
+    "Options:\n")};
+inline QString helpAfterOptions(const QString &comNamingRule)
+{
+    return QCoreApplication::translate("Texts",
+        "\n"
+        "%1\n"
+        "\n"
+        "The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it\n"
+        "(as sha256sum writes it) is checked too: a file that differs, or a checksum\n"
+        "file that cannot be read, is refused. Every transfer that opens a port or the\n"
+        "USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.csv\n"
+        "(~/.local/state/flash-firmware/history.csv by default).\n"
+        "\n"
+        "Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the\n"
+        "port is released and the number of bytes that went out is said. A closed\n"
+        "terminal (SIGHUP) or a reader of the output that quits does not stop it: the\n"
+        "transfer goes on to its end, the ending is written to standard error when\n"
+        "standard output is gone, and the exit status is the ending's.\n"
+        "\n"
+        "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,\n"
+        "of another size without --yes, or not the SHA-256 expected), 4 port, USB\n"
+        "device or driver library could not be opened, or the USB chip named is not\n"
+        "the only one that name fits, 5 failure during the transfer, 6 stopped. With\n"
+        "several ports: 0 when every machine finished, else 5 when any transfer\n"
+        "failed, else 4 when any port could not be opened, else 6. With --wait: 0 when\n"
+        "no machine failed, else 5; 6 when none failed but one was stopped.\n")
+        .arg(comNamingRule);
+}
+
 
 // The transfer.
 inline QString sending(const QString &file, qint64 bytes, const QString &destination)

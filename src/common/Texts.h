@@ -87,6 +87,29 @@ inline constexpr Text ComNamingRule{QT_TRANSLATE_NOOP("Texts",
     "/dev/ttyACM*) in the order of their /dev/serial/by-path names, or else of their names (ttyACM0, ttyACM1, ..., "
     "ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.")};
 
+// Where the serial devices are looked for: the help of --device-dir, and a
+// folder named by the option or by the environment variable (`source`) that
+// cannot be used.
+inline QString deviceFolderOptionHelp(const QString &systemFolder, const QString &variable)
+{
+    return Tr::tr("Find the serial devices behind COM1 to COM9 in <dir> instead of %1. A folder of comN, ttySn or "
+                  "ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from the "
+                  "computer's own ports. The environment variable %2 does the same; this option wins.")
+        .arg(systemFolder, variable);
+}
+inline QString deviceFolderNamesNone(const QString &folder, const QString &source)
+{
+    return Tr::tr("The device folder \"%1\" given by %2 names no folder.").arg(shown(folder), source);
+}
+inline QString deviceFolderMissing(const QString &folder, const QString &source)
+{
+    return Tr::tr("The device folder \"%1\" given by %2 does not exist.").arg(shown(folder), source);
+}
+inline QString deviceFolderNotAFolder(const QString &folder, const QString &source)
+{
+    return Tr::tr("The device folder \"%1\" given by %2 is not a folder.").arg(shown(folder), source);
+}
+
 // The window's progress line during sending, and its first line. `percent`
 // and `total` are in signed-number form (" 37", " 262404"), `seconds` in the
 // operator's number form (common/Formats).
@@ -108,6 +131,12 @@ inline QString wrongSize(const QString &path, const QString &length)
         .arg(shown(path), length);
 }
 inline constexpr Text WrongSizeContinue{QT_TRANSLATE_NOOP("Texts", "Please make sure that location you've specified is correct. Continue?")};
+// The window's question: what is wrong, a carriage return (where the
+// question has always broken its line), and whether to go on.
+inline QString wrongSizeQuestion(const QString &path, const QString &length)
+{
+    return wrongSize(path, length) + QChar(13) + WrongSizeContinue;
+}
 
 // Transfer
 inline constexpr Text AbortedByUser{QT_TRANSLATE_NOOP("Texts", "Aborted by User!")};
@@ -164,6 +193,16 @@ inline QString usbLibraryUnusable(const QString &file, const QString &reason)
         .arg(file, reason);
 }
 inline constexpr Text UsbLibraryMissingLine{QT_TRANSLATE_NOOP("Texts", "USB driver library missing! Nothing was sent.")};
+
+// What a call of the USB driver library returned, as "FT_Open returned 2,
+// FT_DEVICE_NOT_FOUND"; `call` and `statusName` are the library's names.
+inline QString driverCallReturned(const QString &call, quint32 status, const QString &statusName)
+{
+    return Tr::tr("%1 returned %2, %3").arg(call, QString::number(status), statusName);
+}
+// The FTDI chips libftdi looks for (transfer/FtdiBackend: FtdiVendor,
+// FtdiProducts).
+inline constexpr Text UsualFtdiChips{QT_TRANSLATE_NOOP("Texts", "vendor 0403, product 6001, 6010, 6011, 6014 or 6015")};
 
 // Why the machine's USB device could not be opened or set up. `detail` is
 // what the driver reported, as "FT_Open returned 2, FT_DEVICE_NOT_FOUND".

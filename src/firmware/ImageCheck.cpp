@@ -56,5 +56,5 @@ ImageCheckResult checkImage(const NativePath &path)
 
 QString wrongSizeQuestion(const NativePath &path, qint64 length)
 {
-    return Texts::wrongSize(path.text(), signedNumber(length)) + QChar(13) + Texts::WrongSizeContinue;
+    return Texts::wrongSizeQuestion(path.text(), signedNumber(length));
 }

@@ -29,6 +29,6 @@ struct ImageCheckResult
 // size is not read.
 ImageCheckResult checkImage(const NativePath &path);
 
-// The question asked about a file of another size: what is wrong, a
-// carriage return, and whether to go on.
+// The question asked about a file of another size (Texts::wrongSizeQuestion),
+// with its length in signed-number form.
 QString wrongSizeQuestion(const NativePath &path, qint64 length);

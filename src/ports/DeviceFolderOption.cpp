@@ -1,5 +1,7 @@
 #include "DeviceFolderOption.h"
 
+#include "common/Texts.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QStringList>
@@ -12,15 +14,12 @@ const QString OptionName = QStringLiteral("device-dir");
 Choice checked(const QString &folder, const QString &source)
 {
     const QFileInfo info(folder);
-    QString reason;
     if (folder.isEmpty())
-        reason = QStringLiteral("names no folder");
-    else if (!info.exists())
-        reason = QStringLiteral("does not exist");
-    else if (!info.isDir())
-        reason = QStringLiteral("is not a folder");
-    if (!reason.isEmpty())
-        return {QString(), QStringLiteral("The device folder \"%1\" given by %2 %3.").arg(folder, source, reason)};
+        return {QString(), Texts::deviceFolderNamesNone(folder, source)};
+    if (!info.exists())
+        return {QString(), Texts::deviceFolderMissing(folder, source)};
+    if (!info.isDir())
+        return {QString(), Texts::deviceFolderNotAFolder(folder, source)};
     return {info.absoluteFilePath(), QString()};
 }
 }  // namespace
@@ -29,10 +28,7 @@ QCommandLineOption option()
 {
     return QCommandLineOption(
         QStringList{OptionName},
-        QStringLiteral("Find the serial devices behind COM1 to COM9 in <dir> instead of %1. A folder of comN, "
-                       "ttySn or ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from "
-                       "the computer's own ports. The environment variable %2 does the same; this option wins.")
-            .arg(SystemFolder, QLatin1String(EnvironmentVariable)),
+        Texts::deviceFolderOptionHelp(SystemFolder, QLatin1String(EnvironmentVariable)),
         QStringLiteral("dir"));
 }
 

@@ -32,7 +32,7 @@ QString textOf(const QByteArray &bytes)
 // "FT_Open returned 2, FT_DEVICE_NOT_FOUND"
 QString returned(const char *call, FT_STATUS status)
 {
-    return QStringLiteral("%1 returned %2, %3").arg(QLatin1String(call)).arg(status).arg(statusName(status));
+    return Texts::driverCallReturned(QLatin1String(call), status, statusName(status));
 }
 
 }  // namespace

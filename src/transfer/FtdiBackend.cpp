@@ -63,7 +63,6 @@ struct FtdiApi
 constexpr int FtdiVendor = 0x0403;
 // FT232R/FT245R, FT2232, FT4232H, FT232H, FT-X: the usual product ids.
 constexpr int FtdiProducts[] = {0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
-const char *const ProductList = "6001, 6010, 6011, 6014 or 6015";
 
 constexpr int LibusbErrorTimeout = -7;
 
@@ -347,9 +346,7 @@ private:
 
 QString usualProducts()
 {
-    return QStringLiteral("vendor %1, product %2")
-        .arg(FtdiVendor, 4, 16, QLatin1Char('0'))
-        .arg(QLatin1String(ProductList));
+    return Texts::UsualFtdiChips;
 }
 
 // Opens `device` (found with `context`) as the handle at `handle`.

@@ -5,7 +5,10 @@
 // line's width, a file name that is not text.
 
 #include "TestSupport.h"
+#include "cli/CliTexts.h"
 #include "cli/FlashCommand.h"
+#include "common/Texts.h"
+#include "common/Translations.h"
 #include "cli/ProgressLine.h"
 #include "firmware/Fingerprint.h"
 #include "common/OutsideText.h"
@@ -26,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTranslator>
 
 #include <algorithm>
 #include <csignal>
@@ -65,6 +69,8 @@ private slots:
     void usbChips_theNameListedIsOneShellWordThatPortTakes_data();
     void usbChips_theNameListedIsOneShellWordThatPortTakes();
     void busyPort_namesTheProgramThatHoldsIt();
+    void german_noEnglishSentenceFromPortOrFile_data();
+    void german_noEnglishSentenceFromPortOrFile();
     void lockName_thatIsNoLockFile_neverHoldsUpTheProgram_data();
     void lockName_thatIsNoLockFile_neverHoldsUpTheProgram();
     void dryRun_leavesAStaleLockFileAndSaysSo();
@@ -137,6 +143,7 @@ private:
     QString m_image;
     std::unique_ptr<QProcess> m_process;
     QString m_term;  // TERM of the program; null: unset
+    QStringList m_environment;  // NAME=VALUE for the program, over everything else
 };
 
 void CliTest::init()
@@ -147,6 +154,7 @@ void CliTest::init()
     m_state = m_files->filePath(QStringLiteral("state"));
     m_receivedName = QStringLiteral("received.bin");
     m_term = QStringLiteral("xterm");
+    m_environment.clear();
 }
 
 QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, const QString &program, int errFd)
@@ -168,6 +176,8 @@ QProcess *CliTest::start(const QStringList &arguments, bool usbSim, int outFd, c
     for (const QString &name : env.keys())
         if (name.startsWith(QLatin1String("FTSIM_")) && !usbSim)
             env.remove(name);
+    for (const QString &setting : std::as_const(m_environment))
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     m_process->setProcessEnvironment(env);
     m_process->setChildProcessModifier([outFd, errFd] {
         if (outFd >= 0)
@@ -505,6 +515,109 @@ void CliTest::busyPort_namesTheProgramThatHoldsIt()
                              .arg(device, QCoreApplication::applicationName().left(15))
                              .arg(QCoreApplication::applicationPid());
     QVERIFY2(r.err.contains(held), qPrintable(r.err));
+}
+
+namespace {
+// The sentences `make` gives, in English (the words of the text headers,
+// with no catalogue loaded) and in German (with the program's German
+// catalogue loaded into this test for the moment).
+struct InTwoLanguages
+{
+    QStringList english;
+    QStringList german;
+};
+InTwoLanguages inEnglishAndGerman(const std::function<QStringList()> &make)
+{
+    InTwoLanguages texts;
+    texts.english = make();
+    QTranslator german;
+    if (german.load(QStringLiteral("flash-firmware_de"), Translations::catalogueFolder())) {
+        QCoreApplication::installTranslator(&german);
+        texts.german = make();
+        QCoreApplication::removeTranslator(&german);
+    }
+    return texts;
+}
+}  // namespace
+
+// The program run in German on a port that is not there (sending, and a
+// dry run, which adds the progress line's words), a port that another
+// program holds, and a file of another size without --yes: each message
+// it prints is the German one, and none of the English ones shows.
+void CliTest::german_noEnglishSentenceFromPortOrFile_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::newRow("port not there") << "missing" << QStringList{"--port", "COM4", "@image"} << 4;
+    QTest::newRow("port not there, dry run") << "missing" << QStringList{"--dry-run", "--port", "COM4", "@image"} << 4;
+    QTest::newRow("port held by another program") << "busy" << QStringList{"--port", "COM5", "@image"} << 4;
+    QTest::newRow("file of another size") << "another size" << QStringList{"--port", "COM3", "@small"} << 3;
+}
+
+void CliTest::german_noEnglishSentenceFromPortOrFile()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    m_environment = QStringList{QStringLiteral("LANGUAGE=de"), QStringLiteral("LANG=de_DE.UTF-8"),
+                                QStringLiteral("LC_ALL="), QStringLiteral("LC_MESSAGES=")};
+    m_devices->addPort(3);
+    const QString small = makeImageFile(*m_files, 1000, QStringLiteral("small.bin"));
+    arguments.replaceInStrings(QStringLiteral("@image"), m_image);
+    arguments.replaceInStrings(QStringLiteral("@small"), small);
+    const bool dryRun = arguments.contains(QStringLiteral("--dry-run"));
+
+    // This test holds COM5 by flock(), as terminal programs do.
+    int holder = -1;
+    auto release = qScopeGuard([&holder] {
+        if (holder >= 0)
+            ::close(holder);
+    });
+    QString device;
+    if (situation == QLatin1String("busy")) {
+        device = m_devices->addPort(5).slavePath();
+        holder = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    }
+
+    // What the program says in this situation, and the shorter texts it is
+    // made of that would show on their own if left untranslated.
+    const InTwoLanguages said = inEnglishAndGerman([&] {
+        QStringList texts;
+        if (situation == QLatin1String("missing")) {
+            texts << Texts::cannotOpen(QStringLiteral("COM4"), Texts::PortDoesNotExist);
+            if (dryRun)
+                texts << Texts::portNotOpened(QStringLiteral("COM4")) << CliTexts::DryRunOver;
+            texts << Texts::PortDoesNotExist;
+        } else if (situation == QLatin1String("busy")) {
+            texts << Texts::cannotOpen(QStringLiteral("COM5"), device, Texts::PortInUse)
+                  << Texts::portHeldByProcess(device, QCoreApplication::applicationName().left(15),
+                                              QCoreApplication::applicationPid())
+                  << Texts::PortInUse;
+        } else {
+            texts << Texts::wrongSize(small, QStringLiteral(" 1000")) << Texts::NothingSent << CliTexts::GiveYes;
+        }
+        return texts;
+    });
+    QVERIFY2(!said.german.isEmpty(), "the German catalogue is not there");
+
+    const Run r = run(arguments);
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    const QString output = r.out + r.err;
+    for (int i = 0; i < said.english.size(); ++i) {
+        QVERIFY2(said.german[i] != said.english[i], qPrintable(QStringLiteral("not translated: ") + said.english[i]));
+        QVERIFY2(!output.contains(said.english[i]),
+                 qPrintable(QStringLiteral("English \"%1\" in:\n%2").arg(said.english[i], output)));
+    }
+    // The first is the program's own message of the situation, whole.
+    QVERIFY2(output.contains(said.german.constFirst()),
+             qPrintable(QStringLiteral("no \"%1\" in:\n%2").arg(said.german.constFirst(), output)));
+    for (const char *english : {"the port", "Cannot open", "does not exist", "could not be opened", "in use",
+                                "Nothing was sent", "size than it should", "anyway"})
+        QVERIFY2(!output.contains(QLatin1String(english), Qt::CaseInsensitive),
+                 qPrintable(QStringLiteral("English \"%1\" in:\n%2").arg(QLatin1String(english), output)));
 }
 
 QString lockFileOf(const QString &device);

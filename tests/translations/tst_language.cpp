@@ -43,6 +43,7 @@ private slots:
     void commandLine_followsTheLanguageOfTheEnvironment();
     void help_isTranslatedAndFitsEightyColumns_data();
     void help_isTranslatedAndFitsEightyColumns();
+    void windowHelp_namesTheProgramAndSpeaksGerman();
     void commandLine_speaksGermanFromPortToSummary_data();
     void commandLine_speaksGermanFromPortToSummary();
     void window_speaksGermanFromPortToFinish_data();
@@ -63,7 +64,8 @@ struct Run
 
 // flash-firmware-cli with these arguments, in an environment that names only
 // these language settings.
-Run runCli(const QStringList &arguments, const QStringList &environment)
+Run runCli(const QStringList &arguments, const QStringList &environment,
+           const QString &program = QStringLiteral(CLI_PROGRAM))
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
@@ -73,7 +75,7 @@ Run runCli(const QStringList &arguments, const QStringList &environment)
 
     QProcess cli;
     cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(CLI_PROGRAM), arguments);
+    cli.start(program, arguments);
     Run r;
     // Served, not blocked: a pseudo-terminal's far end reads from the event loop.
     if (!serveUntil([&cli] { return cli.state() == QProcess::NotRunning; }, 60000)) {
@@ -212,6 +214,20 @@ void LanguageTest::help_isTranslatedAndFitsEightyColumns()
     QVERIFY2(r.out.startsWith(firstWord), qPrintable(r.out));
     for (const QString &line : r.out.split(QLatin1Char('\n')))
         QVERIFY2(line.size() <= 80, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
+}
+
+// The window program's --help in German: the usage line names the program,
+// not the path it was started by, and the options Qt does not describe
+// itself are described in German.
+void LanguageTest::windowHelp_namesTheProgramAndSpeaksGerman()
+{
+    const Run r = runCli({QStringLiteral("--help")}, {QStringLiteral("LANG=de_DE.UTF-8")},
+                         QStringLiteral(WINDOW_PROGRAM));
+    QCOMPARE(r.status, 0);
+    const QString usageLine = r.out.section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(usageLine.contains(QStringLiteral(": flash-firmware ")), qPrintable(usageLine));
+    QVERIFY2(r.out.contains(QStringLiteral("Sucht die seriellen Geräte hinter COM1 bis COM9")), qPrintable(r.out));
+    QVERIFY2(!r.out.contains(QStringLiteral("Find the serial devices")), qPrintable(r.out));
 }
 
 // What the command line says of a port that is not there, a port in use, a
