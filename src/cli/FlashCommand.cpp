@@ -45,8 +45,17 @@ struct FlashCommand::DryRun
     int status = Finished;
 };
 
+namespace {
+// A machine on its own serial control, USB driver and clock, in real time.
+std::unique_ptr<Machine> realMachine(const QString &port, const QString &deviceFolder)
+{
+    return std::make_unique<Machine>(port, deviceFolder);
+}
+}  // namespace
+
 FlashCommand::FlashCommand(Options options, int out, int err)
     : m_options(std::move(options))
+    , m_machineFactory([folder = m_options.deviceFolder](const QString &port) { return realMachine(port, folder); })
     , m_out(out)
     , m_err(err)
     , m_reporter(makeReporter(m_options, m_out, m_err))
@@ -346,7 +355,7 @@ QString FlashCommand::serialReady(const PortSpec &port, QString &device, QString
 
 bool FlashCommand::startMachine(Slot &slot)
 {
-    slot.machine = std::make_unique<Machine>(slot.port, m_options.deviceFolder);
+    slot.machine = m_machineFactory(slot.port);
     if (const auto pin = m_pins.constFind(slot.port); pin != m_pins.constEnd() && pin->pinned()) {
         // What is plugged in at its place now, whatever COM name it has.
         SerialPlaces places;
