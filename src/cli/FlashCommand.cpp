@@ -46,8 +46,17 @@ struct FlashCommand::DryRun
     bool inLoop = false;                     // dryRunNext() is looking at a port
 };
 
+namespace {
+// A machine on its own serial control, USB driver and clock, in real time.
+std::unique_ptr<Machine> realMachine(const QString &, const Machine::Parts &parts)
+{
+    return std::make_unique<Machine>(parts);
+}
+}  // namespace
+
 FlashCommand::FlashCommand(Options options, int out, int err)
     : m_options(std::move(options))
+    , m_machineFactory(realMachine)
     , m_out(out)
     , m_err(err)
     , m_reporter(makeReporter(m_options, m_out, m_err))
@@ -274,7 +283,7 @@ bool FlashCommand::startMachine(Slot &slot)
     // The computer must not sleep while a machine is flashed, as with the window.
     parts.sleep = m_desktop.get();
     parts.facts = m_facts.get();
-    slot.machine = std::make_unique<Machine>(parts);
+    slot.machine = m_machineFactory(slot.port, parts);
     slot.machine->setPort(slot.port);
     if (const auto pin = m_pins.constFind(slot.port); pin != m_pins.constEnd() && pin->pinned()) {
         // What is plugged in at its place now, whatever COM name it has.

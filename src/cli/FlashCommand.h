@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,15 @@ public:
     // Writes to the file descriptors `out` and `err`.
     FlashCommand(Options options, int out = 1, int err = 2);
     ~FlashCommand() override;
+
+    // Makes the machine for a port, each time a transfer starts there, of
+    // the parts the command gives it (its history, the sleep block, the
+    // device folder of the options). The program's own makes a Machine on
+    // its own pieces in real time; tests hand in machines whose waits are
+    // shortened.
+    using MachineFactory = std::function<std::unique_ptr<Machine>(const QString &port, const Machine::Parts &parts)>;
+    // Before start().
+    void setMachineFactory(MachineFactory factory) { m_machineFactory = std::move(factory); }
 
     // Lists the COM ports that can be opened now and the USB device.
     int listPorts();
@@ -100,6 +110,7 @@ private:
     bool pinPorts(PolledPortPresence &presence);
 
     Options m_options;
+    MachineFactory m_machineFactory;
     Output m_out;
     Output m_err;
     std::unique_ptr<Reporter> m_reporter;

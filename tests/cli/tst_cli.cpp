@@ -3,7 +3,13 @@
 // each kind of ending, Ctrl+C in the middle of a transfer, --list-ports;
 // an output or a terminal that goes away or does not read, the progress
 // line's width, a file name that is not text.
+//
+// Whole images that are not about the process (its signals, a terminal as
+// its output, main()) are sent in the test's own process, with the
+// programming wait shortened (CommandInProcess); one whole image over a
+// serial port waits the real programming time.
 
+#include "CommandInProcess.h"
 #include "TestSupport.h"
 #include "cli/CliTexts.h"
 #include "cli/FlashCommand.h"
@@ -134,6 +140,11 @@ private:
                     const QString &program = QStringLiteral(CLI_PROGRAM), int errFd = -1);
     Run finish(QProcess *process, int timeoutMs = 60000);
     Run run(const QStringList &arguments, bool usbSim = false) { return finish(start(arguments, usbSim)); }
+    // The same in the test's process, with the environment start() gives
+    // the program.
+    CommandInProcess::Environment environment(bool usbSim) const;
+    Run finish(CommandInProcess &command, int timeoutMs = 60000);
+    Run runInProcess(const QStringList &arguments, bool usbSim = false);
 
     std::unique_ptr<QTemporaryDir> m_files;
     QString m_state;  // XDG_STATE_HOME of the program
@@ -204,6 +215,39 @@ Run CliTest::finish(QProcess *process, int timeoutMs)
     return r;
 }
 
+CommandInProcess::Environment CliTest::environment(bool usbSim) const
+{
+    CommandInProcess::Environment env{{"FLASH_FIRMWARE_DEVICE_DIR", QFile::encodeName(m_devices->path())},
+                                      {"XDG_STATE_HOME", QFile::encodeName(m_state)},
+                                      {"TERM", m_term.isNull() ? QByteArray() : m_term.toLocal8Bit()}};
+    if (usbSim) {
+        env.append({"FTSIM_LOG", QFile::encodeName(m_files->filePath(QStringLiteral("calls.log")))});
+        env.append({"FTSIM_RECEIVED", QFile::encodeName(m_files->filePath(m_receivedName))});
+        env.append({"FTSIM_OPENED", QFile::encodeName(m_files->filePath(QStringLiteral("opened.txt")))});
+        return env;
+    }
+    for (const QString &name : QProcessEnvironment::systemEnvironment().keys())
+        if (name.startsWith(QLatin1String("FTSIM_")))
+            env.append({name.toLocal8Bit(), QByteArray()});
+    return env;
+}
+
+Run CliTest::finish(CommandInProcess &command, int timeoutMs)
+{
+    Run r;
+    r.status = command.finish(timeoutMs);
+    r.out = command.out();
+    r.err = command.err();
+    return r;
+}
+
+Run CliTest::runInProcess(const QStringList &arguments, bool usbSim)
+{
+    CommandInProcess command(environment(usbSim));
+    command.start(arguments);
+    return finish(command);
+}
+
 void CliTest::wholeImage_overASerialPort()
 {
     PtyPeer &peer = m_devices->addPort(3);
@@ -221,7 +265,7 @@ void CliTest::wholeImage_overASerialPort()
 
 void CliTest::wholeImage_overUsb()
 {
-    const Run r = run({m_image}, true);
+    const Run r = runInProcess({m_image}, true);
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QFile received(m_files->filePath(QStringLiteral("received.bin")));
     QVERIFY(received.open(QIODevice::ReadOnly));
@@ -1475,13 +1519,14 @@ void CliTest::fileRewrittenWhileSent_onlyTheFingerprintedBytesGoOut()
     // The machine takes nothing for a while, so the rewrite surely comes in
     // the middle of the transfer.
     peer.setReading(false);
-    QProcess *p = start({QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--yes"),
-                         QStringLiteral("--expect-sha256"), checked, file});
-    QVERIFY(serveUntil([p] { return p->readAllStandardOutput().contains("Sending "); }, 10000));
+    CommandInProcess command(environment(false));
+    command.start({QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--yes"),
+                   QStringLiteral("--expect-sha256"), checked, file});
+    QVERIFY(serveUntil([&] { return command.out().contains(QStringLiteral("Sending ")); }, 10000));
     QTest::qWait(200);
     QVERIFY(rewriteKeepingTimes(file, rewritten));
     peer.setReading(true);
-    const Run r = finish(p);
+    const Run r = finish(command);
     peer.drain();
 
     const QList<QStringList> records = historyRecords(m_state);

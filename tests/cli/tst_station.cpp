@@ -2,7 +2,12 @@
 // once (every image whole, a summary, the exit status of the worst ending),
 // Ctrl+C that stops them all, the station that flashes machine after
 // machine, and the JSON Lines output read with a real JSON parser.
+//
+// Transfers that wait while the machine programs its flash run in the
+// test's own process, with that wait shortened (CommandInProcess); the
+// other cases run the program as a process.
 
+#include "CommandInProcess.h"
 #include "TestSupport.h"
 #include "cli/FlashCommand.h"
 #include "firmware/Fingerprint.h"
@@ -62,7 +67,15 @@ private slots:
     void json_listPorts();
 
 private:
+    // The program as a process.
     QProcess *start(const QStringList &arguments);
+    // Its front end in the test's process, with the same environment.
+    void startInProcess(const QStringList &arguments);
+    // Ctrl+C for the command in the test's process.
+    void interruptInProcess() { m_command->command().interrupt(); }
+    // Takes what the program wrote to standard output since (into m_out).
+    void readOutput();
+    bool running() const;
     Run finish(int timeoutMs = 90000);
     bool outputShows(const QString &text, int timeoutMs = 30000);
 
@@ -70,12 +83,16 @@ private:
     std::unique_ptr<DeviceFolder> m_devices;
     QString m_image;
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<CommandInProcess> m_command;
     QString m_out;
     QHash<QString, QString> m_env;  // added to the program's environment
 };
 
 void StationTest::init()
 {
+    // What a failed test left running ends before its ports go.
+    m_command.reset();
+    m_process.reset();
     m_files = std::make_unique<QTemporaryDir>();
     // Each test's history is its own, also when the test is run by hand
     // outside the suite: never the user's.
@@ -91,6 +108,8 @@ QProcess *StationTest::start(const QStringList &arguments)
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FLASH_FIRMWARE_DEVICE_DIR"), m_devices->path());
+    // The simulated USB library only where a test asks for it.
+    env.remove(QStringLiteral("LD_LIBRARY_PATH"));
     for (const QString &name : env.keys())
         if (name.startsWith(QLatin1String("FTSIM_")))
             env.remove(name);
@@ -101,17 +120,45 @@ QProcess *StationTest::start(const QStringList &arguments)
     return m_process.get();
 }
 
+void StationTest::startInProcess(const QStringList &arguments)
+{
+    CommandInProcess::Environment env{{"FLASH_FIRMWARE_DEVICE_DIR", QFile::encodeName(m_devices->path())}};
+    for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
+        env.append({it.key().toLocal8Bit(), it.value().toLocal8Bit()});
+    m_command = std::make_unique<CommandInProcess>(env);
+    m_command->start(arguments);
+}
+
+void StationTest::readOutput()
+{
+    if (m_command)
+        m_out = m_command->out();
+    else
+        m_out += QString::fromLocal8Bit(m_process->readAllStandardOutput());
+}
+
+bool StationTest::running() const
+{
+    return m_command ? m_command->running() : m_process->state() != QProcess::NotRunning;
+}
+
 bool StationTest::outputShows(const QString &text, int timeoutMs)
 {
     return serveUntil([&] {
-        m_out += QString::fromLocal8Bit(m_process->readAllStandardOutput());
-        return m_out.contains(text) || m_process->state() == QProcess::NotRunning;
+        readOutput();
+        return m_out.contains(text) || !running();
     }, timeoutMs) && m_out.contains(text);
 }
 
 Run StationTest::finish(int timeoutMs)
 {
     Run r;
+    if (m_command) {
+        r.status = m_command->finish(timeoutMs);
+        r.out = m_command->out();
+        r.err = m_command->err();
+        return r;
+    }
     QProcess *p = m_process.get();
     if (!serveUntil([p] { return p->state() == QProcess::NotRunning; }, timeoutMs)) {
         p->kill();
@@ -201,7 +248,7 @@ void StationTest::severalPorts_eachMachineEndsOnItsOwn()
     PtyPeer *cut = unplugged.isEmpty() ? nullptr : m_devices->peer(unplugged.mid(3).toInt());
     if (cut)
         cut->setReading(false);
-    start(arguments << m_image);
+    startInProcess(arguments << m_image);
     if (cut) {
         QVERIFY(outputShows(unplugged + QStringLiteral(": Sending ")));
         QTest::qWait(200);
@@ -212,6 +259,8 @@ void StationTest::severalPorts_eachMachineEndsOnItsOwn()
     QVERIFY2(unprefixed(r.out, ports).isEmpty(), qPrintable(r.out));
     QVERIFY2(unprefixed(r.err, ports).isEmpty(), qPrintable(r.err));
     QVERIFY2(r.out.count(QStringLiteral("SHA-256: ")) == 1, qPrintable(r.out));  // once for all
+    // Each port's machine comes from the command's machine factory, once.
+    QCOMPARE(m_command->machinesMade(), ports);
     for (int i = 0; i < ports.size(); ++i) {
         const QStringList row = summaryRow(r.out, ports[i]);
         QVERIFY2(row.size() >= 5, qPrintable(r.out));
@@ -322,13 +371,13 @@ void StationTest::interrupt_stopsEveryMachine()
 
 void StationTest::station_flashesMachineAfterMachine()
 {
-    QProcess *p = start({QStringLiteral("--wait"), QStringLiteral("--port"), QStringLiteral("COM3"), m_image});
+    startInProcess({QStringLiteral("--wait"), QStringLiteral("--port"), QStringLiteral("COM3"), m_image});
     QVERIFY(outputShows(QStringLiteral("COM3: waiting for a machine")));
     QList<QByteArray> received;
     for (int machine = 1; machine <= 2; ++machine) {
         PtyPeer &peer = m_devices->addPort(3);
         QVERIFY2(serveUntil([&] {
-            m_out += QString::fromLocal8Bit(p->readAllStandardOutput());
+            readOutput();
             return m_out.count(QStringLiteral("COM3: Finished in ")) == machine;
         }, 60000), qPrintable(m_out));
         QVERIFY(outputShows(QStringLiteral("waiting until the machine is unplugged")));
@@ -337,14 +386,16 @@ void StationTest::station_flashesMachineAfterMachine()
         // Unplugged: the station waits for the next one.
         m_devices->remove(QStringLiteral("com3"));
         QVERIFY2(serveUntil([&] {
-            m_out += QString::fromLocal8Bit(p->readAllStandardOutput());
+            readOutput();
             return m_out.count(QStringLiteral("COM3: waiting for the next machine")) == machine;
         }, 5000), qPrintable(m_out));
     }
-    ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+    interruptInProcess();
     const Run r = finish(5000);
     QVERIFY2(r.status == 0, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
     QCOMPARE(r.out.count(QStringLiteral("COM3: machine attached: ")), 2);
+    // A machine of its own for each one attached, from the machine factory.
+    QCOMPARE(m_command->machinesMade(), (QStringList{"COM3", "COM3"}));
     QVERIFY2(r.out.trimmed().endsWith(QStringLiteral("2 finished, 0 failed")), qPrintable(r.out));
     QCOMPARE(received.size(), 2);
     for (const QByteArray &bytes : received)
@@ -473,23 +524,20 @@ void StationTest::station_imageRewrittenWhileWaiting()
     const QString state = m_files->filePath(QStringLiteral("state"));
     const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", QFile::encodeName(state));
-    QProcess *p = start({QStringLiteral("--wait"), QStringLiteral("--yes"), QStringLiteral("--port"),
-                         QStringLiteral("COM3"), file});
+    startInProcess({QStringLiteral("--wait"), QStringLiteral("--yes"), QStringLiteral("--port"), QStringLiteral("COM3"),
+                    file});
     qputenv("XDG_STATE_HOME", stateBefore);
     QVERIFY(outputShows(QStringLiteral("COM3: waiting for a machine")));
     QVERIFY(outputShows(QStringLiteral("SHA-256: ") + sha256Hex(original)));
     QVERIFY(rewriteKeepingTimes(file, rewritten));
     PtyPeer &peer = m_devices->addPort(3);
-    QString err;
     QVERIFY2(serveUntil([&] {
-        m_out += QString::fromLocal8Bit(p->readAllStandardOutput());
-        err += QString::fromLocal8Bit(p->readAllStandardError());
+        readOutput();
         return m_out.contains(QStringLiteral("COM3: Finished in "))
-            || err.contains(QStringLiteral("changed since it was checked"));
-    }, 60000), qPrintable(m_out + err));
-    ::kill(static_cast<pid_t>(p->processId()), SIGINT);
-    Run r = finish(10000);
-    r.err.prepend(err);
+            || m_command->err().contains(QStringLiteral("changed since it was checked"));
+    }, 60000), qPrintable(m_out + m_command->err()));
+    interruptInProcess();
+    const Run r = finish(10000);
     peer.drain();
     QList<HistoryRow> rows;
     QVERIFY(serveUntil([&] {
@@ -655,8 +703,8 @@ void StationTest::station_uncleanConnection()
 void StationTest::json_eventsInOrderPerPort()
 {
     m_devices->addPort(3);
-    start({QStringLiteral("--json"), QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--port"),
-           QStringLiteral("COM6"), m_image});
+    startInProcess({QStringLiteral("--json"), QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--port"),
+                    QStringLiteral("COM6"), m_image});
     const Run r = finish();
     QCOMPARE(r.status, 4);
     QMap<QString, QStringList> events;
