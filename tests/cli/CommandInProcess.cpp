@@ -67,7 +67,10 @@ bool CommandInProcess::start(const QStringList &arguments)
     m_command = std::make_unique<Cli::FlashCommand>(options, m_out.handle(), m_err.handle());
     m_command->setMachineFactory([this](const QString &port, const Machine::Parts &parts) {
         m_machinesMade << port;
-        return scaledMachine(parts);
+        std::unique_ptr<Machine> machine = scaledMachine(parts);
+        if (m_onEachMachine)
+            m_onEachMachine(*machine, parts);
+        return machine;
     });
     QObject::connect(m_command.get(), &Cli::FlashCommand::done, m_command.get(), [this](int s) { m_status = s; });
     if (!m_command->start(status)) {

@@ -46,6 +46,9 @@ public:
     // test's own standard error, as this is a test of the front end, not
     // of the arguments), or a transfer that ended before a byte went out.
     bool start(const QStringList &arguments);
+    // Runs for each machine the command makes, before the command itself
+    // connects to it: what a test watches first.
+    void onEachMachine(std::function<void(Machine &, const Machine::Parts &)> hook) { m_onEachMachine = std::move(hook); }
     bool running() const { return m_command && !m_status; }
     // The command, while it runs: for what a signal would ask of it.
     Cli::FlashCommand &command() { return *m_command; }
@@ -72,4 +75,5 @@ private:
     std::unique_ptr<Cli::FlashCommand> m_command;
     std::optional<int> m_status;
     QStringList m_machinesMade;
+    std::function<void(Machine &, const Machine::Parts &)> m_onEachMachine;
 };

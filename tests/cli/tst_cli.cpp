@@ -65,6 +65,8 @@ private slots:
     void init();
     void wholeImage_overASerialPort();
     void wholeImage_overUsb();
+    void historyRow_isWrittenBeforeTheEndingIsTold_data();
+    void historyRow_isWrittenBeforeTheEndingIsTold();
     void exitStatus_tellsTheEnding_data();
     void exitStatus_tellsTheEnding();
     void interrupt_stopsReleasesThePortAndSaysWhatWentOut();
@@ -271,6 +273,39 @@ void CliTest::wholeImage_overUsb()
     QVERIFY(received.open(QIODevice::ReadOnly));
     QVERIFY(received.readAll() == imageBytes(ImageSize));
     QVERIFY(r.out.contains(QStringLiteral("Finished in ")));
+}
+
+// Whoever hears of a machine's ending first (here the test, connected
+// before the command itself) finds its row handed to the history already.
+void CliTest::historyRow_isWrittenBeforeTheEndingIsTold_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("finished") << "finished";
+    QTest::newRow("failed") << "failed";
+}
+
+void CliTest::historyRow_isWrittenBeforeTheEndingIsTold()
+{
+    QFETCH(QString, ending);
+    PtyPeer &peer = m_devices->addPort(3);
+    const QString small = makeImageFile(*m_files, 20000, QStringLiteral("small.bin"));
+    CommandInProcess command(environment(false));
+    QStringList rowsAtEnding;
+    command.onEachMachine([&rowsAtEnding](Machine &machine, const Machine::Parts &parts) {
+        QObject::connect(&machine, &Machine::ended, &machine, [&rowsAtEnding, parts] {
+            parts.history->finish(5000);
+            for (const HistoryRow &row : parts.history->rows())
+                rowsAtEnding << row.ending;
+        });
+    });
+    if (ending == QLatin1String("failed")) {
+        peer.setReading(false);
+        QTimer::singleShot(300, this, [&peer] { peer.hangUp(); });
+    }
+    command.start({QStringLiteral("--yes"), QStringLiteral("--port"), QStringLiteral("COM3"), small});
+    const Run r = finish(command);
+    QCOMPARE(r.status, ending == QLatin1String("finished") ? 0 : 5);
+    QCOMPARE(rowsAtEnding, QStringList{ending});
 }
 
 void CliTest::exitStatus_tellsTheEnding_data()

@@ -128,6 +128,70 @@ struct Bench
     QList<int> handled;
 };
 
+// Drives a link on its own, as the engine does: open, then chunk after
+// chunk (each written, then room waited for), then finish; and records
+// what the link reported.
+struct LinkRun
+{
+    Link &link;
+    QByteArray image;
+    int written = 0;  // chunks the link has taken
+    QStringList reports;  // each kind of report once, in order
+    std::optional<TransferFailure> failure;
+    qint64 gaveUpWith = -1;
+    bool over = false;
+    std::function<void(int)> afterChunk;  // runs once chunk n is written
+
+    LinkRun(Link &l, const QByteArray &bytes)
+        : link(l)
+        , image(bytes)
+    {
+        QObject::connect(&link, &Link::opened, &link, [this] {
+            note(QStringLiteral("opened"));
+            writeNext();
+        });
+        QObject::connect(&link, &Link::written, &link, [this] {
+            note(QStringLiteral("written"));
+            ++written;
+            if (afterChunk)
+                afterChunk(written);
+            if (over)
+                return;
+            if (qint64(written) * 200 >= image.size())
+                link.finish(true);
+            else
+                link.waitForRoom();
+        });
+        QObject::connect(&link, &Link::ready, &link, [this] { writeNext(); });
+        QObject::connect(&link, &Link::draining, &link, [this] { note(QStringLiteral("draining")); });
+        QObject::connect(&link, &Link::closed, &link, [this] { end(QStringLiteral("closed")); });
+        QObject::connect(&link, &Link::gaveUp, &link, [this](qint64 delivered) {
+            gaveUpWith = delivered;
+            end(QStringLiteral("gaveUp"));
+        });
+        QObject::connect(&link, &Link::failed, &link, [this](const TransferFailure &f) {
+            failure = f;
+            end(QStringLiteral("failed"));
+        });
+    }
+    void note(const QString &report)
+    {
+        if (reports.isEmpty() || reports.constLast() != report)
+            reports << report;
+    }
+    void end(const QString &report)
+    {
+        note(report);
+        over = true;
+    }
+    void writeNext() { link.write(image.mid(written * 200, 200)); }
+    bool run(int timeoutMs = 30000)
+    {
+        link.open(image.size());
+        return serveUntil([this] { return over; }, timeoutMs);
+    }
+};
+
 void verifyPortIsFree(const QString &devices)
 {
     QtSerialControl other(devices);
@@ -159,6 +223,10 @@ private slots:
     void programmingWait_lastsItsSecondsOnTheClock();
     void usbCloseThatHangs_theProgrammingWaitStartsWithoutIt_data();
     void usbCloseThatHangs_theProgrammingWaitStartsWithoutIt();
+    void link_keepsItsContract_data();
+    void link_keepsItsContract();
+    void refusedOpen_isTriedOnceMoreOnlyWhenItMayClear_data();
+    void refusedOpen_isTriedOnceMoreOnlyWhenItMayClear();
 };
 
 void TransferEngineTest::wholeImage_arrivesByteForByteThenTheMachineProgramsIt_data()
@@ -495,4 +563,161 @@ void TransferEngineTest::usbCloseThatHangs_theProgrammingWaitStartsWithoutIt()
 }
 
 QTEST_MAIN(TransferEngineTest)
+
+// Both links keep the one contract the engine relies on: each way a
+// transfer goes, reported the same way whatever the port kind.
+void TransferEngineTest::link_keepsItsContract_data()
+{
+    QTest::addColumn<Port>("port");
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<int>("failureKind");  // -1: none
+    for (auto [name, port] : {std::pair{"serial", Port::Serial}, {"usb", Port::Usb}}) {
+        const bool serial = port == Port::Serial;
+        const QStringList whole = serial ? QStringList{"opened", "written", "draining", "closed"}
+                                         : QStringList{"opened", "written", "closed"};
+        QTest::addRow("%s: whole image", name) << port << "whole" << whole << -1;
+        QTest::addRow("%s: a line that takes nothing more, then Stop", name)
+            << port << "stall then stop" << QStringList{"opened", "written", "gaveUp"} << -1;
+        QTest::addRow("%s: failure at the open", name)
+            << port << "open fails" << QStringList{"failed"}
+            << int(serial ? TransferFailure::Kind::PortNotOpened : TransferFailure::Kind::UsbDriverMissing);
+        QTest::addRow("%s: failure at a chunk", name)
+            << port << "chunk fails" << QStringList{"opened", "written", "failed"}
+            << int(serial ? TransferFailure::Kind::PortFailed : TransferFailure::Kind::UsbError);
+    }
+    // The close: a serial line that goes away as the link puts out the
+    // last bytes fails; a USB close that hangs after the whole image is not
+    // waited for (the machine has every byte).
+    QTest::newRow("serial: failure at the close")
+        << Port::Serial << "close fails" << QStringList{"opened", "written", "draining", "failed"}
+        << int(TransferFailure::Kind::PortFailed);
+    QTest::newRow("usb: a close that hangs")
+        << Port::Usb << "close hangs" << QStringList{"opened", "written", "closed"} << -1;
+}
+
+void TransferEngineTest::link_keepsItsContract()
+{
+    QFETCH(Port, port);
+    QFETCH(QString, course);
+    QFETCH(QStringList, reports);
+    QFETCH(int, failureKind);
+    // A line that takes nothing holds far more than a few chunks.
+    const bool whole = course == QLatin1String("whole") || course == QLatin1String("stall then stop");
+    Bench b(whole ? ImageSize : 2000);
+    const QByteArray image = imageBytes(whole ? ImageSize : 2000);
+    Link::Limits limits;
+    limits.stoppedStallMs = 200;
+    limits.closeMs = 300;
+    d2xx::Library missing(QStringLiteral("libftd2xx-not-installed.so"), d2xx::Library::Fallback::None);
+    DeclareDLL noDriver(missing);
+    UsbLink usbWithoutDriver(noDriver, PortSpec::anyUsb(), b.devices.places());
+    SerialLink serialToNothing(b.serial, PortSpec::com(4), b.devices.places());
+    Link &link = course != QLatin1String("open fails") ? b.link(port)
+        : port == Port::Serial                          ? static_cast<Link &>(serialToNothing)
+                                                        : static_cast<Link &>(usbWithoutDriver);
+    link.setLimits(limits);
+    const auto unset = qScopeGuard([] {
+        qunsetenv("FTSIM_STALL");
+        qunsetenv("FTSIM_HANG");
+    });
+    LinkRun run(link, image);
+    if (course == QLatin1String("stall then stop")) {
+        if (port == Port::Serial)
+            b.peer->setReading(false);  // the far end takes nothing any more
+        else
+            qputenv("FTSIM_STALL", "3:4");  // the third write hangs in the chip for 4 s
+        // Stop comes once the line is full or the write hangs.
+        QTimer::singleShot(1000, &link, [&link] { link.stop(); });
+    } else if (course == QLatin1String("chunk fails")) {
+        if (port == Port::Serial)
+            run.afterChunk = [&b](int n) {
+                if (n == 3)
+                    b.peer->hangUp();
+            };
+        else
+            qputenv("FTSIM_FAIL", "FT_Write@4");
+    } else if (course == QLatin1String("close fails")) {
+        run.afterChunk = [&b](int n) {
+            if (n == 10)
+                b.peer->hangUp();
+        };
+    } else if (course == QLatin1String("close hangs")) {
+        qputenv("FTSIM_HANG", "FT_Close:3");
+    }
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(run.run());
+    QVERIFY2(run.reports == reports,
+             qPrintable(run.reports.join(QLatin1Char(' ')) + QLatin1Char(' ') + (run.failure ? run.failure->message : QString())));
+    QCOMPARE(run.failure ? int(run.failure->kind) : -1, failureKind);
+    // Closed at the end, or (a call that hangs in the chip) once that call
+    // returns.
+    QTRY_VERIFY_WITH_TIMEOUT(!link.isOpen(), 8000);
+    const QByteArray got = b.received(port);
+    QCOMPARE(got, image.left(got.size()));  // an unbroken start of the image
+    if (course == QLatin1String("whole") || course == QLatin1String("close hangs")) {
+        QCOMPARE(got, image);
+        QCOMPARE(link.delivered(), qint64(image.size()));
+    } else if (course == QLatin1String("stall then stop")) {
+        QVERIFY(run.gaveUpWith >= 0 && run.gaveUpWith < image.size());
+        if (port == Port::Usb) {
+            // The write given up counts for nothing; it may still reach the
+            // chip when it returns, never a chunk after it.
+            QCOMPARE(run.gaveUpWith, qint64(2 * 200));
+            QVERIFY(got.size() <= run.gaveUpWith + 200);
+        } else {
+            QVERIFY(got.size() <= run.gaveUpWith);
+        }
+    } else if (course == QLatin1String("chunk fails") && port == Port::Usb) {
+        QCOMPARE(run.failure->delivered, qint64(3 * 200));
+    }
+    if (course == QLatin1String("close hangs"))
+        QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
+    // The port is let go (a line hung up is gone with its device).
+    if (port == Port::Serial && (course == QLatin1String("whole") || course == QLatin1String("stall then stop")))
+        verifyPortIsFree(b.devices.path());
+}
+
+// One rule, for the window and the station alike: a refused open that may
+// clear by itself is tried once more, a second later, when the device has
+// just appeared.
+void TransferEngineTest::refusedOpen_isTriedOnceMoreOnlyWhenItMayClear_data()
+{
+    QTest::addColumn<Port>("port");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("portError");
+    QTest::addColumn<qint64>("msSinceAppeared");
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<bool>("tried");
+    using K = TransferFailure::Kind;
+    using E = CommError::Kind;
+    QTest::newRow("permission, just appeared") << Port::Serial << int(K::PortNotOpened) << int(E::NoPermission) << 300ll << 0 << true;
+    QTest::newRow("permission, 2 s after it appeared") << Port::Serial << int(K::PortNotOpened) << int(E::NoPermission) << 2000ll << 0 << true;
+    QTest::newRow("permission, 2.5 s after it appeared") << Port::Serial << int(K::PortNotOpened) << int(E::NoPermission) << 2500ll << 0 << false;
+    QTest::newRow("permission, tried again already") << Port::Serial << int(K::PortNotOpened) << int(E::NoPermission) << 1300ll << 1 << false;
+    QTest::newRow("busy, just appeared") << Port::Serial << int(K::PortNotOpened) << int(E::Busy) << 300ll << 0 << true;
+    QTest::newRow("busy, there from the start") << Port::Serial << int(K::PortNotOpened) << int(E::Busy) << -1ll << 0 << false;
+    QTest::newRow("missing, just appeared") << Port::Serial << int(K::PortNotOpened) << int(E::Missing) << 300ll << 0 << false;
+    QTest::newRow("USB chip not yet there, just appeared") << Port::Usb << int(K::UsbNotOpened) << int(E::Other) << 300ll << 0 << true;
+    QTest::newRow("USB library missing") << Port::Usb << int(K::UsbDriverMissing) << int(E::Other) << 300ll << 0 << false;
+    QTest::newRow("USB chips not named") << Port::Usb << int(K::UsbChipNotNamed) << int(E::Other) << 300ll << 0 << false;
+}
+
+void TransferEngineTest::refusedOpen_isTriedOnceMoreOnlyWhenItMayClear()
+{
+    QFETCH(Port, port);
+    QFETCH(int, kind);
+    QFETCH(int, portError);
+    QFETCH(qint64, msSinceAppeared);
+    QFETCH(int, retries);
+    QFETCH(bool, tried);
+    Bench b(2000);
+    TransferFailure failure;
+    failure.kind = TransferFailure::Kind(kind);
+    failure.portError = CommError::Kind(portError);
+    const bool mayOpenSoon = b.link(port).mayOpenSoon(failure);
+    QCOMPARE(Link::worthRetrying(mayOpenSoon, msSinceAppeared, retries), tried);
+}
+
 #include "tst_transferengine.moc"
