@@ -387,6 +387,29 @@ double plainUsbLoop(const QString &library, const QString &image, int &calls)
     return monotonicSeconds() - t0;
 }
 
+// The process's resident memory now and at its peak, in MB, from
+// /proc/self/status; resetPeakMemory() makes the peak the present.
+std::pair<double, double> residentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double now = 0, peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() >= 2 && words.at(0) == "VmRSS:")
+                now = words.at(1).toDouble() / 1024.0;
+            else if (words.size() >= 2 && words.at(0) == "VmHWM:")
+                peak = words.at(1).toDouble() / 1024.0;
+        }
+    }
+    return {now, peak};
+}
+
+// The window started in a process of its own (flash-bench --startup-probe):
+// the time to the window shown and to the first scan finished, and the
+// process's own peak resident memory in MB. The peak is VmHWM, which
+// starts afresh with exec(); ru_maxrss would also hold the benchmark's
+// own peak, which the fork before the exec carried over.
 int startupProbe(int argc, char **argv, double spawnedAt)
 {
     QApplication app(argc, argv);
@@ -402,9 +425,7 @@ int startupProbe(int argc, char **argv, double spawnedAt)
     while (w.Timer1.isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double scanned = monotonicSeconds();
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    std::printf("%.6f %.6f %ld\n", shown - spawnedAt, scanned - spawnedAt, u.ru_maxrss);
+    std::printf("%.6f %.6f %.1f\n", shown - spawnedAt, scanned - spawnedAt, residentMemory().second);
     return 0;
 }
 
@@ -573,24 +594,6 @@ int writeLongHistory(const FlashHistory &history, int count)
     return com5;
 }
 
-// The process's resident memory now and at its peak, in MB, from
-// /proc/self/status; resetPeakMemory() makes the peak the present.
-std::pair<double, double> residentMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    double now = 0, peak = 0;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            const QList<QByteArray> words = line.simplified().split(' ');
-            if (words.size() >= 2 && words.at(0) == "VmRSS:")
-                now = words.at(1).toDouble() / 1024.0;
-            else if (words.size() >= 2 && words.at(0) == "VmHWM:")
-                peak = words.at(1).toDouble() / 1024.0;
-        }
-    }
-    return {now, peak};
-}
-
 bool resetPeakMemory()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -605,38 +608,56 @@ struct MeasuredRun
     double peakMb = 0;
 };
 
-// Runs `program` with `arguments`, its standard output into the file
-// `output`, and waits for it: its time and its own peak resident memory.
-MeasuredRun measuredRun(const QString &program, const QStringList &arguments, const QString &output)
+// flash-bench --measured-run OUTPUT PROGRAM [ARGUMENT...]: runs PROGRAM with
+// its standard output into the file OUTPUT, waits for it and prints its exit
+// status, its time in seconds and its peak resident memory in kB. A child's
+// ru_maxrss holds, besides its own peak, whatever the process it was
+// forked from had resident at the fork; this process has just started, so
+// that is little (a few MB) and the program's own peak is what shows.
+int measuredRunProbe(char **argv)
 {
-    MeasuredRun run;
-    std::vector<QByteArray> words{QFile::encodeName(program)};
-    for (const QString &argument : arguments)
-        words.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int out = ::open(QFile::encodeName(output).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0)
-        return run;
+    const int out = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        std::perror(argv[2]);
+        return 1;
+    }
     const double started = monotonicSeconds();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out, STDOUT_FILENO);
-        ::execv(argv.front(), argv.data());
+        ::execv(argv[3], argv + 3);
         ::_exit(127);
     }
     ::close(out);
-    if (pid < 0)
-        return run;
     int status = 0;
     struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid)
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) {
+        std::perror("flash-bench: measured run");
+        return 1;
+    }
+    std::printf("%d %.6f %ld\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, monotonicSeconds() - started,
+                usage.ru_maxrss);
+    return 0;
+}
+
+// Runs `program` with `arguments`, its standard output into the file
+// `output`, and waits for it: its time and its own peak resident memory.
+// The program is started from a fresh process of the benchmark's own
+// (measuredRunProbe()), not forked from this one, whose peak would count
+// as the program's.
+MeasuredRun measuredRun(const QString &program, const QStringList &arguments, const QString &output)
+{
+    MeasuredRun run;
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--measured-run"), output, program} + arguments);
+    if (!probe.waitForFinished(-1) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return run;
-    run.seconds = monotonicSeconds() - started;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peakMb = double(usage.ru_maxrss) / 1024.0;
+    const QStringList f = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    run.status = f.value(0).toInt();
+    run.seconds = f.value(1).toDouble();
+    run.peakMb = f.value(2).toDouble() / 1024.0;
     return run;
 }
 
@@ -673,6 +694,8 @@ void printTable(const QList<Row> &rows, bool fast)
 
 int main(int argc, char **argv)
 {
+    if (argc >= 4 && QByteArray(argv[1]) == "--measured-run")
+        return measuredRunProbe(argv);
     if (argc >= 3 && QByteArray(argv[1]) == "--startup-probe") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return startupProbe(argc, argv, QByteArray(argv[2]).toDouble());
@@ -1188,7 +1211,7 @@ int main(int argc, char **argv)
         const QStringList f = QString::fromLocal8Bit(probe.readAllStandardOutput()).split(QLatin1Char(' '));
         const double shown = f.value(0).toDouble();
         const double scanned = f.value(1).toDouble();
-        const double rssMb = f.value(2).toDouble() / 1024.0;
+        const double rssMb = f.value(2).toDouble();
         rows << Row{QStringLiteral("5. start-up: process start to window shown"), ms(shown), QStringLiteral("< 300 ms"),
                     yes(shown > 0 && shown < 0.3)};
         rows << Row{QStringLiteral("5. start-up: process start to first scan finished"), ms(scanned),
