@@ -327,6 +327,9 @@ double runEngine(SerialControl &serial, d2xx::Library &library, const PortSpec &
         ended = monotonicSeconds();
         engine.abandon();  // the programming wait is not measured here
     });
+    QObject::connect(&engine, &TransferEngine::failed, [](const TransferFailure &failure) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure.message));
+    });
     // The check reads the image into memory, as the program does before it
     // starts: part of the measured time.
     const double started = monotonicSeconds();
