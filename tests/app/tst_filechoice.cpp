@@ -305,6 +305,13 @@ void FileChoiceTest::history_recordsEachEndingOfTheWindow()
     QObject::connect(&stops, &SignalNotifier::received, &rig.w(), &frmMicroPrj::endBySignal);
     if (cutShort)
         rig.peer->setReading(false);
+    // The message box about the ending waits for the operator; the row is
+    // with the history before it shows.
+    int rowsAtMessage = -1;
+    rig.t->prompts->onCritical = [&] {
+        rig.w().history().finish(5000);
+        rowsAtMessage = rig.historyRecords().size();
+    };
     rig.send(file);
     if (cutShort) {
         QVERIFY(serveUntil([&] { return rig.w().engine().takenBytes() >= 2000; }, 10000));
@@ -331,6 +338,8 @@ void FileChoiceTest::history_recordsEachEndingOfTheWindow()
         return;
     }
     QCOMPARE(records.size(), 1);
+    if (ending == QLatin1String("failed"))
+        QCOMPARE(rowsAtMessage, 1);
     const QStringList &row = records.constFirst();
     QCOMPARE(row.size(), 11);
     QCOMPARE(row.at(1), QStringLiteral("window"));
