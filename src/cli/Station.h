@@ -40,9 +40,9 @@ public:
     // The transfer on `port` has ended and counts: the next machine is one
     // that comes after this one has gone.
     void machineDone(const QString &port);
-    // `port` did not open. `mayOpenSoon`: refused for permissions or as
-    // busy. True when it is tried again in a moment; otherwise it is tried
-    // again when it changes.
+    // `port` did not open. `mayOpenSoon`: refused in a way that may clear
+    // by itself (see Link::worthRetrying). True when it is tried once more
+    // in a moment; otherwise it is tried again when it changes.
     bool notOpened(const QString &port, bool mayOpenSoon);
     // Nothing more is made ready.
     void stop();
