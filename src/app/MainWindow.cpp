@@ -60,7 +60,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_prompts(orDefault<Prompts>(std::move(platform.prompts), std::make_unique<MessageBoxPrompts>(this)))
     , m_endProgram(platform.endProgram ? std::move(platform.endProgram) : [] { QCoreApplication::exit(0); })
     , m_timerScale(platform.timerScale)
-    , m_desktop(orDefault(std::move(platform.desktop), std::make_unique<DesktopSession>()))
+    , m_desktop(orDefault(std::move(platform.desktop), DesktopSession::forThisSession()))
 {
     m_facts = orDefault<SystemFacts>(std::move(platform.systemFacts), std::make_unique<HostFacts>());
     m_settingsStore = platform.settingsFile.isEmpty()

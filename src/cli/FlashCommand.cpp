@@ -139,7 +139,7 @@ bool FlashCommand::start(int &exitStatus)
     }
     m_history = std::make_unique<FlashHistory>();
     // The computer must not sleep while a machine is flashed, as with the window.
-    m_desktop = std::make_unique<DesktopSession>();
+    m_desktop = DesktopSession::forThisSession();
 
     for (const QString &port : std::as_const(m_options.ports)) {
         auto slot = std::make_unique<Slot>();

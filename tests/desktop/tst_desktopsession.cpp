@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "common/Texts.h"
 #include "common/BusProbe.h"
-#include "desktop/DesktopSession.h"
+#include "desktop/DBusDesktopSession.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -311,7 +311,7 @@ void tst_DesktopSession::endings()
         m_sessionBusDaemon.address, QStringLiteral("row ") + QLatin1String(QTest::currentDataTag()));
     QVERIFY(sessionBus.isConnected());
     const QString us = sessionBus.baseService();
-    DesktopSession session(m_system, sessionBus);
+    DBusDesktopSession session(m_system, sessionBus);
     session.hold();
     QTRY_COMPARE(inhibitors(), held);
 
@@ -351,7 +351,7 @@ void tst_DesktopSession::endings()
 // and the next transfer takes a new one.
 void tst_DesktopSession::endingBeforeLogindAnswers()
 {
-    DesktopSession session(m_system, m_session);
+    DBusDesktopSession session(m_system, m_session);
     session.hold();
     session.transferEnded(DesktopSession::Ending::Stopped, QString(), false);
     // The test's calls go out on the same connection after the request, so
@@ -387,7 +387,7 @@ void tst_DesktopSession::notificationShowsTextAsItIs()
                                            QStringLiteral("ret = ") + capabilities});
     mockCall(QStringLiteral("ClearCalls"));
 
-    DesktopSession session(m_system, m_session);
+    DBusDesktopSession session(m_system, m_session);
     session.transferEnded(DesktopSession::Ending::Failed, QStringLiteral("Cannot read \"/tmp/R&D/<b>.bin\""), true);
     QTRY_COMPARE(notifications().size(), 1);
     QCOMPARE(notifications().first().body, body);
@@ -417,7 +417,7 @@ void tst_DesktopSession::hungServicesDoNotHoldTheCaller()
     QElapsedTimer clock;
     clock.start();
     {
-        DesktopSession session(connection, connection);
+        DBusDesktopSession session(connection, connection);
         for (int transfer = 0; transfer < 2; ++transfer) {
             session.hold();
             session.progress(50);
@@ -466,7 +466,7 @@ void tst_DesktopSession::withoutBuses()
     QVERIFY(qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS").contains(QStringLiteral("/nonexistent/")));
     QVERIFY(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").contains(QStringLiteral("/nonexistent/")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    DesktopSession session;
+    DBusDesktopSession session;
     session.hold();
     session.progress(40);
     session.transferEnded(DesktopSession::Ending::Failed, QStringLiteral("failed"), true);

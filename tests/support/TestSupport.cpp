@@ -518,11 +518,7 @@ std::function<void()> refuseRealPorts(const SerialControl &control)
     };
 }
 
-RecordingDesktop::RecordingDesktop()
-    : DesktopSession(QDBusConnection(QStringLiteral("flash-test-no-bus")),
-                     QDBusConnection(QStringLiteral("flash-test-no-bus")))
-{
-}
+RecordingDesktop::RecordingDesktop() = default;
 
 void RecordingDesktop::transferEnded(Ending ending, const QString &text, bool notify)
 {

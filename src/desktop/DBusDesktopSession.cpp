@@ -1,4 +1,4 @@
-#include "DesktopSession.h"
+#include "DBusDesktopSession.h"
 
 #include "common/Texts.h"
 #include "common/Buses.h"
@@ -8,10 +8,6 @@
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
 #include <QVariantMap>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 // Off by default: a desktop without these services is normal, not a fault.
 // QT_LOGGING_RULES="flash.desktop.info=true" shows why one is missing.
@@ -32,8 +28,8 @@ QDBusMessage notificationsCall(const QString &method)
 
 }  // namespace
 
-DesktopSession::DesktopSession(QObject *parent)
-    : DesktopSession(QDBusConnection(QStringLiteral("flash-firmware-none")),
+DBusDesktopSession::DBusDesktopSession(QObject *parent)
+    : DBusDesktopSession(QDBusConnection(QStringLiteral("flash-firmware-none")),
                      QDBusConnection(QStringLiteral("flash-firmware-none")), parent)
 {
     // The buses come when they have answered; until then, and for good if
@@ -50,29 +46,29 @@ DesktopSession::DesktopSession(QObject *parent)
     });
 }
 
-DesktopSession::DesktopSession(const QDBusConnection &systemBus, const QDBusConnection &sessionBus,
-                               QObject *parent)
-    : QObject(parent), m_systemBus(systemBus), m_sessionBus(sessionBus)
+DBusDesktopSession::DBusDesktopSession(const QDBusConnection &systemBus, const QDBusConnection &sessionBus,
+                                       QObject *parent)
+    : DesktopSession(parent), m_systemBus(systemBus), m_sessionBus(sessionBus)
 {
 }
 
-DesktopSession::~DesktopSession()
+DBusDesktopSession::~DBusDesktopSession()
 {
     release();
 }
 
-void DesktopSession::keepAwake()
+void DBusDesktopSession::keepAwake()
 {
     m_wantInhibitor = true;
     takeInhibitor();
 }
 
-void DesktopSession::letSleep()
+void DBusDesktopSession::letSleep()
 {
     dropInhibitor();
 }
 
-void DesktopSession::progress(int percent)
+void DBusDesktopSession::progress(int percent)
 {
     percent = qBound(0, percent, 100);
     if (percent == m_percent)
@@ -81,14 +77,14 @@ void DesktopSession::progress(int percent)
     updateLauncher(percent / 100.0, true);
 }
 
-void DesktopSession::transferEnded(Ending ending, const QString &text, bool notify)
+void DBusDesktopSession::transferEnded(Ending ending, const QString &text, bool notify)
 {
     release();
     if (notify && Endings::worthANotification(ending))
         showNotification(text);
 }
 
-void DesktopSession::release()
+void DBusDesktopSession::release()
 {
     forgetHolders();
     if (m_percent >= 0) {
@@ -98,13 +94,8 @@ void DesktopSession::release()
     dropInhibitor();
 }
 
-void DesktopSession::takeInhibitor()
+void DBusDesktopSession::takeInhibitor()
 {
-#ifdef Q_OS_WIN
-    // Windows keeps a thread's request until the same thread withdraws it.
-    if (!m_keptAwake)
-        m_keptAwake = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) != 0;
-#endif
     if (m_inhibitor.isValid() || m_inhibitRequest || !m_systemBus.isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -127,14 +118,9 @@ void DesktopSession::takeInhibitor()
     });
 }
 
-void DesktopSession::dropInhibitor()
+void DBusDesktopSession::dropInhibitor()
 {
     m_wantInhibitor = false;
-#ifdef Q_OS_WIN
-    if (m_keptAwake)
-        SetThreadExecutionState(ES_CONTINUOUS);
-    m_keptAwake = false;
-#endif
     // An answer still to come is thrown away with its descriptor.
     delete m_inhibitRequest;
     m_inhibitRequest = nullptr;
@@ -142,7 +128,7 @@ void DesktopSession::dropInhibitor()
     m_inhibitor = QDBusUnixFileDescriptor();
 }
 
-void DesktopSession::updateLauncher(double fraction, bool visible)
+void DBusDesktopSession::updateLauncher(double fraction, bool visible)
 {
     // Docks listen for this signal from any object path.
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/flash_firmware"),
@@ -153,7 +139,7 @@ void DesktopSession::updateLauncher(double fraction, bool visible)
     m_sessionBus.send(signal);
 }
 
-void DesktopSession::showNotification(const QString &text)
+void DBusDesktopSession::showNotification(const QString &text)
 {
     if (!m_sessionBus.isConnected())
         return;
