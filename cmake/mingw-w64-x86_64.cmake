@@ -15,8 +15,10 @@ set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
 
 # Libraries and headers come from the MinGW-w64 sysroot and from the
 # prefixes given in CMAKE_PREFIX_PATH (the cross-built Qt), never from this
-# Linux machine; programs (moc, rcc, uic) do come from the machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
+# Linux machine; programs (moc, rcc, uic) do come from the machine. The
+# prefixes are roots of their own: in ONLY mode CMake would otherwise look
+# for them inside the sysroot.
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -239,7 +239,7 @@ build_qt() {
 }
 
 if [ -f "$qt_stamp" ]; then
-  say "Qt $qt_version for Windows is ready in $qt_prefix"
+  say "reusing Qt $qt_version for Windows built earlier ($qt_stamp)"
 else
   build_qt
 fi
