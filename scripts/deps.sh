@@ -3,7 +3,19 @@
 # program needs is installed: the one list of them, checked in one round.
 # As root it installs what is missing; as anyone else it prints the command
 # that does so and fails.
+#
+#   scripts/deps.sh           the Linux build, its tests and its package
+#   scripts/deps.sh windows   the same, plus what the Windows build needs
+#
+# The Windows group stays out of the plain list, so that building and
+# testing on Linux never pulls in the cross compilers or Wine.
 set -euo pipefail
+
+group=${1:-}
+case "$group" in
+  ''|windows) ;;
+  *) echo "deps.sh: unknown group '$group' (known: windows)" >&2; exit 2 ;;
+esac
 
 packages=(
   # Building; the USB backend over libftdi reads libftdi's and libusb's
@@ -35,6 +47,20 @@ packages=(
   # test.sh names the tests still running (pgrep, ps)
   procps
 )
+
+windows_packages=(
+  # The MinGW-w64 cross compilers for 64-bit Windows, with POSIX threads
+  # (Qt needs std::thread and std::mutex), and their binutils (windres)
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  # Qt's source as Debian ships it, security patches applied (apt-get
+  # source, dpkg-source), and the archives it comes in
+  dpkg-dev xz-utils
+  # The installer and the zip file
+  nsis zip
+  # Running the Windows programs and their tests on this machine
+  wine wine64 fonts-wine
+)
+[ "$group" = windows ] && packages+=("${windows_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
