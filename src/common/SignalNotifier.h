@@ -1,17 +1,16 @@
 #pragma once
-// Signals (Ctrl+C, SIGTERM, a closed terminal) as events of the event loop.
-// A signal handler may do next to nothing: it writes the signal's number
-// into a pipe, and a socket notifier reads it on the loop, where the
-// program can stop a transfer, write its history row and release its port.
-// One notifier at a time; while it lives, its signals no longer end the
-// program by themselves, and each restart an interrupted system call.
+// Signals (Ctrl+C, SIGTERM, a closed terminal) as events of the event loop,
+// where the program can stop a transfer, write its history row and release
+// its port. On Unix a signal handler writes the signal's number into a
+// pipe that a socket notifier reads (SignalNotifier_unix.cpp); on Windows
+// the console's control events arrive as SIGINT and SIGTERM
+// (SignalNotifier_win.cpp). One notifier at a time; while it lives, its
+// signals no longer end the program by themselves.
 
 #include <QObject>
-#include <QSocketNotifier>
 
 #include <initializer_list>
 #include <memory>
-#include <vector>
 
 class SignalNotifier : public QObject
 {
@@ -23,16 +22,13 @@ public:
     SignalNotifier(const SignalNotifier &) = delete;
     SignalNotifier &operator=(const SignalNotifier &) = delete;
 
-    // False when the pipe could not be made: then no signal is handled.
-    bool listening() const { return m_notifier != nullptr; }
+    // False when the notifier could not be set up: then no signal is handled.
+    bool listening() const;
 
 signals:
     void received(int number);
 
 private:
-    void readPipe();
-
-    struct Previous;
-    std::vector<std::unique_ptr<Previous>> m_previous;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct Platform;
+    std::unique_ptr<Platform> m_platform;
 };

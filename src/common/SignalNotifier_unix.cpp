@@ -1,8 +1,12 @@
 #include "SignalNotifier.h"
 
+#include <QSocketNotifier>
+
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 int signalPipe[2] = {-1, -1};
@@ -17,42 +21,50 @@ void onSignal(int number)
 }
 }  // namespace
 
-struct SignalNotifier::Previous
+struct SignalNotifier::Platform
 {
-    int number = 0;
-    struct sigaction action {};
+    struct Previous
+    {
+        int number = 0;
+        struct sigaction action {};
+    };
+    std::vector<Previous> previous;
+    std::unique_ptr<QSocketNotifier> notifier;
 };
 
 SignalNotifier::SignalNotifier(std::initializer_list<int> numbers, QObject *parent)
     : QObject(parent)
+    , m_platform(std::make_unique<Platform>())
 {
     if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    m_notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &SignalNotifier::readPipe);
+    m_platform->notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    connect(m_platform->notifier.get(), &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        ssize_t n = 0;
+        while ((n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0)
+            for (ssize_t i = 0; i < n; ++i)
+                emit received(bytes[i]);
+    });
     for (const int number : numbers) {
-        auto previous = std::make_unique<Previous>();
-        previous->number = number;
+        Platform::Previous previous;
+        previous.number = number;
         struct sigaction action {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        if (::sigaction(number, &action, &previous->action) == 0)
-            m_previous.push_back(std::move(previous));
+        if (::sigaction(number, &action, &previous.action) == 0)
+            m_platform->previous.push_back(previous);
     }
 }
 
 SignalNotifier::~SignalNotifier()
 {
-    for (const auto &previous : m_previous)
-        ::sigaction(previous->number, &previous->action, nullptr);
+    for (const auto &previous : m_platform->previous)
+        ::sigaction(previous.number, &previous.action, nullptr);
 }
 
-void SignalNotifier::readPipe()
+bool SignalNotifier::listening() const
 {
-    char bytes[16];
-    ssize_t n = 0;
-    while ((n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0)
-        for (ssize_t i = 0; i < n; ++i)
-            emit received(bytes[i]);
+    return m_platform->notifier != nullptr;
 }
