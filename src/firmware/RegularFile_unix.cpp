@@ -1,10 +1,11 @@
+// A regular file opened without following a last link or waiting on a FIFO,
+// and its identity from fstat (device, inode, times of change).
+
 #include "RegularFile.h"
 
 #include "common/Texts.h"
 
 #include <QFile>
-
-#ifndef Q_OS_WIN
 
 #include <cerrno>
 #include <fcntl.h>
@@ -84,39 +85,3 @@ FileIdentity identityOf(const QFile &file)
     identity.links = info.st_nlink;
     return identity;
 }
-
-#else
-
-#include <QDateTime>
-#include <QFileInfo>
-
-bool openRegularFile(const NativePath &nativePath, QFile &file, qint64 &length, QString &reason)
-{
-    const QString path = nativePath.text();
-    const QFileInfo info(path);
-    if (info.isDir() || (info.exists() && !info.isFile())) {
-        reason = Texts::notARegularFile(info.isDir() ? Texts::KindFolder : Texts::KindOther);
-        return false;
-    }
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        reason = file.errorString();
-        return false;
-    }
-    length = file.size();
-    return true;
-}
-
-FileIdentity identityOf(const QFile &file)
-{
-    FileIdentity identity;
-    const QFileInfo info(file.fileName());
-    if (!info.exists())
-        return identity;
-    identity.size = info.size();
-    identity.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
-    identity.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
-    return identity;
-}
-
-#endif
