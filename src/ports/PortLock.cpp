@@ -8,14 +8,12 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -56,7 +54,6 @@ LockContent parseLock(const QByteArray &content)
     return {PortLock::UnknownHolder, {}, {}};
 }
 
-#ifdef Q_OS_UNIX
 QString userName(uid_t uid)
 {
     struct passwd entry {};
@@ -155,15 +152,6 @@ LockContent readLock(const QString &path)
     ::close(fd);
     return content;
 }
-#else
-LockContent readLock(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {file.exists() ? PortLock::UnknownHolder : 0, {}, {}};
-    return parseLock(file.read(256));
-}
-#endif
 
 qint64 readHolder(const QString &path)
 {
@@ -172,13 +160,8 @@ qint64 readHolder(const QString &path)
 
 bool processLives(qint64 pid)
 {
-#ifdef Q_OS_UNIX
     // EPERM: the process lives but belongs to someone else.
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-#else
-    Q_UNUSED(pid);
-    return true;
-#endif
 }
 
 }  // namespace
@@ -227,26 +210,20 @@ qint64 PortLock::holder()
         return lock.pid;
     // Stale: its process is gone.
     m_holderProgram.clear();
-#ifdef Q_OS_UNIX
     if (m_lookOnly && !mayRemove(m_path)) {
         m_staleStays = {lock.pid, ownerOf(m_path)};
         return StaleLockStays;
     }
-#endif
     if (m_lookOnly) {
         m_staleHolder = lock.pid;
         return 0;
     }
-#ifdef Q_OS_UNIX
     // In a sticky lock folder (as /run/lock is) only the file's owner and
     // root may remove it.
     if (::unlink(QFile::encodeName(m_path).constData()) != 0 && (errno == EPERM || errno == EACCES)) {
         m_staleStays = {lock.pid, ownerOf(m_path)};
         return StaleLockStays;
     }
-#else
-    QFile::remove(m_path);
-#endif
     return 0;
 }
 
@@ -257,7 +234,6 @@ QString PortLock::holderProgram() const
 
 bool PortLock::take()
 {
-#ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(m_path);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -283,9 +259,6 @@ bool PortLock::take()
             return false;
     }
     return false;
-#else
-    return true;
-#endif
 }
 
 void PortLock::release()
@@ -293,8 +266,6 @@ void PortLock::release()
     if (!m_written)
         return;
     m_written = false;
-#ifdef Q_OS_UNIX
     if (readHolder(m_path) == ::getpid())
         QFile::remove(m_path);
-#endif
 }

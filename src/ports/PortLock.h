@@ -4,7 +4,8 @@
 // digits and a newline (some programs add their name and user on that line:
 // "      1234 minicom alice"), or, written by older programs, as a 4-byte
 // binary integer. The name is that of the real device (links followed), so every
-// name a port is reached by meets the same lock.
+// name a port is reached by meets the same lock. Unix only: Windows holds an
+// open port exclusively by itself.
 
 #include <QString>
 #include <QtGlobal>

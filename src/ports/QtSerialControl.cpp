@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QStringList>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
@@ -16,10 +15,6 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 #include <algorithm>
 
@@ -144,7 +139,6 @@ void QtSerialControl::setSettings(const QString &settings)
 }
 
 namespace {
-#ifdef Q_OS_UNIX
 // The group that owns a device: the one a user must belong to.
 QString owningGroup(const QByteArray &path)
 {
@@ -160,18 +154,13 @@ bool permitted(const QByteArray &path)
 {
     return ::access(path.constData(), R_OK | W_OK) == 0 || errno != EACCES;
 }
-#endif
 }  // namespace
 
 CommError QtSerialControl::cannotOpen(const QString &device, const QString &reason, CommError::Kind kind,
                                       const QString &group, bool ownRemedy) const
 {
-#ifdef Q_OS_WIN
-    const QString text = Texts::cannotOpen(name(), reason);
-#else
     // A port named by its device path needs it only once.
     const QString text = name() == device ? Texts::cannotOpen(device, reason) : Texts::cannotOpen(name(), device, reason);
-#endif
     // The device's name, a lock file's name and the program it names come
     // from outside.
     return CommError(OutsideText::shown(text).toStdString(), kind, device, group, ownRemedy);
@@ -192,13 +181,11 @@ CommError QtSerialControl::openError(const QString &device) const
     case QSerialPort::DeviceNotFoundError:
         return cannotOpen(device, Texts::PortDoesNotExist, CommError::Kind::Missing);
     case QSerialPort::PermissionError: {
-#ifdef Q_OS_UNIX
         const QByteArray path = QFile::encodeName(device);
         if (!permitted(path)) {
             const QString group = owningGroup(path);
             return cannotOpen(device, Texts::serialNoPermission(group), CommError::Kind::NoPermission, group);
         }
-#endif
         return cannotOpen(device, Texts::portInUseDetail(m_port.errorString()), CommError::Kind::Busy);
     }
     default:
@@ -228,14 +215,10 @@ bool QtSerialControl::lineLost() const
 {
     if (m_port.error() == QSerialPort::ResourceError)
         return true;
-#ifdef Q_OS_UNIX
     // An unplugged adapter takes its device with it; a hung-up line stays
     // but answers each call with an error of its own (EIO, EINVAL, ...).
     struct stat st {};
     return ::stat(QFile::encodeName(m_openDevice).constData(), &st) != 0 || lineHungUp();
-#else
-    return false;
-#endif
 }
 
 QString QtSerialControl::portFailure() const
@@ -246,14 +229,10 @@ QString QtSerialControl::portFailure() const
 
 bool QtSerialControl::lineHungUp() const
 {
-#ifdef Q_OS_UNIX
     if (!m_port.isOpen())
         return false;
     struct pollfd line {static_cast<int>(m_port.handle()), 0, 0};
     return ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR)) != 0;
-#else
-    return false;
-#endif
 }
 
 bool QtSerialControl::checkLock(const QString &device, PortLock &lock)
@@ -289,7 +268,6 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
 {
     if (m_deviceGone)
         throw cannotOpen(device, Texts::SerialDeviceGone, CommError::Kind::Missing);
-#ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};
     if (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
@@ -312,15 +290,11 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
     PortLock lock(m_places.lockFolder, device);
     if (!checkLock(device, lock))
         return false;
-#else
-    Q_UNUSED(device);
-#endif
     return true;
 }
 
 void QtSerialControl::holdExclusively(const QString &device)
 {
-#ifdef Q_OS_UNIX
     m_lock = std::make_unique<PortLock>(m_places.lockFolder, device);
     QString refused;
     bool ownRemedy = false;
@@ -342,14 +316,10 @@ void QtSerialControl::holdExclusively(const QString &device)
     }
     tell(PortStep::Kind::LockTaken, m_lock->path());
     refuseIfHeldByOthers(device);
-#else
-    Q_UNUSED(device);
-#endif
 }
 
 void QtSerialControl::refuseIfHeldByOthers(const QString &device)
 {
-#ifdef Q_OS_UNIX
     // A terminal's exclusive mode, which a program sets to keep the port to
     // itself, keeps everyone out but root; so, run as root, the programs
     // that have the port open are looked for as well, and the port refused
@@ -365,9 +335,6 @@ void QtSerialControl::refuseIfHeldByOthers(const QString &device)
     m_port.close();
     tell(PortStep::Kind::Closed, device);
     throw cannotOpen(device, Texts::portHeldByOthers(named), CommError::Kind::Busy);
-#else
-    Q_UNUSED(device);
-#endif
 }
 
 void QtSerialControl::tell(PortStep::Kind kind, const QString &detail) const
@@ -429,11 +396,9 @@ void QtSerialControl::output(const QByteArray &bytes)
 
 int QtSerialControl::systemQueueBytes() const
 {
-#ifdef Q_OS_UNIX
     int queued = 0;
     if (m_port.isOpen() && ::ioctl(static_cast<int>(m_port.handle()), TIOCOUTQ, &queued) == 0)
         return std::max(queued, 0);
-#endif
     return 0;
 }
 
@@ -486,7 +451,6 @@ bool QtSerialControl::drainLine()
         return false;
     }
     // What the system queue no longer counts may still sit in the UART.
-#ifdef Q_OS_UNIX
     int drained;
     do
         drained = ::tcdrain(static_cast<int>(m_port.handle()));
@@ -498,13 +462,6 @@ bool QtSerialControl::drainLine()
                                    : Texts::lastBytesNotOut(name(), detail);
         return false;
     }
-#elif defined(Q_OS_WIN)
-    if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(m_port.handle()))) {
-        if (m_failure.isEmpty())
-            m_failure = Texts::lastBytesNotOutCode(name(), ::GetLastError());
-        return false;
-    }
-#endif
     if (m_failure.isEmpty())
         tell(PortStep::Kind::Drained, name());
     return m_failure.isEmpty();

@@ -7,7 +7,8 @@
 #include <QSerialPort>
 #include <memory>
 
-// The serial control on Qt SerialPort.
+// The serial control on Linux, on Qt SerialPort (Windows has no Qt
+// SerialPort here: its serial ports need a control of their own).
 //
 // COMn stands for the device PortNames gives it, or for the device it was
 // told (setPortDevice()). An open port is held exclusively: the lock file of
