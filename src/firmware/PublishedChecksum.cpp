@@ -9,11 +9,6 @@
 
 #include <algorithm>
 
-#include <cerrno>
-#include <sys/stat.h>
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -167,30 +162,16 @@ PublishedChecksum publishedChecksumFor(const NativePath &image)
     result.file = checksumFileOf(image);
     // Only a name that is not there at all means no checksum file: a link
     // that leads nowhere is a checksum file that cannot be read.
-    const QByteArray &name = result.file.bytes();
-    struct stat info {};
-#ifdef Q_OS_WIN
-    if (::stat(name.constData(), &info) != 0 && errno == ENOENT)
+    if (!nameTaken(result.file))
         return result;
-#else
-    if (::lstat(name.constData(), &info) != 0 && errno == ENOENT)
-        return result;
-#endif
 
     QFile file;
     qint64 length = 0;
     QString reason;
     if (!openRegularFile(result.file, file, length, reason)) {
         result.state = PublishedChecksum::State::Unreadable;
-        result.problem = reason;
-#ifndef Q_OS_WIN
-        if (S_ISLNK(info.st_mode) && ::stat(name.constData(), &info) != 0) {
-            QByteArray target(4096, Qt::Uninitialized);
-            const ssize_t got = ::readlink(name.constData(), target.data(), target.size());
-            target.resize(got < 0 ? 0 : got);
-            result.problem = Texts::linkCannotBeFollowed(QFile::decodeName(target), reason);
-        }
-#endif
+        const QString broken = brokenLinkProblem(result.file, reason);
+        result.problem = broken.isEmpty() ? reason : broken;
         return result;
     }
     if (length > LargestChecksumFile) {

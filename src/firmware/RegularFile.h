@@ -46,3 +46,11 @@ bool openRegularFile(const NativePath &path, QFile &file, qint64 &length, QStrin
 // The identity of the open file `file` as it is now; invalid when the
 // system cannot tell.
 FileIdentity identityOf(const QFile &file);
+
+// Whether anything at all stands at `path`: a link that leads nowhere
+// counts.
+bool nameTaken(const NativePath &path);
+
+// For a file that could not be opened for `reason`: when `path` is a link
+// that leads nowhere, the reason said with where it leads; else empty.
+QString brokenLinkProblem(const NativePath &path, const QString &reason);

@@ -85,3 +85,21 @@ FileIdentity identityOf(const QFile &file)
     identity.links = info.st_nlink;
     return identity;
 }
+
+bool nameTaken(const NativePath &path)
+{
+    struct stat info {};
+    return ::lstat(path.bytes().constData(), &info) == 0 || errno != ENOENT;
+}
+
+QString brokenLinkProblem(const NativePath &path, const QString &reason)
+{
+    const QByteArray &name = path.bytes();
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode) || ::stat(name.constData(), &info) == 0)
+        return {};
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t got = ::readlink(name.constData(), target.data(), target.size());
+    target.resize(got < 0 ? 0 : got);
+    return Texts::linkCannotBeFollowed(QFile::decodeName(target), reason);
+}

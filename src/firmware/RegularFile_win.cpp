@@ -37,3 +37,13 @@ FileIdentity identityOf(const QFile &file)
     identity.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
     return identity;
 }
+
+bool nameTaken(const NativePath &path)
+{
+    return QFileInfo::exists(path.text()) || QFileInfo(path.text()).isSymLink();
+}
+
+QString brokenLinkProblem(const NativePath &, const QString &)
+{
+    return {};  // the reason Windows gives says it
+}
