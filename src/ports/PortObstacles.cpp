@@ -11,11 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#ifdef Q_OS_UNIX
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
-#endif
 
 namespace {
 const QString ModemManagerService = QStringLiteral("org.freedesktop.ModemManager1");
@@ -94,17 +92,14 @@ QString HostFacts::brlttyRules() const
 
 QString HostFacts::userName() const
 {
-#ifdef Q_OS_UNIX
     if (const struct passwd *user = ::getpwuid(::getuid()))
         return QString::fromLocal8Bit(user->pw_name);
-#endif
     return {};
 }
 
 QStringList HostFacts::groupMembers(const QString &group) const
 {
     QStringList members;
-#ifdef Q_OS_UNIX
     const struct group *entry = ::getgrnam(group.toLocal8Bit().constData());
     if (!entry)
         return members;
@@ -114,15 +109,11 @@ QStringList HostFacts::groupMembers(const QString &group) const
     // A user whose own group it is belongs to it as well.
     if (const struct passwd *user = ::getpwuid(::getuid()); user && user->pw_gid == gid)
         members << QString::fromLocal8Bit(user->pw_name);
-#else
-    Q_UNUSED(group);
-#endif
     return members;
 }
 
 bool HostFacts::processHasGroup(const QString &group) const
 {
-#ifdef Q_OS_UNIX
     const struct group *entry = ::getgrnam(group.toLocal8Bit().constData());
     if (!entry)
         return false;
@@ -135,10 +126,6 @@ bool HostFacts::processHasGroup(const QString &group) const
             if (g == entry->gr_gid)
                 return true;
     return false;
-#else
-    Q_UNUSED(group);
-    return true;
-#endif
 }
 
 QList<Processes::Process> HostFacts::holders(const QString &device) const

@@ -5,10 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#endif
 
 namespace Processes {
 
@@ -44,16 +42,12 @@ QString name(qint64 pid, const QString &procRoot)
 DeviceIdentity identityOf(const QString &path)
 {
     DeviceIdentity identity;
-#ifdef Q_OS_UNIX
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode)) {
         identity.isDevice = true;
         identity.number = st.st_rdev;
         identity.fileSystem = st.st_dev;
     }
-#else
-    Q_UNUSED(path);
-#endif
     return identity;
 }
 
@@ -61,13 +55,11 @@ bool sameDevice(const DeviceIdentity &wanted, const DeviceIdentity &held)
 {
     if (!wanted.isDevice || !held.isDevice || wanted.number != held.number)
         return false;
-#ifdef Q_OS_UNIX
     // Linux gives the terminals of every devpts instance the majors 136 to 143.
     const unsigned int deviceMajor = major(static_cast<dev_t>(wanted.number));
     const bool pseudoTerminal = deviceMajor >= 136 && deviceMajor <= 143;
     if (pseudoTerminal)
         return wanted.fileSystem == held.fileSystem;
-#endif
     return true;
 }
 

@@ -8,13 +8,6 @@
 
 #include <algorithm>
 
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace d2xx {
 
 namespace {
@@ -135,31 +128,6 @@ QList<FtdiDevice> chipsNamedBy(const PortSpec &name, const QList<FtdiDevice> &at
             named << chip;
     }
     return named;
-}
-
-bool accessDenied(const QString &node)
-{
-#ifndef Q_OS_WIN
-    return !node.isEmpty() && ::access(QFile::encodeName(node).constData(), R_OK | W_OK) != 0 && errno == EACCES;
-#else
-    Q_UNUSED(node);
-    return false;
-#endif
-}
-
-QString owningGroup(const QString &node)
-{
-#ifndef Q_OS_WIN
-    struct stat info;
-    if (node.isEmpty() || ::stat(QFile::encodeName(node).constData(), &info) != 0 || info.st_gid == 0)
-        return {};
-    if (const struct group *g = ::getgrgid(info.st_gid))
-        return QString::fromLocal8Bit(g->gr_name);
-    return QString::number(info.st_gid);
-#else
-    Q_UNUSED(node);
-    return {};
-#endif
 }
 
 }  // namespace d2xx

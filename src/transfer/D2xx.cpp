@@ -11,17 +11,6 @@
 
 namespace d2xx {
 
-QString defaultLibraryName()
-{
-#if defined(Q_OS_WIN)
-    return QStringLiteral("ftd2xx.dll");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("libftd2xx.dylib");
-#else
-    return QStringLiteral("libftd2xx.so");
-#endif
-}
-
 QString statusName(FT_STATUS status)
 {
     static const char *const names[] = {

@@ -23,11 +23,7 @@ namespace d2xx {
 
 QString libftdiLibraryName()
 {
-#if defined(Q_OS_MACOS)
-    return QStringLiteral("libftdi1.2.dylib");
-#else
     return QStringLiteral("libftdi1.so.2");
-#endif
 }
 
 namespace {
@@ -601,9 +597,6 @@ struct Loaded
 Loaded load()
 {
     Loaded result;
-#ifdef Q_OS_WIN
-    result.error = Texts::LibftdiNotOnWindows;
-#else
     // The library stays loaded until the process ends.
     RuntimeLibrary library(libftdiLibraryName());
     FtdiApi api;
@@ -645,7 +638,6 @@ Loaded load()
     result.functions.FT_Close = ftClose;
     result.functions.FT_OpenEx = ftOpenEx;
     result.complete = true;
-#endif
     return result;
 }
 
