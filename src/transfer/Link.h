@@ -109,8 +109,6 @@ public:
     // The same for the history's device column, with what the system tells
     // of it ("/dev/ttyUSB0, serial number A1B2C3").
     virtual QString historyDevice() const = 0;
-    // The serial port's entry as the system shows it now; empty over USB.
-    virtual PortInfo serialPort() const { return {}; }
 
     // What stands in the way of an open that failed, one sentence each.
     virtual QStringList obstacles(const TransferFailure &failure, const SystemFacts &facts) const = 0;

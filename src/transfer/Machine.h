@@ -107,7 +107,6 @@ public:
     HistoryRecorder *recorder() const { return m_recorder; }
 
     QString port() const { return m_port.text(); }
-    const PortSpec &portSpec() const { return m_port; }
     // What the port stands for once it is open: the serial device, or the
     // USB chip; empty before.
     QString device() const { return m_device; }

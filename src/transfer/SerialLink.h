@@ -52,7 +52,6 @@ public:
     bool isOpen() const override { return m_open; }
     QString device() const override;
     QString historyDevice() const override;
-    PortInfo serialPort() const override;
     QStringList obstacles(const TransferFailure &failure, const SystemFacts &facts) const override;
     bool mayOpenSoon(const TransferFailure &failure) const override;
     void probe(const SystemFacts *facts) override;
@@ -61,6 +60,9 @@ private:
     enum class Waiting { Nothing, ForRoom, ForDrain };
 
     void setUp();
+    // The port's entry as the system shows it now, on the device it was
+    // opened on.
+    PortInfo serialPort() const;
     void activity();
     void checkLine();
     bool lineStalled(int limitMs) const;
