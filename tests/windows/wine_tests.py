@@ -16,11 +16,13 @@ starts:
     root, or in a user namespace as anyone else) with a /dev of their own
     that holds no serial device, only a new pseudo-terminal instance;
   - in any case Wine's port table (HKLM\\Software\\Wine\\Ports) in the
-    test's own prefix hides every COM name Wine could hand out (the value
-    "" for COM2 to COM256) and sets COM1 to a pseudo-terminal the test made;
-  - and the prefix's dosdevices/com* links are checked: COM1 must lead to
-    that pseudo-terminal and no other COM name may exist. Otherwise nothing
-    runs.
+    test's own prefix sets COM1 to a pseudo-terminal the test made and,
+    where Wine can see serial devices of the machine, takes every other
+    name it could hand them (the value "" for COM2 to COM255);
+  - and, Wine's server started once for the whole run, the prefix's
+    dosdevices/com* links are replaced by com1 alone and checked before
+    every case: COM1 must lead to that pseudo-terminal and no other COM
+    name may exist. Otherwise nothing runs.
 
 The cases (one table for the command line, then the window):
   - COM1: the whole image arrives byte for byte on the pseudo-terminal,
@@ -60,9 +62,11 @@ INSIDE_MARK = "FLASH_WINE_TESTS_PRIVATE_DEV"
 WINDOW_CAPTION = "Quivex - Flash Firmware"
 WINE64 = shutil.which("wine64") or "/usr/lib/wine/wine64"
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
-# Every COM name Wine hands out (its port table has 256 places): a name
-# taken in the table is never given to a device Wine finds by itself.
-WINE_PORT_NAMES = 256
+# The COM names Wine hands out to the devices it finds are the ones its port
+# table leaves free, up to COM256; the table can take COM1 to COM255 (Wine
+# skips a COM256 there), so a device found still gets COM256, whose link
+# the test removes.
+WINE_PORT_NAMES = 255
 
 
 def say(text):
@@ -167,13 +171,19 @@ class Wine:
         result = self.run(["regedit", "/S", windows_path(reg)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           text=True)
         check(result.returncode == 0, f"regedit could not write the port table: {result.stdout}")
-        # The serial driver reads the table when Wine starts.
+        self.restart()
+
+    def restart(self, env=None):
+        """Starts Wine's server afresh and for good (its serial driver reads
+        the port table then), and leaves com1 as the only COM link."""
         self.kill_server()
+        subprocess.run([WINESERVER, "-p"], env=self.env, timeout=60)
+        subprocess.run([WINE64, "cmd", "/c", "exit"], env=env or self.env, timeout=60, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         dosdevices = os.path.join(self.prefix, "dosdevices")
         for link in glob.glob(os.path.join(dosdevices, "com*")):
             os.unlink(link)
-        os.symlink(com1, os.path.join(dosdevices, "com1"))
-        self.run(["cmd", "/c", "exit"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.symlink(self.com1, os.path.join(dosdevices, "com1"))
         self.check_ports()
 
     def check_ports(self):
@@ -196,7 +206,8 @@ class Wine:
             check(len(self.hidden) == WINE_PORT_NAMES - 1 and not missing,
                   f"Wine sees serial devices of the machine, and its port table leaves names free for them: {missing}")
         say(f"Wine's COM1 is {self.com1}; "
-            + (f"COM2 to COM{WINE_PORT_NAMES} are hidden" if self.hidden else "no other COM name exists"))
+            + (f"COM2 to COM{WINE_PORT_NAMES} are taken and hidden in its port table; " if self.hidden else "")
+            + "no other COM link exists")
 
 
 def machine_serial_devices():
@@ -413,9 +424,10 @@ class Tests:
         program = None
         try:
             display_pipe_r, display_pipe_w = os.pipe()
+            xvfb_log = open(os.path.join(self.work, "xvfb.log"), "w")
             xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_pipe_w), "-screen", "0", "1024x768x24",
                                      "-nolisten", "tcp", "-noreset"], pass_fds=(display_pipe_w,),
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                    stdout=xvfb_log, stderr=xvfb_log)
             os.close(display_pipe_w)
             display = os.read(display_pipe_r, 32).decode().strip()
             os.close(display_pipe_r)
@@ -424,10 +436,7 @@ class Tests:
             env = dict(self.wine.env, DISPLAY=f":{display}")
             # Wine's desktop process, which shows every window, took no
             # display when the command-line cases started it: start over.
-            self.wine.kill_server()
-            subprocess.run([WINE64, "cmd", "/c", "exit"], env=env, timeout=60, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-            self.wine.check_ports()
+            self.wine.restart(env)
             self.com1.start()
             history_before = len(self.history())
             started = time.monotonic()
@@ -440,8 +449,9 @@ class Tests:
                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
                 program.kill()
                 output = program.communicate()[0].decode("utf-8", errors="replace")
-                raise Failure(f"no window \"{WINDOW_CAPTION}\" appeared within 60 s; windows: {names.split()}; "
-                              f"program output: {output}")
+                ended = "" if xvfb.poll() is None else f"; Xvfb ended with status {xvfb.returncode}"
+                raise Failure(f"no window \"{WINDOW_CAPTION}\" appeared within 60 s on :{display}{ended}; "
+                              f"windows: {names.split()}; program output: {output}")
 
             def xdotool(*args):
                 return subprocess.run(["xdotool", *args], env=env, check=True, timeout=20,
