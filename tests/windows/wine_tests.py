@@ -422,15 +422,22 @@ class Tests:
     def window(self):
         xvfb = None
         program = None
+        display_pipe_r, display_pipe_w = os.pipe()
         try:
-            display_pipe_r, display_pipe_w = os.pipe()
             xvfb_log = open(os.path.join(self.work, "xvfb.log"), "w")
             xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_pipe_w), "-screen", "0", "1024x768x24",
                                      "-nolisten", "tcp", "-noreset"], pass_fds=(display_pipe_w,),
                                     stdout=xvfb_log, stderr=xvfb_log)
             os.close(display_pipe_w)
-            display = os.read(display_pipe_r, 32).decode().strip()
-            os.close(display_pipe_r)
+            # Xvfb writes the number, then a line end, and ends when it
+            # cannot: the pipe stays open until Xvfb is done.
+            display = b""
+            while not display.endswith(b"\n"):
+                chunk = os.read(display_pipe_r, 32)
+                if not chunk:
+                    break
+                display += chunk
+            display = display.decode().strip()
             check(display, "Xvfb did not start")
             say(f"Xvfb display :{display}")
             env = dict(self.wine.env, DISPLAY=f":{display}")
@@ -492,6 +499,7 @@ class Tests:
             if xvfb:
                 xvfb.terminate()
                 xvfb.wait()
+            os.close(display_pipe_r)
 
     def find_window(self, env, name, timeout):
         deadline = time.monotonic() + timeout
