@@ -35,7 +35,8 @@ The cases (one table for the command line, then the window):
     redirected to COM1): the message says the port is in use.
   - USB with the simulated ftd2xx.dll beside the program: the whole image;
     a write that fails ("USB Error!", status 5); Stop with Ctrl+C.
-  - The window on Xvfb (driven with xdotool): "Serial Port:", COM1, Send
+  - The window on Xvfb (driven with xdotool): "Serial Port:" (remembered
+    from an earlier run: the setting in the registry), COM1, Send (Ctrl+S)
     with the file named on its command line; the whole image arrives and
     the history records the transfer as finished; the screenshot of the
     window with its finish report is saved.
@@ -444,6 +445,11 @@ class Tests:
             # Wine's desktop process, which shows every window, took no
             # display when the command-line cases started it: start over.
             self.wine.restart(env)
+            # The window opens with "Serial Port:" chosen, as remembered from
+            # an earlier run (Qt's settings in the registry).
+            subprocess.run([WINE64, "reg", "add", "HKCU\\Software\\flash-firmware\\flash-firmware\\port", "/v",
+                            "kind", "/d", "serial", "/f"], env=env, timeout=60, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.com1.start()
             history_before = len(self.history())
             started = time.monotonic()
@@ -465,15 +471,21 @@ class Tests:
                                       stdout=subprocess.PIPE, text=True).stdout
 
             xdotool("windowfocus", "--sync", window)
-            time.sleep(2)  # the first port scan
-            # "Serial Port:" and COM1, with the keyboard: Alt+P? Not known
-            # to every layout; click the radio button instead.
-            geometry = dict(line.split("=", 1) for line in
-                            xdotool("getwindowgeometry", "--shell", window).split())
-            height = int(geometry["HEIGHT"])
-            xdotool("mousemove", "--window", window, "30", str(height - 229 + 59), "click", "1")
-            time.sleep(0.5)
-            xdotool("key", "--delay", "50", "ctrl+s")
+            # "Serial Port:" is chosen (the setting made above) and COM1, the
+            # only port, once the first scan has found it. Before that, Send
+            # says that no port is chosen: close the message, try again.
+            for attempt in range(8):
+                time.sleep(1.5)
+                xdotool("key", "--delay", "50", "ctrl+s")
+                time.sleep(1.5)
+                if self.com1.count() > 0:
+                    break
+                message = self.find_window(env, "QVX - Flash Firmware", 1)
+                if message:
+                    xdotool("windowfocus", "--sync", message)
+                    xdotool("key", "Return")
+                    xdotool("windowfocus", "--sync", window)
+            check(self.com1.count() > 0, "Send in the window sent nothing to COM1 after 8 tries")
             deadline = time.monotonic() + 120
             while time.monotonic() < deadline and program.poll() is None:
                 rows = self.history()[history_before:]
