@@ -30,7 +30,7 @@ QString systemReason(DWORD code)
 }
 
 // What a write or drain fails with once the port's device has gone away
-// (an adapter unplugged): each driver has its own.
+// (an adapter unplugged) or its line was hung up: each driver has its own.
 bool deviceWentAway(DWORD code)
 {
     switch (code) {
@@ -40,6 +40,7 @@ bool deviceWentAway(DWORD code)
     case ERROR_ACCESS_DENIED:
     case ERROR_DEVICE_REMOVED:
     case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_NOT_READY:  // Wine: the line was hung up
         return true;
     default:
         return false;
