@@ -4,6 +4,7 @@
 #include "common/Texts.h"
 #include "firmware/ChunkReader.h"
 #include "ports/DeviceMonitor.h"
+#include "ports/DeviceNode.h"
 #include "ports/PortObstacles.h"
 #include "ports/SerialControls.h"
 #include "transfer/HistoryRecorder.h"
@@ -259,7 +260,7 @@ QString SerialLink::device() const
     if (!m_port.devicePath().isEmpty())
         return QFileInfo(m_port.devicePath()).canonicalFilePath();  // behind a link such as /dev/serial/by-id/...
     if (!m_pinnedDevice.isEmpty())
-        return QFileInfo(m_pinnedDevice).canonicalFilePath();
+        return DeviceNode::device(m_pinnedDevice);
     const std::optional<PortInfo> info = PortNames(m_places).port(m_control.commPort());
     return info ? info->device : QString();
 }
