@@ -4,9 +4,8 @@
 #include "common/Texts.h"
 #include "widgets/WindowTexts.h"
 #include "common/Translations.h"
-#include "common/BusProbe.h"
 #include "common/SignalNotifier.h"
-#include "common/Buses.h"
+#include "common/Startup.h"
 #include "desktop/DesktopSession.h"
 #include "ports/DeviceFolderOption.h"
 
@@ -17,18 +16,18 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <unistd.h>
 
 namespace {
+
+constexpr int StandardError = 2;
 
 // Standard error is written by a thread of its own (a terminal stopped
 // with Ctrl+S or a pipe nobody reads must not freeze the window or a
 // transfer); the program's end waits at most two seconds for it.
 void tell(const QString &message)
 {
-    OutputQueue::of(STDERR_FILENO).put(STDERR_FILENO, message.toLocal8Bit() + '\n', OutputQueue::Kind::Message);
+    OutputQueue::of(StandardError).put(StandardError, message.toLocal8Bit() + '\n', OutputQueue::Kind::Message);
 }
 
 // A working session bus answers in milliseconds.
@@ -89,65 +88,6 @@ CommandLine readCommandLine(const QCoreApplication &app)
     return line;
 }
 
-// True when Qt would find no display to open the window on. Qt then aborts
-// with a long message about platform plugins; the program says why in one
-// line instead. An explicit platform (QT_QPA_PLATFORM, -platform) is trusted.
-bool graphicalSessionMissing(int argc, char *argv[])
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return false;
-    }
-    return true;
-#else
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    return false;
-#endif
-}
-
-// Qt's accessibility bridge asks the session bus its questions as soon as
-// the first widget is made, each waiting for the answer without a time
-// limit. So the session bus is asked the same first, within a second, and
-// one that does not answer all in time (late, silent, garbled, closing) is
-// hidden from Qt before the application is made: the window then goes
-// without accessibility, never without its start. The program's own
-// desktop services still try that bus, in the background.
-// Returns the address of the bus it hid; empty: none.
-QString hideSessionBusThatDoesNotAnswerQt()
-{
-    const QString address = Bus::addressOf(Bus::Kind::Session);
-    if (address.isEmpty() || BusProbe::answersQtWithin(address, SessionBusStartLimitMs))
-        return {};
-    tell(WindowTexts::sessionBusIgnored(address));
-    Bus::keepSessionAddress(address);
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    return address;
-}
-
-void notice(int) {}
-
-// The terminal the window was started from may be closed (SIGHUP) and a
-// pipe its messages go to may lose its reader (SIGPIPE). Neither ends the
-// program, least of all in the middle of a flash: the window stays until it
-// is closed. A handler that does nothing, rather than ignoring them, so
-// that programs started from here get the usual behaviour.
-void surviveTheTerminal()
-{
-#ifdef Q_OS_UNIX
-    struct sigaction action {};
-    action.sa_handler = notice;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGHUP, &action, nullptr);
-    sigaction(SIGPIPE, &action, nullptr);
-#endif
-}
-
 int failAtStart(const QString &message)
 {
     tell(message);
@@ -160,7 +100,7 @@ int failAtStart(const QString &message)
 int main(int argc, char *argv[])
 {
     OutputQueue::takeQtMessages();
-    if (graphicalSessionMissing(argc, argv)) {
+    if (Startup::graphicalSessionMissing(argc, argv)) {
         // --help and --version still answer without a display.
         QCoreApplication app(argc, argv);
         Translations::install();
@@ -169,8 +109,11 @@ int main(int argc, char *argv[])
         return failAtStart(WindowTexts::NeedsGraphicalSession);
     }
 
-    surviveTheTerminal();
-    const QString hiddenSessionBus = hideSessionBusThatDoesNotAnswerQt();
+    Startup::surviveTheTerminal();
+    // The window goes without accessibility, never without its start.
+    const QString hiddenSessionBus = Startup::hideSessionBusThatDoesNotAnswerQt(SessionBusStartLimitMs);
+    if (!hiddenSessionBus.isEmpty())
+        tell(WindowTexts::sessionBusIgnored(hiddenSessionBus));
     QApplication app(argc, argv);
     Translations::install();
     nameTheProgram();
@@ -192,7 +135,7 @@ int main(int argc, char *argv[])
             window.takeFile(NativePath::fromBytes(QFile::encodeName(line.file)));
         // Ctrl+C and SIGTERM are File > Exit: a transfer is stopped and
         // recorded, its port released, before the program ends.
-        SignalNotifier stops({SIGINT, SIGTERM});
+        SignalNotifier stops({SignalNotifier::Interrupt, SignalNotifier::Terminate});
         QObject::connect(&stops, &SignalNotifier::received, &window, &frmMicroPrj::endBySignal);
         window.show();
         if (!hiddenSessionBus.isEmpty())
@@ -200,6 +143,6 @@ int main(int argc, char *argv[])
         status = QApplication::exec();
     }
     OutputQueue::finishOrExit(status);
-    Bus::exitNowIfConnecting(status);
+    Startup::exitNowIfBusesConnecting(status);
     return status;
 }

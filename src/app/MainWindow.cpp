@@ -62,7 +62,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_timerScale(platform.timerScale)
     , m_desktop(orDefault(std::move(platform.desktop), DesktopSession::forThisSession()))
 {
-    m_facts = orDefault<SystemFacts>(std::move(platform.systemFacts), std::make_unique<HostFacts>());
+    m_facts = orDefault<SystemFacts>(std::move(platform.systemFacts), hostSystemFacts());
     m_settingsStore = platform.settingsFile.isEmpty()
         ? std::make_unique<QSettings>(QStringLiteral("flash-firmware"), QStringLiteral("flash-firmware"))
         : std::make_unique<QSettings>(platform.settingsFile, QSettings::IniFormat);

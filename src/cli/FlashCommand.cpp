@@ -127,7 +127,7 @@ bool FlashCommand::start(int &exitStatus)
     m_job.sha256 = m_sha256;
     m_reporter->setImage({OutsideText::shown(m_options.file.text()),
                           FlashHistory::escapedFileName(m_options.file.bytes()), m_job.totalBytes, m_sha256});
-    m_facts = std::make_unique<HostFacts>();
+    m_facts = hostSystemFacts();
     if (m_options.dryRun) {
         m_dryRun = std::make_unique<DryRun>();
         dryRunNext();

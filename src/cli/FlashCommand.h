@@ -26,7 +26,7 @@ class DesktopSession;
 class PortSpec;
 class PolledPortPresence;
 class FlashHistory;
-class HostFacts;
+class SystemFacts;
 struct ImageCheckResult;
 
 namespace Cli {
@@ -126,7 +126,7 @@ private:
     std::unique_ptr<Station> m_station;
     QHash<QString, PortPlace> m_pins;  // the station's ports, by the names given
     // What stands in a port's way, for a port that does not open.
-    std::unique_ptr<HostFacts> m_facts;
+    std::unique_ptr<SystemFacts> m_facts;
     std::unique_ptr<DryRun> m_dryRun;
     bool m_interrupted = false;
     bool m_doneSent = false;

@@ -3,13 +3,12 @@
 #include "cli/FlashCommand.h"
 #include "common/Translations.h"
 #include "common/OutputQueue.h"
-#include "common/Buses.h"
 #include "common/SignalNotifier.h"
+#include "common/Startup.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -29,15 +28,16 @@ int run(Cli::FlashCommand &command, const Cli::Options &options, std::optional<S
     // dropped) is not a Stop: the transfer goes on to its end and only the
     // terminal is no longer written to. SIGWINCH fits the progress line to
     // the terminal's new width.
-    arriving.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGWINCH});
+    arriving.emplace(std::initializer_list<int>{SignalNotifier::Interrupt, SignalNotifier::Terminate,
+                                               SignalNotifier::HangUp, SignalNotifier::Resize});
     if (!arriving->listening()) {
         std::perror("flash-firmware-cli: pipe");
         return Cli::TransferFailed;
     }
     QObject::connect(&*arriving, &SignalNotifier::received, &command, [&](int number) {
-        if (number == SIGHUP)
+        if (number == SignalNotifier::HangUp)
             command.terminalLost();
-        else if (number == SIGWINCH)
+        else if (number == SignalNotifier::Resize)
             command.terminalResized();
         else
             command.interrupt();
@@ -54,9 +54,7 @@ int run(Cli::FlashCommand &command, const Cli::Options &options, std::optional<S
 
 int main(int argc, char *argv[])
 {
-    // A reader of the output that goes away makes a write fail, never the
-    // program end in the middle of a flash.
-    std::signal(SIGPIPE, SIG_IGN);
+    Startup::ignoreLostOutput();
     QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QByteArray(argv[i]);
@@ -81,6 +79,6 @@ int main(int argc, char *argv[])
         status = run(command, options, arriving);
     }
     OutputQueue::finishOrExit(status);
-    Bus::exitNowIfConnecting(status);
+    Startup::exitNowIfBusesConnecting(status);
     return status;
 }

@@ -22,6 +22,14 @@ public:
     SignalNotifier(const SignalNotifier &) = delete;
     SignalNotifier &operator=(const SignalNotifier &) = delete;
 
+    // The signals by what they mean, as this system numbers them. Where
+    // the system has no such signal (Windows: a closed terminal, a resized
+    // one) the number is one that never arrives.
+    static const int Interrupt;  // Ctrl+C
+    static const int Terminate;  // asked to end
+    static const int HangUp;     // the terminal was closed
+    static const int Resize;     // the terminal changed its size
+
     // False when the notifier could not be set up: then no signal is handled.
     bool listening() const;
 

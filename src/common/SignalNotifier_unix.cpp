@@ -21,6 +21,11 @@ void onSignal(int number)
 }
 }  // namespace
 
+const int SignalNotifier::Interrupt = SIGINT;
+const int SignalNotifier::Terminate = SIGTERM;
+const int SignalNotifier::HangUp = SIGHUP;
+const int SignalNotifier::Resize = SIGWINCH;
+
 struct SignalNotifier::Platform
 {
     struct Previous

@@ -43,6 +43,11 @@ BOOL WINAPI onControl(DWORD event)
 
 }  // namespace
 
+const int SignalNotifier::Interrupt = SIGINT;
+const int SignalNotifier::Terminate = SIGTERM;
+const int SignalNotifier::HangUp = -1;
+const int SignalNotifier::Resize = -2;
+
 struct SignalNotifier::Platform
 {
     bool installed = false;

@@ -6,7 +6,8 @@
 // On the system's /dev it listens to udev's own monitor (libudev, loaded at
 // run time), whose events come once udev has given the device its
 // permissions and links; in any other device folder (--device-dir) it
-// follows the folder's change notifications. Either way the ports are then
+// follows the folder's change notifications. On Windows it looks at the
+// system's list of COM ports every second. Either way the ports are then
 // named by the one COM rule (PortNames), and what changed is reported.
 //
 // Used by the window (its port list follows the hardware) and by programs
@@ -22,9 +23,6 @@
 
 #include <memory>
 
-class QFileSystemWatcher;
-class QSocketNotifier;
-
 class DeviceMonitor : public QObject
 {
     Q_OBJECT
@@ -34,6 +32,7 @@ public:
         None,         // not started, or nothing to follow with
         Udev,         // udev's monitor
         FolderWatch,  // the device folder's change notifications
+        Scan,         // a look every second (Windows, which has no monitor we use)
     };
 
     explicit DeviceMonitor(SerialPlaces places, QObject *parent = nullptr);
@@ -43,7 +42,7 @@ public:
     // without a usable libudev it follows the folder instead.
     void start();
     // Follows `places` through the folder's notifications even where udev
-    // could be used.
+    // could be used (on Windows: as start()).
     void startWatchingFolder();
     Source source() const { return m_source; }
 
@@ -75,8 +74,7 @@ private:
     QHash<QString, qint64> m_appeared;  // device -> m_clock reading
     QElapsedTimer m_clock;
     QTimer m_settle;  // several notifications of one change make one look
-    std::unique_ptr<QFileSystemWatcher> m_watcher;
-    std::unique_ptr<QSocketNotifier> m_udevNotifier;
-    struct UdevMonitor;
-    std::unique_ptr<UdevMonitor> m_udev;
+    // What the platform's half follows the system with.
+    struct Following;
+    std::unique_ptr<Following> m_following;
 };

@@ -4,13 +4,10 @@
 
 #include <QFile>
 
-#ifdef Q_OS_UNIX
 #include <sys/stat.h>
-#endif
 
 QString UdevProperties::value(const QString &device, const char *name) const
 {
-#ifdef Q_OS_UNIX
     const Udev *lib = Udev::library();
     if (!lib)
         return {};
@@ -28,9 +25,4 @@ QString UdevProperties::value(const QString &device, const char *name) const
     }
     lib->udev_unref(context);
     return found;
-#else
-    Q_UNUSED(device);
-    Q_UNUSED(name);
-    return {};
-#endif
 }

@@ -1,28 +1,14 @@
 #include "PortPlace.h"
 
+#include "ports/DeviceNode.h"
 #include "ports/PortSpec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
-// The character device behind `path`, links followed; empty when none.
-QString characterDevice(const QString &path)
-{
-    const QString device = QFileInfo(path).canonicalFilePath();
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    if (device.isEmpty() || ::stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
-        return QString();
-#endif
-    return device;
-}
-
 // The adapters plugged in at `usbPath`.
 QList<PortInfo> adaptersAt(const QString &usbPath, const SerialPlaces &places)
 {
@@ -79,7 +65,7 @@ QString PortPlace::deviceNow(const SerialPlaces &places) const
     switch (kind) {
     case Kind::ByPath:
     case Kind::Device:
-        return characterDevice(path);
+        return DeviceNode::device(path);
     case Kind::UsbPath: {
         const QList<PortInfo> there = adaptersAt(path, places);
         return there.size() == 1 ? there.first().device : QString();
@@ -92,7 +78,7 @@ QString PortPlace::deviceNow(const SerialPlaces &places) const
         const std::optional<PortInfo> info = PortNames(places).port(named.comNumber());
         return info ? info->device : QString();
     }
-    return named.kind() == PortSpec::Kind::DevicePath ? characterDevice(named.devicePath()) : QString();
+    return named.kind() == PortSpec::Kind::DevicePath ? DeviceNode::device(named.devicePath()) : QString();
 }
 
 QStringList PortPlace::placePaths(const SerialPlaces &places)
@@ -100,7 +86,7 @@ QStringList PortPlace::placePaths(const SerialPlaces &places)
     QStringList paths;
     const QDir byPath(places.deviceFolder + QStringLiteral("/serial/by-path"));
     for (const QFileInfo &link : byPath.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
-        if (!characterDevice(link.absoluteFilePath()).isEmpty())
+        if (!DeviceNode::device(link.absoluteFilePath()).isEmpty())
             paths << link.absoluteFilePath();
     return paths;
 }

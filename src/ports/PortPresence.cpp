@@ -1,34 +1,13 @@
 #include "PortPresence.h"
 
 #include "ports/DeviceMonitor.h"
+#include "ports/DeviceNode.h"
 #include "ports/UsbDevices.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <sys/stat.h>
-
-namespace {
-// What tells a file made anew or given other permissions from the one seen
-// before: its inode, its change time, mode, owner and device number.
-// `followLinks`: of what a link leads to, else of the link itself.
-QString fileState(const QString &path, bool followLinks)
-{
-    struct stat st {};
-    const QByteArray name = QFile::encodeName(path);
-    if ((followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
-        return QStringLiteral("-");
-    return QStringLiteral("%1:%2.%3:%4:%5:%6:%7")
-        .arg(st.st_ino)
-        .arg(st.st_ctim.tv_sec)
-        .arg(st.st_ctim.tv_nsec)
-        .arg(st.st_mode, 0, 8)
-        .arg(st.st_uid)
-        .arg(st.st_gid)
-        .arg(st.st_rdev);
-}
-}  // namespace
 
 PolledPortPresence::PolledPortPresence(SerialPlaces places, QString sysRoot, QString devRoot, int intervalMs,
                                        QObject *parent)
@@ -81,7 +60,7 @@ PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
             if (!chip.serialNumber.isEmpty())
                 identity += QStringLiteral(", serial number %1").arg(chip.serialNumber);
             // Plugged in again, the chip gets another address and node.
-            return {identity, chip.node + QLatin1Char(' ') + fileState(chip.node, true)};
+            return {identity, chip.node + QLatin1Char(' ') + DeviceNode::state(chip.node, true)};
         }
         return {};
     }
@@ -98,9 +77,8 @@ PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
     } else if (wanted.kind() == PortSpec::Kind::DevicePath) {
         // A path such as /dev/serial/by-id/... is there while it leads to a
         // serial device; the system's port list may know its serial number.
-        const QString device = QFileInfo(wanted.devicePath()).canonicalFilePath();
-        struct stat st {};
-        if (device.isEmpty() || ::stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        const QString device = DeviceNode::device(wanted.devicePath());
+        if (device.isEmpty())
             return {};
         info = PortInfo();
         info->name = wanted.devicePath();
@@ -111,10 +89,10 @@ PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
     } else {
         info = PortNames(m_places).port(wanted.comNumber());
     }
-    if (!info || !QFileInfo::exists(info->device))
+    if (!info || !DeviceNode::present(info->device))
         return {};
-    const QString state = info->device + QLatin1Char(' ') + fileState(info->name, false) + QLatin1Char(' ')
-        + fileState(info->device, true);
+    const QString state = info->device + QLatin1Char(' ') + DeviceNode::state(info->name, false) + QLatin1Char(' ')
+        + DeviceNode::state(info->device, true);
     if (!info->serialNumber.isEmpty())
         return {QStringLiteral("serial number %1").arg(info->serialNumber), state};
     return {info->device, state};

@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
-#include "ports/PortObstacles.h"
+#include "ports/HostFacts.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,0 +1,38 @@
+#pragma once
+// What the programs set up before their event loop runs, and undo at their
+// very end, where Linux and Windows differ (Startup_unix.cpp,
+// Startup_win.cpp): signals of a lost terminal or reader, a display to show
+// the window on, and the D-Bus session bus the window's accessibility uses.
+
+#include <QString>
+
+namespace Startup {
+
+// A reader of the output that goes away makes a write fail, never the
+// program end in the middle of a flash.
+void ignoreLostOutput();
+
+// The window's terminal may be closed and a pipe its messages go to may
+// lose its reader: neither ends the program. Programs started from here
+// get the usual behaviour.
+void surviveTheTerminal();
+
+// True when Qt would find no display to open the window on. Qt then aborts
+// with a long message about platform plugins; the program says why in one
+// line instead. An explicit platform (QT_QPA_PLATFORM, -platform) is
+// trusted.
+bool graphicalSessionMissing(int argc, char *argv[]);
+
+// Qt's accessibility bridge asks the session bus its questions as soon as
+// the first widget is made, each waiting for the answer without a time
+// limit. So the session bus is asked the same first, within `limitMs`, and
+// one that does not answer all in time is hidden from Qt before the
+// application is made. Returns the address of the bus it hid; empty: none.
+QString hideSessionBusThatDoesNotAnswerQt(int limitMs);
+
+// The program's end: when a bus connection is still being made in the
+// background, the process ends at once with `status` rather than wait for
+// it.
+void exitNowIfBusesConnecting(int status);
+
+}  // namespace Startup
