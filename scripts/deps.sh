@@ -57,8 +57,9 @@ windows_packages=(
   dpkg-dev xz-utils
   # The installer and the zip file
   nsis zip
-  # Running the Windows programs and their tests on this machine
-  wine wine64 fonts-wine
+  # Running the Windows programs and their tests on this machine, and the
+  # window's screenshot (import)
+  wine wine64 fonts-wine imagemagick
 )
 [ "$group" = windows ] && packages+=("${windows_packages[@]}")
 

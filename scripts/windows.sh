@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds the program for 64-bit Windows on this Debian machine.
+# Builds the program for 64-bit Windows on this Debian machine, packs it and
+# tests it under Wine.
 #
-#   scripts/windows.sh               every stage that exists (today: Qt)
+#   scripts/windows.sh               builds Qt once, then the programs, the
+#                                    program folder, the installer and the zip
+#   scripts/windows.sh --test        the same, then the Windows tests under
+#                                    Wine (tests/windows/wine_tests.py)
 #   scripts/windows.sh apt-sources   as root: adds Debian's source archives
 #                                    to apt, which fetching Qt's source needs
+#   scripts/windows.sh --help        this text
 #
-# The first stage builds Qt's Core, Gui and Widgets (and Test) for
+# Stage 1 builds Qt's Core, Gui and Widgets (and Test) for
 # x86_64-w64-mingw32 from Debian's own qt6-base source with Debian's patches
 # applied, once, into
 #
@@ -16,6 +21,20 @@
 # successful install marks the folder as whole; a later run reuses it. The
 # build takes about half an hour on two cores and runs at the lowest priority
 # with two jobs, since the machine is shared.
+#
+# Stage 2 cross-builds flash-firmware.exe and flash-firmware-cli.exe with
+# cmake/mingw-w64-x86_64.cmake against that Qt into build-windows/ (Release,
+# no tests; ccache when it is installed).
+#
+# Stage 3 gathers the program folder build-windows/FlashFirmware/: both
+# programs, the Qt DLLs and plugins they load, the MinGW runtime DLLs they
+# link (found by walking the DLL imports; a DLL that is neither gathered nor
+# part of Windows stops the script), qt.conf, the translations, all
+# stripped; then checks that the folder is whole.
+#
+# Stage 4 packs that folder: build-windows/flash-firmware-<version>-setup.exe
+# with NSIS (packaging/windows/flash-firmware.nsi: a per-user install
+# without administrator rights) and build-windows/flash-firmware-<version>-windows.zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -90,12 +109,22 @@ add_source_archives() {
   apt-get update -qq || fail "apt-get update failed after adding $source_list"
 }
 
-if [ "${1:-}" = apt-sources ]; then
-  add_source_archives
-  exit 0
-elif [ $# -gt 0 ]; then
-  fail "unknown argument '$1' (usage: scripts/windows.sh [apt-sources])"
-fi
+usage="usage: scripts/windows.sh [--test | apt-sources | --help]"
+run_tests=
+case "${1:-}" in
+  '') ;;
+  --test) run_tests=1 ;;
+  apt-sources)
+    add_source_archives
+    exit 0
+    ;;
+  -h | --help)
+    sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+    exit 0
+    ;;
+  *) fail "unknown argument '$1' ($usage)" ;;
+esac
+[ $# -le 1 ] || fail "one argument at most ($usage)"
 
 scripts/deps.sh windows
 
@@ -252,9 +281,150 @@ done
 [ ${#missing[@]} -eq 0 ] ||
   fail "Qt in $qt_prefix lacks ${missing[*]}; remove that folder to build it again"
 
-cat <<EOF
-windows.sh: Qt for Windows is in $qt_prefix
-windows.sh: The later stages are not written yet: building flash-firmware and
-  flash-firmware-cli with cmake/mingw-w64-x86_64.cmake against that Qt, running
-  the tests under Wine and making the NSIS installer will follow here.
-EOF
+say "Qt for Windows is in $qt_prefix"
+
+# Stage 2: the programs.
+version=$(sed -n 's/^project(flash-firmware VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "CMakeLists.txt names no version in its project() line"
+build=$repo/build-windows
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+say "building Flash Firmware $version for Windows in $build (log: $build/build.log)"
+mkdir -p "$build"
+SECONDS=0
+cmake -S "$repo" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_PREFIX_PATH="$qt_prefix" \
+  -DQT_HOST_PATH=/usr \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DFLASH_BUILD_TESTS=OFF \
+  "${launcher[@]}" >"$build/configure.log" 2>&1 || {
+    tail -n 30 "$build/configure.log" >&2
+    fail "configuring the Windows build failed (whole log: $build/configure.log)"
+  }
+if ! nice -n 10 cmake --build "$build" --parallel "$build_jobs" >"$build/build.log" 2>&1; then
+  grep -B2 -A20 -m3 '^FAILED:' "$build/build.log" >&2 || tail -n 40 "$build/build.log" >&2
+  fail "building the programs for Windows failed (whole log: $build/build.log)"
+fi
+say "programs built in $SECONDS s"
+
+# Stage 3: the program folder.
+folder=$build/FlashFirmware
+mingw_prefix=x86_64-w64-mingw32
+gather_folder() {
+  rm -rf "$folder"
+  mkdir -p "$folder/platforms" "$folder/styles" "$folder/translations"
+  local f
+  for f in flash-firmware.exe flash-firmware-cli.exe; do
+    [ -f "$build/bin/$f" ] || fail "the build made no $build/bin/$f"
+    cp "$build/bin/$f" "$folder/"
+  done
+  for f in Qt6Core Qt6Gui Qt6Widgets; do cp "$qt_prefix/bin/$f.dll" "$folder/"; done
+  cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
+  cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
+  # The pictures are PNG files, which QtGui reads itself: no image-format
+  # plugin is needed as long as Qt was built that way.
+  grep -q '^#define QT_FEATURE_imageformat_png 1' "$qt_prefix/include/QtGui/qtgui-config.h" ||
+    fail "the Qt in $qt_prefix reads no PNG by itself: the programs' pictures would need the PNG plugin"
+
+  # Our catalogues, and Qt's own for the same languages (message box
+  # buttons, the file dialog) where Debian's qt6-translations-l10n has them.
+  local qm language found=0
+  for qm in "$build"/share/flash-firmware/translations/flash-firmware_*.qm; do
+    [ -f "$qm" ] || continue
+    cp "$qm" "$folder/translations/"
+    found=$((found + 1))
+    language=${qm##*/flash-firmware_}
+    language=${language%.qm}
+    [ -f "/usr/share/qt6/translations/qtbase_$language.qm" ] &&
+      cp "/usr/share/qt6/translations/qtbase_$language.qm" "$folder/translations/"
+  done
+  [ "$found" -gt 0 ] || fail "the build made no catalogues in $build/share/flash-firmware/translations"
+  # Qt finds its plugins and its catalogues relative to the program folder.
+  printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$folder/qt.conf"
+
+  # The DLLs that the gathered files import, again and again until nothing
+  # new is needed: from MinGW's runtime, or Windows' own.
+  local todo=("$folder"/*.exe "$folder"/*.dll "$folder"/*/*.dll) name lower seen=" " path
+  while [ ${#todo[@]} -gt 0 ]; do
+    f=${todo[0]}
+    todo=("${todo[@]:1}")
+    while read -r name; do
+      lower=${name,,}
+      [[ $seen == *" $lower "* ]] && continue
+      seen+="$lower "
+      [ -f "$folder/$name" ] && continue
+      if is_windows_dll "$lower"; then continue; fi
+      path=$("$mingw_prefix-g++-posix" -print-file-name="$name")
+      [ -f "$path" ] || fail "${f#"$folder"/} needs $name, which is neither part of Windows nor found in MinGW-w64's runtime"
+      cp "$path" "$folder/$name"
+      todo+=("$folder/$name")
+    done < <("$mingw_prefix-objdump" -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  done
+  find "$folder" -name '*.exe' -exec "$mingw_prefix-strip" --strip-all {} +
+  find "$folder" -name '*.dll' -exec "$mingw_prefix-strip" --strip-unneeded {} +
+}
+
+# The DLLs every Windows has (and Wine provides): the ones the programs and
+# Qt import today. One not listed here stops the gathering, so that a new
+# dependency is looked at, not forgotten.
+is_windows_dll() {
+  case "$1" in
+    api-ms-win-*.dll) return 0 ;;
+    advapi32.dll | authz.dll | cfgmgr32.dll | comctl32.dll | comdlg32.dll | d3d9.dll | d3d11.dll | \
+      dwmapi.dll | dxgi.dll | gdi32.dll | imm32.dll | kernel32.dll | mpr.dll | msvcrt.dll | \
+      netapi32.dll | ntdll.dll | ole32.dll | oleaut32.dll | powrprof.dll | setupapi.dll | shcore.dll | \
+      shell32.dll | shlwapi.dll | user32.dll | userenv.dll | uxtheme.dll | version.dll | winmm.dll | \
+      ws2_32.dll | wtsapi32.dll) return 0 ;;
+  esac
+  return 1
+}
+
+# Without its platform plugin Qt shows a message box and waits for a click:
+# no program may start from a folder that lacks it.
+check_folder() {
+  local f missing=()
+  for f in flash-firmware.exe flash-firmware-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+    platforms/qwindows.dll styles/qwindowsvistastyle.dll qt.conf \
+    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    [ -f "$folder/$f" ] || missing+=("$f")
+  done
+  compgen -G "$folder/translations/flash-firmware_*.qm" >/dev/null || missing+=("translations/flash-firmware_*.qm")
+  [ ${#missing[@]} -eq 0 ] || fail "the program folder $folder lacks ${missing[*]}"
+}
+
+SECONDS=0
+gather_folder
+check_folder
+say "program folder $folder gathered in $SECONDS s ($(du -sh "$folder" | cut -f1))"
+
+# Stage 4: the installer and the zip.
+SECONDS=0
+setup=$build/flash-firmware-$version-setup.exe
+zipfile=$build/flash-firmware-$version-windows.zip
+rm -f "$setup" "$zipfile"
+# What the uninstaller removes: the files of the folder, then its folders,
+# the deepest first.
+installed=$build/installed-files.nsh
+{
+  (cd "$folder" && find . -type f | LC_ALL=C sort) | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|'
+  (cd "$folder" && find . -mindepth 1 -type d | LC_ALL=C sort -r) | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|'
+} >"$installed"
+makensis -V2 -NOCD -DVERSION="$version" -DSOURCE="$folder" -DFILES="$installed" -DOUTFILE="$setup" \
+  "$repo/packaging/windows/flash-firmware.nsi" >"$build/nsis.log" 2>&1 || {
+    tail -n 30 "$build/nsis.log" >&2
+    fail "makensis failed (whole log: $build/nsis.log)"
+  }
+(cd "$build" && zip -q -r -X "$zipfile" "$(basename "$folder")") || fail "zip could not pack $folder"
+say "packed in $SECONDS s: $setup ($(du -h "$setup" | cut -f1)), $zipfile ($(du -h "$zipfile" | cut -f1))"
+
+if [ -n "$run_tests" ]; then
+  # The simulated USB driver, beside the program in the tests only.
+  [ -f "$build/usb-sim/ftd2xx.dll" ] || fail "the build made no simulated driver library $build/usb-sim/ftd2xx.dll"
+  say "running the Windows tests under Wine"
+  SECONDS=0
+  python3 "$repo/tests/windows/wine_tests.py" --folder "$folder" --usb-sim "$build/usb-sim/ftd2xx.dll" \
+    --setup "$setup" --screenshot "$build/window-under-wine.png" ||
+    fail "the Windows tests failed (after $SECONDS s)"
+  say "the Windows tests passed in $SECONDS s"
+fi

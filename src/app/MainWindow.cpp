@@ -12,7 +12,7 @@
 #include "transfer/HistoryRecorder.h"
 #include "widgets/Twips.h"
 #include "ports/DeviceMonitor.h"
-#include "ports/QtSerialControl.h"
+#include "ports/SerialControls.h"
 #include "settings/SettingsWindow.h"
 #include "transfer/TransferEngine.h"
 
@@ -50,7 +50,7 @@ template <typename T> std::unique_ptr<T> orDefault(std::unique_ptr<T> given, std
 
 frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     : QMainWindow(parent)
-    , m_comm(orDefault<SerialControl>(std::move(platform.comm), std::make_unique<QtSerialControl>(platform.serialPlaces)))
+    , m_comm(orDefault<SerialControl>(std::move(platform.comm), makeSerialControl(platform.serialPlaces)))
     , m_fileDialog(orDefault<FileDialog>(std::move(platform.fileDialog), std::make_unique<QtFileDialog>()))
     , m_usbLibrary(orDefault(std::move(platform.usbLibrary), std::make_unique<d2xx::Library>()))
     , m_clock(orDefault<Clock>(std::move(platform.clock), std::make_unique<MonotonicClock>()))

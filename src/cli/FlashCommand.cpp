@@ -14,7 +14,7 @@
 #include "ports/PortNames.h"
 #include "ports/PortObstacles.h"
 #include "ports/PortPresence.h"
-#include "ports/QtSerialControl.h"
+#include "ports/SerialControls.h"
 #include "ports/UsbDevices.h"
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
@@ -35,7 +35,7 @@ struct FlashCommand::DryRun
     }
     d2xx::Library library;
     DeclareDLL usb;
-    QtSerialControl serial;
+    std::unique_ptr<SerialControl> serial = makeSerialControl();
     // The port being looked at; declared after the driver: it ends first,
     // waiting for its calls within limits (not for one given up at Ctrl+C).
     std::unique_ptr<Link> link;
@@ -233,7 +233,7 @@ void FlashCommand::dryRunNext()
         const QString port = m_options.ports.at(dry.next++);
         SerialPlaces places;
         places.deviceFolder = m_options.deviceFolder;
-        dry.link = Links::make(PortSpec::parse(port), Links::Parts{dry.serial, dry.usb, places, nullptr, {}, false});
+        dry.link = Links::make(PortSpec::parse(port), Links::Parts{*dry.serial, dry.usb, places, nullptr, {}, false});
         dry.looking = port;
         connect(dry.link.get(), &Link::probed, this,
                 [this, port](const QString &device, const QString &problem, const QString &note) {

@@ -9,7 +9,7 @@
 #include "history/FlashHistory.h"
 #include "ports/PortSpec.h"
 #include "ports/PortNames.h"
-#include "ports/QtSerialControl.h"
+#include "ports/SerialControls.h"
 #include "ports/UsbDevices.h"
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
@@ -63,15 +63,15 @@ int listPorts(const Options &options, Output &out, Output &)
         // opened, so nothing is said of whether it opens.
         QString error;
         if (!options.namesOnly) {
-            QtSerialControl control(places);
+            const std::unique_ptr<SerialControl> control = makeSerialControl(places);
             if (port.number > 0)
-                control.setCommPort(port.number);
+                control->setCommPort(port.number);
             else
-                control.setPortName(stablePath);
-            control.setPortDevice(port.device);
+                control->setPortName(stablePath);
+            control->setPortDevice(port.device);
             try {
-                control.setPortOpen(true);
-                control.setPortOpen(false);
+                control->setPortOpen(true);
+                control->setPortOpen(false);
             } catch (const CommError &e) {
                 error = QString::fromStdString(e.what());
             }

@@ -56,10 +56,9 @@ public:
     // Looking only, for a dry run: a stale lock file of another program is
     // left where it is, and the port is then not opened (opening would
     // remove it); staleLockNote() says so after setPortOpen(true).
-    void setLookOnly(bool lookOnly) { m_lookOnly = lookOnly; }
-    QString staleLockNote() const { return m_staleLockNote; }
-    // Each step of opening, draining and closing is told to `handler`.
-    void setStepHandler(PortStepHandler handler) { m_step = std::move(handler); }
+    void setLookOnly(bool lookOnly) override { m_lookOnly = lookOnly; }
+    QString staleLockNote() const override { return m_staleLockNote; }
+    void setStepHandler(PortStepHandler handler) override { m_step = std::move(handler); }
 
 private:
     void tell(PortStep::Kind kind, const QString &detail) const;

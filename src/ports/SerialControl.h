@@ -3,6 +3,7 @@
 // with a settings string such as "19200,n,8,2".
 
 #include "ports/PortNames.h"
+#include "ports/PortStep.h"
 
 #include <QByteArray>
 #include <QString>
@@ -109,6 +110,15 @@ public:
     // Where this control finds its devices (and their locks): the one place
     // that whoever lists the ports for it must look as well.
     virtual SerialPlaces places() const = 0;
+
+    // Looking only, for a dry run: whatever opening would change on the way
+    // (a stale lock file of another program, where ports keep lock files)
+    // stays as it is, and the port is then not opened; staleLockNote() says
+    // so after setPortOpen(true).
+    virtual void setLookOnly(bool lookOnly) { Q_UNUSED(lookOnly); }
+    virtual QString staleLockNote() const { return {}; }
+    // Each step of opening, draining and closing is told to `handler`.
+    virtual void setStepHandler(PortStepHandler handler) { Q_UNUSED(handler); }
 
     // "COM3"
     static QString portName(int port) { return QStringLiteral("COM%1").arg(port); }

@@ -3,7 +3,7 @@
 #include "common/Formats.h"
 #include "common/Texts.h"
 #include "desktop/SleepBlock.h"
-#include "ports/QtSerialControl.h"
+#include "ports/SerialControls.h"
 #include "transfer/Clock.h"
 #include "transfer/D2xx.h"
 #include "transfer/DeclareDLL.h"
@@ -13,7 +13,7 @@
 
 struct Machine::OwnParts
 {
-    std::unique_ptr<QtSerialControl> serial;
+    std::unique_ptr<SerialControl> serial;
     std::unique_ptr<d2xx::Library> library;
     std::unique_ptr<DeclareDLL> usb;
     std::unique_ptr<MonotonicClock> clock;
@@ -25,7 +25,7 @@ Machine::Machine(Parts parts, QObject *parent)
     , m_parts(std::move(parts))
 {
     if (!m_parts.serial) {
-        m_own->serial = std::make_unique<QtSerialControl>(m_parts.places);
+        m_own->serial = makeSerialControl(m_parts.places);
         m_own->serial->setStepHandler([this](const PortStep &s) { emit step(s); });
         m_parts.serial = m_own->serial.get();
     }

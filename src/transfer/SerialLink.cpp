@@ -5,8 +5,7 @@
 #include "firmware/ChunkReader.h"
 #include "ports/DeviceMonitor.h"
 #include "ports/PortObstacles.h"
-#include "ports/QtSerialControl.h"
-#include "ports/SerialControl.h"
+#include "ports/SerialControls.h"
 #include "transfer/HistoryRecorder.h"
 
 #include <QFileInfo>
@@ -319,25 +318,25 @@ void SerialLink::probe(const SystemFacts *facts)
     // transfer would find the port, without a byte on the line. Looking
     // touches nothing: a stale lock file stays, and the port is not opened,
     // as opening it would remove the file.
-    QtSerialControl control(m_places);
+    const std::unique_ptr<SerialControl> control = makeSerialControl(m_places);
     QString device;
     if (!m_port.devicePath().isEmpty()) {
-        control.setPortDevice(m_port.devicePath());
-        control.setPortName(m_port.devicePath());
+        control->setPortDevice(m_port.devicePath());
+        control->setPortName(m_port.devicePath());
         device = QFileInfo(m_port.devicePath()).canonicalFilePath();
     } else {
         const std::optional<PortInfo> info = PortNames(m_places).port(m_port.comNumber());
         device = info ? info->device : QString();
-        setUpLine(control, m_port.comNumber(), info ? info->device : QString());
+        setUpLine(*control, m_port.comNumber(), info ? info->device : QString());
     }
-    control.setLookOnly(true);
+    control->setLookOnly(true);
     QString problem;
     QString note;
     try {
-        control.setSettings(LineSettings);
-        control.setPortOpen(true);
-        control.setPortOpen(false);
-        note = control.staleLockNote();
+        control->setSettings(LineSettings);
+        control->setPortOpen(true);
+        control->setPortOpen(false);
+        note = control->staleLockNote();
     } catch (const CommError &error) {
         // With what stands in the port's way, as a transfer tells it.
         TransferFailure failure;

@@ -6,7 +6,7 @@
  * is open, at every other call too:
  *   FTSIM_RECEIVED  file of the bytes received (emptied at an open while no
  *                   other chip is open, each FT_Write appends); default
- *                   $TMPDIR/ftsim-received.bin. A '#' in the name stands for
+ *                   $TMPDIR/ftsim-received.bin (on Windows %TEMP%\ftsim-received.bin). A '#' in the name stands for
  *                   the chip's number in FTSIM_DEVICES (0, 1, ...): each chip
  *                   then has a file of its own, emptied when it is opened
  *   FTSIM_LOG       the calls, one line each, in order (emptied at an open
@@ -75,12 +75,45 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+/* What differs between the platforms: how the library makes its calls
+ * visible, how a call waits, and where temporary files go. The mutex is
+ * POSIX threads on both (MinGW-w64's winpthreads on Windows). */
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#define FTSIM_EXPORT __declspec(dllexport)
+static void waitMicroseconds(unsigned long microseconds)
+{
+    Sleep((DWORD)((microseconds + 999) / 1000));
+}
+static const char *temporaryFolder(void)
+{
+    const char *dir = getenv("TEMP");
+    return dir && *dir ? dir : ".";
+}
+#define FTSIM_PATH_SEPARATOR "\\"
+#else
 #include <unistd.h>
+#define FTSIM_EXPORT __attribute__((visibility("default")))
+static void waitMicroseconds(unsigned long microseconds)
+{
+    usleep((useconds_t)microseconds);
+}
+static const char *temporaryFolder(void)
+{
+    const char *dir = getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+#define FTSIM_PATH_SEPARATOR "/"
+#endif
 
 typedef uint32_t FT_STATUS;
 typedef void *FT_HANDLE;
+#ifndef _WIN32
 typedef uint32_t DWORD;
 typedef uint32_t ULONG;
+#endif
 
 enum {
     FT_OK = 0,
@@ -104,8 +137,6 @@ typedef struct {
     char Description[64];
     FT_HANDLE ftHandle;
 } FT_DEVICE_LIST_INFO_NODE;
-
-#define FTSIM_EXPORT __attribute__((visibility("default")))
 
 enum Call { OPEN, RESET, PURGE, TIMEOUTS, QUEUE, STATUS, WRITE, CLOSE, OPENEX, CREATELIST, GETLIST, CALL_KINDS };
 static const char *const callNames[CALL_KINDS] = {
@@ -172,10 +203,7 @@ static void defaultPath(char *out, const char *variable, const char *fileName)
         snprintf(out, PATH_SIZE, "%s", given);
         return;
     }
-    const char *dir = getenv("TMPDIR");
-    if (!dir || !*dir)
-        dir = "/tmp";
-    snprintf(out, PATH_SIZE, "%s/%s", dir, fileName);
+    snprintf(out, PATH_SIZE, "%s" FTSIM_PATH_SEPARATOR "%s", temporaryFolder(), fileName);
 }
 
 static unsigned long numberSetting(const char *variable, unsigned long fallback)
@@ -335,7 +363,7 @@ static void hangIn(int call)
         return;
     pthread_mutex_unlock(&callLock);
     for (long waited = 0; seconds < 0 || waited < seconds; ++waited)
-        sleep(1);
+        waitMicroseconds(1000000);
     pthread_mutex_lock(&callLock);
 }
 
@@ -652,7 +680,7 @@ static FT_STATUS locked_FT_Write(FT_HANDLE handle, void *buffer, DWORD bytesToWr
         const long seconds = settings.stallSeconds[device->chip];
         pthread_mutex_unlock(&callLock);
         for (long waited = 0; seconds < 0 || waited < seconds; ++waited)
-            sleep(1);
+            waitMicroseconds(1000000);
         pthread_mutex_lock(&callLock);
         device = openDevice(handle);
         if (!device)
@@ -773,7 +801,7 @@ FTSIM_EXPORT FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD *rxBytes, DWORD *txB
     const unsigned long pollSleep = settings.pollMicroseconds;
     pthread_mutex_unlock(&callLock);
     if (pollSleep)
-        usleep((useconds_t)pollSleep);
+        waitMicroseconds(pollSleep);
     return status;
 }
 

@@ -1,0 +1,607 @@
+#!/usr/bin/env python3
+"""The Windows programs under Wine, on this Linux machine.
+
+    tests/windows/wine_tests.py --folder build-windows/FlashFirmware \\
+        --usb-sim build-windows/usb-sim/ftd2xx.dll [--setup SETUP.exe] \\
+        [--screenshot docs/windows-window.png] [--keep]
+
+scripts/windows.sh --test runs it. Everything happens in a temporary folder
+of its own: a Wine prefix (WINEPREFIX), the image, a copy of the program
+folder with the simulated FTDI library (ftd2xx.dll) beside the programs.
+
+Wine maps the machine's serial devices (/dev/ttyS0, the machine's own
+console, among them) to COM names by itself. So before any Windows program
+starts:
+  - the tests run in a private mount namespace where they can (unshare; as
+    root, or in a user namespace as anyone else) with a /dev of their own
+    that holds no serial device, only a new pseudo-terminal instance;
+  - in any case Wine's port table (HKLM\\Software\\Wine\\Ports) in the
+    test's own prefix sets COM1 to a pseudo-terminal the test made and,
+    where Wine can see serial devices of the machine, takes every other
+    name it could hand them (the value "" for COM2 to COM255);
+  - and, Wine's server started once for the whole run, the prefix's
+    dosdevices/com* links are replaced by com1 alone and checked before
+    every case: COM1 must lead to that pseudo-terminal and no other COM
+    name may exist. Otherwise nothing runs.
+
+The cases (one table for the command line, then the window):
+  - COM1: the whole image arrives byte for byte on the pseudo-terminal,
+    whose line reads 19200 baud, 8 data bits, no parity, 2 stop bits; the
+    flash history under %LOCALAPPDATA%\\FlashFirmware gets the row.
+  - COM1: Ctrl+C (SIGINT to the Wine process, which Wine hands to the
+    program's console control handler) stops the transfer: exit status 6.
+  - COM7, which is not there: exit status 4, and the message names COM7.
+  - COM1 held open by another Windows program (cmd.exe with its output
+    redirected to COM1): the message says the port is in use.
+  - USB with the simulated ftd2xx.dll beside the program: the whole image;
+    a write that fails ("USB Error!", status 5); Stop with Ctrl+C.
+  - The window on Xvfb (driven with xdotool): "Serial Port:" (remembered
+    from an earlier run: the setting in the registry), COM1, Send (Ctrl+S)
+    with the file named on its command line; the whole image arrives and
+    the history records the transfer as finished; the screenshot of the
+    window with its finish report is saved.
+  - The installer installs silently for the user alone and the installed
+    command-line program starts.
+"""
+
+import argparse
+import csv
+import glob
+import hashlib
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+IMAGE_SIZE = 262404
+INSIDE_MARK = "FLASH_WINE_TESTS_PRIVATE_DEV"
+WINDOW_CAPTION = "Quivex - Flash Firmware"
+WINE64 = shutil.which("wine64") or "/usr/lib/wine/wine64"
+WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+# The COM names Wine hands out to the devices it finds are the ones its port
+# table leaves free, up to COM256; the table can take COM1 to COM255 (Wine
+# skips a COM256 there), so a device found still gets COM256, whose link
+# the test removes.
+WINE_PORT_NAMES = 255
+
+
+def say(text):
+    print(f"wine_tests: {text}", flush=True)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, text):
+    if not condition:
+        raise Failure(text)
+
+
+# --- The private /dev -------------------------------------------------------
+
+def run_in_private_namespace(argv):
+    """Runs this script again in a mount namespace of its own; returns its
+    exit status, or None when the system allows no namespace here."""
+    if os.geteuid() == 0:
+        unshare = ["unshare", "--mount", "--propagation", "private"]
+    else:
+        unshare = ["unshare", "--user", "--map-root-user", "--mount", "--propagation", "private"]
+    probe = subprocess.run(unshare + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if probe.returncode != 0:
+        say(f"no private mount namespace here ({probe.stderr.strip()}); the port table alone keeps "
+            "Wine off the machine's serial devices")
+        return None
+    env = dict(os.environ, **{INSIDE_MARK: "1"})
+    return subprocess.run(unshare + [sys.executable, os.path.abspath(__file__)] + argv, env=env).returncode
+
+
+def make_private_dev(work):
+    """A fresh /dev in this mount namespace: the harmless nodes bound from
+    the real one, a new pseudo-terminal instance, no serial device."""
+    def mount(*args):
+        subprocess.run(["mount", *args], check=True)
+
+    real = os.path.join(work, "real-dev")
+    os.mkdir(real)
+    mount("--bind", "/dev", real)
+    mount("-t", "tmpfs", "-o", "mode=755,size=1m", "flash-wine-dev", "/dev")
+    for name in ("null", "zero", "full", "random", "urandom", "tty"):
+        open(f"/dev/{name}", "w").close()
+        mount("--bind", f"{real}/{name}", f"/dev/{name}")
+    subprocess.run(["umount", "-l", real], check=True)
+    os.mkdir("/dev/pts")
+    mount("-t", "devpts", "-o", "newinstance,ptmxmode=0666,mode=620", "devpts", "/dev/pts")
+    os.symlink("pts/ptmx", "/dev/ptmx")
+    os.mkdir("/dev/shm")
+    mount("-t", "tmpfs", "-o", "mode=1777", "shm", "/dev/shm")
+    os.symlink("/proc/self/fd", "/dev/fd")
+    for number, name in enumerate(("stdin", "stdout", "stderr")):
+        os.symlink(f"/proc/self/fd/{number}", f"/dev/{name}")
+    serial = [n for n in os.listdir("/dev") if n.startswith(("ttyS", "ttyUSB", "ttyACM"))]
+    check(not serial, f"the private /dev still holds serial devices: {serial}")
+
+
+# --- Wine ---------------------------------------------------------------------
+
+class Wine:
+    def __init__(self, work):
+        self.prefix = os.path.join(work, "prefix")
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("WINE", "DISPLAY", "WAYLAND", "QT_", "FTSIM_", "FLASH_FIRMWARE_"))}
+        self.env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                        LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.com1 = None
+
+    def run(self, args, timeout=120, **kwargs):
+        return subprocess.run([WINE64, *args], env=self.env, timeout=timeout, **kwargs)
+
+    def boot(self):
+        started = time.monotonic()
+        result = self.run(["wineboot", "-i"], timeout=300, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          text=True)
+        check(result.returncode == 0, f"wineboot failed: {result.stdout}")
+        self.wait_server()
+        say(f"Wine prefix {self.prefix} made in {time.monotonic() - started:.1f} s")
+
+    def wait_server(self):
+        subprocess.run([WINESERVER, "-w"], env=self.env, timeout=60)
+
+    def kill_server(self):
+        subprocess.run([WINESERVER, "-k"], env=self.env, timeout=60, stderr=subprocess.DEVNULL)
+
+    def set_ports(self, com1):
+        """Wine's port table: COM1 is `com1`. Where Wine could see serial
+        devices of the machine (no private /dev), every other name is taken
+        and hidden, so that none is left to hand to them; in the private
+        /dev there are none, and COM2 and up stay absent as on a PC without
+        them."""
+        self.com1 = com1
+        self.hidden = [f"COM{n}" for n in range(2, WINE_PORT_NAMES + 1)] if machine_serial_devices() else []
+        lines = ["Windows Registry Editor Version 5.00", "", "[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]"]
+        lines.append(f'"COM1"="{com1}"')
+        lines += [f'"{name}"=""' for name in self.hidden]
+        reg = os.path.join(os.path.dirname(self.prefix), "ports.reg")
+        with open(reg, "w", encoding="utf-16") as f:
+            f.write("\r\n".join(lines) + "\r\n")
+        result = self.run(["regedit", "/S", windows_path(reg)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          text=True)
+        check(result.returncode == 0, f"regedit could not write the port table: {result.stdout}")
+        self.restart()
+
+    def restart(self, env=None):
+        """Starts Wine's server afresh and for good (its serial driver reads
+        the port table then), and leaves com1 as the only COM link."""
+        self.kill_server()
+        subprocess.run([WINESERVER, "-p"], env=self.env, timeout=60)
+        subprocess.run([WINE64, "cmd", "/c", "exit"], env=env or self.env, timeout=60, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        dosdevices = os.path.join(self.prefix, "dosdevices")
+        for link in glob.glob(os.path.join(dosdevices, "com*")):
+            os.unlink(link)
+        os.symlink(self.com1, os.path.join(dosdevices, "com1"))
+        self.check_ports()
+
+    def check_ports(self):
+        """Refuses to go on unless COM1 is the test's pseudo-terminal and
+        no other COM name exists, in the links and in the table."""
+        dosdevices = os.path.join(self.prefix, "dosdevices")
+        links = {os.path.basename(p): os.readlink(p) for p in glob.glob(os.path.join(dosdevices, "com*"))}
+        check(links == {"com1": self.com1},
+              f"Wine's COM names are not the test's alone: {links} (expected com1 -> {self.com1})")
+        for target in links.values():
+            check(not os.path.realpath(target).startswith(("/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM")),
+                  f"a COM name leads to a serial device of the machine: {target}")
+        with open(os.path.join(self.prefix, "system.reg"), encoding="utf-8", errors="replace") as f:
+            table = f.read().split("[Software\\\\Wine\\\\Ports]", 1)
+        check(len(table) == 2, "Wine's port table is missing from system.reg")
+        section = table[1].split("\n[", 1)[0]
+        check(f'"COM1"="{self.com1}"' in section, f"Wine's port table does not set COM1 to {self.com1}")
+        if machine_serial_devices():
+            missing = [name for name in self.hidden if f'"{name}"=""' not in section]
+            check(len(self.hidden) == WINE_PORT_NAMES - 1 and not missing,
+                  f"Wine sees serial devices of the machine, and its port table leaves names free for them: {missing}")
+        say(f"Wine's COM1 is {self.com1}; "
+            + (f"COM2 to COM{WINE_PORT_NAMES} are taken and hidden in its port table; " if self.hidden else "")
+            + "no other COM link exists")
+
+
+def machine_serial_devices():
+    """The serial devices Wine would find and name (it looks for these)."""
+    return [path for pattern in ("/dev/ttyS*", "/dev/ttyUSB*", "/dev/ttyACM*") for path in glob.glob(pattern)]
+
+
+def windows_path(path):
+    """The path as Wine's Z: drive shows it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+# --- The pseudo-terminal behind COM1 -----------------------------------------
+
+class Com1:
+    """A pseudo-terminal: the test reads what the program writes to COM1
+    and the line settings the program gave it."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.path = os.ttyname(self.slave)
+        self.received = bytearray()
+        self.settings = None
+        self.rate = None  # bytes a second the reader takes; None: all
+        self.lock = threading.Lock()
+        self.stopping = False
+        self.thread = threading.Thread(target=self.read, daemon=True)
+        self.thread.start()
+
+    def start(self, rate=None):
+        with self.lock:
+            self.received = bytearray()
+            self.settings = None
+            self.rate = rate
+
+    def read(self):
+        import select
+        while not self.stopping:
+            ready, _, _ = select.select([self.master], [], [], 0.1)
+            if not ready:
+                continue
+            with self.lock:
+                rate = self.rate
+            try:
+                data = os.read(self.master, 4096 if rate is None else max(1, rate // 20))
+            except OSError:
+                time.sleep(0.05)
+                continue
+            with self.lock:
+                if self.settings is None:
+                    self.settings = termios.tcgetattr(self.slave)
+                self.received += data
+            if rate is not None:
+                time.sleep(0.05)
+
+    def count(self):
+        with self.lock:
+            return len(self.received)
+
+    def bytes(self):
+        with self.lock:
+            return bytes(self.received)
+
+    def settle(self, timeout=10):
+        """Waits until the bytes the program put out are all read."""
+        deadline = time.monotonic() + timeout
+        last = -1
+        while time.monotonic() < deadline and self.count() != last:
+            last = self.count()
+            time.sleep(0.3)
+
+    def line(self):
+        """The line settings as seen when the first byte came."""
+        with self.lock:
+            settings = self.settings
+        if settings is None:
+            return "no bytes came"
+        iflag, oflag, cflag, lflag, ispeed, ospeed, cc = settings
+        speeds = {v: k[1:] for k, v in vars(termios).items() if k.startswith("B") and k[1:].isdigit()}
+        size = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}[cflag & termios.CSIZE]
+        parity = "none" if not cflag & termios.PARENB else ("odd" if cflag & termios.PARODD else "even")
+        stop = 2 if cflag & termios.CSTOPB else 1
+        return f"{speeds.get(ospeed, ospeed)} baud, {size} data bits, parity {parity}, {stop} stop bits"
+
+
+# --- The cases ----------------------------------------------------------------
+
+class Case:
+    def __init__(self, name, port, status, text, env=None, rate=None, interrupt=False, holder=False,
+                 whole=False, usb=False, wine_gap=None):
+        self.name, self.port, self.status, self.text = name, port, status, text
+        self.wine_gap = wine_gap
+        self.env, self.rate, self.interrupt, self.holder = env or {}, rate, interrupt, holder
+        self.whole, self.usb = whole, usb
+
+
+CLI_CASES = [
+    Case("COM1: the whole image", "COM1", 0, "Finished in", whole=True),
+    Case("COM1: Stop with Ctrl+C", "COM1", 6, "Aborted by User!", rate=8000, interrupt=True),
+    Case("COM7, which is not there", "COM7", 4, "COM7"),
+    # Windows' serial driver lets one program at a time open a port; Wine's
+    # server keeps share modes for regular files and folders only, so under
+    # Wine a second program opens a held port all the same.
+    Case("COM1 held by another program", "COM1", 4, "in use by another program", holder=True,
+         wine_gap="Wine opens a serial port that another program holds (no share modes on devices)"),
+    Case("USB: the whole image", "usb", 0, "Finished in", whole=True, usb=True),
+    Case("USB: a write that fails", "usb", 5, "USB Error!", env={"FTSIM_FAIL": "FT_Write@3"}, usb=True),
+    Case("USB: Stop with Ctrl+C", "usb", 6, "Aborted by User!", env={"FTSIM_STALL": "3:3"}, interrupt=True,
+         usb=True),
+]
+
+
+class Tests:
+    def __init__(self, args, work):
+        self.args = args
+        self.work = work
+        self.wine = Wine(work)
+        self.com1 = Com1()
+        self.image = os.path.join(work, "image.bin")
+        with open(self.image, "wb") as f:
+            f.write(os.urandom(IMAGE_SIZE))
+        with open(self.image, "rb") as f:
+            self.image_bytes = f.read()
+        self.sha256 = hashlib.sha256(self.image_bytes).hexdigest()
+        # A copy of the program folder, with the simulated driver library
+        # beside the programs, where the program looks first.
+        self.folder = os.path.join(work, "FlashFirmware")
+        shutil.copytree(args.folder, self.folder)
+        shutil.copy(args.usb_sim, os.path.join(self.folder, "ftd2xx.dll"))
+        self.usb_received = os.path.join(work, "usb-received.bin")
+        self.usb_log = os.path.join(work, "usb-calls.log")
+        self.results = []
+
+    def history(self):
+        found = glob.glob(os.path.join(self.wine.prefix, "drive_c", "users", "*", "AppData", "Local",
+                                       "FlashFirmware", "history.csv"))
+        if not found:
+            return []
+        with open(found[0], newline="", encoding="utf-8") as f:
+            rows = list(csv.reader(f))
+        return [dict(zip(rows[0], row)) for row in rows[1:]]
+
+    def cli(self, case):
+        env = dict(self.wine.env, **case.env)
+        env.update(FTSIM_RECEIVED=windows_path(self.usb_received), FTSIM_LOG=windows_path(self.usb_log))
+        self.com1.start(case.rate)
+        if os.path.exists(self.usb_received):
+            os.unlink(self.usb_received)
+        holder = None
+        if case.holder:
+            # cmd.exe keeps COM1 open for its output while pause waits for
+            # a key that never comes.
+            holder = subprocess.Popen([WINE64, "cmd", "/c", "pause > COM1"], env=self.wine.env,
+                                      stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 30
+            while self.com1.count() == 0 and time.monotonic() < deadline and holder.poll() is None:
+                time.sleep(0.1)
+            check(self.com1.count() > 0, "cmd.exe wrote nothing to COM1: it does not hold the port")
+        program = [WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port", case.port,
+                   windows_path(self.image)]
+        started = time.monotonic()
+        process = subprocess.Popen(program, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL)
+        try:
+            if case.interrupt:
+                sent = self.usb_received if case.usb else None
+                deadline = time.monotonic() + 60
+                while time.monotonic() < deadline and process.poll() is None:
+                    arrived = (os.path.getsize(sent) if sent and os.path.exists(sent) else 0) if case.usb \
+                        else self.com1.count()
+                    if arrived > 0:
+                        break
+                    time.sleep(0.05)
+                time.sleep(0.5)
+                check(process.poll() is None, "the program ended before Ctrl+C could be given")
+                process.send_signal(signal.SIGINT)
+            output, _ = process.communicate(timeout=240)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            holder_alive = holder is not None and holder.poll() is None
+            if holder:
+                holder.stdin.close()
+                holder.kill()
+                holder.wait()
+        output = output.decode("utf-8", errors="replace")
+        seconds = time.monotonic() - started
+        self.com1.settle()
+        check(not case.holder or holder_alive, "cmd.exe let go of COM1 before the program ended")
+        check(process.returncode == case.status,
+              f"exit status {process.returncode}, expected {case.status}; output:\n{output}")
+        check(case.text in output, f"the output does not say \"{case.text}\":\n{output}")
+        if case.whole and not case.usb:
+            if self.com1.bytes() != self.image_bytes:
+                with open(os.path.join(self.work, "com1-received.bin"), "wb") as f:
+                    f.write(self.com1.bytes())
+                raise Failure(f"COM1 received {self.com1.count()} bytes that are not the image")
+            line = self.com1.line()
+            check(line == "19200 baud, 8 data bits, parity none, 2 stop bits", f"COM1's line was {line}")
+            rows = [r for r in self.history() if r.get("port") == "COM1" and r.get("ending") == "finished"]
+            check(rows and rows[-1].get("sha256") == self.sha256,
+                  f"the flash history has no finished row for COM1 with the image's SHA-256: {self.history()}")
+        if case.whole and case.usb:
+            with open(self.usb_received, "rb") as f:
+                check(f.read() == self.image_bytes, "the simulated USB machine did not receive the image")
+        if case.interrupt:
+            got = os.path.getsize(self.usb_received) if case.usb else self.com1.count()
+            check(0 < got < IMAGE_SIZE, f"{got} bytes arrived after Ctrl+C, expected some but not all")
+        return f"{seconds:.1f} s"
+
+    def window(self):
+        xvfb = None
+        program = None
+        display_pipe_r, display_pipe_w = os.pipe()
+        try:
+            xvfb_log = open(os.path.join(self.work, "xvfb.log"), "w")
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_pipe_w), "-screen", "0", "1024x768x24",
+                                     "-nolisten", "tcp", "-noreset"], pass_fds=(display_pipe_w,),
+                                    stdout=xvfb_log, stderr=xvfb_log)
+            os.close(display_pipe_w)
+            # Xvfb writes the number, then a line end, and ends when it
+            # cannot: the pipe stays open until Xvfb is done.
+            display = b""
+            while not display.endswith(b"\n"):
+                chunk = os.read(display_pipe_r, 32)
+                if not chunk:
+                    break
+                display += chunk
+            display = display.decode().strip()
+            check(display, "Xvfb did not start")
+            say(f"Xvfb display :{display}")
+            env = dict(self.wine.env, DISPLAY=f":{display}")
+            # Wine's desktop process, which shows every window, took no
+            # display when the command-line cases started it: start over.
+            self.wine.restart(env)
+            # The window opens with "Serial Port:" chosen, as remembered from
+            # an earlier run (Qt's settings in the registry).
+            subprocess.run([WINE64, "reg", "add", "HKCU\\Software\\flash-firmware\\flash-firmware\\port", "/v",
+                            "kind", "/d", "serial", "/f"], env=env, timeout=60, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.com1.start()
+            history_before = len(self.history())
+            started = time.monotonic()
+            program = subprocess.Popen([WINE64, os.path.join(self.folder, "flash-firmware.exe"),
+                                        windows_path(self.image)], env=env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.STDOUT)
+            window = self.find_window(env, WINDOW_CAPTION, 60)
+            if not window:
+                names = subprocess.run(["xdotool", "search", "--name", ".", "getwindowname", "%@"], env=env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
+                program.kill()
+                output = program.communicate()[0].decode("utf-8", errors="replace")
+                ended = "" if xvfb.poll() is None else f"; Xvfb ended with status {xvfb.returncode}"
+                raise Failure(f"no window \"{WINDOW_CAPTION}\" appeared within 60 s on :{display}{ended}; "
+                              f"windows: {names.split()}; program output: {output}")
+
+            def xdotool(*args):
+                return subprocess.run(["xdotool", *args], env=env, check=True, timeout=20,
+                                      stdout=subprocess.PIPE, text=True).stdout
+
+            xdotool("windowfocus", "--sync", window)
+            # "Serial Port:" is chosen (the setting made above) and COM1, the
+            # only port, once the first scan has found it. Before that, Send
+            # says that no port is chosen: close the message, try again.
+            for attempt in range(8):
+                time.sleep(1.5)
+                xdotool("key", "--delay", "50", "ctrl+s")
+                time.sleep(1.5)
+                if self.com1.count() > 0:
+                    break
+                message = self.find_window(env, "QVX - Flash Firmware", 1)
+                if message:
+                    xdotool("windowfocus", "--sync", message)
+                    xdotool("key", "Return")
+                    xdotool("windowfocus", "--sync", window)
+            check(self.com1.count() > 0, "Send in the window sent nothing to COM1 after 8 tries")
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline and program.poll() is None:
+                rows = self.history()[history_before:]
+                if any(r.get("ending") == "finished" for r in rows):
+                    break
+                time.sleep(0.5)
+            rows = self.history()[history_before:]
+            check(self.com1.bytes() == self.image_bytes,
+                  f"COM1 received {self.com1.count()} bytes from the window, not the image")
+            check(any(r.get("program") == "window" and r.get("port") == "COM1" and r.get("ending") == "finished"
+                      and r.get("sha256") == self.sha256 for r in rows),
+                  f"the history has no finished transfer from the window: {rows}")
+            time.sleep(1)
+            if self.args.screenshot:
+                subprocess.run(["import", "-window", window, "-strip", "png:" + self.args.screenshot], env=env,
+                               check=True, timeout=30)
+                say(f"screenshot: {self.args.screenshot}")
+            return f"{time.monotonic() - started:.1f} s"
+        finally:
+            if program and program.poll() is None:
+                program.kill()
+                program.wait()
+            if xvfb:
+                xvfb.terminate()
+                xvfb.wait()
+            os.close(display_pipe_r)
+
+    def find_window(self, env, name, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"], env=env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+            if found:
+                return found[0]
+            time.sleep(0.5)
+        return None
+
+    def installer(self):
+        started = time.monotonic()
+        result = self.wine.run([self.args.setup, "/S"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(result.returncode == 0, f"the installer ended with status {result.returncode}")
+        installed = glob.glob(os.path.join(self.wine.prefix, "drive_c", "users", "*", "AppData", "Local",
+                                           "Programs", "Flash Firmware", "flash-firmware-cli.exe"))
+        check(installed, "the installer put no flash-firmware-cli.exe under %LOCALAPPDATA%\\Programs\\Flash Firmware")
+        folder = os.path.dirname(installed[0])
+        check(os.path.exists(os.path.join(folder, "platforms", "qwindows.dll")),
+              "the installed folder lacks platforms\\qwindows.dll")
+        result = self.wine.run([installed[0], "--version"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True)
+        check(result.returncode == 0 and result.stdout.startswith("flash-firmware-cli "),
+              f"the installed program did not start: status {result.returncode}, {result.stdout!r}")
+        return f"{time.monotonic() - started:.1f} s, {result.stdout.strip()}"
+
+    def run(self):
+        self.wine.boot()
+        self.wine.set_ports(self.com1.path)
+        table = [(case.name, lambda case=case: self.cli(case), case.wine_gap) for case in CLI_CASES]
+        table.append(("the window sends the image to COM1", self.window, None))
+        if self.args.setup:
+            table.append(("the installer installs for the user", self.installer, None))
+        if self.args.only:
+            table = [row for row in table if self.args.only in row[0]]
+        failed = gaps = 0
+        for name, test, wine_gap in table:
+            self.wine.check_ports()
+            try:
+                note = test()
+                say(f"PASS  {name} ({note})")
+            except (Failure, subprocess.SubprocessError, OSError) as error:
+                if wine_gap:
+                    gaps += 1
+                    say(f"WINE  {name}: {wine_gap}; {error}")
+                else:
+                    failed += 1
+                    say(f"FAIL  {name}: {error}")
+        say(f"{len(table) - failed - gaps} of {len(table)} passed, {gaps} not possible under Wine, {failed} failed")
+        return failed == 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description="The Windows programs under Wine.")
+    parser.add_argument("--folder", required=True, help="the program folder (build-windows/FlashFirmware)")
+    parser.add_argument("--usb-sim", required=True, help="the simulated driver library built as ftd2xx.dll")
+    parser.add_argument("--setup", help="the installer, to install and start under Wine")
+    parser.add_argument("--screenshot", help="where to save the window's screenshot (PNG)")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("--only", help="run only the cases whose name holds this text")
+    parser.add_argument("--no-private-dev", action="store_true",
+                        help="no private mount namespace: the port table alone keeps Wine off the serial devices")
+    args = parser.parse_args()
+    for needed in ("flash-firmware.exe", "flash-firmware-cli.exe", "platforms/qwindows.dll"):
+        if not os.path.exists(os.path.join(args.folder, needed)):
+            say(f"{args.folder} lacks {needed}: no Windows program may start from it")
+            return 1
+
+    if not os.environ.get(INSIDE_MARK) and not args.no_private_dev:
+        status = run_in_private_namespace(sys.argv[1:])
+        if status is not None:
+            return status
+    work = tempfile.mkdtemp(prefix="flash-wine-")
+    tests = None
+    try:
+        if os.environ.get(INSIDE_MARK):
+            make_private_dev(work)
+            say("running in a private /dev without serial devices")
+        tests = Tests(args, work)
+        return 0 if tests.run() else 1
+    finally:
+        if tests:
+            tests.com1.stopping = True
+            tests.wine.kill_server()
+        if args.keep:
+            say(f"kept {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
