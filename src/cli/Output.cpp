@@ -1,31 +1,22 @@
-#include "Output.h"
+// An output's text and its queue, the same on every system; what a terminal
+// is and how wide is each system's own (Output_unix.cpp, Output_win.cpp).
 
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "Output.h"
 
 namespace Cli {
 
 Output::Output(int fd)
     : m_fd(fd)
-    , m_terminal(::isatty(fd) == 1)
-    , m_capable(!qEnvironmentVariableIsEmpty("TERM") && qEnvironmentVariable("TERM") != QLatin1String("dumb"))
+    , m_terminal(reachesTerminal(fd))
+    , m_capable(m_terminal && takesEscapes(fd))
     , m_queue(OutputQueue::of(fd))
 {
     readWidth();
 }
 
-void Output::readWidth()
-{
-    if (!m_terminal)
-        return;
-    struct winsize size {};
-    if (::ioctl(m_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        m_columns = size.ws_col;
-}
-
 bool Output::write(const QString &text, Kind kind)
 {
-    return writeBytes(text.toLocal8Bit(), kind);
+    return writeBytes(OutputQueue::encoded(text), kind);
 }
 
 bool Output::writeBytes(const QByteArray &bytes, Kind kind)
@@ -38,7 +29,7 @@ bool Output::writeBytes(const QByteArray &bytes, Kind kind)
 
 void Output::writeOr(Output &instead, const QString &text)
 {
-    if (!m_queue.put(m_fd, text.toLocal8Bit(), Kind::Message, instead.m_fd))
+    if (!m_queue.put(m_fd, OutputQueue::encoded(text), Kind::Message, instead.m_fd))
         instead.write(text);
 }
 

@@ -21,14 +21,16 @@ public:
 
     explicit Output(int fd);
 
+    // A terminal, or on Windows a console.
     bool isTerminal() const { return m_terminal; }
     // A terminal that takes a line drawn over again in place (a carriage
-    // return, cursor moves): not one whose TERM is unset or "dumb", which
-    // gets plain lines as a pipe does.
+    // return, cursor moves): not one whose TERM is unset or "dumb", nor a
+    // Windows console that takes no escape sequences, which get plain lines
+    // as a pipe does.
     bool drawsInPlace() const { return m_terminal && m_capable; }
     // False once a write has failed, or after the terminal was hung up.
     bool isOpen() const { return m_queue.isOpen(); }
-    // Queues `text` (in the locale's encoding); false when the output is
+    // Queues `text` (OutputQueue::encoded()); false when the output is
     // closed or the text was left out.
     bool write(const QString &text, Kind kind = Kind::Message);
     bool writeBytes(const QByteArray &bytes, Kind kind = Kind::Message);
@@ -48,6 +50,12 @@ public:
     void readWidth();
 
 private:
+    // Each system's half.
+    static bool reachesTerminal(int fd);
+    // Whether the terminal at `fd` takes escape sequences (made to, where
+    // it must be asked).
+    static bool takesEscapes(int fd);
+
     int m_fd;
     bool m_terminal;
     bool m_capable;

@@ -1,47 +1,24 @@
+// The queues, the same on every system: what waits for which output, what
+// is left out when a reader lags, and the end of the program. The calls
+// that reach an output are each system's own (OutputQueue_unix.cpp,
+// OutputQueue_win.cpp).
+
 #include "OutputQueue.h"
 
-#include <QString>
-
-#include <cerrno>
-#include <csignal>
+#include <cstdlib>
 #include <map>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// Writes all of `bytes`; false when the output is gone.
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Someone else made the output non-blocking: wait here for room.
-            struct pollfd room {fd, POLLOUT, 0};
-            ::poll(&room, 1, 1000);
-        } else {
-            return false;  // EPIPE, EIO after a hang-up, a full disk, a closed descriptor
-        }
-    }
-    return true;
-}
 
 // Every queue, by the file it reaches. Made once and never deleted: Qt may
 // still report a warning while the program's static objects go away.
 struct Registry
 {
     std::mutex mutex;
-    std::map<std::pair<dev_t, ino_t>, OutputQueue *> queues;
+    std::map<std::pair<quint64, quint64>, OutputQueue *> queues;
     std::vector<OutputQueue *> all;
 };
 
@@ -57,8 +34,8 @@ OutputQueue &OutputQueue::of(int fd)
 {
     Registry &r = registry();
     std::lock_guard lock(r.mutex);
-    struct stat file {};
-    if (::fstat(fd, &file) != 0) {
+    FileKey key;
+    if (!identify(fd, key)) {
         // No such output (it was closed before the program started).
         static auto *const closed = [] {
             auto *q = new OutputQueue;
@@ -67,7 +44,7 @@ OutputQueue &OutputQueue::of(int fd)
         }();
         return *closed;
     }
-    OutputQueue *&queue = r.queues[{file.st_dev, file.st_ino}];
+    OutputQueue *&queue = r.queues[key];
     if (!queue) {
         queue = new OutputQueue;
         r.all.push_back(queue);
@@ -116,9 +93,7 @@ void OutputQueue::close()
 void OutputQueue::run()
 {
     // Signals belong to the main thread, whose loop acts on them.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    keepSignalsAway();
 
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -186,15 +161,18 @@ void OutputQueue::finishOrExit(int status)
     if (flushAll(std::chrono::seconds(2)))
         return;
     // A writer still waits for its reader: end here, without the exit
-    // handlers that could wait on that output too.
-    ::_exit(status);
+    // handlers that could wait on that output too. (On Windows too the
+    // process ends at once: its threads go, a writer's WriteFile() with
+    // them.)
+    std::_Exit(status);
 }
 
 void OutputQueue::takeQtMessages()
 {
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-        QByteArray line = qFormatLogMessage(type, context, text).toLocal8Bit() + '\n';
-        OutputQueue::of(STDERR_FILENO).put(STDERR_FILENO, std::move(line), Kind::Message);
+        QByteArray line = encoded(qFormatLogMessage(type, context, text)) + '\n';
+        constexpr int standardError = 2;
+        OutputQueue::of(standardError).put(standardError, std::move(line), Kind::Message);
         // Qt ends the program after a fatal message: say it first, if the
         // reader takes it in time.
         if (type == QtFatalMsg)

@@ -13,14 +13,21 @@
 // A write that fails (EPIPE once the reader quit, EIO after a hang-up)
 // closes the queue for the rest of the run, and messages that name another
 // output for that case go there instead. The program ignores SIGPIPE.
+//
+// How an output is known, written and told apart is each system's own
+// (OutputQueue_unix.cpp, OutputQueue_win.cpp): file descriptors, write()
+// and poll() on Unix; on Windows the C runtime's descriptors reach their
+// HANDLEs, written with WriteFile(), or WriteConsoleW() on a console.
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 class OutputQueue
 {
@@ -58,6 +65,9 @@ public:
     static void finishOrExit(int status);
     // Qt's own warnings go through the queue of standard error.
     static void takeQtMessages();
+    // `text` as the outputs take it: in the locale's encoding on Unix,
+    // UTF-8 on Windows (a console is given it as UTF-16).
+    static QByteArray encoded(const QString &text);
 
 private:
     struct Item
@@ -68,8 +78,20 @@ private:
         int instead;
     };
 
+    // Which file, pipe or terminal an output reaches: the same for two
+    // descriptors of one.
+    using FileKey = std::pair<quint64, quint64>;
+
     OutputQueue() = default;
     void run();
+    // Each system's half.
+    // False when `fd` is no open output.
+    static bool identify(int fd, FileKey &key);
+    // Writes all of `bytes`, waiting as long as the reader takes; false
+    // when the output is gone.
+    static bool writeAll(int fd, const QByteArray &bytes);
+    // The process's signals go to the main thread, not the calling one.
+    static void keepSignalsAway();
     bool drained() const { return m_items.empty() && !m_writing; }
 
     mutable std::mutex m_mutex;

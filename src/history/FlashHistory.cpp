@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QMetaObject>
 
 #include <atomic>
@@ -30,23 +29,18 @@ using HistoryFile::writeRecord;
 
 }  // namespace
 
-QString FlashHistory::defaultFolder()
-{
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/flash-firmware");
-}
+// The default folder is each system's own (HistoryFile_unix.cpp,
+// HistoryFile_win.cpp).
 
 QString FlashHistory::filePath() const
 {
-    return m_folder + QStringLiteral("/history.csv");
+    return QDir::toNativeSeparators(m_folder + QStringLiteral("/history.csv"));
 }
 
 struct FlashHistory::Writer
 {
-    QByteArray folder;
-    QByteArray file;
+    QString folder;
+    QString file;
     QByteArray header;
     std::mutex mutex;
     std::condition_variable wake;  // a row to write, or the history is gone
@@ -110,8 +104,8 @@ void FlashHistory::post(const HistoryRow &row, std::function<void(bool, const QS
 {
     if (!m_writer) {
         m_writer = std::make_shared<Writer>();
-        m_writer->folder = QFile::encodeName(m_folder);
-        m_writer->file = QFile::encodeName(filePath());
+        m_writer->folder = m_folder;
+        m_writer->file = filePath();
         m_writer->header = csvRecord(Columns);
         m_writer->report = [this](quint64 ticket, const Outcome &outcome) {
             QMetaObject::invokeMethod(this, [this, ticket, outcome] { delivered(ticket, outcome); },
@@ -158,8 +152,7 @@ bool FlashHistory::finish(int msecs)
 
 bool FlashHistory::append(const HistoryRow &row, QString *error) const
 {
-    const Outcome outcome = writeRecord(QFile::encodeName(m_folder), QFile::encodeName(filePath()),
-                                        csvRecord(Columns), recordOf(row), nullptr);
+    const Outcome outcome = writeRecord(m_folder, filePath(), csvRecord(Columns), recordOf(row), nullptr);
     if (outcome.problem != Outcome::Problem::None && error)
         *error = describe(outcome, m_folder);
     return outcome.problem == Outcome::Problem::None;

@@ -4,15 +4,20 @@
 // under the user's state folder:
 //
 //   $XDG_STATE_HOME/flash-firmware/history.csv   (~/.local/state/... by default)
+//   %LOCALAPPDATA%\FlashFirmware\history.csv      (on Windows)
 //
 // The folder is made 0700 and the file 0600. The file is only ever a
 // regular file of the user's own: a symbolic link, a FIFO or a file of
 // another owner at its name is refused, never followed, never waited on.
+// (Windows: a reparse point or anything but a disk file is refused; the
+// folder and the file keep the access the user's own %LOCALAPPDATA% gives.)
 //
 // A row goes to the file in one write() with O_APPEND, then fsync(), so that
 // two programs flashing at once never mix their rows and a crash never
 // leaves half a row; writers take turns with an flock() on the file, so
-// that a row cut short earlier is closed before the next one. Programs
+// that a row cut short earlier is closed before the next one. (Windows: one
+// WriteFile() on a handle that may only append, then FlushFileBuffers(); the
+// turn is the open itself, which lets no other writer in.) Programs
 // post their rows to a writer thread of the history's own: the file, its
 // lock and the disk can take as long as they like without holding up the
 // event loop that carries the transfers. A history that cannot be written
@@ -117,7 +122,8 @@ public:
     static constexpr int ExitWaitMs = 2000;
 
     // $XDG_STATE_HOME/flash-firmware, or ~/.local/state/flash-firmware when
-    // that is unset or not an absolute path.
+    // that is unset or not an absolute path; on Windows
+    // %LOCALAPPDATA%\FlashFirmware.
     static QString defaultFolder();
     explicit FlashHistory(const QString &folder = defaultFolder());
     // Gives rows still on their way ExitWaitMs, then leaves them to a writer
@@ -125,6 +131,7 @@ public:
     ~FlashHistory() override;
 
     QString folder() const { return m_folder; }
+    // The file in the folder, in the system's own form (backslashes on Windows).
     QString filePath() const;
 
     // Hands `row` to the writer thread; `done` is called later on this

@@ -2,26 +2,24 @@
 // (a line end outside quotes, known from the end back), how the file ends
 // (a last row cut short by a crash), and the memory a read may take (a
 // block at a time, no record longer than a megabyte). FlashHistory's
-// reading members are here.
+// reading members are here; the file is opened and read by each system's
+// own calls (HistoryFile's halves).
 
 #include "HistoryReader.h"
 
 #include "FlashHistory.h"
 #include "HistoryFile.h"
 
-#include <QFile>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using HistoryFile::describe;
-using HistoryFile::openOwnFile;
+using HistoryFile::isMissing;
+using HistoryFile::OpenFile;
+using HistoryFile::openToRead;
+using HistoryFile::readRange;
 using HistoryFile::systemError;
 using Outcome = HistoryOutcome;
 
@@ -55,35 +53,15 @@ constexpr qsizetype ReadBlock = 256 * 1024;
 // history. Reading back stops at it, with the rows after it read.
 constexpr qsizetype LongestRecord = 1024 * 1024;
 
-// Bytes [from, to) of the file; 0, or the errno of a failed read. Fewer
-// bytes when the file became shorter.
-int readRange(int fd, off_t from, off_t to, QByteArray &bytes)
-{
-    bytes.resize(qsizetype(to - from));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), from + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            break;  // the file became shorter
-        done += n;
-    }
-    bytes.truncate(done);
-    return 0;
-}
-
 // Whether the end of the first `size` bytes is inside a quoted field:
 // quotes inside a quoted field are doubled, so an odd count of them from
 // the start of the file is a field left open.
-int quotedAtEnd(int fd, off_t size, bool &quoted)
+int quotedAtEnd(const OpenFile &file, qint64 size, bool &quoted)
 {
     quoted = false;
     QByteArray block;
-    for (off_t from = 0; from < size; from += ReadBlock) {
-        if (const int failed = readRange(fd, from, std::min<off_t>(size, from + ReadBlock), block))
+    for (qint64 from = 0; from < size; from += ReadBlock) {
+        if (const int failed = readRange(file, from, std::min<qint64>(size, from + ReadBlock), block))
             return failed;
         if (block.isEmpty())
             break;
@@ -100,14 +78,14 @@ int quotedAtEnd(int fd, off_t size, bool &quoted)
 // good), the last row is whole: the usual case, which reads one block. Any
 // other end (a row cut by a crash, a last record that is not a row) has
 // the quotes of the whole file counted.
-int fileEndOf(int fd, off_t size, FileEnd &end)
+int fileEndOf(const OpenFile &file, qint64 size, FileEnd &end)
 {
     end = FileEnd{size};
     if (size == 0)
         return 0;
-    const off_t from = std::max<off_t>(0, size - ReadBlock);
+    const qint64 from = std::max<qint64>(0, size - ReadBlock);
     QByteArray last;
-    if (const int failed = readRange(fd, from, size, last))
+    if (const int failed = readRange(file, from, size, last))
         return failed;
     const bool lineEnd = last.endsWith('\n');
     if (lineEnd) {
@@ -126,7 +104,7 @@ int fileEndOf(int fd, off_t size, FileEnd &end)
             && HistoryRecord::fromCsv(QByteArrayView(last).sliced(start), record))
             return 0;
     }
-    if (const int failed = quotedAtEnd(fd, size, end.quoted))
+    if (const int failed = quotedAtEnd(file, size, end.quoted))
         return failed;
     end.cut = end.quoted || !lineEnd;
     return 0;
@@ -139,18 +117,19 @@ namespace {
 // end only outside quotes, known from the end back: a quote goes in or
 // out of a quoted field, and doubled quotes inside one cancel out. The cut
 // record at a cut end is left out. `whole` tells whether reading went back
-// to the start of the file. 0, or the errno of a failed read.
-int readBack(int fd, const FileEnd &end, const std::function<bool(QByteArrayView, off_t)> &take, bool *whole = nullptr)
+// to the start of the file. 0, or the error number of a failed read.
+int readBack(const OpenFile &file, const FileEnd &end, const std::function<bool(QByteArrayView, qint64)> &take,
+             bool *whole = nullptr)
 {
     if (whole)
         *whole = false;
     bool quoted = end.quoted;
     bool skipCut = end.cut;
     QByteArray carry;  // the start of the record read last, not yet whole
-    for (off_t blockEnd = end.size; blockEnd > 0;) {
-        const off_t from = std::max<off_t>(0, blockEnd - ReadBlock);
+    for (qint64 blockEnd = end.size; blockEnd > 0;) {
+        const qint64 from = std::max<qint64>(0, blockEnd - ReadBlock);
         QByteArray buffer;
-        if (const int failed = readRange(fd, from, blockEnd, buffer))
+        if (const int failed = readRange(file, from, blockEnd, buffer))
             return failed;
         if (buffer.size() != blockEnd - from)
             return 0;  // the file was made shorter meanwhile: what was read stands
@@ -186,26 +165,23 @@ int readBack(int fd, const FileEnd &end, const std::function<bool(QByteArrayView
     return 0;
 }
 
-// The history opened for reading and how it ends; -1 with `error` set
+// The history opened for reading and how it ends; false with `error` set
 // (when it is more than missing) otherwise.
-int openForReading(const FlashHistory &history, FileEnd &end, QString *error)
+bool openForReading(const FlashHistory &history, OpenFile &file, FileEnd &end, QString *error)
 {
     Outcome outcome;
-    struct stat info;
-    const int fd = openOwnFile(QFile::encodeName(history.filePath()), O_RDONLY, outcome, info);
-    if (fd < 0) {
-        const bool missing = outcome.problem == Outcome::Problem::File && outcome.error == ENOENT;
-        if (!missing && error)
+    if (!openToRead(history.filePath(), file, outcome)) {
+        if (!isMissing(outcome) && error)
             *error = describe(outcome, history.folder());
-        return -1;
+        return false;
     }
-    if (const int failed = fileEndOf(fd, info.st_size, end)) {
+    if (const int failed = fileEndOf(file, file.size, end)) {
         if (error)
             *error = systemError(failed);
-        ::close(fd);
-        return -1;
+        file.close();
+        return false;
     }
-    return fd;
+    return true;
 }
 
 }  // namespace
@@ -215,7 +191,6 @@ int openForReading(const FlashHistory &history, FileEnd &end, QString *error)
 using HistoryReader::FileEnd;
 using HistoryReader::openForReading;
 using HistoryReader::readBack;
-using HistoryReader::readRange;
 using HistoryReader::ReadBlock;
 
 QList<HistoryRow> FlashHistory::rows(QString *error) const
@@ -239,12 +214,12 @@ QList<HistoryRecord> FlashHistory::lastRecords(int count, QString *error, bool *
     if (more)
         *more = false;
     FileEnd end;
-    const int fd = openForReading(*this, end, error);
-    if (fd < 0)
+    OpenFile file;
+    if (!openForReading(*this, file, end, error))
         return records;
     bool older = false;
     bool whole = false;
-    const int failed = readBack(fd, end, [&](QByteArrayView csv, off_t) {
+    const int failed = readBack(file, end, [&](QByteArrayView csv, qint64) {
         HistoryRecord record;
         if (!HistoryRecord::fromCsv(csv, record))
             return true;
@@ -255,7 +230,7 @@ QList<HistoryRecord> FlashHistory::lastRecords(int count, QString *error, bool *
         records << std::move(record);
         return true;
     }, &whole);
-    ::close(fd);
+    file.close();
     if (failed && error)
         *error = systemError(failed);
     if (more)
@@ -268,11 +243,11 @@ HistorySpan FlashHistory::lastRowsSpan(int count, QString *error) const
 {
     HistorySpan span;
     FileEnd end;
-    const int fd = openForReading(*this, end, error);
-    if (fd < 0)
+    OpenFile file;
+    if (!openForReading(*this, file, end, error))
         return span;
     bool whole = false;
-    const int failed = readBack(fd, end, [&](QByteArrayView csv, off_t at) {
+    const int failed = readBack(file, end, [&](QByteArrayView csv, qint64 at) {
         HistoryRecord record;
         if (!HistoryRecord::fromCsv(csv, record))
             return true;
@@ -285,7 +260,7 @@ HistorySpan FlashHistory::lastRowsSpan(int count, QString *error) const
         span.from = at;
         return true;
     }, &whole);
-    ::close(fd);
+    file.close();
     if (failed && error)
         *error = systemError(failed);
     span.more = span.more || !whole;
@@ -300,9 +275,8 @@ bool FlashHistory::readSpan(const HistorySpan &span, const std::function<void(co
     if (span.rows == 0)
         return true;
     Outcome outcome;
-    struct stat info;
-    const int fd = openOwnFile(QFile::encodeName(filePath()), O_RDONLY, outcome, info);
-    if (fd < 0) {
+    OpenFile file;
+    if (!openToRead(filePath(), file, outcome)) {
         if (error)
             *error = describe(outcome, m_folder);
         return false;
@@ -311,12 +285,12 @@ bool FlashHistory::readSpan(const HistorySpan &span, const std::function<void(co
     bool quoted = false;
     QByteArray carry;
     int failed = 0;
-    for (off_t from = span.from; from < span.to && failed == 0;) {
-        const off_t to = std::min<off_t>(span.to, from + ReadBlock);
+    for (qint64 from = span.from; from < span.to && failed == 0;) {
+        const qint64 to = std::min<qint64>(span.to, from + ReadBlock);
         QByteArray block;
-        failed = readRange(fd, from, to, block);
+        failed = readRange(file, from, to, block);
         if (failed == 0 && block.size() != to - from)
-            failed = EIO;  // the file was made shorter meanwhile
+            failed = HistoryFile::shortenedError();  // the file was made shorter meanwhile
         if (failed)
             break;
         qsizetype scanned = carry.size();
@@ -336,7 +310,7 @@ bool FlashHistory::readSpan(const HistorySpan &span, const std::function<void(co
         carry.remove(0, recordStart);
         from = to;
     }
-    ::close(fd);
+    file.close();
     if (failed && error)
         *error = systemError(failed);
     return failed == 0;

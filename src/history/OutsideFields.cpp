@@ -2,15 +2,13 @@
 // keeps a spreadsheet from running a field as a formula (a leading
 // apostrophe), and the escape that keeps every file name, text or not.
 // These are FlashHistory's own (declared in FlashHistory.h): the command
-// line's JSON events write file names the same way.
+// line's JSON events write file names the same way. A file name made
+// absolute is each system's own (OutsideFields_unix.cpp,
+// OutsideFields_win.cpp).
 
 #include "FlashHistory.h"
 
-#include "common/NativePath.h"
-
 #include <cctype>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -93,19 +91,4 @@ QByteArray FlashHistory::unescapedFileName(const QString &escaped)
         }
     }
     return out;
-}
-
-QString FlashHistory::recordedFileName(const NativePath &path)
-{
-    QByteArray bytes = path.bytes();
-    if (!bytes.startsWith('/')) {
-        QByteArray folder(4096, '\0');
-        if (::getcwd(folder.data(), size_t(folder.size())) != nullptr) {
-            folder.truncate(qsizetype(std::strlen(folder.constData())));
-            while (bytes.startsWith("./"))
-                bytes.remove(0, 2);
-            bytes = (folder.endsWith('/') ? folder : folder + '/') + bytes;
-        }
-    }
-    return escapedFileName(bytes);
 }
