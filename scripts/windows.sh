@@ -424,6 +424,7 @@ if [ -n "$run_tests" ]; then
   say "running the Windows tests under Wine"
   SECONDS=0
   python3 "$repo/tests/windows/wine_tests.py" --folder "$folder" --usb-sim "$build/usb-sim/ftd2xx.dll" \
+    --uia-probe "$build/tests/uia_window.exe" \
     --setup "$setup" --screenshot "$build/window-under-wine.png" ||
     fail "the Windows tests failed (after $SECONDS s)"
   say "the Windows tests passed in $SECONDS s"

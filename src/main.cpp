@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
 
 #include <csignal>
 #include <cstdio>
@@ -132,7 +131,7 @@ int main(int argc, char *argv[])
         frmMicroPrj window(std::move(platform));
         // As if picked in the file dialog; the check still runs at Send.
         if (!line.file.isEmpty())
-            window.takeFile(NativePath::fromBytes(QFile::encodeName(line.file)));
+            window.takeFile(NativePath(line.file));
         // Ctrl+C and SIGTERM are File > Exit: a transfer is stopped and
         // recorded, its port released, before the program ends.
         SignalNotifier stops({SignalNotifier::Interrupt, SignalNotifier::Terminate});

@@ -58,10 +58,7 @@ bool frmMicroPrj::takeFile(const NativePath &path)
     if (transferRunning() || path.isEmpty())
         return false;
     // Absolute, as the dialog gives it.
-    const QByteArray bytes = path.bytes();
-    FileProcess::FilePath = bytes.startsWith('/')
-        ? path
-        : NativePath::fromBytes(QFile::encodeName(QDir::currentPath()) + '/' + bytes);
+    FileProcess::FilePath = path.absolute();
     txtFilePath->setText(FileProcess::FilePath.text());
     fileChosen(true);
     return true;

@@ -21,6 +21,9 @@ public:
     static NativePath fromBytes(const QByteArray &bytes);
 
     const QByteArray &bytes() const { return m_bytes; }
+    // The path from the root, a relative one taken from the current
+    // folder; with '/' between its folders on every system.
+    NativePath absolute() const;
     // The path for showing; bytes that are not valid text appear as U+FFFD.
     QString text() const;
     bool isEmpty() const { return m_bytes.isEmpty(); }

@@ -2,6 +2,7 @@
 
 #include "NativePath.h"
 
+#include <QDir>
 #include <QFile>
 
 NativePath::NativePath(const QString &text)
@@ -12,4 +13,12 @@ NativePath::NativePath(const QString &text)
 QString NativePath::text() const
 {
     return QFile::decodeName(m_bytes);
+}
+
+NativePath NativePath::absolute() const
+{
+    // Byte by byte: a name that is no valid text stays the name it is.
+    if (m_bytes.startsWith('/'))
+        return *this;
+    return fromBytes(QFile::encodeName(QDir::currentPath()) + '/' + m_bytes);
 }

@@ -3,6 +3,9 @@
 
 #include "NativePath.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 NativePath::NativePath(const QString &text)
     : m_bytes(text.toUtf8())
 {
@@ -11,4 +14,10 @@ NativePath::NativePath(const QString &text)
 QString NativePath::text() const
 {
     return QString::fromUtf8(m_bytes);
+}
+
+NativePath NativePath::absolute() const
+{
+    // C:\fw\image.bin, and image.bin in C:\fw, become C:/fw/image.bin.
+    return NativePath(QDir::cleanPath(QFileInfo(text()).absoluteFilePath()));
 }

@@ -53,6 +53,16 @@ inline QString operator+(const Text &a, QChar b) { return a.toString() + b; }
 // through shown() on their way into a text.
 using OutsideText::shown;
 
+// The system's words for an error, as a reason after a colon: Windows ends
+// its sentences with a full stop, which the texts put themselves.
+inline QString asReason(QString systemWords)
+{
+    systemWords = systemWords.trimmed();
+    while (systemWords.endsWith(QLatin1Char('.')))
+        systemWords.chop(1);
+    return systemWords;
+}
+
 inline const QString AppTitle = QStringLiteral("QVX - Flash Firmware");
 
 // Start-up, on the terminal

@@ -35,7 +35,7 @@ ImageCheckResult checkImage(const NativePath &path)
         while (got < image.size()) {
             const qint64 n = file.read(image.data() + got, image.size() - got);
             if (n < 0) {
-                result.error = Texts::fileCannotBeRead(path.text(), file.errorString());
+                result.error = Texts::fileCannotBeRead(path.text(), Texts::asReason(file.errorString()));
                 return result;
             }
             if (n == 0)

@@ -19,7 +19,7 @@ bool openRegularFile(const NativePath &nativePath, QFile &file, qint64 &length, 
     }
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        reason = file.errorString();
+        reason = Texts::asReason(file.errorString());
         return false;
     }
     length = file.size();

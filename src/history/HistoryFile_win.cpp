@@ -124,11 +124,8 @@ QString systemError(int error)
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         DWORD(error), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    QString words = length > 0 ? QString::fromWCharArray(text, int(length)).trimmed() : QString();
+    const QString words = length > 0 ? Texts::asReason(QString::fromWCharArray(text, int(length))) : QString();
     ::LocalFree(text);
-    // The system's sentence, as a reason after a colon: without its full stop.
-    if (words.endsWith(QLatin1Char('.')))
-        words.chop(1);
     return words.isEmpty() ? Texts::windowsError(DWORD(error)) : words;
 }
 

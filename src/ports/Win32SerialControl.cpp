@@ -23,10 +23,7 @@ namespace {
 // texts put after them.
 QString systemReason(DWORD code)
 {
-    QString text = qt_error_string(int(code)).trimmed();
-    while (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return Texts::asReason(qt_error_string(int(code)));
 }
 
 // What a write or drain fails with once the port's device has gone away

@@ -31,11 +31,18 @@ The cases (one table for the command line, then the window):
   - COM1: Ctrl+C (SIGINT to the Wine process, which Wine hands to the
     program's console control handler) stops the transfer: exit status 6.
   - COM7, which is not there: exit status 4, and the message names COM7.
-  - COM1 held open by another Windows program (cmd.exe with its output
-    redirected to COM1): the message says the port is in use.
+  - COM1 held by another program: the message says the port is in use.
+    Wine keeps no share modes for devices, so a second Windows program
+    would open a port that a first one holds; the holder is therefore a
+    Linux program with the pseudo-terminal in exclusive mode (TIOCEXCL),
+    which Wine reports to the program as Windows does a held port. Root
+    may open such a terminal all the same, so as root the Wine server and
+    the program run without CAP_SYS_ADMIN for that case.
   - USB with the simulated ftd2xx.dll beside the program: the whole image;
     a write that fails ("USB Error!", status 5); Stop with Ctrl+C.
-  - The window on Xvfb (driven with xdotool): "Serial Port:" (remembered
+  - The window on Xvfb (driven with xdotool): UI Automation, asked from
+    another process as a screen reader asks, describes it as a window of
+    that caption served by Qt; "Serial Port:" (remembered
     from an earlier run: the setting in the registry), COM1, Send (Ctrl+S)
     with the file named on its command line; the whole image arrives and
     the history records the transfer as finished; the screenshot of the
@@ -46,6 +53,7 @@ The cases (one table for the command line, then the window):
 
 import argparse
 import csv
+import fcntl
 import glob
 import hashlib
 import os
@@ -174,13 +182,14 @@ class Wine:
         check(result.returncode == 0, f"regedit could not write the port table: {result.stdout}")
         self.restart()
 
-    def restart(self, env=None):
+    def restart(self, env=None, prefix=()):
         """Starts Wine's server afresh and for good (its serial driver reads
-        the port table then), and leaves com1 as the only COM link."""
+        the port table then), and leaves com1 as the only COM link. The
+        server opens the devices: `prefix` runs it under another command."""
         self.kill_server()
-        subprocess.run([WINESERVER, "-p"], env=self.env, timeout=60)
-        subprocess.run([WINE64, "cmd", "/c", "exit"], env=env or self.env, timeout=60, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        subprocess.run([*prefix, WINESERVER, "-p"], env=self.env, timeout=60)
+        subprocess.run([*prefix, WINE64, "cmd", "/c", "exit"], env=env or self.env, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         dosdevices = os.path.join(self.prefix, "dosdevices")
         for link in glob.glob(os.path.join(dosdevices, "com*")):
             os.unlink(link)
@@ -214,6 +223,12 @@ class Wine:
 def machine_serial_devices():
     """The serial devices Wine would find and name (it looks for these)."""
     return [path for pattern in ("/dev/ttyS*", "/dev/ttyUSB*", "/dev/ttyACM*") for path in glob.glob(pattern)]
+
+
+def without_sys_admin():
+    """A command prefix under which root, too, is refused a terminal held in
+    exclusive mode (CAP_SYS_ADMIN would let it in); nothing for others."""
+    return ["setpriv", "--bounding-set", "-sys_admin"] if os.geteuid() == 0 else []
 
 
 def windows_path(path):
@@ -298,9 +313,8 @@ class Com1:
 
 class Case:
     def __init__(self, name, port, status, text, env=None, rate=None, interrupt=False, holder=False,
-                 whole=False, usb=False, wine_gap=None):
+                 whole=False, usb=False):
         self.name, self.port, self.status, self.text = name, port, status, text
-        self.wine_gap = wine_gap
         self.env, self.rate, self.interrupt, self.holder = env or {}, rate, interrupt, holder
         self.whole, self.usb = whole, usb
 
@@ -309,11 +323,7 @@ CLI_CASES = [
     Case("COM1: the whole image", "COM1", 0, "Finished in", whole=True),
     Case("COM1: Stop with Ctrl+C", "COM1", 6, "Aborted by User!", rate=8000, interrupt=True),
     Case("COM7, which is not there", "COM7", 4, "COM7"),
-    # Windows' serial driver lets one program at a time open a port; Wine's
-    # server keeps share modes for regular files and folders only, so under
-    # Wine a second program opens a held port all the same.
-    Case("COM1 held by another program", "COM1", 4, "in use by another program", holder=True,
-         wine_gap="Wine opens a serial port that another program holds (no share modes on devices)"),
+    Case("COM1 held by another program", "COM1", 4, "in use by another program", holder=True),
     Case("USB: the whole image", "usb", 0, "Finished in", whole=True, usb=True),
     Case("USB: a write that fails", "usb", 5, "USB Error!", env={"FTSIM_FAIL": "FT_Write@3"}, usb=True),
     Case("USB: Stop with Ctrl+C", "usb", 6, "Aborted by User!", env={"FTSIM_STALL": "3:3"}, interrupt=True,
@@ -357,18 +367,12 @@ class Tests:
         self.com1.start(case.rate)
         if os.path.exists(self.usb_received):
             os.unlink(self.usb_received)
-        holder = None
-        if case.holder:
-            # cmd.exe keeps COM1 open for its output while pause waits for
-            # a key that never comes.
-            holder = subprocess.Popen([WINE64, "cmd", "/c", "pause > COM1"], env=self.wine.env,
-                                      stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            deadline = time.monotonic() + 30
-            while self.com1.count() == 0 and time.monotonic() < deadline and holder.poll() is None:
-                time.sleep(0.1)
-            check(self.com1.count() > 0, "cmd.exe wrote nothing to COM1: it does not hold the port")
         program = [WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port", case.port,
                    windows_path(self.image)]
+        if case.holder:
+            program = without_sys_admin() + program
+            self.wine.restart(prefix=without_sys_admin())
+            fcntl.ioctl(self.com1.slave, termios.TIOCEXCL)
         started = time.monotonic()
         process = subprocess.Popen(program, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL)
@@ -390,15 +394,13 @@ class Tests:
             if process.poll() is None:
                 process.kill()
                 process.wait()
-            holder_alive = holder is not None and holder.poll() is None
-            if holder:
-                holder.stdin.close()
-                holder.kill()
-                holder.wait()
+            if case.holder:
+                fcntl.ioctl(self.com1.slave, termios.TIOCNXCL)
+                self.wine.restart()
         output = output.decode("utf-8", errors="replace")
         seconds = time.monotonic() - started
         self.com1.settle()
-        check(not case.holder or holder_alive, "cmd.exe let go of COM1 before the program ended")
+        check(not case.holder or self.com1.count() == 0, "bytes reached COM1 while another program held it")
         check(process.returncode == case.status,
               f"exit status {process.returncode}, expected {case.status}; output:\n{output}")
         check(case.text in output, f"the output does not say \"{case.text}\":\n{output}")
@@ -471,6 +473,13 @@ class Tests:
                                       stdout=subprocess.PIPE, text=True).stdout
 
             xdotool("windowfocus", "--sync", window)
+            # A screen reader reaches the window through UI Automation, and
+            # the program's own provider (Qt's) answers with its name.
+            probe = subprocess.run([WINE64, self.args.uia_probe, WINDOW_CAPTION], env=env, timeout=60,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            check(probe.returncode == 0 and probe.stdout.split("\n")[0] == f"50032\t{WINDOW_CAPTION}\tQt",
+                  f"UI Automation did not describe the window as Qt's window \"{WINDOW_CAPTION}\": "
+                  f"status {probe.returncode}, {probe.stdout!r}")
             # "Serial Port:" is chosen (the setting made above) and COM1, the
             # only port, once the first scan has found it. Before that, Send
             # says that no port is chosen: close the message, try again.
@@ -485,7 +494,10 @@ class Tests:
                     xdotool("windowfocus", "--sync", message)
                     xdotool("key", "Return")
                     xdotool("windowfocus", "--sync", window)
-            check(self.com1.count() > 0, "Send in the window sent nothing to COM1 after 8 tries")
+            if self.com1.count() == 0:
+                shot = os.path.join(self.work, "window-failed.png")
+                subprocess.run(["import", "-window", "root", "png:" + shot], env=env, timeout=30)
+                raise Failure(f"Send in the window sent nothing to COM1 after 8 tries (the screen: {shot})")
             deadline = time.monotonic() + 120
             while time.monotonic() < deadline and program.poll() is None:
                 rows = self.history()[history_before:]
@@ -542,26 +554,22 @@ class Tests:
     def run(self):
         self.wine.boot()
         self.wine.set_ports(self.com1.path)
-        table = [(case.name, lambda case=case: self.cli(case), case.wine_gap) for case in CLI_CASES]
-        table.append(("the window sends the image to COM1", self.window, None))
+        table = [(case.name, lambda case=case: self.cli(case)) for case in CLI_CASES]
+        table.append(("the window sends the image to COM1", self.window))
         if self.args.setup:
-            table.append(("the installer installs for the user", self.installer, None))
+            table.append(("the installer installs for the user", self.installer))
         if self.args.only:
             table = [row for row in table if self.args.only in row[0]]
-        failed = gaps = 0
-        for name, test, wine_gap in table:
+        failed = 0
+        for name, test in table:
             self.wine.check_ports()
             try:
                 note = test()
                 say(f"PASS  {name} ({note})")
             except (Failure, subprocess.SubprocessError, OSError) as error:
-                if wine_gap:
-                    gaps += 1
-                    say(f"WINE  {name}: {wine_gap}; {error}")
-                else:
-                    failed += 1
-                    say(f"FAIL  {name}: {error}")
-        say(f"{len(table) - failed - gaps} of {len(table)} passed, {gaps} not possible under Wine, {failed} failed")
+                failed += 1
+                say(f"FAIL  {name}: {error}")
+        say(f"{len(table) - failed} of {len(table)} passed, {failed} failed")
         return failed == 0
 
 
@@ -570,6 +578,8 @@ def main():
     parser.add_argument("--folder", required=True, help="the program folder (build-windows/FlashFirmware)")
     parser.add_argument("--usb-sim", required=True, help="the simulated driver library built as ftd2xx.dll")
     parser.add_argument("--setup", help="the installer, to install and start under Wine")
+    parser.add_argument("--uia-probe", required=True,
+                        help="uia_window.exe, which asks UI Automation about the window as a screen reader does")
     parser.add_argument("--screenshot", help="where to save the window's screenshot (PNG)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--only", help="run only the cases whose name holds this text")
