@@ -13,20 +13,21 @@
 #include <QCommandLineParser>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace {
 
-constexpr int StandardError = 2;
+constexpr int StandardOutput = OutputQueue::StandardOutput;
+constexpr int StandardError = OutputQueue::StandardError;
 
 // Standard error is written by a thread of its own (a terminal stopped
 // with Ctrl+S or a pipe nobody reads must not freeze the window or a
 // transfer); the program's end waits at most two seconds for it.
 void tell(const QString &message)
 {
-    OutputQueue::of(StandardError).put(StandardError, message.toLocal8Bit() + '\n', OutputQueue::Kind::Message);
+    OutputQueue::of(StandardError).put(StandardError, OutputQueue::encoded(message + QLatin1Char('\n')),
+                                       OutputQueue::Kind::Message);
 }
 
 // A working session bus answers in milliseconds.
@@ -71,11 +72,12 @@ CommandLine readCommandLine(const QCoreApplication &app)
         const qsizetype at = text.indexOf(startedAs);
         if (!startedAs.isEmpty() && at >= 0 && at < text.indexOf(QLatin1Char('\n')))
             text.replace(at, startedAs.size(), ProgramName);
-        std::fputs(qPrintable(text), stdout);
+        OutputQueue::print(StandardOutput, text);
         std::exit(0);
     }
     if (parser.isSet(version)) {
-        std::printf("%s\n", qPrintable(Texts::versionLine(ProgramName, QCoreApplication::applicationVersion())));
+        OutputQueue::print(StandardOutput,
+                           Texts::versionLine(ProgramName, QCoreApplication::applicationVersion()) + QLatin1Char('\n'));
         std::exit(0);
     }
     CommandLine line{DeviceFolderOption::choose(parser), {}};

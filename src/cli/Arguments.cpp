@@ -1,6 +1,7 @@
 #include "Arguments.h"
 
 #include "cli/CliTexts.h"
+#include "common/OutputQueue.h"
 #include "common/OutsideText.h"
 #include "common/Texts.h"
 #include "firmware/Fingerprint.h"
@@ -15,7 +16,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace Cli {
@@ -180,20 +180,22 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         why.replace(mark, QStringLiteral("\uFFFD"));
         // It may quote what the operator gave, control characters and all.
         why = OutsideText::shown(why);
-        std::fprintf(stderr, "flash-firmware-cli: %s\n%s\n", qPrintable(why), qPrintable(CliTexts::TryHelp.toString()));
+        OutputQueue::print(OutputQueue::StandardError,
+                           QStringLiteral("flash-firmware-cli: %1\n%2\n").arg(why, CliTexts::TryHelp.toString()));
         exitStatus = UsageError;
         return false;
     };
     if (!parser.parse(arguments))
         return usage(parser.errorText());
     if (isSet("help")) {
-        std::fputs(qPrintable(helpText()), stdout);
+        OutputQueue::print(OutputQueue::StandardOutput, helpText());
         exitStatus = Finished;
         return false;
     }
     if (isSet("version")) {
-        std::printf("%s\n", qPrintable(Texts::versionLine(QCoreApplication::applicationName(),
-                                                          QCoreApplication::applicationVersion())));
+        const QString line = Texts::versionLine(QCoreApplication::applicationName(),
+                                                QCoreApplication::applicationVersion());
+        OutputQueue::print(OutputQueue::StandardOutput, line + QLatin1Char('\n'));
         exitStatus = Finished;
         return false;
     }

@@ -156,6 +156,12 @@ bool OutputQueue::flushAll(std::chrono::milliseconds limit)
     return true;
 }
 
+void OutputQueue::print(int fd, const QString &text)
+{
+    of(fd).put(fd, encoded(text), Kind::Message);
+    flushAll(std::chrono::seconds(2));
+}
+
 void OutputQueue::finishOrExit(int status)
 {
     if (flushAll(std::chrono::seconds(2)))

@@ -32,6 +32,10 @@
 class OutputQueue
 {
 public:
+    // The process's standard output and standard error.
+    static constexpr int StandardOutput = 1;
+    static constexpr int StandardError = 2;
+
     enum class Kind {
         Message,   // waits for the reader (endings, failures, summaries)
         Progress,  // left out when the reader lags
@@ -63,6 +67,10 @@ public:
     // is given up, and then the process ends at once with `status` rather
     // than wait in a write.
     static void finishOrExit(int status);
+    // Text for `fd` outside the event loop (help, version, a refused
+    // command line), in the output's encoding: queued as a message and
+    // given two seconds at most to be written.
+    static void print(int fd, const QString &text);
     // Qt's own warnings go through the queue of standard error.
     static void takeQtMessages();
     // `text` as the outputs take it: in the locale's encoding on Unix,

@@ -414,6 +414,10 @@ class Tests:
             rows = [r for r in self.history() if r.get("port") == "COM1" and r.get("ending") == "finished"]
             check(rows and rows[-1].get("sha256") == self.sha256,
                   f"the flash history has no finished row for COM1 with the image's SHA-256: {self.history()}")
+            # The file as the window shows it: absolute, '/' between folders.
+            recorded = windows_path(self.image).replace("\\", "/")
+            check(rows[-1].get("file") == recorded,
+                  f"the flash history records the file as {rows[-1].get('file')!r}, not {recorded!r}")
         if case.whole and case.usb:
             with open(self.usb_received, "rb") as f:
                 check(f.read() == self.image_bytes, "the simulated USB machine did not receive the image")
