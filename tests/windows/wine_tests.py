@@ -117,7 +117,9 @@ def make_private_dev(work):
 
     real = os.path.join(work, "real-dev")
     os.mkdir(real)
-    mount("--bind", "/dev", real)
+    # Recursive: in a user namespace the mounts below /dev come along
+    # locked to it, and a bind without them is refused.
+    mount("--rbind", "/dev", real)
     mount("-t", "tmpfs", "-o", "mode=755,size=1m", "flash-wine-dev", "/dev")
     for name in ("null", "zero", "full", "random", "urandom", "tty"):
         open(f"/dev/{name}", "w").close()
