@@ -21,7 +21,7 @@
 QtSerialControl::QtSerialControl(SerialPlaces places)
     : m_places(std::move(places))
 {
-    parseSettings(m_settings, m_line);
+    m_line = SerialLine::parse(m_settings).value_or(SerialLine());
     QObject::connect(&m_port, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::NoError || !m_port.isOpen() || !m_failure.isEmpty())
             return;
@@ -88,54 +88,38 @@ void QtSerialControl::setPortDeviceGone(bool gone)
     m_deviceGone = gone && !m_device.isEmpty();
 }
 
-bool QtSerialControl::parseSettings(const QString &text, LineSettings &out)
+namespace {
+QSerialPort::Parity qtParity(SerialLine::Parity parity)
 {
-    const QStringList f = text.split(QLatin1Char(','));
-    if (f.size() != 4)
-        return false;
-    bool ok = false;
-    LineSettings s;
-    s.baud = f[0].trimmed().toInt(&ok);
-    if (!ok || s.baud <= 0)
-        return false;
-    const QString parity = f[1].trimmed().toLower();
-    if (parity == QLatin1String("n"))
-        s.parity = QSerialPort::NoParity;
-    else if (parity == QLatin1String("e"))
-        s.parity = QSerialPort::EvenParity;
-    else if (parity == QLatin1String("o"))
-        s.parity = QSerialPort::OddParity;
-    else if (parity == QLatin1String("m"))
-        s.parity = QSerialPort::MarkParity;
-    else if (parity == QLatin1String("s"))
-        s.parity = QSerialPort::SpaceParity;
-    else
-        return false;
-    const int data = f[2].trimmed().toInt(&ok);
-    if (!ok || data < 5 || data > 8)
-        return false;
-    s.dataBits = static_cast<QSerialPort::DataBits>(data);
-    const QString stop = f[3].trimmed();
-    if (stop == QLatin1String("1"))
-        s.stopBits = QSerialPort::OneStop;
-    else if (stop == QLatin1String("1.5"))
-        s.stopBits = QSerialPort::OneAndHalfStop;
-    else if (stop == QLatin1String("2"))
-        s.stopBits = QSerialPort::TwoStop;
-    else
-        return false;
-    out = s;
-    return true;
+    switch (parity) {
+    case SerialLine::Parity::Even: return QSerialPort::EvenParity;
+    case SerialLine::Parity::Odd: return QSerialPort::OddParity;
+    case SerialLine::Parity::Mark: return QSerialPort::MarkParity;
+    case SerialLine::Parity::Space: return QSerialPort::SpaceParity;
+    case SerialLine::Parity::None: break;
+    }
+    return QSerialPort::NoParity;
 }
+
+QSerialPort::StopBits qtStopBits(SerialLine::StopBits stopBits)
+{
+    switch (stopBits) {
+    case SerialLine::StopBits::OneAndHalf: return QSerialPort::OneAndHalfStop;
+    case SerialLine::StopBits::Two: return QSerialPort::TwoStop;
+    case SerialLine::StopBits::One: break;
+    }
+    return QSerialPort::OneStop;
+}
+}  // namespace
 
 void QtSerialControl::setSettings(const QString &settings)
 {
     requireClosed(Texts::TheLineSettings);
-    LineSettings parsed;
-    if (!parseSettings(settings, parsed))
+    const std::optional<SerialLine> parsed = SerialLine::parse(settings);
+    if (!parsed)
         throw CommError(Texts::invalidLineSettings(settings).toStdString());
     m_settings = settings;
-    m_line = parsed;
+    m_line = *parsed;
 }
 
 namespace {
@@ -371,8 +355,9 @@ void QtSerialControl::setPortOpen(bool open)
     tell(PortStep::Kind::Opened, device);
     holdExclusively(device);
     m_port.clearError();
-    const bool applied = m_port.setBaudRate(m_line.baud) && m_port.setParity(m_line.parity)
-        && m_port.setDataBits(m_line.dataBits) && m_port.setStopBits(m_line.stopBits)
+    const bool applied = m_port.setBaudRate(m_line.baud) && m_port.setParity(qtParity(m_line.parity))
+        && m_port.setDataBits(static_cast<QSerialPort::DataBits>(m_line.dataBits))
+        && m_port.setStopBits(qtStopBits(m_line.stopBits))
         && m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!applied) {
         const QString why = m_port.errorString();
@@ -404,11 +389,7 @@ int QtSerialControl::systemQueueBytes() const
 
 int QtSerialControl::lineMilliseconds(int bytes) const
 {
-    // start bit + data bits + parity + stop bits
-    const int bitsPerByte = 1 + static_cast<int>(m_line.dataBits)
-        + (m_line.parity == QSerialPort::NoParity ? 0 : 1)
-        + (m_line.stopBits == QSerialPort::OneStop ? 1 : 2);
-    return static_cast<int>((static_cast<qint64>(bytes) * bitsPerByte * 1000 + m_line.baud - 1) / m_line.baud);
+    return m_line.milliseconds(bytes);
 }
 
 qint64 QtSerialControl::bytesWaiting() const

@@ -3,6 +3,7 @@
 #include "PortNames.h"
 #include "PortStep.h"
 #include "SerialControl.h"
+#include "SerialLine.h"
 
 #include <QSerialPort>
 #include <memory>
@@ -62,14 +63,6 @@ public:
 
 private:
     void tell(PortStep::Kind kind, const QString &detail) const;
-    struct LineSettings
-    {
-        qint32 baud = 9600;
-        QSerialPort::Parity parity = QSerialPort::NoParity;
-        QSerialPort::DataBits dataBits = QSerialPort::Data8;
-        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    };
-    static bool parseSettings(const QString &text, LineSettings &out);
     void requireClosed(const QString &what) const;
     // Bytes the system still holds for the line; 0 where it cannot tell.
     int systemQueueBytes() const;
@@ -115,7 +108,7 @@ private:
     bool m_deviceGone = false;
     std::unique_ptr<PortLock> m_lock;
     QString m_settings = QStringLiteral("9600,n,8,1");
-    LineSettings m_line;
+    SerialLine m_line;
     QSerialPort m_port;
     QString m_failure;
     std::function<void()> m_activity;

@@ -55,7 +55,7 @@ Win32SerialControl::Win32SerialControl(SerialPlaces places)
     : m_places(std::move(places))
     , m_io(std::make_unique<Io>())
 {
-    parseSettings(m_settings, m_line);
+    m_line = SerialLine::parse(m_settings).value_or(SerialLine());
     m_io->write.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_io->writeEnded = std::make_unique<QWinEventNotifier>(m_io->write.hEvent);
     m_io->writeEnded->setEnabled(false);
@@ -106,53 +106,14 @@ void Win32SerialControl::setPortDeviceGone(bool gone)
     m_deviceGone = gone && !m_device.isEmpty();
 }
 
-bool Win32SerialControl::parseSettings(const QString &text, LineSettings &out)
-{
-    const QStringList f = text.split(QLatin1Char(','));
-    if (f.size() != 4)
-        return false;
-    bool ok = false;
-    LineSettings s;
-    s.baud = f[0].trimmed().toInt(&ok);
-    if (!ok || s.baud <= 0)
-        return false;
-    const QString parity = f[1].trimmed().toLower();
-    if (parity == QLatin1String("n"))
-        s.parity = Parity::None;
-    else if (parity == QLatin1String("e"))
-        s.parity = Parity::Even;
-    else if (parity == QLatin1String("o"))
-        s.parity = Parity::Odd;
-    else if (parity == QLatin1String("m"))
-        s.parity = Parity::Mark;
-    else if (parity == QLatin1String("s"))
-        s.parity = Parity::Space;
-    else
-        return false;
-    s.dataBits = f[2].trimmed().toInt(&ok);
-    if (!ok || s.dataBits < 5 || s.dataBits > 8)
-        return false;
-    const QString stop = f[3].trimmed();
-    if (stop == QLatin1String("1"))
-        s.stopBits = StopBits::One;
-    else if (stop == QLatin1String("1.5"))
-        s.stopBits = StopBits::OneAndHalf;
-    else if (stop == QLatin1String("2"))
-        s.stopBits = StopBits::Two;
-    else
-        return false;
-    out = s;
-    return true;
-}
-
 void Win32SerialControl::setSettings(const QString &settings)
 {
     requireClosed(Texts::TheLineSettings);
-    LineSettings parsed;
-    if (!parseSettings(settings, parsed))
+    const std::optional<SerialLine> parsed = SerialLine::parse(settings);
+    if (!parsed)
         throw CommError(Texts::invalidLineSettings(settings).toStdString());
     m_settings = settings;
-    m_line = parsed;
+    m_line = *parsed;
 }
 
 QString Win32SerialControl::deviceToOpen() const
@@ -241,19 +202,19 @@ unsigned long Win32SerialControl::applySettings()
     dcb.BaudRate = DWORD(m_line.baud);
     dcb.ByteSize = BYTE(m_line.dataBits);
     switch (m_line.parity) {
-    case Parity::None: dcb.Parity = NOPARITY; break;
-    case Parity::Even: dcb.Parity = EVENPARITY; break;
-    case Parity::Odd: dcb.Parity = ODDPARITY; break;
-    case Parity::Mark: dcb.Parity = MARKPARITY; break;
-    case Parity::Space: dcb.Parity = SPACEPARITY; break;
+    case SerialLine::Parity::None: dcb.Parity = NOPARITY; break;
+    case SerialLine::Parity::Even: dcb.Parity = EVENPARITY; break;
+    case SerialLine::Parity::Odd: dcb.Parity = ODDPARITY; break;
+    case SerialLine::Parity::Mark: dcb.Parity = MARKPARITY; break;
+    case SerialLine::Parity::Space: dcb.Parity = SPACEPARITY; break;
     }
     switch (m_line.stopBits) {
-    case StopBits::One: dcb.StopBits = ONESTOPBIT; break;
-    case StopBits::OneAndHalf: dcb.StopBits = ONE5STOPBITS; break;
-    case StopBits::Two: dcb.StopBits = TWOSTOPBITS; break;
+    case SerialLine::StopBits::One: dcb.StopBits = ONESTOPBIT; break;
+    case SerialLine::StopBits::OneAndHalf: dcb.StopBits = ONE5STOPBITS; break;
+    case SerialLine::StopBits::Two: dcb.StopBits = TWOSTOPBITS; break;
     }
     dcb.fBinary = TRUE;
-    dcb.fParity = m_line.parity == Parity::None ? FALSE : TRUE;
+    dcb.fParity = m_line.parity == SerialLine::Parity::None ? FALSE : TRUE;
     // No flow control, as on Linux: neither the modem lines nor XON/XOFF
     // hold the output back, and DTR and RTS stay raised, as a terminal
     // raises them when it opens.
@@ -391,10 +352,7 @@ bool Win32SerialControl::hasRoomFor(int nextBytes) const
 
 int Win32SerialControl::lineMilliseconds(int bytes) const
 {
-    // start bit + data bits + parity + stop bits
-    const int bitsPerByte = 1 + m_line.dataBits + (m_line.parity == Parity::None ? 0 : 1)
-        + (m_line.stopBits == StopBits::One ? 1 : 2);
-    return static_cast<int>((static_cast<qint64>(bytes) * bitsPerByte * 1000 + m_line.baud - 1) / m_line.baud);
+    return m_line.milliseconds(bytes);
 }
 
 void Win32SerialControl::notifyActivity()

@@ -2,6 +2,7 @@
 #include "PortNames.h"
 #include "PortStep.h"
 #include "SerialControl.h"
+#include "SerialLine.h"
 
 #include <memory>
 
@@ -46,16 +47,6 @@ public:
     void setStepHandler(PortStepHandler handler) override { m_step = std::move(handler); }
 
 private:
-    enum class Parity { None, Even, Odd, Mark, Space };
-    enum class StopBits { One, OneAndHalf, Two };
-    struct LineSettings
-    {
-        qint32 baud = 9600;
-        Parity parity = Parity::None;
-        int dataBits = 8;
-        StopBits stopBits = StopBits::One;
-    };
-    static bool parseSettings(const QString &text, LineSettings &out);
 
     // The port's handle and the write under way: the system's types stay in
     // the source file.
@@ -93,7 +84,7 @@ private:
     QString m_name;  // empty: COMn
     bool m_deviceGone = false;
     QString m_settings = QStringLiteral("9600,n,8,1");
-    LineSettings m_line;
+    SerialLine m_line;
     std::unique_ptr<Io> m_io;
     QString m_openDevice;  // the device opened last, for the steps and messages
     QString m_failure;
