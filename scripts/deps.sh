@@ -60,6 +60,9 @@ windows_packages=(
   # Running the Windows programs and their tests on this machine, and the
   # window's screenshot (import)
   wine wine64 fonts-wine imagemagick
+  # The X libraries Wine's display driver loads where it finds them (libwine
+  # only recommends them): the window under Wine looks the same everywhere
+  libxrender1 libxcursor1 libxrandr2 libxi6 libxfixes3 libxcomposite1 libxinerama1
 )
 [ "$group" = windows ] && packages+=("${windows_packages[@]}")
 
