@@ -16,9 +16,9 @@ starts:
     root, or in a user namespace as anyone else) with a /dev of their own
     that holds no serial device, only a new pseudo-terminal instance;
   - in any case Wine's port table (HKLM\\Software\\Wine\\Ports) in the
-    test's own prefix sets COM1 to a pseudo-terminal the test made and,
-    where Wine can see serial devices of the machine, takes every other
-    name it could hand them (the value "" for COM2 to COM255);
+    test's own prefix sets COM1 to a pseudo-terminal the test made and
+    takes every other name Wine could hand a device (the value "" for
+    COM2 to COM255);
   - and, Wine's server started once for the whole run, the prefix's
     dosdevices/com* links are replaced by com1 alone and checked before
     every case: COM1 must lead to that pseudo-terminal and no other COM
@@ -166,13 +166,13 @@ class Wine:
         subprocess.run([WINESERVER, "-k"], env=self.env, timeout=60, stderr=subprocess.DEVNULL)
 
     def set_ports(self, com1):
-        """Wine's port table: COM1 is `com1`. Where Wine could see serial
-        devices of the machine (no private /dev), every other name is taken
-        and hidden, so that none is left to hand to them; in the private
-        /dev there are none, and COM2 and up stay absent as on a PC without
-        them."""
+        """Wine's port table: COM1 is `com1`, and every other name is taken
+        and hidden, so that none is left to hand to a serial device of the
+        machine should Wine see one (the private /dev has none). A hidden
+        name opens, but refuses every serial call: the program finds no
+        port there."""
         self.com1 = com1
-        self.hidden = [f"COM{n}" for n in range(2, WINE_PORT_NAMES + 1)] if machine_serial_devices() else []
+        self.hidden = [f"COM{n}" for n in range(2, WINE_PORT_NAMES + 1)]
         lines = ["Windows Registry Editor Version 5.00", "", "[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]"]
         lines.append(f'"COM1"="{com1}"')
         lines += [f'"{name}"=""' for name in self.hidden]
@@ -213,18 +213,12 @@ class Wine:
         check(len(table) == 2, "Wine's port table is missing from system.reg")
         section = table[1].split("\n[", 1)[0]
         check(f'"COM1"="{self.com1}"' in section, f"Wine's port table does not set COM1 to {self.com1}")
-        if machine_serial_devices():
-            missing = [name for name in self.hidden if f'"{name}"=""' not in section]
-            check(len(self.hidden) == WINE_PORT_NAMES - 1 and not missing,
-                  f"Wine sees serial devices of the machine, and its port table leaves names free for them: {missing}")
+        missing = [name for name in self.hidden if f'"{name}"=""' not in section]
+        check(len(self.hidden) == WINE_PORT_NAMES - 1 and not missing,
+              f"Wine's port table leaves COM names free for the machine's serial devices: {missing}")
         say(f"Wine's COM1 is {self.com1}; "
-            + (f"COM2 to COM{WINE_PORT_NAMES} are taken and hidden in its port table; " if self.hidden else "")
+            + f"COM2 to COM{WINE_PORT_NAMES} are taken and hidden in its port table; "
             + "no other COM link exists")
-
-
-def machine_serial_devices():
-    """The serial devices Wine would find and name (it looks for these)."""
-    return [path for pattern in ("/dev/ttyS*", "/dev/ttyUSB*", "/dev/ttyACM*") for path in glob.glob(pattern)]
 
 
 def without_sys_admin():
