@@ -21,7 +21,6 @@
 QtSerialControl::QtSerialControl(SerialPlaces places)
     : m_places(std::move(places))
 {
-    m_line = SerialLine::parse(m_settings).value_or(SerialLine());
     QObject::connect(&m_port, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::NoError || !m_port.isOpen() || !m_failure.isEmpty())
             return;
@@ -49,45 +48,6 @@ QtSerialControl::~QtSerialControl()
         m_port.close();
 }
 
-void QtSerialControl::requireClosed(const QString &what) const
-{
-    if (m_port.isOpen())
-        throw CommError(Texts::cannotSetWhileOpen(what, name()).toStdString());
-}
-
-void QtSerialControl::setCommPort(int port)
-{
-    requireClosed(Texts::ThePortNumber);
-    if (port < 1 || port > 16)
-        throw CommError(Texts::noPortNumber(port).toStdString());
-    m_commPort = port;
-    m_device.clear();
-    m_deviceGone = false;
-}
-
-void QtSerialControl::setPortDevice(const QString &device)
-{
-    requireClosed(Texts::TheDevice);
-    m_device = device;
-    m_deviceGone = false;
-}
-
-void QtSerialControl::setPortName(const QString &name)
-{
-    m_name = name;
-}
-
-QString QtSerialControl::name() const
-{
-    return m_name.isEmpty() ? portName(m_commPort) : m_name;
-}
-
-void QtSerialControl::setPortDeviceGone(bool gone)
-{
-    requireClosed(Texts::TheDevice);
-    m_deviceGone = gone && !m_device.isEmpty();
-}
-
 namespace {
 QSerialPort::Parity qtParity(SerialLine::Parity parity)
 {
@@ -111,16 +71,6 @@ QSerialPort::StopBits qtStopBits(SerialLine::StopBits stopBits)
     return QSerialPort::OneStop;
 }
 }  // namespace
-
-void QtSerialControl::setSettings(const QString &settings)
-{
-    requireClosed(Texts::TheLineSettings);
-    const std::optional<SerialLine> parsed = SerialLine::parse(settings);
-    if (!parsed)
-        throw CommError(Texts::invalidLineSettings(settings).toStdString());
-    m_settings = settings;
-    m_line = *parsed;
-}
 
 namespace {
 // The group that owns a device: the one a user must belong to.

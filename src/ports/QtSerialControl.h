@@ -2,8 +2,7 @@
 #include "PortLock.h"
 #include "PortNames.h"
 #include "PortStep.h"
-#include "SerialControl.h"
-#include "SerialLine.h"
+#include "ChosenPort.h"
 
 #include <QSerialPort>
 #include <memory>
@@ -21,7 +20,7 @@
 // over the next chunk only when hasRoomFor() it (at most OutputBufferSize
 // bytes wait for the line), and before closing it waits until bytesWaiting()
 // is 0 and drainLine() has let the last byte go.
-class QtSerialControl : public SerialControl
+class QtSerialControl : public ChosenPort
 {
 public:
     static constexpr int OutputBufferSize = 512;
@@ -31,18 +30,6 @@ public:
     explicit QtSerialControl(const QString &deviceFolder);
     ~QtSerialControl() override;
 
-    void setCommPort(int port) override;
-    int commPort() const override { return m_commPort; }
-    void setPortDevice(const QString &device) override;
-    QString portDevice() const override { return m_device; }
-    // The name the port goes by in messages when the operator named it by
-    // its device path (set with setPortDevice()) rather than as COMn.
-    void setPortName(const QString &name) override;
-    // That name, else "COMn".
-    QString name() const;
-    void setPortDeviceGone(bool gone) override;
-    void setSettings(const QString &settings) override;
-    QString settings() const override { return m_settings; }
     void setPortOpen(bool open) override;
     bool portOpen() const override { return m_port.isOpen(); }
     void output(const QByteArray &bytes) override;
@@ -63,7 +50,6 @@ public:
 
 private:
     void tell(PortStep::Kind kind, const QString &detail) const;
-    void requireClosed(const QString &what) const;
     // Bytes the system still holds for the line; 0 where it cannot tell.
     int systemQueueBytes() const;
     void notifyActivity();
@@ -102,13 +88,7 @@ private:
                          const QString &group = {}, bool ownRemedy = false) const;
 
     SerialPlaces m_places;
-    int m_commPort = 1;
-    QString m_device;
-    QString m_name;  // empty: COMn
-    bool m_deviceGone = false;
     std::unique_ptr<PortLock> m_lock;
-    QString m_settings = QStringLiteral("9600,n,8,1");
-    SerialLine m_line;
     QSerialPort m_port;
     QString m_failure;
     std::function<void()> m_activity;

@@ -55,7 +55,6 @@ Win32SerialControl::Win32SerialControl(SerialPlaces places)
     : m_places(std::move(places))
     , m_io(std::make_unique<Io>())
 {
-    m_line = SerialLine::parse(m_settings).value_or(SerialLine());
     m_io->write.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_io->writeEnded = std::make_unique<QWinEventNotifier>(m_io->write.hEvent);
     m_io->writeEnded->setEnabled(false);
@@ -70,50 +69,6 @@ Win32SerialControl::~Win32SerialControl()
     setPortOpen(false);
     m_io->writeEnded.reset();
     ::CloseHandle(m_io->write.hEvent);
-}
-
-QString Win32SerialControl::name() const
-{
-    return m_name.isEmpty() ? portName(m_commPort) : m_name;
-}
-
-void Win32SerialControl::requireClosed(const QString &what) const
-{
-    if (portOpen())
-        throw CommError(Texts::cannotSetWhileOpen(what, name()).toStdString());
-}
-
-void Win32SerialControl::setCommPort(int port)
-{
-    requireClosed(Texts::ThePortNumber);
-    if (port < 1 || port > 16)
-        throw CommError(Texts::noPortNumber(port).toStdString());
-    m_commPort = port;
-    m_device.clear();
-    m_deviceGone = false;
-}
-
-void Win32SerialControl::setPortDevice(const QString &device)
-{
-    requireClosed(Texts::TheDevice);
-    m_device = device;
-    m_deviceGone = false;
-}
-
-void Win32SerialControl::setPortDeviceGone(bool gone)
-{
-    requireClosed(Texts::TheDevice);
-    m_deviceGone = gone && !m_device.isEmpty();
-}
-
-void Win32SerialControl::setSettings(const QString &settings)
-{
-    requireClosed(Texts::TheLineSettings);
-    const std::optional<SerialLine> parsed = SerialLine::parse(settings);
-    if (!parsed)
-        throw CommError(Texts::invalidLineSettings(settings).toStdString());
-    m_settings = settings;
-    m_line = *parsed;
 }
 
 QString Win32SerialControl::deviceToOpen() const

@@ -1,8 +1,7 @@
 #pragma once
 #include "PortNames.h"
 #include "PortStep.h"
-#include "SerialControl.h"
-#include "SerialLine.h"
+#include "ChosenPort.h"
 
 #include <memory>
 
@@ -17,7 +16,7 @@
 // line. A transfer hands over the next chunk only when hasRoomFor() it (at
 // most OutputBufferSize bytes wait for the line), and before closing it
 // waits until bytesWaiting() is 0 and drainLine() has let the last byte go.
-class Win32SerialControl : public SerialControl
+class Win32SerialControl : public ChosenPort
 {
 public:
     static constexpr int OutputBufferSize = 512;
@@ -25,14 +24,6 @@ public:
     explicit Win32SerialControl(SerialPlaces places = {});
     ~Win32SerialControl() override;
 
-    void setCommPort(int port) override;
-    int commPort() const override { return m_commPort; }
-    void setPortDevice(const QString &device) override;
-    QString portDevice() const override { return m_device; }
-    void setPortName(const QString &name) override { m_name = name; }
-    void setPortDeviceGone(bool gone) override;
-    void setSettings(const QString &settings) override;
-    QString settings() const override { return m_settings; }
     void setPortOpen(bool open) override;
     bool portOpen() const override;
     void output(const QByteArray &bytes) override;
@@ -47,14 +38,10 @@ public:
     void setStepHandler(PortStepHandler handler) override { m_step = std::move(handler); }
 
 private:
-
     // The port's handle and the write under way: the system's types stay in
     // the source file.
     struct Io;
 
-    // The port's name in messages: the name it was given, else "COMn".
-    QString name() const;
-    void requireClosed(const QString &what) const;
     // The device the next open uses: "COM3", or the one it was told.
     QString deviceToOpen() const;
     CommError cannotOpen(const QString &device, const QString &reason, CommError::Kind kind) const;
@@ -79,12 +66,6 @@ private:
     void tell(PortStep::Kind kind, const QString &detail) const;
 
     SerialPlaces m_places;
-    int m_commPort = 1;
-    QString m_device;
-    QString m_name;  // empty: COMn
-    bool m_deviceGone = false;
-    QString m_settings = QStringLiteral("9600,n,8,1");
-    SerialLine m_line;
     std::unique_ptr<Io> m_io;
     QString m_openDevice;  // the device opened last, for the steps and messages
     QString m_failure;

@@ -1,0 +1,47 @@
+#include "ChosenPort.h"
+
+#include "common/Texts.h"
+
+QString ChosenPort::name() const
+{
+    return m_name.isEmpty() ? portName(m_commPort) : m_name;
+}
+
+void ChosenPort::requireClosed(const QString &what) const
+{
+    if (portOpen())
+        throw CommError(Texts::cannotSetWhileOpen(what, name()).toStdString());
+}
+
+void ChosenPort::setCommPort(int port)
+{
+    requireClosed(Texts::ThePortNumber);
+    if (port < 1 || port > 16)
+        throw CommError(Texts::noPortNumber(port).toStdString());
+    m_commPort = port;
+    m_device.clear();
+    m_deviceGone = false;
+}
+
+void ChosenPort::setPortDevice(const QString &device)
+{
+    requireClosed(Texts::TheDevice);
+    m_device = device;
+    m_deviceGone = false;
+}
+
+void ChosenPort::setPortDeviceGone(bool gone)
+{
+    requireClosed(Texts::TheDevice);
+    m_deviceGone = gone && !m_device.isEmpty();
+}
+
+void ChosenPort::setSettings(const QString &settings)
+{
+    requireClosed(Texts::TheLineSettings);
+    const std::optional<SerialLine> parsed = SerialLine::parse(settings);
+    if (!parsed)
+        throw CommError(Texts::invalidLineSettings(settings).toStdString());
+    m_settings = settings;
+    m_line = *parsed;
+}
