@@ -890,7 +890,8 @@ void CliTest::lockName_aFifoThatComesAndGoes_neverHoldsUpTheProgram_data()
 // again, over and over, while the program opens the port, many times: the
 // program never waits on it (each run ends by itself, and Ctrl+C ends one
 // at once), and what it says is true: it sent, or it names the FIFO it
-// found, never a program that holds the port.
+// found (or that something kept coming and going there), never a program
+// that holds the port.
 void CliTest::lockName_aFifoThatComesAndGoes_neverHoldsUpTheProgram()
 {
     QFETCH(bool, systemFolder);
@@ -910,6 +911,7 @@ void CliTest::lockName_aFifoThatComesAndGoes_neverHoldsUpTheProgram()
     LockNameFlicker flicker(lockFile);
     QVERIFY2(flicker.running(), "no FIFO was made at the lock file's name");
     const QString fifoSaid = QStringLiteral("lock file %1 is not a lock file but a FIFO (named pipe)").arg(lockFile);
+    const QString changingSaid = Texts::lockNameKeptChanging(lockFile);
     int refused = 0;
     for (int run = 0; run < 200; ++run) {
         const bool dryRun = run % 2 == 0;
@@ -941,7 +943,7 @@ void CliTest::lockName_aFifoThatComesAndGoes_neverHoldsUpTheProgram()
             continue;
         const QString err = QString::fromLocal8Bit(p->readAllStandardError());
         const int status = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-        if (status == 4 && err.contains(fifoSaid)) {
+        if (status == 4 && (err.contains(fifoSaid) || err.contains(changingSaid))) {
             ++refused;
             continue;
         }
