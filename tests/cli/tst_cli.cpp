@@ -2444,10 +2444,12 @@ void CliTest::hungUsbCall_ctrlCOrSigtermEndsTheProgram()
 
 void CliTest::usbWriteFails_thenTheCloseHangs_theFailureIsTheEnding_data()
 {
-    QTest::addColumn<int>("signal");  // sent once the failure is told; 0: none
-    QTest::newRow("ends by itself") << 0;
-    QTest::newRow("Ctrl+C after the failure") << int(SIGINT);
-    QTest::newRow("SIGTERM after the failure") << int(SIGTERM);
+    QTest::addColumn<int>("signal");  // 0: none
+    QTest::addColumn<bool>("whileClosing");  // sent as soon as the write has failed, not once that is told
+    QTest::newRow("ends by itself") << 0 << false;
+    QTest::newRow("Ctrl+C while the close hangs") << int(SIGINT) << true;
+    QTest::newRow("Ctrl+C after the failure is told") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM after the failure is told") << int(SIGTERM) << false;
 }
 
 // A USB write fails and the close after it never returns: the failure is
@@ -2457,6 +2459,7 @@ void CliTest::usbWriteFails_thenTheCloseHangs_theFailureIsTheEnding_data()
 void CliTest::usbWriteFails_thenTheCloseHangs_theFailureIsTheEnding()
 {
     QFETCH(int, signal);
+    QFETCH(bool, whileClosing);
     qputenv("FTSIM_FAIL", "FT_Write@5");
     qputenv("FTSIM_HANG", "FT_Close");
     const auto unset = qScopeGuard([] {
@@ -2465,6 +2468,13 @@ void CliTest::usbWriteFails_thenTheCloseHangs_theFailureIsTheEnding()
     });
     QProcess *p = start({QStringLiteral("--port"), QStringLiteral("usb"), m_image}, true);
     QVERIFY(p->waitForStarted());
+    if (whileClosing) {
+        // The failing write is in the driver's log: the close comes next.
+        const QString logPath = m_files->filePath(QStringLiteral("calls.log"));
+        QVERIFY(serveUntil([&] { return fileBytes(logPath).contains("FT_Write 200 -> 4"); }, 10000));
+        if (const pid_t pid = static_cast<pid_t>(p->processId()); pid > 0)
+            ::kill(pid, signal);
+    }
     QString err;
     // Told within seconds, not once the close returns (never).
     const bool told = serveUntil([&] {
@@ -2476,7 +2486,7 @@ void CliTest::usbWriteFails_thenTheCloseHangs_theFailureIsTheEnding()
         p->waitForFinished();
     }
     QVERIFY2(told, qPrintable(err));
-    if (const pid_t pid = static_cast<pid_t>(p->processId()); signal != 0 && pid > 0)
+    if (const pid_t pid = static_cast<pid_t>(p->processId()); signal != 0 && !whileClosing && pid > 0)
         ::kill(pid, signal);
     Run r = finish(p, 15000);
     r.err.prepend(err);
