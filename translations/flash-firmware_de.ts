@@ -1367,6 +1367,10 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>die Sperrdatei %1 des Anschlusses ist keine Sperrdatei, sondern %2 des Benutzers %3, was jedes Programm vom Anschluss fernhält; bitten Sie diesen Benutzer oder einen Administrator, sie zu entfernen (sudo rm %1)</translation>
     </message>
     <message>
+        <source>something was made at the port&apos;s lock file name %1 and removed again each time this program tried to take it: another program or user keeps doing so; try again, and if it goes on, ask an administrator to find out who does it</source>
+        <translation>an der Stelle der Sperrdatei %1 des Anschlusses wurde jedes Mal, wenn dieses Programm sie anlegen wollte, etwas angelegt und wieder entfernt: ein anderes Programm oder ein anderer Benutzer tut das immer wieder; versuchen Sie es erneut, und wenn es anhält, bitten Sie einen Administrator herauszufinden, wer es tut</translation>
+    </message>
+    <message>
         <source>The lock file %1 names process %2, which has ended: a transfer would remove it. The port was not opened, so that the dry run leaves it as it is.</source>
         <translation>Die Sperrdatei %1 nennt Prozess %2, der beendet ist: eine Übertragung würde sie entfernen. Der Anschluss wurde nicht geöffnet, damit der Probelauf sie lässt, wie sie ist.</translation>
     </message>

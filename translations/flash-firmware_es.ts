@@ -1365,6 +1365,10 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>el archivo de bloqueo %1 del puerto no es un archivo de bloqueo sino %2 del usuario %3, lo que impide a cualquier programa usar el puerto; pida a ese usuario o a un administrador que lo elimine (sudo rm %1)</translation>
     </message>
     <message>
+        <source>something was made at the port&apos;s lock file name %1 and removed again each time this program tried to take it: another program or user keeps doing so; try again, and if it goes on, ask an administrator to find out who does it</source>
+        <translation>algo se creó en el nombre del archivo de bloqueo %1 del puerto y se eliminó de nuevo cada vez que este programa intentó tomarlo: otro programa o usuario lo hace una y otra vez; inténtelo de nuevo y, si continúa, pida a un administrador que averigüe quién lo hace</translation>
+    </message>
+    <message>
         <source>The lock file %1 names process %2, which has ended: a transfer would remove it. The port was not opened, so that the dry run leaves it as it is.</source>
         <translation>El archivo de bloqueo %1 nombra al proceso %2, que ha terminado: una transferencia lo eliminaría. El puerto no se abrió, para que la prueba en seco lo deje como está.</translation>
     </message>

@@ -1364,6 +1364,10 @@ nouvel essai quand le port changera</translation>
         <translation>le fichier de verrou %1 du port n&apos;est pas un fichier de verrou mais %2 de l&apos;utilisateur %3, ce qui tient tout programme à l&apos;écart du port&#xa0;; demandez à cet utilisateur ou à un administrateur de le supprimer (sudo rm %1)</translation>
     </message>
     <message>
+        <source>something was made at the port&apos;s lock file name %1 and removed again each time this program tried to take it: another program or user keeps doing so; try again, and if it goes on, ask an administrator to find out who does it</source>
+        <translation>quelque chose a été créé à l&apos;emplacement du fichier de verrou %1 du port puis supprimé à chaque fois que ce programme a voulu le prendre : un autre programme ou utilisateur le fait sans cesse ; réessayez, et si cela continue, demandez à un administrateur de trouver qui le fait</translation>
+    </message>
+    <message>
         <source>The lock file %1 names process %2, which has ended: a transfer would remove it. The port was not opened, so that the dry run leaves it as it is.</source>
         <translation>Le fichier de verrou %1 nomme le processus %2, qui est terminé&#xa0;: un transfert le supprimerait. Le port n&apos;a pas été ouvert, pour que l&apos;essai à blanc le laisse tel quel.</translation>
     </message>

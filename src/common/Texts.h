@@ -441,6 +441,15 @@ inline QString lockNameNotAFile(const QString &lockFile, const QString &what, co
                   "from the port; ask that user or an administrator to remove it (sudo rm %1)")
         .arg(shown(lockFile), what, shown(owner));
 }
+// A port's lock file name found taken each time the program tried to take
+// it, and free again each time it looked what stood there.
+inline QString lockNameKeptChanging(const QString &lockFile)
+{
+    return Tr::tr("something was made at the port's lock file name %1 and removed again each time this program "
+                  "tried to take it: another program or user keeps doing so; try again, and if it goes on, ask an "
+                  "administrator to find out who does it")
+        .arg(shown(lockFile));
+}
 // A dry run that found the stale lock file of an ended process: the port is
 // not opened, as opening it would remove the file.
 inline QString staleLockWouldGo(const QString &lockFile, qint64 pid)

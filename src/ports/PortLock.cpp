@@ -234,9 +234,17 @@ QString PortLock::holderProgram() const
 
 bool PortLock::take()
 {
+    m_nameKeptChanging = false;
+    m_notAFile = {};
+    m_staleStays = {};
     const QByteArray path = QFile::encodeName(m_path);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Anyone may make and remove things at the name while this runs: a name
+    // found taken but free again at the look (or a stale lock file removed)
+    // is tried again, a few times. O_EXCL makes a new file or fails, whatever
+    // stands there; it never opens what it finds.
+    constexpr int Attempts = 8;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd >= 0) {
             const QByteArray line = QByteArray::number(static_cast<qint64>(::getpid())).rightJustified(10, ' ') + '\n';
             const bool written = ::write(fd, line.constData(), line.size()) == line.size();
@@ -251,13 +259,14 @@ bool PortLock::take()
         if (errno != EEXIST)
             return true;  // the folder takes no file: go without one
         const qint64 pid = holder();
-        // Qt SerialPort writes a lock file of its own for the port it opens,
-        // under this very name when the folder is the system's.
+        // A lock file of this very process: another of its controls has the
+        // port, which its flock tells.
         if (pid == ::getpid())
             return true;
         if (pid != 0)
             return false;
     }
+    m_nameKeptChanging = true;
     return false;
 }
 

@@ -48,8 +48,7 @@ public:
     // /var/lock, or /run/lock where there is no /var/lock.
     static QString systemFolder();
     // Where lock files go when no folder is given: the folder that
-    // FLASH_FIRMWARE_LOCK_DIR names, else the system's. Qt SerialPort's own
-    // lock file stays in the system's folder whatever this says.
+    // FLASH_FIRMWARE_LOCK_DIR names, else the system's.
     static QString defaultFolder();
     // "LCK..ttyUSB0" for /dev/ttyUSB0, "LCK..pts_3" for /dev/pts/3.
     static QString fileName(const QString &device);
@@ -83,9 +82,15 @@ public:
     // holder() that returned StaleLockStays; pid 0 otherwise.
     StaleLock staleLockStays() const { return m_staleStays; }
     // Writes this process's lock file. False when another process holds the
-    // device. Where the folder takes no file (missing, read-only, no
-    // permission) the port goes without one.
+    // device, or something else stands at the name (notAFile(),
+    // staleLockStays(), nameKeptChanging() say which). Nothing found at the
+    // name is opened in a way that can wait. Where the folder takes no file
+    // (missing, read-only, no permission) the port goes without one.
     bool take();
+    // take() found the name taken each time it tried, and free again each
+    // time it looked what stood there: someone keeps making and removing
+    // something at it.
+    bool nameKeptChanging() const { return m_nameKeptChanging; }
     // Removes the lock file that take() wrote.
     void release();
 
@@ -97,4 +102,5 @@ private:
     qint64 m_staleHolder = 0;
     bool m_lookOnly = false;
     bool m_written = false;
+    bool m_nameKeptChanging = false;
 };

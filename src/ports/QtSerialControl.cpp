@@ -4,7 +4,9 @@
 #include "common/Texts.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -211,10 +213,9 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
         const QString group = owningGroup(path);
         throw cannotOpen(device, Texts::serialNoPermission(group), CommError::Kind::NoPermission, group);
     }
-    // Qt SerialPort keeps a lock file of its own in the system's folder:
-    // it cannot open the port while another program's is there, or a stale
-    // one that it may not remove, and it would wait on a FIFO found there.
-    // With a lock folder of our own, that name is looked at first, as ours.
+    // Other programs keep their lock files in the system's folder: with a
+    // lock folder of our own, that name is honoured as well, and looked at
+    // first.
     const QString lockFolder = m_places.lockFolder.isEmpty() ? PortLock::defaultFolder() : m_places.lockFolder;
     if (lockFolder != PortLock::systemFolder()) {
         PortLock qtsOwn(PortLock::systemFolder(), device);
@@ -227,30 +228,64 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
     return true;
 }
 
-void QtSerialControl::holdExclusively(const QString &device)
+void QtSerialControl::takeLock(const QString &device)
 {
     m_lock = std::make_unique<PortLock>(m_places.lockFolder, device);
-    QString refused;
-    bool ownRemedy = false;
-    if (!m_lock->take()) {
-        const PortLock::NotAFile there = m_lock->notAFile();
-        const PortLock::StaleLock stale = m_lock->staleLockStays();
-        // These two name their own remedy.
-        ownRemedy = !there.what.isEmpty() || stale.pid != 0;
-        refused = !there.what.isEmpty() ? Texts::lockNameNotAFile(m_lock->path(), there.what, there.owner)
-            : stale.pid != 0            ? Texts::staleLockOfAnotherUser(m_lock->path(), stale.pid, stale.owner)
-                                        : Texts::portInUseLockFile(m_lock->path());
-    } else if (::flock(static_cast<int>(m_port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        refused = Texts::PortInUse;
-    }
-    if (!refused.isEmpty()) {
+    if (m_lock->take())
+        return;
+    const PortLock::NotAFile there = m_lock->notAFile();
+    const PortLock::StaleLock stale = m_lock->staleLockStays();
+    // These name their own remedy.
+    const bool ownRemedy = !there.what.isEmpty() || stale.pid != 0 || m_lock->nameKeptChanging();
+    const QString refused = !there.what.isEmpty() ? Texts::lockNameNotAFile(m_lock->path(), there.what, there.owner)
+        : stale.pid != 0            ? Texts::staleLockOfAnotherUser(m_lock->path(), stale.pid, stale.owner)
+        : m_lock->nameKeptChanging() ? Texts::lockNameKeptChanging(m_lock->path())
+                                    : Texts::portInUseLockFile(m_lock->path());
+    m_lock.reset();
+    throw cannotOpen(device, refused, CommError::Kind::Busy, {}, ownRemedy);
+}
+
+void QtSerialControl::holdExclusively(const QString &device)
+{
+    if (::flock(static_cast<int>(m_port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         m_port.close();
         tell(PortStep::Kind::Closed, device);
-        throw cannotOpen(device, refused, CommError::Kind::Busy, {}, ownRemedy);
+        throw cannotOpen(device, Texts::PortInUse, CommError::Kind::Busy);
     }
     tell(PortStep::Kind::LockTaken, m_lock->path());
     refuseIfHeldByOthers(device);
 }
+
+namespace {
+// Qt SerialPort takes a lock file of its own as it opens a port: in the
+// shared lock folder, named after the name it is given, and it reads
+// whatever it finds at that name in a way that waits (a FIFO that another
+// user makes there holds the program for good). So it is given the device
+// by a name that nobody else can know: a link with a random name, in a
+// folder of our own that only we may look into. Its lock file then lands at
+// a name that nobody can have taken before; the port's own lock file, by
+// the real device's name, is ours (PortLock), and that code never waits.
+class PrivateName
+{
+public:
+    explicit PrivateName(const QString &device)
+    {
+        if (!m_folder.isValid())
+            return;
+        const QString name = QString::number(QRandomGenerator::system()->generate64(), 36)
+            + QString::number(QRandomGenerator::system()->generate64(), 36);
+        const QString link = m_folder.filePath(name);
+        if (::symlink(QFile::encodeName(device).constData(), QFile::encodeName(link).constData()) == 0)
+            m_path = link;
+    }
+    // Empty when no such name could be made.
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryDir m_folder;  // made by mkdtemp(): only its owner may look in
+    QString m_path;
+};
+}  // namespace
 
 void QtSerialControl::refuseIfHeldByOthers(const QString &device)
 {
@@ -297,10 +332,18 @@ void QtSerialControl::setPortOpen(bool open)
     const QString device = deviceToOpen();
     if (!checkBeforeOpening(device))
         return;
-    m_port.setPortName(device);
-    m_port.setReadBufferSize(InputBufferSize);
-    if (!m_port.open(QIODevice::ReadWrite))
-        throw openError(device);
+    takeLock(device);
+    {
+        // Where no private name can be made (no temporary folder), Qt
+        // SerialPort's lock file goes by the device's own name.
+        const PrivateName privateName(device);
+        m_port.setPortName(privateName.path().isEmpty() ? device : privateName.path());
+        m_port.setReadBufferSize(InputBufferSize);
+        if (!m_port.open(QIODevice::ReadWrite)) {
+            m_lock.reset();
+            throw openError(device);
+        }
+    }
     m_openDevice = device;
     tell(PortStep::Kind::Opened, device);
     holdExclusively(device);

@@ -68,6 +68,9 @@ private:
     // Refuses a stale lock file that this user may not remove, naming its
     // owner and the remedy.
     void checkStaleLock(const QString &device, const PortLock &lock) const;
+    // Writes the device's lock file before it is opened; refuses the
+    // device, saying why, when that cannot be done.
+    void takeLock(const QString &device);
     // Locks the freshly opened device; closes it when another holds it.
     void holdExclusively(const QString &device);
     // Run as root: closes the freshly opened device when another program

@@ -48,7 +48,8 @@ public:
         // long is not waited for.
         int stoppedStallMs = 500;
         // A close after the whole image that has not returned in this long
-        // is not waited for: the machine has every byte.
+        // is not waited for: the machine has every byte. A close after a
+        // failure is given as long, then the failure is told without it.
         int closeMs = 2000;
     };
 

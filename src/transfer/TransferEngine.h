@@ -45,7 +45,7 @@ public:
     void setTimeScale(double scale) { m_timeScale = scale; }
     double timeScale() const { return m_timeScale; }
     // Tests shorten the time after which a line counts as stalled, and the
-    // time a close after the whole image is waited for.
+    // time a close after the whole image or after a failure is waited for.
     void setStallLimits(int runningMs, int stoppedMs)
     {
         m_limits.stallMs = runningMs;

@@ -77,6 +77,7 @@ void UsbLink::open(qint64 totalBytes)
     m_handleOpen = false;
     m_stopRequested = false;
     m_wholeImage = false;
+    m_failureAfterClose.reset();
     QString why;
     if (!m_usb.driverAvailable(&why)) {
         TransferFailure failure;
@@ -146,7 +147,11 @@ void UsbLink::chunkWritten(DeclareDLL::WriteResult result, int chunkSize)
     failure.message = message;
     failure.statusLine = Texts::UsbError;
     // Closed, so that the next transfer opens the chip afresh (it may have
-    // been unplugged and plugged in again).
+    // been unplugged and plugged in again). The failure is told once the
+    // close returns, or once it has not returned within the close limit (a
+    // Stop meanwhile only shortens that wait): the chip is then closed when
+    // the call returns.
+    m_failureAfterClose = failure;
     closeThen([this, failure] { fail(failure); });
 }
 
@@ -190,7 +195,7 @@ void UsbLink::runCall(Call call, std::function<void()> work, std::function<void(
     });
     if (m_stopRequested)
         m_giveUp.start(limits().stoppedStallMs);
-    else if (call == Call::Closing && m_wholeImage)
+    else if (call == Call::Closing && (m_wholeImage || m_failureAfterClose))
         m_giveUp.start(limits().closeMs);
 }
 
@@ -203,9 +208,9 @@ void UsbLink::stop()
 }
 
 // A driver call has not returned within its limit: Stop came and the
-// stopped-stall limit passed, or a close after the whole image took longer
-// than the close limit. The transfer goes on without it: the chip is closed
-// in the driver's thread once the call returns.
+// stopped-stall limit passed, or a close after the whole image or after a
+// failure took longer than the close limit. The transfer goes on without
+// it: the chip is closed in the driver's thread once the call returns.
 void UsbLink::giveUpCall()
 {
     if (m_call == Call::None)
@@ -215,6 +220,12 @@ void UsbLink::giveUpCall()
     ++m_transferNumber;
     // The end of the program does not wait for it either.
     m_calls.giveUp();
+    if (call == Call::Closing && m_failureAfterClose) {
+        // The failure is the ending, whether or not Stop came meanwhile.
+        m_handleOpen = false;
+        fail(*m_failureAfterClose);
+        return;
+    }
     if (call == Call::Closing && m_wholeImage) {
         // The whole image is handed over: it is not stopped, the machine
         // programs it. The close handed over already closes the chip.
@@ -239,11 +250,13 @@ void UsbLink::abandon()
     m_giveUp.stop();
     m_call = Call::None;
     m_handleOpen = false;
+    m_failureAfterClose.reset();
 }
 
 void UsbLink::fail(TransferFailure failure)
 {
     m_giveUp.stop();
+    m_failureAfterClose.reset();
     emit failed(failure);
 }
 

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class UsbLink : public Link
 {
@@ -86,6 +87,9 @@ private:
     bool m_handleOpen = false;     // a close is still to be handed over
     bool m_stopRequested = false;
     bool m_wholeImage = false;
+    // A failure told once the close handed over after it returns, or has
+    // been waited for long enough.
+    std::optional<TransferFailure> m_failureAfterClose;
     Call m_call = Call::None;
     QTimer m_giveUp;  // a call that has not returned in time is not waited for
     quint64 m_transferNumber = 0;  // a report of an earlier transfer's call is not acted on

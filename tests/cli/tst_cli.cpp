@@ -81,6 +81,8 @@ private slots:
     void german_noEnglishSentenceFromPortOrFile();
     void lockName_thatIsNoLockFile_neverHoldsUpTheProgram_data();
     void lockName_thatIsNoLockFile_neverHoldsUpTheProgram();
+    void lockName_aFifoThatComesAndGoes_neverHoldsUpTheProgram_data();
+    void lockName_aFifoThatComesAndGoes_neverHoldsUpTheProgram();
     void dryRun_leavesAStaleLockFileAndSaysSo();
     void busyPort_outsideTextIsShownHarmless_data();
     void busyPort_outsideTextIsShownHarmless();
@@ -132,6 +134,8 @@ private slots:
     void quietAndVerbose_leaveOutOrAddLines();
     void hungUsbCall_ctrlCOrSigtermEndsTheProgram_data();
     void hungUsbCall_ctrlCOrSigtermEndsTheProgram();
+    void usbWriteFails_thenTheCloseHangs_theFailureIsTheEnding_data();
+    void usbWriteFails_thenTheCloseHangs_theFailureIsTheEnding();
 
 private:
     // The rows of the history the program wrote, as a CSV reader sees them.
@@ -873,6 +877,80 @@ void CliTest::lockName_thatIsNoLockFile_neverHoldsUpTheProgram()
     peer.drain();
     QCOMPARE(peer.received, QByteArray());
     QVERIFY(QFileInfo(lockFile).exists() || QFileInfo(lockFile).isSymLink());
+}
+
+void CliTest::lockName_aFifoThatComesAndGoes_neverHoldsUpTheProgram_data()
+{
+    QTest::addColumn<bool>("systemFolder");  // the system's lock folder, or the program's own
+    QTest::newRow("the system's lock folder") << true;
+    QTest::newRow("the program's own lock folder") << false;
+}
+
+// Another user makes a FIFO at the port's lock file name and removes it
+// again, over and over, while the program opens the port, many times: the
+// program never waits on it (each run ends by itself, and Ctrl+C ends one
+// at once), and what it says is true: it sent, or it names the FIFO it
+// found (or that something kept coming and going there), never a program
+// that holds the port.
+void CliTest::lockName_aFifoThatComesAndGoes_neverHoldsUpTheProgram()
+{
+    QFETCH(bool, systemFolder);
+    PtyPeer &peer = m_devices->addPort(3);
+    QTemporaryDir ownFolder;
+    QString folder = PortLock::systemFolder();
+    if (!systemFolder) {
+        // Shared as the system's is: anyone may make a name there.
+        folder = ownFolder.path();
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+        m_environment << QStringLiteral("%1=%2").arg(QLatin1String(PortLock::FolderVariable), folder);
+    } else if (!QFileInfo(folder).isWritable()) {
+        QSKIP("the system's lock folder takes no file from this user");
+    }
+    const QString lockFile = folder + QLatin1Char('/') + PortLock::fileName(peer.slavePath());
+    const QString small = makeImageFile(*m_files, 1000, QStringLiteral("small.bin"));
+    LockNameFlicker flicker(lockFile);
+    QVERIFY2(flicker.running(), "no FIFO was made at the lock file's name");
+    const QString fifoSaid = QStringLiteral("lock file %1 is not a lock file but a FIFO (named pipe)").arg(lockFile);
+    const QString changingSaid = Texts::lockNameKeptChanging(lockFile);
+    int refused = 0;
+    for (int run = 0; run < 200; ++run) {
+        const bool dryRun = run % 2 == 0;
+        const bool interrupt = run % 5 == 4;
+        QProcess *p = start(dryRun ? QStringList{"--dry-run", "--port", "COM3", m_image}
+                                   : QStringList{"--yes", "--port", "COM3", small});
+        QVERIFY(p->waitForStarted());
+        if (interrupt) {
+            QTest::qWait(run % 40);
+            if (const pid_t pid = static_cast<pid_t>(p->processId()); pid > 0)
+                ::kill(pid, SIGINT);
+        }
+        // Bounds for a loaded machine: a run takes a fraction of a second.
+        const bool ended = serveUntil([&] {
+            peer.drain();
+            return p->state() == QProcess::NotRunning;
+        }, 20000);
+        if (!ended) {
+            if (const pid_t pid = static_cast<pid_t>(p->processId()); pid > 0)
+                ::kill(pid, SIGINT);
+            const bool ctrlCEnded = serveUntil([&] { return p->state() == QProcess::NotRunning; }, 5000);
+            p->kill();
+            p->waitForFinished();
+            QFAIL(qPrintable(QStringLiteral("run %1 was held up opening the port; %2")
+                                 .arg(run)
+                                 .arg(ctrlCEnded ? QStringLiteral("Ctrl+C ended it") : QStringLiteral("Ctrl+C did not end it"))));
+        }
+        if (interrupt)
+            continue;
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+        const int status = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        if (status == 4 && (err.contains(fifoSaid) || err.contains(changingSaid))) {
+            ++refused;
+            continue;
+        }
+        QVERIFY2(status == 0, qPrintable(QStringLiteral("run %1, status %2: %3").arg(run).arg(status).arg(err)));
+    }
+    // The FIFO was there often enough to be found.
+    QVERIFY(refused > 0);
 }
 
 void CliTest::dryRun_leavesAStaleLockFileAndSaysSo()
@@ -2362,6 +2440,66 @@ void CliTest::hungUsbCall_ctrlCOrSigtermEndsTheProgram()
     if (usbRow)
         expected << QStringLiteral("USB stopped");
     QCOMPARE(endings, expected);
+}
+
+void CliTest::usbWriteFails_thenTheCloseHangs_theFailureIsTheEnding_data()
+{
+    QTest::addColumn<int>("signal");  // 0: none
+    QTest::addColumn<bool>("whileClosing");  // sent as soon as the write has failed, not once that is told
+    QTest::newRow("ends by itself") << 0 << false;
+    QTest::newRow("Ctrl+C while the close hangs") << int(SIGINT) << true;
+    QTest::newRow("Ctrl+C after the failure is told") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM after the failure is told") << int(SIGTERM) << false;
+}
+
+// A USB write fails and the close after it never returns: the failure is
+// told at once and is the ending (status 5, a "failed" row with the
+// driver's status); the close is not waited for beyond its limit, and a
+// Ctrl+C that comes meanwhile does not make it a Stop.
+void CliTest::usbWriteFails_thenTheCloseHangs_theFailureIsTheEnding()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, whileClosing);
+    qputenv("FTSIM_FAIL", "FT_Write@5");
+    qputenv("FTSIM_HANG", "FT_Close");
+    const auto unset = qScopeGuard([] {
+        qunsetenv("FTSIM_FAIL");
+        qunsetenv("FTSIM_HANG");
+    });
+    QProcess *p = start({QStringLiteral("--port"), QStringLiteral("usb"), m_image}, true);
+    QVERIFY(p->waitForStarted());
+    if (whileClosing) {
+        // The failing write is in the driver's log: the close comes next.
+        const QString logPath = m_files->filePath(QStringLiteral("calls.log"));
+        QVERIFY(serveUntil([&] { return fileBytes(logPath).contains("FT_Write 200 -> 4"); }, 10000));
+        if (const pid_t pid = static_cast<pid_t>(p->processId()); pid > 0)
+            ::kill(pid, signal);
+    }
+    QString err;
+    // Told within seconds, not once the close returns (never).
+    const bool told = serveUntil([&] {
+        err += QString::fromLocal8Bit(p->readAllStandardError());
+        return err.contains(QStringLiteral("USB Error!")) || p->state() == QProcess::NotRunning;
+    }, 10000);
+    if (!told) {
+        p->kill();
+        p->waitForFinished();
+    }
+    QVERIFY2(told, qPrintable(err));
+    if (const pid_t pid = static_cast<pid_t>(p->processId()); signal != 0 && !whileClosing && pid > 0)
+        ::kill(pid, signal);
+    Run r = finish(p, 15000);
+    r.err.prepend(err);
+    QVERIFY2(r.status == 5, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.err.contains(QStringLiteral("USB Error! Please check the USB cable again!")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("Aborted by User!")), qPrintable(r.err));
+    const QList<QStringList> rows = historyRecords(m_state);
+    QCOMPARE(rows.size(), 1);
+    const QStringList &row = rows.constFirst();
+    QCOMPARE(row.value(FlashHistory::Columns.indexOf(QStringLiteral("ending"))), QStringLiteral("failed"));
+    const QString message = row.value(FlashHistory::Columns.indexOf(QStringLiteral("message")));
+    QVERIFY2(message.contains(QStringLiteral("USB Error!")) && message.contains(QStringLiteral("FT_Write")),
+             qPrintable(message));
 }
 
 }  // namespace

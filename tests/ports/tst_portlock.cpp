@@ -6,6 +6,7 @@
 #include "ports/PortLock.h"
 #include "ports/QtSerialControl.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -107,7 +108,7 @@ private slots:
     void openPort_writesItsLockFileAndFlocksTheDevice();
     void openPort_refusedWhileAnotherProgramFlocksTheDevice();
     void openPort_refusedWhileThisProgramHoldsThePort();
-    void openPort_inTheSystemLockFolder_livesWithQtsOwnLock();
+    void openPort_inTheSystemLockFolder_takesAndReleasesTheLockFile();
     void openPort_withoutPermission_namesTheGroup();
     void openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy_data();
     void openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy();
@@ -449,29 +450,39 @@ void PortLockTest::openPort_refusedWhileThisProgramHoldsThePort()
     QVERIFY(!openPort(second, 4));
 }
 
-void PortLockTest::openPort_inTheSystemLockFolder_livesWithQtsOwnLock()
+void PortLockTest::openPort_inTheSystemLockFolder_takesAndReleasesTheLockFile()
 {
-    // Qt SerialPort keeps a lock file of its own in the system's folder,
-    // under the same name as ours: the two must not get in each other's way.
+    // In the system's folder, the port's lock file names this process while
+    // the port is open, and goes with the close; so does the lock file that
+    // Qt SerialPort takes there for the private name it opens the device by.
     const QString folder = PortLock::systemFolder();
     if (!QFileInfo(folder).isWritable())
         QSKIP("the system's lock folder takes no file from this user");
     DeviceFolder devices;
     devices.addDevice(QStringLiteral("ttyUSB0"));
     SerialPlaces places = devices.places();
-    places.lockFolder.clear();
+    places.lockFolder = folder;
     const QString lockFile = folder + QLatin1Char('/') + PortLock::fileName(devices.deviceOf(QStringLiteral("ttyUSB0")));
     QVERIFY(!QFile::exists(lockFile));
     QtSerialControl first(places);
     QtSerialControl second(places);
+    const auto qtsOwn = [&] {
+        // Named after the private name's folder, which the application's name begins.
+        return QDir(folder).entryList({QStringLiteral("LCK..*%1-*").arg(QCoreApplication::applicationName())},
+                                      QDir::System | QDir::Files | QDir::Hidden);
+    };
+    const QStringList before = qtsOwn();
     QVERIFY(!openPort(first, 5));
-    QVERIFY(contentOf(lockFile).startsWith(QByteArray::number(::getpid())));
+    QCOMPARE(contentOf(lockFile), QByteArray::number(::getpid()).rightJustified(10, ' ') + '\n');
+    QCOMPARE(qtsOwn().size(), before.size() + 1);
     QVERIFY(openPort(second, 5));
     first.setPortOpen(false);
     QVERIFY(!QFile::exists(lockFile));
+    QCOMPARE(qtsOwn(), before);
     QVERIFY(!openPort(second, 5));
     second.setPortOpen(false);
     QVERIFY(!QFile::exists(lockFile));
+    QCOMPARE(qtsOwn(), before);
 }
 
 void PortLockTest::openPort_withoutPermission_namesTheGroup()

@@ -729,6 +729,48 @@ LockNameTaken::LockNameTaken(const QString &path, const QString &kind)
     });
 }
 
+LockNameFlicker::LockNameFlicker(const QString &path)
+    : m_path(path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    m_child = ::fork();
+    if (m_child == 0) {
+        // Never outlives the test, whatever ends it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        unsigned seed = static_cast<unsigned>(::getpid());
+        for (;;) {
+            ::mkfifo(name.constData(), 0644);
+            struct timespec pause {0, static_cast<long>(rand_r(&seed) % 2000000)};
+            ::nanosleep(&pause, nullptr);
+            ::unlink(name.constData());
+            pause.tv_nsec = static_cast<long>(rand_r(&seed) % 2000000);
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    if (m_child < 0)
+        return;
+    struct stat st {};
+    for (int tries = 0; tries < 5000 && !m_running; ++tries) {
+        m_running = ::lstat(name.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+        if (!m_running)
+            ::usleep(1000);
+    }
+}
+
+LockNameFlicker::~LockNameFlicker()
+{
+    if (m_child > 0) {
+        ::kill(m_child, SIGKILL);
+        ::waitpid(m_child, nullptr, 0);
+    }
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(m_path);
+    if (::lstat(name.constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+        ::unlink(name.constData());
+}
+
 LockNameTaken::~LockNameTaken()
 {
     m_done = true;

@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include <sys/types.h>
 #include <optional>
 
 // An open-file dialog that plays back the operator's answers: a path to
@@ -389,6 +391,27 @@ private:
     std::atomic<bool> m_waitedOn{false};
     std::atomic<bool> m_done{false};
     std::thread m_writer;
+};
+
+// Another user (the user nobody, where the test is root) making a FIFO at a
+// lock file's name and removing it again, over and over, in a process of
+// its own, until this is destroyed: the FIFO stands there about half the
+// time, for a millisecond or two each time.
+class LockNameFlicker
+{
+public:
+    explicit LockNameFlicker(const QString &path);
+    // Ends the process and removes what it left.
+    ~LockNameFlicker();
+    LockNameFlicker(const LockNameFlicker &) = delete;
+    LockNameFlicker &operator=(const LockNameFlicker &) = delete;
+    // The FIFO has been seen at the name (within a few seconds of the start).
+    bool running() const { return m_running; }
+
+private:
+    QString m_path;
+    pid_t m_child = -1;
+    bool m_running = false;
 };
 
 // Whether `text` holds a control character (which a terminal would act on).

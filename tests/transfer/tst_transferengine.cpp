@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "ports/QtSerialControl.h"
+#include "common/Texts.h"
 #include "transfer/DeclareDLL.h"
 #include "transfer/SerialLink.h"
 #include "transfer/TransferEngine.h"
@@ -594,6 +595,11 @@ void TransferEngineTest::link_keepsItsContract_data()
         << int(TransferFailure::Kind::PortFailed);
     QTest::newRow("usb: a close that hangs")
         << Port::Usb << "close hangs" << QStringList{"opened", "written", "closed"} << -1;
+    // A write that fails, then a close that hangs: the failure is told within
+    // the close limit, and the chip is closed once the call returns.
+    QTest::newRow("usb: failure at a chunk, then a close that hangs")
+        << Port::Usb << "chunk fails, close hangs" << QStringList{"opened", "written", "failed"}
+        << int(TransferFailure::Kind::UsbError);
 }
 
 void TransferEngineTest::link_keepsItsContract()
@@ -620,6 +626,7 @@ void TransferEngineTest::link_keepsItsContract()
     const auto unset = qScopeGuard([] {
         qunsetenv("FTSIM_STALL");
         qunsetenv("FTSIM_HANG");
+        qunsetenv("FTSIM_FAIL");
     });
     LinkRun run(link, image);
     if (course == QLatin1String("stall then stop")) {
@@ -643,6 +650,9 @@ void TransferEngineTest::link_keepsItsContract()
                 b.peer->hangUp();
         };
     } else if (course == QLatin1String("close hangs")) {
+        qputenv("FTSIM_HANG", "FT_Close:3");
+    } else if (course == QLatin1String("chunk fails, close hangs")) {
+        qputenv("FTSIM_FAIL", "FT_Write@4");
         qputenv("FTSIM_HANG", "FT_Close:3");
     }
     QElapsedTimer took;
@@ -669,11 +679,16 @@ void TransferEngineTest::link_keepsItsContract()
         } else {
             QVERIFY(got.size() <= run.gaveUpWith);
         }
-    } else if (course == QLatin1String("chunk fails") && port == Port::Usb) {
+    } else if (course.startsWith(QLatin1String("chunk fails")) && port == Port::Usb) {
         QCOMPARE(run.failure->delivered, qint64(3 * 200));
+        QVERIFY2(run.failure->message.startsWith(Texts::UsbError), qPrintable(run.failure->message));
     }
-    if (course == QLatin1String("close hangs"))
+    if (course.endsWith(QLatin1String("close hangs"))) {
         QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
+        // The close given up on still closes the chip when it returns
+        // (and the next row's open finds it free).
+        QVERIFY(serveUntil([&] { return b.calls().contains("FT_Close"); }, 20000));
+    }
     // The port is let go (a line hung up is gone with its device).
     if (port == Port::Serial && (course == QLatin1String("whole") || course == QLatin1String("stall then stop")))
         verifyPortIsFree(b.devices.path());
