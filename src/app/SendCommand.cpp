@@ -187,14 +187,16 @@ void frmMicroPrj::startTransfer()
     // The field is only ever tested for being empty: the file sent is the
     // one chosen (FilePath), never a text typed into the field.
     if (txtFilePath->text().isEmpty()) {
-        // A cancel leaves the field at the file chosen before, which is
-        // then sent; with none, nothing is.
-        cmdSelectFile_Click();
-        if (txtFilePath->text().isEmpty())
+        // A cancelled dialog sends nothing, not even a file chosen before
+        // (which the field shows again).
+        if (!chooseFile() || txtFilePath->text().isEmpty())
             return;
-    } else if (txtFilePath->text() != FilePath.text()) {
+    } else {
+        // Text the operator typed, not a file chosen during the last
+        // transfer that the field did not show yet.
+        const bool typed = txtFilePath->isModified() && txtFilePath->text() != FilePath.text();
         txtFilePath->setText(FilePath.text());
-        if (!FilePath.isEmpty()) {
+        if (typed && !FilePath.isEmpty()) {
             const QString said = WindowTexts::typedPathNotTaken(OutsideText::shown(FilePath.text()));
             setMessageArea(said);
             tellOperator(said);

@@ -776,7 +776,7 @@ void MainWindowTest::pathFieldAndNextStart_data()
     QTest::addColumn<int>("row");
     QTest::newRow("emptied field, Send: the dialog; cancelled with nothing picked, nothing sent")
         << int(EmptiedNothingPicked);
-    QTest::newRow("emptied field, Send: the dialog; cancelled after a pick, that pick shown and sent")
+    QTest::newRow("emptied field, Send: the dialog; cancelled after a pick, that pick shown, nothing sent")
         << int(EmptiedAfterAPick);
     QTest::newRow("typed text, Send: the picked file sent and shown") << int(TypedText);
     QTest::newRow("a second start: USB Port, at 3000 twips, the dialog in the program's folder")
@@ -784,8 +784,9 @@ void MainWindowTest::pathFieldAndNextStart_data()
 }
 
 // The path field is editable, but only its being empty counts: an empty
-// field makes Send run the file selection first, any other text is
-// replaced by the file chosen, which is the one sent. And every start is
+// field makes Send run the file selection first (a cancel there sends
+// nothing), any other text is replaced by the file chosen, which is the one
+// sent. And every start is
 // the same, whatever the run before it chose.
 void MainWindowTest::pathFieldAndNextStart()
 {
@@ -870,32 +871,28 @@ void MainWindowTest::pathFieldAndNextStart()
     const qsizetype dialogsBefore = t->dialog->initDirsSeen.size();
     QTest::mouseClick(w.cmdSend, Qt::LeftButton);
 
-    switch (row) {
-    case EmptiedNothingPicked:
+    if (row != TypedText) {
+        // The dialog was shown (with the earlier pick, if any) and
+        // cancelled: the field is as the pick left it, and nothing is sent.
         QCOMPARE(t->dialog->initDirsSeen.size(), dialogsBefore + 1);
-        QVERIFY(w.txtFilePath->text().isEmpty());
-        QVERIFY(FileProcess::FilePath.isEmpty());
+        const QString earlier = row == EmptiedAfterAPick ? image : QString();
+        QCOMPARE(t->dialog->presetsSeen.constLast(), earlier);
+        QCOMPARE(w.txtFilePath->text(), earlier);
+        QCOMPARE(FileProcess::FilePath.text(), earlier);
         QVERIFY(!w.transferRunning());
         QTest::qWait(300);
         com3.drain();
         QVERIFY(com3.received.isEmpty());
         QCOMPARE(t->comm->opens, 0);
         QVERIFY(t->prompts->shown.isEmpty());  // without a message
+        QCOMPARE(w.Label2->text(), QStringLiteral("Select a file and send now!"));
         return;
-    case EmptiedAfterAPick:
-        // The dialog was shown with the earlier pick, and cancelled: the
-        // field shows that pick again, and Send goes on with it.
-        QCOMPARE(t->dialog->initDirsSeen.size(), dialogsBefore + 1);
-        QCOMPARE(t->dialog->presetsSeen.constLast(), image);
-        break;
-    case TypedText: {
-        QCOMPARE(t->dialog->initDirsSeen.size(), dialogsBefore);  // no dialog
-        const QString said = WindowTexts::typedPathNotTaken(image);
-        QVERIFY2(said.contains(image), qPrintable(said));
-        QCOMPARE(w.messageSign()->messages().constLast().text, said);
-        break;
     }
-    }
+    // Typed text: no dialog; the chosen file is shown again, said and sent.
+    QCOMPARE(t->dialog->initDirsSeen.size(), dialogsBefore);
+    const QString said = WindowTexts::typedPathNotTaken(image);
+    QVERIFY2(said.contains(image), qPrintable(said));
+    QCOMPARE(w.messageSign()->messages().constLast().text, said);
     QCOMPARE(w.txtFilePath->text(), image);
     QCOMPARE(FileProcess::FilePath.text(), image);
     QCOMPARE(w.engine().job().path.text(), image);
