@@ -1579,18 +1579,6 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>%1 ist für diese Station der eingebaute Anschluss %2</translation>
     </message>
     <message>
-        <source>%1 stands for no serial adapter now. COM5 to COM9 follow the order of the adapters plugged in, so a station keeps each of them for the place its adapter is plugged in when the station starts; %1 has none.</source>
-        <translation>%1 steht jetzt für keinen seriellen Adapter. COM5 bis COM9 folgen der Reihenfolge der eingesteckten Adapter, daher hält eine Station jeden von ihnen für den Platz fest, an dem sein Adapter beim Start der Station eingesteckt ist; %1 hat keinen.</translation>
-    </message>
-    <message>
-        <source>Plug the adapters in before starting the station, or name each port by its place, /dev/serial/by-path/... (--list-ports shows them).</source>
-        <translation>Stecken Sie die Adapter vor dem Start der Station ein, oder nennen Sie jeden Anschluss nach seinem Platz, /dev/serial/by-path/... (--list-ports zeigt sie).</translation>
-    </message>
-    <message>
-        <source>Plug the adapters in before starting the station, or name each port by its place; these are there now:</source>
-        <translation>Stecken Sie die Adapter vor dem Start der Station ein, oder nennen Sie jeden Anschluss nach seinem Platz; diese gibt es jetzt:</translation>
-    </message>
-    <message>
         <source>Place: %1</source>
         <translation>Platz: %1</translation>
     </message>
@@ -1625,6 +1613,10 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
     <message>
         <source>vendor 0403, product 6001, 6010, 6011, 6014 or 6015</source>
         <translation>Hersteller 0403, Produkt 6001, 6010, 6011, 6014 oder 6015</translation>
+    </message>
+    <message>
+        <source>Sending %1, the file chosen last: a path typed into the field is never sent.</source>
+        <translation>%1 wird gesendet, die zuletzt gewählte Datei: ein in das Feld eingetippter Pfad wird nie gesendet.</translation>
     </message>
 </context>
 </TS>

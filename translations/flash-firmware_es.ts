@@ -1577,18 +1577,6 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>%1 es para esta estación el puerto integrado %2</translation>
     </message>
     <message>
-        <source>%1 stands for no serial adapter now. COM5 to COM9 follow the order of the adapters plugged in, so a station keeps each of them for the place its adapter is plugged in when the station starts; %1 has none.</source>
-        <translation>%1 no corresponde ahora a ningún adaptador serie. COM5 a COM9 siguen el orden de los adaptadores conectados, así que una estación reserva cada uno para la ubicación en la que está conectado su adaptador al iniciarse la estación; %1 no tiene ninguna.</translation>
-    </message>
-    <message>
-        <source>Plug the adapters in before starting the station, or name each port by its place, /dev/serial/by-path/... (--list-ports shows them).</source>
-        <translation>Conecte los adaptadores antes de iniciar la estación, o nombre cada puerto por su ubicación, /dev/serial/by-path/... (--list-ports los muestra).</translation>
-    </message>
-    <message>
-        <source>Plug the adapters in before starting the station, or name each port by its place; these are there now:</source>
-        <translation>Conecte los adaptadores antes de iniciar la estación, o nombre cada puerto por su ubicación; estas son las que hay ahora:</translation>
-    </message>
-    <message>
         <source>Place: %1</source>
         <translation>Ubicación: %1</translation>
     </message>
@@ -1623,6 +1611,10 @@ nuevo intento cuando cambie el puerto</translation>
     <message>
         <source>vendor 0403, product 6001, 6010, 6011, 6014 or 6015</source>
         <translation>fabricante 0403, producto 6001, 6010, 6011, 6014 o 6015</translation>
+    </message>
+    <message>
+        <source>Sending %1, the file chosen last: a path typed into the field is never sent.</source>
+        <translation>Enviando %1, el último archivo elegido: una ruta escrita en el campo nunca se envía.</translation>
     </message>
 </context>
 </TS>

@@ -1576,18 +1576,6 @@ nouvel essai quand le port changera</translation>
         <translation>%1 est pour cette station le port intégré %2</translation>
     </message>
     <message>
-        <source>%1 stands for no serial adapter now. COM5 to COM9 follow the order of the adapters plugged in, so a station keeps each of them for the place its adapter is plugged in when the station starts; %1 has none.</source>
-        <translation>%1 ne désigne aucun adaptateur série pour l&apos;instant. COM5 à COM9 suivent l&apos;ordre des adaptateurs branchés, aussi une station réserve chacun d&apos;eux à l&apos;emplacement où son adaptateur est branché au démarrage de la station&#xa0;; %1 n&apos;en a aucun.</translation>
-    </message>
-    <message>
-        <source>Plug the adapters in before starting the station, or name each port by its place, /dev/serial/by-path/... (--list-ports shows them).</source>
-        <translation>Branchez les adaptateurs avant de démarrer la station, ou désignez chaque port par son emplacement, /dev/serial/by-path/... (--list-ports les montre).</translation>
-    </message>
-    <message>
-        <source>Plug the adapters in before starting the station, or name each port by its place; these are there now:</source>
-        <translation>Branchez les adaptateurs avant de démarrer la station, ou désignez chaque port par son emplacement&#xa0;; voici ceux qui sont là&#xa0;:</translation>
-    </message>
-    <message>
         <source>Place: %1</source>
         <translation>Emplacement&#xa0;: %1</translation>
     </message>
@@ -1622,6 +1610,10 @@ nouvel essai quand le port changera</translation>
     <message>
         <source>vendor 0403, product 6001, 6010, 6011, 6014 or 6015</source>
         <translation>fabricant 0403, produit 6001, 6010, 6011, 6014 ou 6015</translation>
+    </message>
+    <message>
+        <source>Sending %1, the file chosen last: a path typed into the field is never sent.</source>
+        <translation>Envoi de %1, le dernier fichier choisi : un chemin tapé dans le champ n&apos;est jamais envoyé.</translation>
     </message>
 </context>
 </TS>

@@ -7,35 +7,13 @@
 #include "firmware/FileProcess.h"
 #include "firmware/Fingerprint.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QSettings>
-#include <QStandardPaths>
 
 NativePath FileProcess::FilePath;
-
-namespace {
-const QString LastFolderKey = QStringLiteral("files/lastFolder");
-}
 
 void frmMicroPrj::mnuOpenFile_Click()
 {
     chooseFile();
-}
-
-QString frmMicroPrj::dialogFolder() const
-{
-    // The folder of the last file picked, while it is there; else the
-    // user's download folder, where a firmware image just fetched lies (the
-    // program's own folder holds none), or the home folder without one.
-    QString folder = m_settingsStore->value(LastFolderKey).toString();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    return FileProcess::withTrailingSeparator(folder, QLatin1Char('/'));
 }
 
 bool frmMicroPrj::chooseFile()
@@ -43,7 +21,10 @@ bool frmMicroPrj::chooseFile()
     // A file chosen while a transfer runs is for the next Send: the field
     // keeps naming the file that was sent, beside its report.
     const bool forNextSend = transferRunning() && !m_starting;
-    CommonDialog1.setInitDir(dialogFolder());
+    // The program's folder, every time. Once a file was picked the dialog
+    // is handed that file's full path too, and Qt's dialog opens in its
+    // folder; the first selection of a run starts in the program's folder.
+    CommonDialog1.setInitDir(FileProcess::GetAppPath());
     const bool chosen = CommonDialog1.ShowOpen(this);
     FileProcess::FilePath = CommonDialog1.fileName();
     if (!forNextSend)
@@ -66,12 +47,6 @@ bool frmMicroPrj::takeFile(const NativePath &path)
 
 void frmMicroPrj::fileChosen(bool showInField)
 {
-    const QByteArray path = FileProcess::FilePath.bytes();
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash >= 0) {
-        m_settingsStore->setValue(LastFolderKey, QFile::decodeName(slash == 0 ? QByteArray("/") : path.left(slash)));
-        m_settingsStore->sync();
-    }
     if (showInField) {
         m_fingerprinter->request(FileProcess::FilePath);
         showFingerprint();

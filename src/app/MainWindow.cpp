@@ -113,9 +113,8 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     resize(twips(7320), twips(3435) + menuBar()->sizeHint().height());
     followDevices();
     setAcceptDrops(true);
+    // Every start is the same: nothing of an earlier run is restored.
     Form_Load();
-    restoreWindowPlace();
-    restorePortChoice();
     // Send takes the focus once the first scan enables it; until then the
     // button beside it holds it, never the message area.
     cmdSelectFile->setFocus();
@@ -195,9 +194,8 @@ void frmMicroPrj::createControls()
     txtFilePath->setObjectName(QStringLiteral("txtFilePath"));
     txtFilePath->setGeometry(twipsRect(1440, 1350, 5775, 300));
     txtFilePath->setAccessibleName(WindowTexts::FilePathName);
-    // The field shows the file that Send sends, which only the file choice
-    // sets: it can be selected and copied, not typed into.
-    txtFilePath->setReadOnly(true);
+    // Editable, but what is typed into it is never taken as a path: Send
+    // writes the chosen file back into it (SendCommand.cpp).
 
     ProgressBar1 = new QProgressBar(client);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -551,52 +549,6 @@ void frmMicroPrj::showMessages()
 MessageLog *frmMicroPrj::messageLog() const
 {
     return m_messageLog.data();
-}
-
-namespace {
-const QString WindowPlaceKey = QStringLiteral("window/geometry");
-}
-
-void frmMicroPrj::restoreWindowPlace()
-{
-    // Size, place and maximised state of the last run; the first run keeps
-    // the size and place the window is created with.
-    const QByteArray saved = m_settingsStore->value(WindowPlaceKey).toByteArray();
-    if (!saved.isEmpty())
-        restoreGeometry(saved);
-}
-
-void frmMicroPrj::saveWindowPlace()
-{
-    // Written to the file when the settings are let go, after the event loop.
-    m_settingsStore->setValue(WindowPlaceKey, saveGeometry());
-}
-
-namespace {
-const QString PortKindKey = QStringLiteral("port/kind");
-const QString SerialPortKey = QStringLiteral("port/serial");
-const QString UsbKind = QStringLiteral("usb");
-const QString SerialKind = QStringLiteral("serial");
-}  // namespace
-
-void frmMicroPrj::restorePortChoice()
-{
-    // The serial port itself is chosen again when the first scan finds it.
-    m_portToKeep = m_settingsStore->value(SerialPortKey).toString();
-    if (m_settingsStore->value(PortKindKey).toString() == SerialKind)
-        optSelectPorts_Click(1);
-}
-
-void frmMicroPrj::savePortChoice()
-{
-    m_settingsStore->setValue(PortKindKey, optSelectPorts[1]->isChecked() ? SerialKind : UsbKind);
-    // With no port chosen now (none found, or a scan under way) the one
-    // chosen before is kept for the next run.
-    QString identity = Combo1->currentData(PortIdentityRole).toString();
-    if (identity.isEmpty())
-        identity = m_portToKeep;
-    if (!identity.isEmpty())
-        m_settingsStore->setValue(SerialPortKey, identity);
 }
 
 void frmMicroPrj::dragEnterEvent(QDragEnterEvent *event)

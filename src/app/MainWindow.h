@@ -214,11 +214,6 @@ private:
     // A message that asks the operator to act or tells of a change: besides
     // wherever it is written, the status bar's sign counts it.
     void tellOperator(const QString &text);
-    void restoreWindowPlace();
-    void saveWindowPlace();
-    // The port kind and the serial port chosen, kept for the next run.
-    void restorePortChoice();
-    void savePortChoice();
     // At the end of a scan: the port chosen before it, if the scan found it
     // again, else the first port found.
     void choosePortAfterScan();
@@ -253,13 +248,12 @@ private:
     void failedEnding(const QString &message, const QString &progressText);
     // The file dialog; false when the operator cancelled it.
     bool chooseFile();
-    // A file was chosen: the folder is remembered, the fingerprint taken.
+    // A file was chosen: its fingerprint is taken.
     void fileChosen(bool showInField);
     void showFingerprint();
     // The fingerprint against the checksum file beside the image; false
     // when the operator declines to send.
     bool publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256);
-    QString dialogFolder() const;
 
     ElidedLabel *m_statusPanel = nullptr;
     MessageSign *m_messageSign = nullptr;
@@ -279,7 +273,7 @@ private:
     bool m_ended = false;
     QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
     // The adapter (PortInfo::identity()) that was chosen when the scan
-    // began, or was chosen in the last run: chosen again if the scan finds it.
+    // began: chosen again if the scan finds it.
     QString m_portToKeep;
     // Send had the focus (or was to get it at the start) when the scan
     // disabled it: it gets the focus back when the scan ends.
@@ -312,6 +306,7 @@ private:
     QStringList m_scanNews;  // what applyNewsOfTheScan() has to tell
     std::function<void()> m_startAgain;  // starts the transfer of the last Send again
     bool m_triedAgain = false;           // this Send has had its second try
+    // The flash history window's size and columns; nothing of the main window.
     std::unique_ptr<QSettings> m_settingsStore;
     std::unique_ptr<FileFingerprinter> m_fingerprinter;
     HistoryRecorder *m_recorder = nullptr;

@@ -6,6 +6,7 @@
 #include "widgets/Look.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "common/OutsideText.h"
 #include "common/Texts.h"
 #include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
@@ -183,12 +184,23 @@ bool frmMicroPrj::transferRunning() const
 void frmMicroPrj::startTransfer()
 {
     Status = true;
+    // The field is only ever tested for being empty: the file sent is the
+    // one chosen (FilePath), never a text typed into the field.
     if (txtFilePath->text().isEmpty()) {
-        // A cancelled dialog sends nothing, not even a file chosen before.
+        // A cancelled dialog sends nothing, not even a file chosen before
+        // (which the field shows again).
         if (!chooseFile() || txtFilePath->text().isEmpty())
             return;
     } else {
+        // Text the operator typed, not a file chosen during the last
+        // transfer that the field did not show yet.
+        const bool typed = txtFilePath->isModified() && txtFilePath->text() != FilePath.text();
         txtFilePath->setText(FilePath.text());
+        if (typed && !FilePath.isEmpty()) {
+            const QString said = WindowTexts::typedPathNotTaken(OutsideText::shown(FilePath.text()));
+            setMessageArea(said);
+            tellOperator(said);
+        }
     }
 
     const ImageCheckResult check = checkImage(FilePath);
@@ -415,8 +427,6 @@ void frmMicroPrj::cmdExit_Click()
     }
     usb.closeDevice();
     m_ended = true;
-    saveWindowPlace();
-    savePortChoice();
     for (QTimer *timer : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5})
         timer->stop();
     m_endProgram();

@@ -336,25 +336,6 @@ inline QString stationPortIsBuiltIn(const QString &port, const QString &device)
 {
     return QCoreApplication::translate("Texts", "%1 is the built-in port %2 for this station").arg(port, device);
 }
-// `placePaths`: the serial/by-path links there are now, one a line; may be empty.
-inline QString stationPortMissing(const QString &port, const QString &placePaths)
-{
-    const QString why = QCoreApplication::translate(
-        "Texts",
-        "%1 stands for no serial adapter now. COM5 to COM9 follow the order of the adapters plugged in, so a station "
-        "keeps each of them for the place its adapter is plugged in when the station starts; %1 has none.")
-                            .arg(port);
-    if (placePaths.isEmpty())
-        return why + QLatin1Char('\n')
-            + QCoreApplication::translate("Texts",
-                                          "Plug the adapters in before starting the station, or name each port by "
-                                          "its place, /dev/serial/by-path/... (--list-ports shows them).");
-    return why + QLatin1Char('\n')
-        + QCoreApplication::translate("Texts",
-                                      "Plug the adapters in before starting the station, or name each port by its "
-                                      "place; these are there now:")
-        + QLatin1Char('\n') + placePaths;
-}
 // --list-ports: where an adapter is plugged in.
 inline QString placeLine(const QString &placePath)
 {

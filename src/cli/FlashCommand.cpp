@@ -151,11 +151,7 @@ bool FlashCommand::start(int &exitStatus)
         SerialPlaces places;
         places.deviceFolder = m_options.deviceFolder;
         auto presence = std::make_unique<PolledPortPresence>(places);
-        if (!pinPorts(*presence)) {
-            m_slots.clear();
-            exitStatus = UsageError;
-            return false;
-        }
+        pinPorts(*presence);
         m_station = std::make_unique<Station>(std::move(presence), m_options.settleMs);
         connect(m_station.get(), &Station::ready, this, &FlashCommand::machineReady);
         connect(m_station.get(), &Station::waitingForMachine, this,
@@ -400,56 +396,56 @@ void FlashCommand::interrupt()
         endStation();
 }
 
-bool FlashCommand::pinPorts(PolledPortPresence &presence)
+void FlashCommand::pinPorts(PolledPortPresence &presence)
 {
     SerialPlaces places;
     places.deviceFolder = m_options.deviceFolder;
-    QStringList refusals;
-    QList<PortPlace> pinned;
+    QStringList waiting;
     for (const QString &port : std::as_const(m_options.ports)) {
         const std::optional<PortPlace> place = PortPlace::pin(port, places);
         if (!place) {
-            QStringList paths;
-            for (const QString &path : PortPlace::placePaths(places))
-                paths << QStringLiteral("  --port ") + PortSpec::devicePath(path).shellWord();
-            refusals << CliTexts::stationPortMissing(port, paths.join(QLatin1Char('\n')));
+            // No adapter for it yet: pinned where the one counted for it appears.
+            waiting << port;
             continue;
         }
-        pinned << *place;
+        m_pins.insert(place->port, *place);
+        presence.pin(*place);
+        tellPlace(*place);
     }
-    if (!refusals.isEmpty()) {
-        m_reporter->failure(OutsideText::shown(refusals.join(QLatin1Char('\n'))));
-        return false;
-    }
-    for (const PortPlace &place : std::as_const(pinned)) {
+    presence.pinOnArrival(waiting);
+    connect(&presence, &PolledPortPresence::pinned, this, [this](const PortPlace &place) {
         m_pins.insert(place.port, place);
-        presence.pin(place);
-        QString line;
-        QString placeName;
-        switch (place.kind) {
-        case PortPlace::Kind::ByPath:
-            placeName = place.path;
-            line = place.usbPath.isEmpty() ? CliTexts::stationPortAtPlace(place.port, place.path)
-                                           : CliTexts::stationPortAtUsbPort(place.port, place.usbPath, place.path);
-            break;
-        case PortPlace::Kind::UsbPath:
-            placeName = place.path;
-            line = CliTexts::stationPortAtUsbPath(place.port, place.path);
-            break;
-        case PortPlace::Kind::Device:
-            line = CliTexts::stationPortIsDevice(place.port, place.path);
-            break;
-        case PortPlace::Kind::Name:
-            // A device path or a USB chip names its place itself.
-            if (PortSpec::parse(place.port).comNumber() == 0)
-                continue;
-            line = QFileInfo(place.path).isSymLink() ? CliTexts::stationPortIsLink(place.port, place.path)
-                                                     : CliTexts::stationPortIsBuiltIn(place.port, place.path);
-            break;
-        }
-        m_reporter->portPlace(place.port, line, placeName, place.device);
+        tellPlace(place);
+    });
+}
+
+void FlashCommand::tellPlace(const PortPlace &place)
+{
+    QString line;
+    QString placeName;
+    switch (place.kind) {
+    case PortPlace::Kind::ByPath:
+        placeName = place.path;
+        line = place.usbPath.isEmpty() ? CliTexts::stationPortAtPlace(place.port, place.path)
+                                       : CliTexts::stationPortAtUsbPort(place.port, place.usbPath, place.path);
+        break;
+    case PortPlace::Kind::UsbPath:
+        placeName = place.path;
+        line = CliTexts::stationPortAtUsbPath(place.port, place.path);
+        break;
+    case PortPlace::Kind::Device:
+        line = CliTexts::stationPortIsDevice(place.port, place.path);
+        break;
+    case PortPlace::Kind::Name:
+        // A device path or a USB chip names its place itself, and so does a
+        // COM name that the system keeps.
+        if (PortSpec::parse(place.port).comNumber() == 0 || place.path.isEmpty())
+            return;
+        line = QFileInfo(place.path).isSymLink() ? CliTexts::stationPortIsLink(place.port, place.path)
+                                                 : CliTexts::stationPortIsBuiltIn(place.port, place.path);
+        break;
     }
-    return true;
+    m_reporter->portPlace(place.port, line, placeName, place.device);
 }
 
 FlashCommand::Slot *FlashCommand::slotOf(const QString &port)

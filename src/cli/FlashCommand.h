@@ -105,9 +105,11 @@ private:
     void portNotReady(Slot &slot, const Machine::Ending &ending);
     void endStation();
     Slot *slotOf(const QString &port);
-    // Pins each port to its place and says so; false (said why) when a
-    // port has no place to be kept for.
-    bool pinPorts(PolledPortPresence &presence);
+    // Pins each port to its place and says so; a COM name without an
+    // adapter now is pinned, and said, when its adapter appears.
+    void pinPorts(PolledPortPresence &presence);
+    // Says where `place.port` is kept for this station.
+    void tellPlace(const PortPlace &place);
 
     Options m_options;
     MachineFactory m_machineFactory;

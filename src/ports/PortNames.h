@@ -72,6 +72,9 @@ public:
 
     // "ttyACM2" before "ttyUSB0", "ttyUSB2" before "ttyUSB10".
     static bool naturalLess(const QString &a, const QString &b);
+    // Whether COM5 to COM9 follow the order of the adapters plugged in at
+    // the moment (Linux), rather than being kept by the system (Windows).
+    static bool numbersFollowAdapterOrder();
 
 private:
     // The system's folder for a device; empty when it has none.

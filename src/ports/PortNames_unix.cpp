@@ -132,6 +132,11 @@ QList<PortInfo> PortNames::ports() const
     return found;
 }
 
+bool PortNames::numbersFollowAdapterOrder()
+{
+    return true;
+}
+
 QList<PortInfo> PortNames::adapters() const
 {
     QList<PortInfo> found;

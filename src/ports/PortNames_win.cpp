@@ -48,6 +48,11 @@ QList<PortInfo> PortNames::ports() const
     return found;
 }
 
+bool PortNames::numbersFollowAdapterOrder()
+{
+    return false;  // Windows keeps each port's number, wherever it is plugged in
+}
+
 QList<PortInfo> PortNames::adapters() const
 {
     return {};  // every serial port, built in or plugged in, has its COM name

@@ -41,21 +41,31 @@ std::optional<PortPlace> PortPlace::pin(const QString &port, const SerialPlaces 
             place.path = QDir(places.deviceFolder).filePath(QStringLiteral("ttyS%1").arg(n - 1));
             return place;
         }
+        // Where the system keeps each port's number, the name is enough.
+        if (!PortNames::numbersFollowAdapterOrder())
+            return place;
         return std::nullopt;
     }
-    place.device = info->device;
-    place.usbPath = info->usbPath;
-    place.path = PortSpec::placePath(info->device, places.deviceFolder);
+    return ofAdapter(port, *info, places);
+}
+
+PortPlace PortPlace::ofAdapter(const QString &port, const PortInfo &adapter, const SerialPlaces &places)
+{
+    PortPlace place;
+    place.port = port;
+    place.device = adapter.device;
+    place.usbPath = adapter.usbPath;
+    place.path = PortSpec::placePath(adapter.device, places.deviceFolder);
     if (!place.path.isEmpty()) {
         place.kind = Kind::ByPath;
-    } else if (!info->usbPath.isEmpty() && adaptersAt(info->usbPath, places).size() == 1) {
+    } else if (!adapter.usbPath.isEmpty() && adaptersAt(adapter.usbPath, places).size() == 1) {
         // One adapter there: a chip with several ports would leave it open
         // which of them is meant.
         place.kind = Kind::UsbPath;
-        place.path = info->usbPath;
+        place.path = adapter.usbPath;
     } else {
         place.kind = Kind::Device;
-        place.path = info->name;
+        place.path = adapter.name;
     }
     return place;
 }
@@ -79,14 +89,4 @@ QString PortPlace::deviceNow(const SerialPlaces &places) const
         return info ? info->device : QString();
     }
     return named.kind() == PortSpec::Kind::DevicePath ? DeviceNode::device(named.devicePath()) : QString();
-}
-
-QStringList PortPlace::placePaths(const SerialPlaces &places)
-{
-    QStringList paths;
-    const QDir byPath(places.deviceFolder + QStringLiteral("/serial/by-path"));
-    for (const QFileInfo &link : byPath.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
-        if (!DeviceNode::device(link.absoluteFilePath()).isEmpty())
-            paths << link.absoluteFilePath();
-    return paths;
 }

@@ -6,10 +6,13 @@
 // with the first adapter unplugged for a moment, the second one's device
 // becomes COM5. A station that followed the name would flash the machine
 // on the second adapter once more and never see the one plugged into the
-// first socket. So, at the start, each COM name is pinned to where its
-// adapter is plugged in: its serial/by-path link, else its USB path, else
-// its device. A comN link, made by a rule of the administrator, and the
-// built-in ports COM1 to COM4 do not move, and are followed by their names.
+// first socket. So each COM name is pinned to where its adapter is plugged
+// in: its serial/by-path link, else its USB path, else its device; at the
+// start, or, for a name that stands for no adapter then, when its adapter
+// appears (see PolledPortPresence). A comN link, made by a rule of the
+// administrator, and the built-in ports COM1 to COM4 do not move, and are
+// followed by their names; so are all COM names on Windows, which keeps
+// each port's number itself.
 
 #include "ports/PortNames.h"
 
@@ -34,14 +37,15 @@ struct PortPlace
 
     // `port` as a station pins it now; std::nullopt for a COM name that only
     // the order of the adapters plugged in would give (COM5 to COM9 without
-    // a comN link) when it stands for nothing now: pinned when it appeared,
-    // it could take the place of another port of the station.
+    // a comN link) when it stands for nothing now: it is pinned when its
+    // adapter appears.
     static std::optional<PortPlace> pin(const QString &port, const SerialPlaces &places);
+    // Where `adapter` is plugged in, as the place of `port`.
+    static PortPlace ofAdapter(const QString &port, const PortInfo &adapter, const SerialPlaces &places);
+    // The same place (whatever port it is for).
+    bool samePlace(const PortPlace &other) const { return kind == other.kind && path == other.path; }
     // The device at this place now; empty when nothing is there.
     QString deviceNow(const SerialPlaces &places) const;
     // Whether the place stays the same whatever the order of the adapters.
     bool pinned() const { return kind != Kind::Name; }
-    // The serial/by-path links present now, which --port takes instead of
-    // a COM name.
-    static QStringList placePaths(const SerialPlaces &places);
 };

@@ -4,8 +4,10 @@
 #include "ports/DeviceNode.h"
 #include "ports/UsbDevices.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -64,6 +66,8 @@ PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
         }
         return {};
     }
+    if (m_waitingPins.contains(port))
+        return {};  // its adapter has not appeared yet
     std::optional<PortInfo> info;
     const auto pinned = m_pins.constFind(port);
     if (pinned != m_pins.constEnd() && pinned->pinned()) {
@@ -98,8 +102,71 @@ PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
     return {info->device, state};
 }
 
+void PolledPortPresence::pinArrivals()
+{
+    if (m_waitingPins.isEmpty())
+        return;
+    // The adapters that COM5 to COM9 go by, present now: those that have a
+    // number in COM order, then the others in the order of their names.
+    const PortNames names(m_places);
+    const QList<PortInfo> ports = names.ports();
+    QSet<QString> linked;  // devices that a comN link leads to
+    for (const PortInfo &port : ports)
+        if (QFileInfo(port.name).fileName().startsWith(QLatin1String("com")))
+            linked << port.device;
+    QList<PortPlace> present;
+    QSet<QString> devices;
+    auto add = [&](const PortInfo &adapter) {
+        if (linked.contains(adapter.device) || devices.contains(adapter.device))
+            return;
+        devices << adapter.device;
+        present << PortPlace::ofAdapter(QString(), adapter, m_places);
+    };
+    for (const PortInfo &port : ports)
+        if (port.number >= 5)
+            add(port);
+    for (const PortInfo &adapter : names.adapters())
+        add(adapter);
+
+    auto among = [](const QList<PortPlace> &list, const PortPlace &place) {
+        return std::any_of(list.cbegin(), list.cend(), [&](const PortPlace &p) { return p.samePlace(place); });
+    };
+    auto kept = [this](const PortPlace &place) {
+        return std::any_of(m_pins.cbegin(), m_pins.cend(), [&](const PortPlace &p) { return p.samePlace(place); });
+    };
+    m_arrivals.removeIf([&](const PortPlace &place) { return !kept(place) && !among(present, place); });
+    for (const PortPlace &place : std::as_const(present))
+        if (!among(m_arrivals, place))
+            m_arrivals << place;
+
+    for (auto it = m_waitingPins.begin(); it != m_waitingPins.end();) {
+        const int n = PortSpec::parse(*it).comNumber();
+        // The adapter counted for COMn: numbers that comN links take count not.
+        qsizetype index = 0;
+        for (int m = 5; m < n; ++m) {
+            const QFileInfo link(QDir(m_places.deviceFolder).filePath(QStringLiteral("com%1").arg(m)));
+            if (!link.isSymLink() && !link.exists())
+                ++index;
+        }
+        if (index >= m_arrivals.size() || kept(m_arrivals.at(index))) {
+            ++it;
+            continue;
+        }
+        // Not kept for a port, so present now: as it is now.
+        PortPlace place;
+        for (const PortPlace &p : std::as_const(present))
+            if (p.samePlace(m_arrivals.at(index)))
+                place = p;
+        place.port = *it;
+        m_pins.insert(place.port, place);
+        it = m_waitingPins.erase(it);
+        emit pinned(place);
+    }
+}
+
 void PolledPortPresence::look()
 {
+    pinArrivals();
     for (const QString &port : std::as_const(m_ports)) {
         const Seen now = seenAt(port);
         const auto known = m_present.constFind(port);

@@ -60,8 +60,20 @@ public:
     // Follows `place.port` at its place (see PortPlace) instead of by its
     // name; before watch().
     void pin(const PortPlace &place) { m_pins.insert(place.port, place); }
+    // Pins each of `ports`, COM names that stand for no adapter now (see
+    // PortPlace::pin), when its adapter appears; until then nothing is at
+    // it. The adapters are counted in the order they appear, those present
+    // at the first look in their COM order; COMn is pinned to the place of
+    // the adapter counted for it (the first one for COM5, the second for
+    // COM6, numbers that a comN link takes not counted). An adapter that
+    // leaves before a name is pinned to it is counted no more. Before watch().
+    void pinOnArrival(const QStringList &ports) { m_waitingPins = ports; }
     // The identity of what is at `port` now; empty when nothing is.
     QString lookAt(const QString &port) const;
+
+signals:
+    // `place.port` is followed at `place` from now on.
+    void pinned(const PortPlace &place);
 
 private:
     struct Seen
@@ -71,6 +83,7 @@ private:
     };
     Seen seenAt(const QString &port) const;
     void look();
+    void pinArrivals();
 
     SerialPlaces m_places;
     QString m_sysRoot;
@@ -78,6 +91,8 @@ private:
     QStringList m_ports;
     QHash<QString, Seen> m_present;  // port -> what is there
     QHash<QString, PortPlace> m_pins;  // port -> where it is followed
+    QStringList m_waitingPins;         // ports pinned when their adapter appears
+    QList<PortPlace> m_arrivals;       // the adapters' places in the order they appeared
     QTimer m_timer;
     std::unique_ptr<DeviceMonitor> m_monitor;  // while COM ports are watched
 };

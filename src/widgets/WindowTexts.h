@@ -252,6 +252,14 @@ inline QString sendInProgrammingWait(int secondsLeft)
                                                 "(%1 s left). Press Send again after that.")
         .arg(secondsLeft);
 }
+// Send pressed with text typed into the path field: the field names the
+// chosen file again, and that file is sent.
+inline QString typedPathNotTaken(const QString &file)
+{
+    return QCoreApplication::translate("Texts", "Sending %1, the file chosen last: a path typed into the field is "
+                                                "never sent.")
+        .arg(file);
+}
 // Why the serial settings menu item stays greyed.
 inline constexpr Text SerialSettingsFixed{QT_TRANSLATE_NOOP("Texts", "The line settings are fixed for this machine: 19200 bps, "
                                                                      "8 data bits, no parity, 2 stop bits, RTS/CTS.")};

@@ -1,7 +1,6 @@
 // The window's file and what surrounds a transfer: the chosen file's
 // fingerprint and the checksum file beside it, a file named on the command
-// line or dropped on the window, the dialog's remembered folder, and the
-// flash history with its window.
+// line or dropped on the window, and the flash history with its window.
 
 #include "TestSupport.h"
 #include "common/SignalNotifier.h"
@@ -133,9 +132,6 @@ private slots:
     void history_recordsEachEndingOfTheWindow();
     void history_thatCannotBeWritten_isSaidOnce();
     void droppedFile_isChosenUnlessATransferRuns();
-    void dialogFolder_isTheLastPickedAcrossRestarts();
-    void dialogFolder_startsInTheDownloadFolder_data();
-    void dialogFolder_startsInTheDownloadFolder();
     void historyWindow_showsNewestFirstSortsCopiesAndOpensTheFolder();
 };
 
@@ -424,70 +420,6 @@ void FileChoiceTest::droppedFile_isChosenUnlessATransferRuns()
     QVERIFY(rig.w().takeFile(QStringLiteral("image.bin")));
     QDir::setCurrent(saved);
     QCOMPARE(rig.w().txtFilePath->text(), rig.image);
-}
-
-void FileChoiceTest::dialogFolder_isTheLastPickedAcrossRestarts()
-{
-    QTemporaryDir dir;
-    QTemporaryDir home;
-    ScopedEnv homeFolder("HOME", QFile::encodeName(home.path()));
-    ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-    const QString folder = dir.filePath(QStringLiteral("firmware"));
-    QVERIFY(QDir().mkpath(folder));
-    WindowOptions options;
-    options.settingsFile = dir.filePath(QStringLiteral("settings.conf"));
-    {
-        auto t = makeWindow(options);
-        t->dialog->answers.enqueue(folder + QStringLiteral("/fw.bin"));
-        t->dialog->answers.enqueue(std::nullopt);
-        t->window->mnuOpenFile_Click();
-        t->window->mnuOpenFile_Click();
-        QCOMPARE(t->dialog->initDirsSeen, (QStringList{home.path() + QStringLiteral("/"), folder + QStringLiteral("/")}));
-    }
-    {
-        auto t = makeWindow(options);
-        t->dialog->answers.enqueue(std::nullopt);
-        t->window->mnuOpenFile_Click();
-        QCOMPARE(t->dialog->initDirsSeen, QStringList{folder + QStringLiteral("/")});
-        // A file named on the command line counts as picked.
-        QVERIFY(t->window->takeFile(dir.filePath(QStringLiteral("other.bin"))));
-    }
-    auto t = makeWindow(options);
-    QVERIFY(QDir(folder).removeRecursively());
-    t->dialog->answers.enqueue(std::nullopt);
-    t->window->mnuOpenFile_Click();
-    QCOMPARE(t->dialog->initDirsSeen, QStringList{dir.path() + QStringLiteral("/")});
-}
-
-void FileChoiceTest::dialogFolder_startsInTheDownloadFolder_data()
-{
-    QTest::addColumn<QString>("userDirs");  // the line in user-dirs.dirs; empty: no such file
-    QTest::addColumn<QStringList>("folders");
-    QTest::addColumn<QString>("expected");  // under the home folder
-    QTest::newRow("the XDG download folder") << "XDG_DOWNLOAD_DIR=\"$HOME/Firmware downloads\""
-                                             << QStringList{"Firmware downloads", "Downloads"} << "Firmware downloads/";
-    QTest::newRow("Downloads by default") << "" << QStringList{"Downloads"} << "Downloads/";
-    QTest::newRow("a download folder that is not there") << "XDG_DOWNLOAD_DIR=\"$HOME/Gone\"" << QStringList{}
-                                                         << "";
-}
-
-void FileChoiceTest::dialogFolder_startsInTheDownloadFolder()
-{
-    QFETCH(QString, userDirs);
-    QFETCH(QStringList, folders);
-    QFETCH(QString, expected);
-    QTemporaryDir home;
-    ScopedEnv homeFolder("HOME", QFile::encodeName(home.path()));
-    ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-    for (const QString &folder : folders)
-        QVERIFY(QDir(home.path()).mkpath(folder));
-    QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config")));
-    if (!userDirs.isEmpty())
-        writeFile(home.filePath(QStringLiteral(".config/user-dirs.dirs")), userDirs.toUtf8() + "\n");
-    auto t = makeWindow();
-    t->dialog->answers.enqueue(std::nullopt);
-    t->window->mnuOpenFile_Click();
-    QCOMPARE(t->dialog->initDirsSeen, QStringList{home.path() + QLatin1Char('/') + expected});
 }
 
 void FileChoiceTest::historyWindow_showsNewestFirstSortsCopiesAndOpensTheFolder()

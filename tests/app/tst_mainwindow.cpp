@@ -1,9 +1,12 @@
 // The main window: start-up state, layout, menus and shortcuts, sizing,
-// shutdown, and the About box.
+// shutdown, the About box, the path field and what a new start keeps.
 
 #include "TestSupport.h"
 #include "app/AboutBox.h"
 #include "app/MessageSign.h"
+#include "app/SelectedFile.h"
+#include "firmware/FileProcess.h"
+#include "transfer/TransferEngine.h"
 #include "widgets/WindowTexts.h"
 #include "widgets/Twips.h"
 #include "settings/SettingsWindow.h"
@@ -25,6 +28,10 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTest>
 
 #include <fcntl.h>
@@ -65,7 +72,8 @@ private slots:
     void messageSign_atTheCreatedSize_leadsToTheMessage_data();
     void messageSign_atTheCreatedSize_leadsToTheMessage();
     void messageSign_sharesTheStatusBarWithALongStatusLine();
-    void windowPlace_isRestoredFromThePreviousRun();
+    void pathFieldAndNextStart_data();
+    void pathFieldAndNextStart();
     void startedWithoutAccessibility_saysSoAndWhenTheBusAnswers_data();
     void startedWithoutAccessibility_saysSoAndWhenTheBusAnswers();
 };
@@ -759,44 +767,146 @@ void MainWindowTest::messageSign_sharesTheStatusBarWithALongStatusLine()
     QTRY_COMPARE(statusPanel->shownText(), status);
 }
 
-void MainWindowTest::windowPlace_isRestoredFromThePreviousRun()
+namespace {
+enum PathFieldOrStart { EmptiedNothingPicked, EmptiedAfterAPick, TypedText, SecondStart };
+}
+
+void MainWindowTest::pathFieldAndNextStart_data()
 {
+    QTest::addColumn<int>("row");
+    QTest::newRow("emptied field, Send: the dialog; cancelled with nothing picked, nothing sent")
+        << int(EmptiedNothingPicked);
+    QTest::newRow("emptied field, Send: the dialog; cancelled after a pick, that pick shown, nothing sent")
+        << int(EmptiedAfterAPick);
+    QTest::newRow("typed text, Send: the picked file sent and shown") << int(TypedText);
+    QTest::newRow("a second start: USB Port, at 3000 twips, the dialog in the program's folder")
+        << int(SecondStart);
+}
+
+// The path field is editable, but only its being empty counts: an empty
+// field makes Send run the file selection first (a cancel there sends
+// nothing), any other text is replaced by the file chosen, which is the one
+// sent. And every start is
+// the same, whatever the run before it chose.
+void MainWindowTest::pathFieldAndNextStart()
+{
+    QFETCH(int, row);
+    FileProcess::FilePath.clear();
+    FileProcess::setProgramFolderSource([] { return QStringLiteral("/opt/flash"); });
+    const auto restore = qScopeGuard([] {
+        FileProcess::FilePath.clear();
+        FileProcess::setProgramFolderSource({});
+    });
+    QTemporaryDir files;
     QTemporaryDir config;
-    ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    WindowOptions options;
-    options.userSettings = true;
-    QRect placed;
-    {
-        auto first = makeWindow(options);
-        frmMicroPrj &w = *first->window;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        // The first run opens as created.
-        QCOMPARE(w.pos(), QPoint(200, 200));
-        QCOMPARE(w.centralWidget()->size(), twipsSize(7320, 3435));
-        w.setGeometry(QRect(QPoint(90, 70), w.size() + QSize(150, 120)));
-        QTRY_COMPARE(w.geometry().size(), w.size());
-        placed = w.geometry();
+    DeviceFolder devices;
+    PtyPeer &com3 = devices.addPort(3);
+    WindowOptions options = windowOptions(devices);
+    options.settingsFile = config.filePath(QStringLiteral("flash-firmware.conf"));
+    constexpr qint64 size = 20000;  // Yes to the size question, no programming wait
+    const QString image = makeImageFile(files, size);
+    auto t = makeWindow(options);
+    frmMicroPrj &w = *t->window;
+    QCOMPARE(chooseSerialPortAfterScan(w, QStringLiteral("COM3"), com3), QString());
+    t->comm->opens = 0;  // the scan's probes do not count
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    if (row == SecondStart) {
+        // The first run: serial kind, the window moved and enlarged, a file
+        // picked in a folder of its own.
+        w.resize(w.size() + QSize(150, 120));
+        w.move(90, 70);
+        QTRY_COMPARE(w.pos(), QPoint(90, 70));
+        QVERIFY(QDir(files.path()).mkpath(QStringLiteral("elsewhere")));
+        t->dialog->answers.enqueue(NativePath(files.filePath(QStringLiteral("elsewhere/fw.bin"))));
+        w.mnuOpenFile_Click();
         w.cmdExit->click();
-        QCOMPARE(first->endProgramCalls, 1);
-    }
-    QVERIFY(QFile::exists(config.filePath(QStringLiteral("flash-firmware/flash-firmware.conf"))));
-    {
+        QCOMPARE(t->endProgramCalls, 1);
+        t.reset();
+        // Nothing of the main window was written for the next run.
+        QSettings written(options.settingsFile, QSettings::IniFormat);
+        QVERIFY2(written.allKeys().isEmpty(), qPrintable(written.allKeys().join(QLatin1Char(' '))));
+
+        FileProcess::FilePath.clear();  // a new program
         auto second = makeWindow(options);
-        frmMicroPrj &w = *second->window;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.geometry(), placed);
-        // The message area follows the size it was given.
-        QCOMPARE(w.txtUserArea->height(), w.centralWidget()->height() - twips(500));
-        w.showMaximized();
-        QTRY_VERIFY(w.isMaximized());
-        w.close();
+        frmMicroPrj &again = *second->window;
+        QVERIFY(again.optSelectPorts[0]->isChecked());
+        QVERIFY(!again.optSelectPorts[1]->isChecked());
+        QVERIFY(!again.Combo1->isEnabled());
+        QCOMPARE(again.statusLine(), QStringLiteral("Using USB Port"));
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.pos(), QPoint(200, 200));
+        QCOMPARE(again.centralWidget()->size(), twipsSize(7320, 3435));
+        QVERIFY(!again.isMaximized());
+        QVERIFY(finishScan(again));
+        QVERIFY(again.optSelectPorts[0]->isChecked());
+        QCOMPARE(again.statusLine(), QStringLiteral("Using USB Port"));
+        QVERIFY(again.txtFilePath->text().isEmpty());
+        second->dialog->answers.enqueue(std::nullopt);
+        again.mnuOpenFile_Click();
+        QCOMPARE(second->dialog->initDirsSeen, QStringList{QStringLiteral("/opt/flash/")});
+        return;
     }
-    auto third = makeWindow(options);
-    QVERIFY(third->window->windowState() & Qt::WindowMaximized);
-    third->window->showNormal();
-    QTRY_COMPARE(third->window->geometry(), placed);
+
+    if (row != EmptiedNothingPicked) {
+        t->dialog->answers.enqueue(NativePath(image));
+        w.mnuOpenFile_Click();
+        QCOMPARE(w.txtFilePath->text(), image);
+    }
+    // Typed as an operator types: the field takes it.
+    const QString typed = QStringLiteral("/elsewhere/other.bin");
+    w.txtFilePath->setFocus();
+    QTest::keySequence(w.txtFilePath, QKeySequence::SelectAll);
+    QTest::keyClicks(w.txtFilePath, typed);
+    QCOMPARE(w.txtFilePath->text(), typed);
+    if (row != TypedText) {
+        QTest::keySequence(w.txtFilePath, QKeySequence::SelectAll);
+        QTest::keyClick(w.txtFilePath, Qt::Key_Backspace);
+        QVERIFY(w.txtFilePath->text().isEmpty());
+        t->dialog->answers.enqueue(std::nullopt);  // the dialog is cancelled
+    }
+    const qsizetype dialogsBefore = t->dialog->initDirsSeen.size();
+    QTest::mouseClick(w.cmdSend, Qt::LeftButton);
+
+    if (row != TypedText) {
+        // The dialog was shown (with the earlier pick, if any) and
+        // cancelled: the field is as the pick left it, and nothing is sent.
+        QCOMPARE(t->dialog->initDirsSeen.size(), dialogsBefore + 1);
+        const QString earlier = row == EmptiedAfterAPick ? image : QString();
+        QCOMPARE(t->dialog->presetsSeen.constLast(), earlier);
+        QCOMPARE(w.txtFilePath->text(), earlier);
+        QCOMPARE(FileProcess::FilePath.text(), earlier);
+        QVERIFY(!w.transferRunning());
+        QTest::qWait(300);
+        com3.drain();
+        QVERIFY(com3.received.isEmpty());
+        QCOMPARE(t->comm->opens, 0);
+        QVERIFY(t->prompts->shown.isEmpty());  // without a message
+        QCOMPARE(w.Label2->text(), QStringLiteral("Select a file and send now!"));
+        return;
+    }
+    // Typed text: no dialog; the chosen file is shown again, said and sent.
+    QCOMPARE(t->dialog->initDirsSeen.size(), dialogsBefore);
+    const QString said = WindowTexts::typedPathNotTaken(image);
+    QVERIFY2(said.contains(image), qPrintable(said));
+    QCOMPARE(w.messageSign()->messages().constLast().text, said);
+    QCOMPARE(w.txtFilePath->text(), image);
+    QCOMPARE(FileProcess::FilePath.text(), image);
+    QCOMPARE(w.engine().job().path.text(), image);
+    QVERIFY(finishTransfer(w));
+    com3.drain();
+    QCOMPARE(com3.received, imageBytes(size));
+    QVERIFY2(w.Label2->text().startsWith(QStringLiteral("Finished in ")), qPrintable(w.Label2->text()));
+    QCOMPARE(w.txtFilePath->text(), image);
+    // The field's text is selected and copied as any text.
+    QApplication::clipboard()->clear();
+    w.txtFilePath->setFocus();
+    QTest::keySequence(w.txtFilePath, QKeySequence::SelectAll);
+    QTest::keySequence(w.txtFilePath, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), image);
 }
 
 QTEST_MAIN(MainWindowTest)

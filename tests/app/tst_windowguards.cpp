@@ -1,7 +1,6 @@
-// The main window's guard rails (what Stop, a Send in the programming wait,
-// a rescan and the path field leave behind; what a new run remembers) and
-// its keyboard (where the focus starts, access keys, the About box, the
-// history window's filter).
+// The main window's guard rails (what Stop, a Send in the programming wait
+// and a rescan leave behind) and its keyboard (where the focus starts,
+// access keys, the About box, the history window's filter).
 
 #include "TestSupport.h"
 #include "app/AboutBox.h"
@@ -14,7 +13,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
@@ -51,7 +49,7 @@ QString latestMessage(const frmMicroPrj &w)
     return messages.isEmpty() ? QString() : messages.constLast().text;
 }
 
-enum GuardRail { StopSaysWhatIsMissing, SendInProgrammingWait, RescanKeepsThePort, PathFieldShowsWhatIsSent };
+enum GuardRail { StopSaysWhatIsMissing, SendInProgrammingWait, RescanKeepsThePort };
 enum Key { FocusStartsOnSend, AltS, AltF, AltThenS, AboutEscape, AboutReturn, HistoryFilterReturn };
 }  // namespace
 
@@ -63,8 +61,6 @@ private slots:
     void cleanup() { FileProcess::FilePath.clear(); }
     void guardRail_data();
     void guardRail();
-    void nextRun_remembersThePortKindAndThePort_data();
-    void nextRun_remembersThePortKindAndThePort();
     void keyboard_data();
     void keyboard();
 };
@@ -75,7 +71,6 @@ void WindowGuardsTest::guardRail_data()
     QTest::newRow("Stop says the machine lacks the whole image") << int(StopSaysWhatIsMissing);
     QTest::newRow("Send in the programming wait says why and starts nothing") << int(SendInProgrammingWait);
     QTest::newRow("a rescan with COM6 chosen keeps COM6 for Send") << int(RescanKeepsThePort);
-    QTest::newRow("the path field is read-only and shows the file sent") << int(PathFieldShowsWhatIsSent);
 }
 
 void WindowGuardsTest::guardRail()
@@ -151,77 +146,7 @@ void WindowGuardsTest::guardRail()
         QCOMPARE(com6.received, imageBytes(size));
         break;
     }
-    case PathFieldShowsWhatIsSent: {
-        QVERIFY(w.txtFilePath->isReadOnly());
-        QCOMPARE(w.txtFilePath->text(), image);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.txtFilePath->setFocus();
-        QTest::keyClicks(w.txtFilePath, QStringLiteral("/elsewhere/other.bin"));
-        QTest::keyClick(w.txtFilePath, Qt::Key_Backspace);
-        QCOMPARE(w.txtFilePath->text(), image);
-        // Selected and copied as before.
-        QApplication::clipboard()->clear();
-        w.txtFilePath->selectAll();
-        QTest::keySequence(w.txtFilePath, QKeySequence::Copy);
-        QCOMPARE(QApplication::clipboard()->text(), image);
-        w.cmdSend_Click();
-        QCOMPARE(w.engine().job().path.text(), image);
-        QCOMPARE(w.txtFilePath->text(), image);
-        QVERIFY(finishTransfer(w));
-        break;
     }
-    }
-}
-
-void WindowGuardsTest::nextRun_remembersThePortKindAndThePort_data()
-{
-    QTest::addColumn<bool>("portStays");
-    QTest::newRow("COM6 still there") << true;
-    QTest::newRow("COM6 gone: the first port") << false;
-}
-
-void WindowGuardsTest::nextRun_remembersThePortKindAndThePort()
-{
-    QFETCH(bool, portStays);
-    QTemporaryDir config;
-    DeviceFolder devices;
-    devices.addPort(1);
-    devices.addPort(6);
-    WindowOptions options = windowOptions(devices);
-    options.settingsFile = config.filePath(QStringLiteral("flash-firmware.conf"));
-    {
-        auto first = makeWindow(options);
-        frmMicroPrj &w = *first->window;
-        QVERIFY(finishScan(w));
-        w.optSelectPorts[1]->click();
-        pickPort(w, QStringLiteral("COM6"));
-        w.cmdExit->click();
-        QCOMPARE(first->endProgramCalls, 1);
-    }
-    if (!portStays)
-        devices.remove(QStringLiteral("com6"));
-    {
-        auto second = makeWindow(options);
-        frmMicroPrj &w = *second->window;
-        QVERIFY(w.optSelectPorts[1]->isChecked());
-        QVERIFY(!w.optSelectPorts[0]->isChecked());
-        QVERIFY(w.Combo1->isEnabled());
-        QVERIFY(finishScan(w));
-        const QString port = portStays ? QStringLiteral("COM6") : QStringLiteral("COM1");
-        QCOMPARE(w.Combo1->currentText(), port);
-        QCOMPARE(w.statusLine(), WindowTexts::usingSerialPort(port));
-        // Back to USB, which the next run remembers too.
-        w.optSelectPorts[0]->click();
-        w.close();
-        QCOMPARE(second->endProgramCalls, 1);
-    }
-    auto third = makeWindow(options);
-    frmMicroPrj &w = *third->window;
-    QVERIFY(w.optSelectPorts[0]->isChecked());
-    QCOMPARE(w.statusLine(), QString(WindowTexts::UsingUsb));
-    QVERIFY(finishScan(w));
-    QCOMPARE(w.Combo1->currentText(), portStays ? QStringLiteral("COM6") : QStringLiteral("COM1"));
 }
 
 void WindowGuardsTest::keyboard_data()

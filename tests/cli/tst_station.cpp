@@ -55,8 +55,8 @@ private slots:
     void interrupt_stopsEveryMachine();
     void station_flashesMachineAfterMachine();
     void station_waitsAtADevicePath();
+    void station_keepsEachComNameForItsPlace_data();
     void station_keepsEachComNameForItsPlace();
-    void station_comNameWithoutAdapterAtStart_isRefused();
     void station_imageRewrittenWhileWaiting_data();
     void station_imageRewrittenWhileWaiting();
     void station_interrupt_data();
@@ -426,19 +426,43 @@ void StationTest::station_waitsAtADevicePath()
     QCOMPARE(peer.received, imageBytes(1000));
 }
 
+void StationTest::station_keepsEachComNameForItsPlace_data()
+{
+    QTest::addColumn<bool>("atStart");  // both adapters are plugged in before the station starts
+    QTest::newRow("adapters there at the start") << true;
+    // The first one into the second socket: by the order of the sockets it
+    // is COM6 once the second is in, yet it appeared first.
+    QTest::newRow("no adapter at the start, two appear one after the other") << false;
+}
+
 // COM5 to COM9 follow the order of the adapters plugged in. With the first
 // adapter unplugged for a moment, the second one's device is COM5; and when
 // the next machine is plugged into the first socket, under another device
-// name, it is COM5 again. The station keeps each COM name for the socket it
-// had at the start: every machine is flashed once, none twice.
+// name, it is COM5 again. The station keeps each COM name for the socket of
+// the adapter it stood for at the start, or of the adapter that appeared
+// for it, in the order they appeared: every machine is flashed once, none
+// twice.
 void StationTest::station_keepsEachComNameForItsPlace()
 {
+    QFETCH(bool, atStart);
     const QString socket1 = QStringLiteral("serial/by-path/pci-0000:00:14.0-usb-0:1.1:1.0-port0");
     const QString socket2 = QStringLiteral("serial/by-path/pci-0000:00:14.0-usb-0:1.2:1.0-port0");
-    PtyPeer &first = m_devices->addDevice(QStringLiteral("ttyUSB0"));
-    m_devices->addLink(socket1, QStringLiteral("ttyUSB0"));
-    PtyPeer &second = m_devices->addDevice(QStringLiteral("ttyUSB1"));
-    m_devices->addLink(socket2, QStringLiteral("ttyUSB1"));
+    const QString firstSocket = atStart ? socket1 : socket2;
+    const QString secondSocket = atStart ? socket2 : socket1;
+    PtyPeer *first = nullptr;
+    PtyPeer *second = nullptr;
+    auto plugFirst = [&] {
+        first = &m_devices->addDevice(QStringLiteral("ttyUSB0"));
+        m_devices->addLink(firstSocket, QStringLiteral("ttyUSB0"));
+    };
+    auto plugSecond = [&] {
+        second = &m_devices->addDevice(QStringLiteral("ttyUSB1"));
+        m_devices->addLink(secondSocket, QStringLiteral("ttyUSB1"));
+    };
+    if (atStart) {
+        plugFirst();
+        plugSecond();
+    }
     constexpr qint64 size = 20000;  // no programming wait
     const QString image = makeImageFile(*m_files, size, QStringLiteral("small.bin"));
     QProcess *p = start({QStringLiteral("--wait"), QStringLiteral("--yes"), QStringLiteral("--port"),
@@ -449,59 +473,51 @@ void StationTest::station_keepsEachComNameForItsPlace()
             return m_out.count(QStringLiteral(": Finished in ")) >= count || p->state() == QProcess::NotRunning;
         }, 30000) && m_out.count(QStringLiteral(": Finished in ")) >= count;
     };
-    QVERIFY2(finishes(2), qPrintable(m_out));
     const QString dev = m_devices->path() + QLatin1Char('/');
-    QVERIFY2(m_out.contains(QStringLiteral("COM5: COM5 is the adapter plugged in at %1 for this station")
-                                .arg(dev + socket1)), qPrintable(m_out));
-    QVERIFY2(m_out.contains(QStringLiteral("COM6: COM6 is the adapter plugged in at %1 for this station")
-                                .arg(dev + socket2)), qPrintable(m_out));
+    const QString com5At = QStringLiteral("COM5: COM5 is the adapter plugged in at %1 for this station")
+                               .arg(dev + firstSocket);
+    const QString com6At = QStringLiteral("COM6: COM6 is the adapter plugged in at %1 for this station")
+                               .arg(dev + secondSocket);
+    if (!atStart) {
+        QVERIFY2(outputShows(QStringLiteral("COM6: waiting for a machine")), qPrintable(m_out));
+        QVERIFY2(!m_out.contains(QStringLiteral("COM5 is the adapter")), qPrintable(m_out));
+        plugFirst();
+        QVERIFY2(outputShows(com5At), qPrintable(m_out));
+        plugSecond();
+    }
+    QVERIFY2(finishes(2), qPrintable(m_out));
+    QVERIFY2(m_out.contains(com5At), qPrintable(m_out));
+    QVERIFY2(m_out.contains(com6At), qPrintable(m_out));
     QVERIFY(outputShows(QStringLiteral("COM5: waiting until the machine is unplugged")));
     QVERIFY(outputShows(QStringLiteral("COM6: waiting until the machine is unplugged")));
 
     // The first machine is unplugged; its socket stays empty for 3 seconds
     // while the second machine stays where it is.
-    first.drain();
-    const QByteArray toFirst = first.received;
-    m_devices->remove(socket1);
+    first->drain();
+    const QByteArray toFirst = first->received;
+    m_devices->remove(firstSocket);
     m_devices->remove(QStringLiteral("ttyUSB0"));
-    first.hangUp();
+    first->hangUp();
     QTest::qWait(3000);
     // The next machine goes into the first socket and gets another device.
     PtyPeer &third = m_devices->addDevice(QStringLiteral("ttyUSB2"));
-    m_devices->addLink(socket1, QStringLiteral("ttyUSB2"));
+    m_devices->addLink(firstSocket, QStringLiteral("ttyUSB2"));
     QVERIFY2(finishes(3), qPrintable(m_out));
     QTest::qWait(2500);  // time enough for a machine flashed twice to start again
     ::kill(static_cast<pid_t>(p->processId()), SIGINT);
     const Run r = finish(15000);
     QVERIFY2(r.status == 0, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
-    second.drain();
+    second->drain();
     third.drain();
     QVERIFY2(toFirst == imageBytes(size), qPrintable(QString::number(toFirst.size())));
-    QVERIFY2(second.received == imageBytes(size), qPrintable(QString::number(second.received.size())));
+    QVERIFY2(second->received == imageBytes(size), qPrintable(QString::number(second->received.size())));
     QVERIFY2(third.received == imageBytes(size), qPrintable(QString::number(third.received.size())));
     QCOMPARE(r.out.count(QStringLiteral("COM5: Finished in ")), 2);
     QCOMPARE(r.out.count(QStringLiteral("COM6: Finished in ")), 1);
+    // Each port said once where it is kept.
+    QCOMPARE(r.out.count(QStringLiteral("COM5 is the adapter")), 1);
+    QCOMPARE(r.out.count(QStringLiteral("COM6 is the adapter")), 1);
     QVERIFY2(r.out.trimmed().endsWith(QStringLiteral("3 finished, 0 failed")), qPrintable(r.out));
-}
-
-// A COM name that only the order of the adapters would give cannot be kept
-// for a place that has no adapter yet: the station refuses it and names the
-// places there are.
-void StationTest::station_comNameWithoutAdapterAtStart_isRefused()
-{
-    const QString socket2 = QStringLiteral("serial/by-path/pci-0000:00:14.0-usb-0:1.2:1.0-port0");
-    PtyPeer &only = m_devices->addDevice(QStringLiteral("ttyUSB1"));
-    m_devices->addLink(socket2, QStringLiteral("ttyUSB1"));
-    start({QStringLiteral("--wait"), QStringLiteral("--port"), QStringLiteral("COM5"), QStringLiteral("--port"),
-           QStringLiteral("COM6"), m_image});
-    const Run r = finish(15000);
-    QVERIFY2(r.status == 2, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
-    QVERIFY2(r.err.contains(QStringLiteral("COM6 stands for no serial adapter now")), qPrintable(r.err));
-    QVERIFY2(!r.err.contains(QStringLiteral("COM5 stands for")), qPrintable(r.err));
-    QVERIFY2(r.err.contains(QStringLiteral("--port ") + m_devices->path() + QLatin1Char('/') + socket2),
-             qPrintable(r.err));
-    only.drain();
-    QVERIFY(only.received.isEmpty());
 }
 
 void StationTest::station_imageRewrittenWhileWaiting_data()

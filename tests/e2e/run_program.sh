@@ -270,11 +270,12 @@ assert (row['program'], row['file'], row['size'], row['sha256'], row['port'], ro
 assert 'programming wait' in row['message'], row
 print("history row:", row)
 PY
-  # The file named on the command line counts as picked: its folder is
-  # where the file dialog opens next time.
+  # Nothing of the main window is kept for the next run: not its place,
+  # the port chosen, nor the folder of the file.
   settings="$XDG_CONFIG_HOME/flash-firmware/flash-firmware.conf"
-  grep -qxF "lastFolder=$work" "$settings" ||
-    fail "the settings do not remember the folder $work: $(cat "$settings" 2>&1)"
+  if [ -e "$settings" ] && grep -qE '^\[(window|port|files)\]' "$settings"; then
+    fail "the settings keep the main window's choices for the next run: $(cat "$settings" 2>&1)"
+  fi
 fi
 echo "PASS: the program ended by itself with exit status 0 after Ctrl+F4"
 exit 0

@@ -52,7 +52,7 @@ private slots:
     }
     void selection_takesThePickOrKeepsThePrevious_data();
     void selection_takesThePickOrKeepsThePrevious();
-    void selection_startsInTheDownloadFolderWithTheLastPick();
+    void selection_startsInTheProgramFolderEveryTime();
     void buttonMenuAndShortcut_behaveAlike_data();
     void buttonMenuAndShortcut_behaveAlike();
     void nonUtf8Name_isKeptFromTheDialogToTheSend();
@@ -101,22 +101,17 @@ void FileSelectionTest::selection_takesThePickOrKeepsThePrevious()
     QCOMPARE(w.txtFilePath->text(), field);
 }
 
-void FileSelectionTest::selection_startsInTheDownloadFolderWithTheLastPick()
+void FileSelectionTest::selection_startsInTheProgramFolderEveryTime()
 {
-    // Never the program's folder, where no firmware lives.
+    // Asked for the program's folder each time; the last pick is handed to
+    // the dialog as its preset file name.
     FileProcess::setProgramFolderSource([] { return QStringLiteral("/opt/flash"); });
-    QTemporaryDir home;
-    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Downloads")));
-    ScopedEnv homeFolder("HOME", QFile::encodeName(home.path()));
-    ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-    const QString downloads = home.filePath(QStringLiteral("Downloads/"));
     auto t = makeWindow();
     t->dialog->answers.enqueue(QStringLiteral("/fw/a.bin"));
     t->dialog->answers.enqueue(std::nullopt);
     t->window->mnuOpenFile_Click();
     t->window->mnuOpenFile_Click();
-    // The folder of the pick (/fw) is not there: the download folder again.
-    QCOMPARE(t->dialog->initDirsSeen, (QStringList{downloads, downloads}));
+    QCOMPARE(t->dialog->initDirsSeen, (QStringList{"/opt/flash/", "/opt/flash/"}));
     QCOMPARE(t->dialog->presetsSeen, (QStringList{"", "/fw/a.bin"}));
 }
 

@@ -42,8 +42,8 @@ The cases (one table for the command line, then the window):
     a write that fails ("USB Error!", status 5); Stop with Ctrl+C.
   - The window on Xvfb (driven with xdotool): UI Automation, asked from
     another process as a screen reader asks, describes it as a window of
-    that caption served by Qt; "Serial Port:" (remembered
-    from an earlier run: the setting in the registry), COM1, Send (Ctrl+S)
+    that caption served by Qt; "Serial Port:" (clicked: every start
+    opens with "USB Port"), COM1, Send (Ctrl+S)
     with the file named on its command line; the whole image arrives and
     the history records the transfer as finished; the screenshot of the
     window with its finish report is saved.
@@ -447,11 +447,6 @@ class Tests:
             # Wine's desktop process, which shows every window, took no
             # display when the command-line cases started it: start over.
             self.wine.restart(env)
-            # The window opens with "Serial Port:" chosen, as remembered from
-            # an earlier run (Qt's settings in the registry).
-            subprocess.run([WINE64, "reg", "add", "HKCU\\Software\\flash-firmware\\flash-firmware\\port", "/v",
-                            "kind", "/d", "serial", "/f"], env=env, timeout=60, check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.com1.start()
             history_before = len(self.history())
             started = time.monotonic()
@@ -480,9 +475,14 @@ class Tests:
             check(probe.returncode == 0 and probe.stdout.split("\n")[0] == f"50032\t{WINDOW_CAPTION}\tQt",
                   f"UI Automation did not describe the window as Qt's window \"{WINDOW_CAPTION}\": "
                   f"status {probe.returncode}, {probe.stdout!r}")
-            # "Serial Port:" is chosen (the setting made above) and COM1, the
-            # only port, once the first scan has found it. Before that, Send
-            # says that no port is chosen: close the message, try again.
+            # Every start opens with "USB Port": click "Serial Port:", 51 to
+            # 68 pixels below the top of the client area, which is the
+            # bottom 229 pixels of the window (the menu bar is above it).
+            height = int(xdotool("getwindowgeometry", "--shell", window).split("HEIGHT=")[1].split()[0])
+            xdotool("mousemove", "--window", window, "30", str(height - 229 + 59), "click", "1")
+            # COM1, the only port, is chosen once the first scan has found
+            # it. Before that, Send says that no port is chosen: close the
+            # message, try again.
             for attempt in range(8):
                 time.sleep(1.5)
                 xdotool("key", "--delay", "50", "ctrl+s")
