@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 #include "app/Platform.h"
+#include "common/NativePath.h"
 #include "common/OutputQueue.h"
+#include "common/PlatformTexts.h"
 #include "common/Texts.h"
 #include "widgets/WindowTexts.h"
 #include "common/Translations.h"
@@ -11,10 +13,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -28,6 +33,20 @@ void tell(const QString &message)
 {
     OutputQueue::of(StandardError).put(StandardError, OutputQueue::encoded(message + QLatin1Char('\n')),
                                        OutputQueue::Kind::Message);
+}
+
+// What the command line asked for before the window (help, the version, a
+// command line refused) goes to the terminal or console the program was
+// started from; where there is none (a window program on Windows started
+// from its icon) it is shown in a message box instead.
+void answer(int fd, const QString &text, QMessageBox::Icon icon)
+{
+    if (Startup::reachStartingConsole() || !qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        OutputQueue::print(fd, text);
+        return;
+    }
+    QMessageBox box(icon, Texts::AppTitle, text.trimmed(), QMessageBox::Ok);
+    box.exec();
 }
 
 // A working session bus answers in milliseconds.
@@ -48,36 +67,64 @@ struct CommandLine
 // The program as --help and --version name it, however it was started.
 const QString ProgramName = QStringLiteral("flash-firmware");
 
+// The arguments the application left (Qt's own, as -platform, taken out
+// of argv), as the system gave them: `given` from Startup::arguments() and
+// `before` argv's entries, both from before the application was made.
+QStringList argumentsLeft(const QByteArrayList &given, const std::vector<char *> &before, int argc, char **argv)
+{
+    if (given.size() != qsizetype(before.size()))
+        return QCoreApplication::arguments();
+    QStringList left;
+    for (int i = 0; i < argc; ++i) {
+        const auto at = std::find(before.cbegin(), before.cend(), argv[i]);
+        if (at == before.cend())
+            return QCoreApplication::arguments();
+        left << NativePath::fromBytes(given.at(at - before.cbegin())).text();
+    }
+    return left;
+}
+
 // Reads the command line. --help and --version, and a command line the
 // program does not understand, end the program here.
-CommandLine readCommandLine(const QCoreApplication &app)
+CommandLine readCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(WindowTexts::ProgramDescription);
+    parser.setApplicationDescription(PlatformTexts::windowDescription());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("V"), QStringLiteral("version")},
                                      WindowTexts::VersionOption);
     parser.addOption(version);
-    parser.addOption(DeviceFolderOption::option());
+    if (DeviceFolderOption::offered())
+        parser.addOption(DeviceFolderOption::option());
     parser.addPositionalArgument(QStringLiteral("file"), WindowTexts::FileArgument, QStringLiteral("[file]"));
-    // Qt says what is wrong with a command line, and lists its own options
-    // for --help-all; either ends the program.
-    if (!parser.parse(app.arguments()) || parser.isSet(QStringLiteral("help-all")))
-        parser.process(app);
+    if (!parser.parse(arguments)) {
+        answer(StandardError, QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), parser.errorText()),
+               QMessageBox::Critical);
+        OutputQueue::finishOrExit(1);
+        std::exit(1);
+    }
+    // Qt lists its own options for --help-all, and ends the program.
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        Startup::reachStartingConsole();
+        parser.process(arguments);
+    }
     if (parser.isSet(help)) {
         // Qt would name the program by the path it was started with, in
         // the usage line whatever its language ("Usage: ", "Aufruf: ").
         QString text = parser.helpText();
-        const QString startedAs = app.arguments().constFirst();
+        const QString startedAs = arguments.isEmpty() ? QString() : arguments.constFirst();
         const qsizetype at = text.indexOf(startedAs);
         if (!startedAs.isEmpty() && at >= 0 && at < text.indexOf(QLatin1Char('\n')))
             text.replace(at, startedAs.size(), ProgramName);
-        OutputQueue::print(StandardOutput, text);
+        answer(StandardOutput, text, QMessageBox::Information);
+        OutputQueue::finishOrExit(0);
         std::exit(0);
     }
     if (parser.isSet(version)) {
-        OutputQueue::print(StandardOutput,
-                           Texts::versionLine(ProgramName, QCoreApplication::applicationVersion()) + QLatin1Char('\n'));
+        answer(StandardOutput,
+               Texts::versionLine(ProgramName, QCoreApplication::applicationVersion()) + QLatin1Char('\n'),
+               QMessageBox::Information);
+        OutputQueue::finishOrExit(0);
         std::exit(0);
     }
     CommandLine line{DeviceFolderOption::choose(parser), {}};
@@ -91,7 +138,7 @@ CommandLine readCommandLine(const QCoreApplication &app)
 
 int failAtStart(const QString &message)
 {
-    tell(message);
+    answer(StandardError, message + QLatin1Char('\n'), QMessageBox::Critical);
     OutputQueue::finishOrExit(1);
     return 1;
 }
@@ -101,12 +148,16 @@ int failAtStart(const QString &message)
 int main(int argc, char *argv[])
 {
     OutputQueue::takeQtMessages();
+    // As the system holds them: on Windows not argv, whose ANSI code page
+    // may name another file than the one given.
+    const QByteArrayList given = Startup::arguments(argc, argv);
+    const std::vector<char *> before(argv, argv + argc);
     if (Startup::graphicalSessionMissing(argc, argv)) {
         // --help and --version still answer without a display.
         QCoreApplication app(argc, argv);
         Translations::install();
         nameTheProgram();
-        readCommandLine(app);
+        readCommandLine(argumentsLeft(given, before, argc, argv));
         return failAtStart(WindowTexts::NeedsGraphicalSession);
     }
 
@@ -120,7 +171,7 @@ int main(int argc, char *argv[])
     nameTheProgram();
     // The window belongs to its desktop entry (the Wayland app id).
     QGuiApplication::setDesktopFileName(DesktopSession::DesktopEntryId);
-    const CommandLine line = readCommandLine(app);
+    const CommandLine line = readCommandLine(argumentsLeft(given, before, argc, argv));
     const DeviceFolderOption::Choice &devices = line.devices;
     if (!devices.error.isEmpty())
         return failAtStart(devices.error);
