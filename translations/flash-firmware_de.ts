@@ -1713,10 +1713,11 @@ USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.csv.
 
 Ctrl+C (or Ctrl+Break) stops a transfer: the chunk under way is finished, the
 port is released and the number of bytes that went out is said. Closing the
-console window stops it the same way, and its ending is recorded before the
-program ends. A reader of the output that quits does not stop it: the
-transfer goes on to its end, the ending is written to standard error when
-standard output is gone, and the exit status is the ending&apos;s.
+console window, logging off and shutting Windows down stop it the same way,
+and its ending is recorded before the program ends. A reader of the output
+that quits does not stop it: the transfer goes on to its end, the ending is
+written to standard error when standard output is gone, and the exit status
+is the ending&apos;s.
 
 Output into a pipe or a file is in the console&apos;s code page (see chcp), as
 the console&apos;s own commands read it; --json is always UTF-8.
@@ -1740,11 +1741,12 @@ einen Anschluss oder das USB-Gerät öffnet, wird in
 
 Strg+C (oder Strg+Untbr) hält eine Übertragung an: der laufende Block wird zu
 Ende gesendet, der Anschluss freigegeben und die Zahl der gesendeten Bytes
-genannt. Das Schließen des Konsolenfensters hält sie ebenso an, und ihr Ausgang
-wird festgehalten, bevor das Programm endet. Ein Leser der Ausgabe, der aufhört,
-hält sie nicht an: die Übertragung läuft bis zu ihrem Ende, der Ausgang wird auf
-die Standardfehlerausgabe geschrieben, wenn die Standardausgabe fort ist, und
-der Rückgabewert ist der des Ausgangs.
+genannt. Das Schließen des Konsolenfensters, das Abmelden und das Herunterfahren
+von Windows halten sie ebenso an, und ihr Ausgang wird festgehalten, bevor das
+Programm endet. Ein Leser der Ausgabe, der aufhört, hält sie nicht an: die
+Übertragung läuft bis zu ihrem Ende, der Ausgang wird auf die
+Standardfehlerausgabe geschrieben, wenn die Standardausgabe fort ist, und der
+Rückgabewert ist der des Ausgangs.
 
 Die Ausgabe in eine Pipe oder eine Datei steht in der Codepage der Konsole
 (siehe chcp), so wie die Befehle der Konsole sie lesen; --json ist immer UTF-8.

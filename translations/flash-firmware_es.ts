@@ -1710,10 +1710,11 @@ USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.csv.
 
 Ctrl+C (or Ctrl+Break) stops a transfer: the chunk under way is finished, the
 port is released and the number of bytes that went out is said. Closing the
-console window stops it the same way, and its ending is recorded before the
-program ends. A reader of the output that quits does not stop it: the
-transfer goes on to its end, the ending is written to standard error when
-standard output is gone, and the exit status is the ending&apos;s.
+console window, logging off and shutting Windows down stop it the same way,
+and its ending is recorded before the program ends. A reader of the output
+that quits does not stop it: the transfer goes on to its end, the ending is
+written to standard error when standard output is gone, and the exit status
+is the ending&apos;s.
 
 Output into a pipe or a file is in the console&apos;s code page (see chcp), as
 the console&apos;s own commands read it; --json is always UTF-8.
@@ -1735,13 +1736,13 @@ o un archivo de sumas de comprobación ilegible, se rechaza. Cada transferencia
 que abre un puerto o el dispositivo USB se registra en
 %LOCALAPPDATA%\FlashFirmware\history.csv.
 
-Ctrl+C (o Ctrl+Pausa) detiene una transferencia: el bloque en curso se
-termina, el puerto se libera y se indica el número de bytes enviados. Cerrar la
-ventana de la consola la detiene igual, y su resultado se registra antes de que
-el programa termine. Un lector de la salida que se va no la detiene: la
-transferencia sigue hasta su fin, el resultado se escribe en la salida de
-errores cuando la salida estándar ya no está, y el código de salida es el del
-resultado.
+Ctrl+C (o Ctrl+Pausa) detiene una transferencia: el bloque en curso se termina,
+el puerto se libera y se indica el número de bytes enviados. Cerrar la ventana
+de la consola, cerrar la sesión o apagar Windows la detiene igual, y su
+resultado se registra antes de que el programa termine. Un lector de la salida
+que se va no la detiene: la transferencia sigue hasta su fin, el resultado se
+escribe en la salida de errores cuando la salida estándar ya no está, y el
+código de salida es el del resultado.
 
 La salida a una tubería o a un archivo está en la página de códigos de la
 consola (véase chcp), tal como la leen los comandos de la consola; --json es

@@ -1709,10 +1709,11 @@ USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.csv.
 
 Ctrl+C (or Ctrl+Break) stops a transfer: the chunk under way is finished, the
 port is released and the number of bytes that went out is said. Closing the
-console window stops it the same way, and its ending is recorded before the
-program ends. A reader of the output that quits does not stop it: the
-transfer goes on to its end, the ending is written to standard error when
-standard output is gone, and the exit status is the ending&apos;s.
+console window, logging off and shutting Windows down stop it the same way,
+and its ending is recorded before the program ends. A reader of the output
+that quits does not stop it: the transfer goes on to its end, the ending is
+written to standard error when standard output is gone, and the exit status
+is the ending&apos;s.
 
 Output into a pipe or a file is in the console&apos;s code page (see chcp), as
 the console&apos;s own commands read it; --json is always UTF-8.
@@ -1736,10 +1737,11 @@ un port ou le périphérique USB est enregistré dans
 
 Ctrl+C (ou Ctrl+Pause) arrête un transfert : le bloc en cours est terminé, le
 port est libéré et le nombre d&apos;octets partis est indiqué. Fermer la fenêtre de
-la console l&apos;arrête de même, et son issue est enregistrée avant la fin du
-programme. Un lecteur de la sortie qui s&apos;en va ne l&apos;arrête pas : le transfert
-va jusqu&apos;à son terme, l&apos;issue est écrite sur la sortie d&apos;erreur quand la sortie
-standard a disparu, et le code de sortie est celui de l&apos;issue.
+la console, fermer la session ou arrêter Windows l&apos;arrête de même, et son issue
+est enregistrée avant la fin du programme. Un lecteur de la sortie qui s&apos;en va
+ne l&apos;arrête pas : le transfert va jusqu&apos;à son terme, l&apos;issue est écrite sur la
+sortie d&apos;erreur quand la sortie standard a disparu, et le code de sortie est
+celui de l&apos;issue.
 
 La sortie vers un tube ou un fichier est dans la page de codes de la console
 (voir chcp), telle que les commandes de la console la lisent ; --json est
