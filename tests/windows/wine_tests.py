@@ -62,6 +62,8 @@ The cases (one table for the command line, then the window):
     window with its finish report is saved.
   - The installer installs silently for the user alone and the installed
     command-line program starts.
+  - The uninstaller removes the program and the window's settings in the
+    registry, and leaves the flash history.
 """
 
 import argparse
@@ -777,6 +779,31 @@ class Tests:
               f"the installed program did not start: status {result.returncode}, {result.stdout!r}")
         return f"{time.monotonic() - started:.1f} s, {result.stdout.strip()}"
 
+    def uninstaller(self):
+        """The uninstaller removes the window's settings (Qt's registry key
+        under HKCU\\Software) and leaves the flash history."""
+        found = glob.glob(os.path.join(self.wine.prefix, "drive_c", "users", "*", "AppData", "Local",
+                                       "Programs", "Flash Firmware", "uninstall.exe"))
+        check(found, "no uninstall.exe where the installer installs")
+        key = "HKCU\\Software\\flash-firmware\\flash-firmware\\port"
+        self.wine.run(["reg", "add", key, "/v", "kind", "/d", "serial", "/f"], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL, check=True)
+        history_folder = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(found[0]))), "FlashFirmware")
+        os.makedirs(history_folder, exist_ok=True)
+        kept = os.path.join(history_folder, "uninstall-keeps-this")
+        open(kept, "w").close()
+        # In place (_?=), so that it has finished when it returns.
+        result = self.wine.run([found[0], "/S", "_?=" + windows_path(os.path.dirname(found[0]))],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(result.returncode == 0, f"the uninstaller ended with status {result.returncode}")
+        query = self.wine.run(["reg", "query", "HKCU\\Software\\flash-firmware"], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        check(query.returncode != 0, f"the window's settings are still in the registry: {query.stdout!r}")
+        check(os.path.exists(kept), "the uninstaller removed the flash history's folder")
+        check(not os.path.exists(os.path.join(os.path.dirname(found[0]), "flash-firmware.exe")),
+              "the uninstaller left flash-firmware.exe")
+        return "settings removed, history kept"
+
     def run(self):
         self.wine.boot()
         self.wine.set_ports(self.com1.path)
@@ -792,6 +819,7 @@ class Tests:
         table.append(("the window sends the image to COM1", self.window))
         if self.args.setup:
             table.append(("the installer installs for the user", self.installer))
+            table.append(("the uninstaller removes the settings and keeps the history", self.uninstaller))
         if self.args.only:
             table = [row for row in table if self.args.only in row[0]]
         failed = 0
