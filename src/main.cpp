@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMessageBox>
 
 #include <algorithm>
 #include <csignal>
@@ -37,16 +36,15 @@ void tell(const QString &message)
 
 // What the command line asked for before the window (help, the version, a
 // command line refused) goes to the terminal or console the program was
-// started from; where there is none (a window program on Windows started
-// from its icon) it is shown in a message box instead.
-void answer(int fd, const QString &text, QMessageBox::Icon icon)
+// started from. False where there is none (a window program on Windows
+// started from its icon or a file dropped on it): the window then opens and
+// says it in its message area.
+bool toStartingConsole(int fd, const QString &text)
 {
-    if (Startup::reachStartingConsole() || !qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        OutputQueue::print(fd, text);
-        return;
-    }
-    QMessageBox box(icon, Texts::AppTitle, text.trimmed(), QMessageBox::Ok);
-    box.exec();
+    if (!Startup::reachStartingConsole() && qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    OutputQueue::print(fd, text);
+    return true;
 }
 
 // A working session bus answers in milliseconds.
@@ -62,6 +60,7 @@ struct CommandLine
 {
     DeviceFolderOption::Choice devices;
     QString file;  // chosen at the start; empty: none
+    QString untold;  // for the message area, where no console took it
 };
 
 // The program as --help and --version name it, however it was started.
@@ -98,8 +97,9 @@ CommandLine readCommandLine(const QStringList &arguments)
         parser.addOption(DeviceFolderOption::option());
     parser.addPositionalArgument(QStringLiteral("file"), WindowTexts::FileArgument, QStringLiteral("[file]"));
     if (!parser.parse(arguments)) {
-        answer(StandardError, QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), parser.errorText()),
-               QMessageBox::Critical);
+        const QString refusal = QStringLiteral("%1: %2").arg(QCoreApplication::applicationName(), parser.errorText());
+        if (!toStartingConsole(StandardError, refusal + QLatin1Char('\n')))
+            return {DeviceFolderOption::choose(parser), {}, refusal};
         OutputQueue::finishOrExit(1);
         std::exit(1);
     }
@@ -116,18 +116,19 @@ CommandLine readCommandLine(const QStringList &arguments)
         const qsizetype at = text.indexOf(startedAs);
         if (!startedAs.isEmpty() && at >= 0 && at < text.indexOf(QLatin1Char('\n')))
             text.replace(at, startedAs.size(), ProgramName);
-        answer(StandardOutput, text, QMessageBox::Information);
+        if (!toStartingConsole(StandardOutput, text))
+            return {DeviceFolderOption::choose(parser), {}, text.trimmed()};
         OutputQueue::finishOrExit(0);
         std::exit(0);
     }
     if (parser.isSet(version)) {
-        answer(StandardOutput,
-               Texts::versionLine(ProgramName, QCoreApplication::applicationVersion()) + QLatin1Char('\n'),
-               QMessageBox::Information);
+        const QString line = Texts::versionLine(ProgramName, QCoreApplication::applicationVersion());
+        if (!toStartingConsole(StandardOutput, line + QLatin1Char('\n')))
+            return {DeviceFolderOption::choose(parser), {}, line};
         OutputQueue::finishOrExit(0);
         std::exit(0);
     }
-    CommandLine line{DeviceFolderOption::choose(parser), {}};
+    CommandLine line{DeviceFolderOption::choose(parser), {}, {}};
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
         line.devices.error = WindowTexts::OneFileAtATime;
@@ -138,7 +139,7 @@ CommandLine readCommandLine(const QStringList &arguments)
 
 int failAtStart(const QString &message)
 {
-    answer(StandardError, message + QLatin1Char('\n'), QMessageBox::Critical);
+    tell(message);
     OutputQueue::finishOrExit(1);
     return 1;
 }
@@ -171,14 +172,18 @@ int main(int argc, char *argv[])
     nameTheProgram();
     // The window belongs to its desktop entry (the Wayland app id).
     QGuiApplication::setDesktopFileName(DesktopSession::DesktopEntryId);
-    const CommandLine line = readCommandLine(argumentsLeft(given, before, argc, argv));
+    CommandLine line = readCommandLine(argumentsLeft(given, before, argc, argv));
     const DeviceFolderOption::Choice &devices = line.devices;
-    if (!devices.error.isEmpty())
-        return failAtStart(devices.error);
+    if (!devices.error.isEmpty()) {
+        if (Startup::reachStartingConsole())
+            return failAtStart(devices.error);
+        line.untold = devices.error;
+        line.file.clear();
+    }
 
     // The scan and the serial control both look in this one folder.
     Platform platform;
-    platform.serialPlaces.deviceFolder = devices.folder;
+    platform.serialPlaces.deviceFolder = devices.folder.isEmpty() ? DeviceFolderOption::SystemFolder : devices.folder;
     int status = 0;
     {
         frmMicroPrj window(std::move(platform));
@@ -192,6 +197,8 @@ int main(int argc, char *argv[])
         window.show();
         if (!hiddenSessionBus.isEmpty())
             window.startedWithoutAccessibility(hiddenSessionBus);
+        if (!line.untold.isEmpty())
+            window.tellAtStart(line.untold);
         status = QApplication::exec();
     }
     OutputQueue::finishOrExit(status);
