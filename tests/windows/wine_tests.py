@@ -635,8 +635,10 @@ class Tests:
         --end-session` sends WM_QUERYENDSESSION and WM_ENDSESSION to every
         top-level window, then ends the program) during a transfer to COM1:
         the transfer is stopped and its row recorded before the program
-        ends. (Wine delivers no CTRL_CLOSE_EVENT when a console closes; the
-        console handler and this window share the same stop and wait.)"""
+        ends. (A console's close, CTRL_CLOSE_EVENT, is not driven here: the
+        program runs without a console window to close. The console handler
+        takes the same road: the event as SIGTERM to the loop, then the
+        bounded wait for the ending.)"""
         with self.display() as env:
             self.com1.start(rate=8000)
             rows_before = len(self.history())
