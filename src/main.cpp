@@ -148,6 +148,7 @@ int failAtStart(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    Startup::leaveConsoleAlone();
     OutputQueue::takeQtMessages();
     // As the system holds them: on Windows not argv, whose ANSI code page
     // may name another file than the one given.

@@ -19,6 +19,13 @@ namespace Startup {
 // main()'s, before an application takes its own options out of them.
 QByteArrayList arguments(int argc, char *argv[]);
 
+// A window program writes to a console only what was asked of it (see
+// reachStartingConsole()): on Windows, standard output and error that
+// reach a console it was given (Wine gives one to a window program started
+// from a console) are let go at its start, so that Qt's warnings and the
+// like stay off that console; pipes and files stay. Nothing on Linux.
+void leaveConsoleAlone();
+
 // Before a window program prints something a command line asked for (help,
 // the version, a refused command line): on Windows a program with a window
 // has no console of its own, so its output goes to the console it was

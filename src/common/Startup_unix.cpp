@@ -22,6 +22,8 @@ QByteArrayList arguments(int argc, char *argv[])
     return given;
 }
 
+void leaveConsoleAlone() {}
+
 bool reachStartingConsole()
 {
     return true;

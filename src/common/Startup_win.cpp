@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <utility>
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -65,6 +67,17 @@ QByteArrayList arguments(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]).toUtf8();
     return given;
+}
+
+void leaveConsoleAlone()
+{
+    for (const auto &[fd, which] : {std::pair<int, DWORD>{1, STD_OUTPUT_HANDLE}, {2, STD_ERROR_HANDLE}}) {
+        DWORD mode = 0;
+        if (!usable(fd) || !::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), &mode))
+            continue;
+        ::_close(fd);
+        ::SetStdHandle(which, nullptr);
+    }
 }
 
 bool reachStartingConsole()

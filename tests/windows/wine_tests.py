@@ -616,15 +616,15 @@ class Tests:
             check(status == 0, f"--help ended with status {status}: {err!r}")
             check("Prüfsummendatei" in out.decode("cp850", errors="replace"),
                   f"the German help in a pipe is not in code page 850: {out[:400]!r}")
-            named = os.path.join(self.work, "names", "fw\uff11.bin")
-            if not os.path.exists(named):
-                os.makedirs(os.path.dirname(named), exist_ok=True)
-                shutil.copy(self.image, named)
-            self.com1.start()
-            status, out, err = self.run_cli(["--json", "--dry-run", "--port", "COM1", windows_path(named)],
-                                            env=german, stdin=slave)
-            check("fw\uff11.bin".encode("utf-8") in out,
-                  f"--json in a code-page-850 console is not UTF-8 (status {status}): {out[:400]!r}")
+            # A name outside code page 850 from the history (Wine would read
+            # it from a command line in this test's German setting by a
+            # narrower code page of its own, the system having no German
+            # locale, so it is not given as an argument here).
+            if not any("fw\uff11.bin" in (r.get("file") or "") for r in self.history()):
+                self.name_outside_code_page()
+            status, out, err = self.run_cli(["--history", "--json"], env=german, stdin=slave)
+            check(status == 0 and "fw\uff11.bin".encode("utf-8") in out,
+                  f"--json in a code-page-850 console is not UTF-8 (status {status}): {out[-400:]!r} {err[:400]!r}")
         finally:
             os.close(master)
             os.close(slave)
