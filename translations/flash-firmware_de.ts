@@ -1618,5 +1618,144 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <source>Sending %1, the file chosen last: a path typed into the field is never sent.</source>
         <translation>%1 wird gesendet, die zuletzt gewählte Datei: ein in das Feld eingetippter Pfad wird nie gesendet.</translation>
     </message>
+    <message>
+        <source>STARTED</source>
+        <translation>BEGINN</translation>
+    </message>
+    <message>
+        <source>PROGRAM</source>
+        <translation>PROGRAMM</translation>
+    </message>
+    <message>
+        <source>PORT</source>
+        <translation>ANSCHLUSS</translation>
+    </message>
+    <message>
+        <source>ENDING</source>
+        <translation>AUSGANG</translation>
+    </message>
+    <message>
+        <source>BYTES</source>
+        <translation>BYTES</translation>
+    </message>
+    <message>
+        <source>SECONDS</source>
+        <translation>SEKUNDEN</translation>
+    </message>
+    <message>
+        <source>SHA256</source>
+        <translation>SHA256</translation>
+    </message>
+    <message>
+        <source>DEVICE</source>
+        <translation>GERÄT</translation>
+    </message>
+    <message>
+        <source>FILE</source>
+        <translation>DATEI</translation>
+    </message>
+    <message>
+        <source>MESSAGE</source>
+        <translation>MELDUNG</translation>
+    </message>
+    <message>
+        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+port (COM1 to COM9). Stop or Exit end a transfer early.</source>
+        <translation>Schreibt ein neues Firmware-Abbild über USB oder eine serielle Schnittstelle
+(COM1 bis COM9) in den Flash-Speicher eines Plotters. Stopp oder Beenden
+beenden eine Übertragung vorzeitig.</translation>
+    </message>
+    <message>
+        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                          [--yes] [--dry-run] [--expect-sha256 HEX]
+                          [-q|--verbose] FILE
+       flash-firmware-cli --list-ports [--json]
+       flash-firmware-cli --history [N] [--json]
+
+Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
+21 seconds while the machine programs its flash. Do not turn the machine off
+until the program says &quot;Finished&quot;.
+
+Options:
+</source>
+        <translation>Aufruf: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                           [--yes] [--dry-run] [--expect-sha256 HEX]
+                           [-q|--verbose] FILE
+        flash-firmware-cli --list-ports [--json]
+        flash-firmware-cli --history [N] [--json]
+
+Schreibt das Firmware-Abbild FILE (262404 Bytes) in den Flash-Speicher des
+Plotters, über seinen USB-Chip (die Vorgabe) oder einen seriellen Anschluss mit
+19200 Baud 8N2, und wartet dann 21 Sekunden, während die Maschine ihren
+Flash-Speicher programmiert. Die Maschine nicht ausschalten, bevor das Programm
+„Fertig“ meldet.
+
+Optionen:
+</translation>
+    </message>
+    <message>
+        <source>COMn is the serial port Windows calls COMn, as Device Manager lists it under &quot;Ports (COM &amp; LPT)&quot;.</source>
+        <translation>COMn ist der serielle Anschluss, den Windows COMn nennt, wie der Geräte-Manager ihn unter „Anschlüsse (COM &amp; LPT)“ aufführt.</translation>
+    </message>
+    <message>
+        <source>
+%1
+
+The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
+(as sha256sum writes it) is checked too: a file that differs, or a checksum
+file that cannot be read, is refused. Every transfer that opens a port or the
+USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.csv.
+
+Ctrl+C (or Ctrl+Break) stops a transfer: the chunk under way is finished, the
+port is released and the number of bytes that went out is said. Closing the
+console window, logging off and shutting Windows down stop it the same way,
+and its ending is recorded before the program ends. A reader of the output
+that quits does not stop it: the transfer goes on to its end, the ending is
+written to standard error when standard output is gone, and the exit status
+is the ending&apos;s.
+
+Output into a pipe or a file is in the console&apos;s code page (see chcp), as
+the console&apos;s own commands read it; --json is always UTF-8.
+
+Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
+of another size without --yes, or not the SHA-256 expected), 4 port, USB
+device or driver library could not be opened, or the USB chip named is not
+the only one that name fits, 5 failure during the transfer, 6 stopped. With
+several ports: 0 when every machine finished, else 5 when any transfer
+failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
+no machine failed, else 5; 6 when none failed but one was stopped.
+</source>
+        <translation>
+%1
+
+Die SHA-256 von FILE wird vor dem Senden ausgegeben. Eine Datei FILE.sha256
+daneben (wie sha256sum sie schreibt) wird ebenfalls geprüft: eine abweichende
+Datei oder eine unlesbare Prüfsummendatei wird abgelehnt. Jede Übertragung, die
+einen Anschluss oder das USB-Gerät öffnet, wird in
+%LOCALAPPDATA%\FlashFirmware\history.csv festgehalten.
+
+Strg+C (oder Strg+Untbr) hält eine Übertragung an: der laufende Block wird zu
+Ende gesendet, der Anschluss freigegeben und die Zahl der gesendeten Bytes
+genannt. Das Schließen des Konsolenfensters, das Abmelden und das Herunterfahren
+von Windows halten sie ebenso an, und ihr Ausgang wird festgehalten, bevor das
+Programm endet. Ein Leser der Ausgabe, der aufhört, hält sie nicht an: die
+Übertragung läuft bis zu ihrem Ende, der Ausgang wird auf die
+Standardfehlerausgabe geschrieben, wenn die Standardausgabe fort ist, und der
+Rückgabewert ist der des Ausgangs.
+
+Die Ausgabe in eine Pipe oder eine Datei steht in der Codepage der Konsole
+(siehe chcp), so wie die Befehle der Konsole sie lesen; --json ist immer UTF-8.
+
+Rückgabewerte: 0 abgeschlossen, 2 Aufruffehler, 3 Datei abgelehnt (fehlt,
+unlesbar, andere Größe ohne --yes oder nicht die erwartete SHA-256), 4
+Anschluss, USB-Gerät oder Treiberbibliothek nicht zu öffnen, oder der genannte
+USB-Chip ist nicht der einzige, auf den der Name passt, 5 Fehler während der
+Übertragung, 6 angehalten. Bei mehreren Anschlüssen: 0, wenn jede Maschine
+fertig wurde, sonst 5, wenn eine Übertragung fehlschlug, sonst 4, wenn ein
+Anschluss nicht zu öffnen war, sonst 6. Mit --wait: 0, wenn keine Maschine
+fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
+</translation>
+    </message>
 </context>
 </TS>

@@ -1616,5 +1616,143 @@ nuevo intento cuando cambie el puerto</translation>
         <source>Sending %1, the file chosen last: a path typed into the field is never sent.</source>
         <translation>Enviando %1, el último archivo elegido: una ruta escrita en el campo nunca se envía.</translation>
     </message>
+    <message>
+        <source>STARTED</source>
+        <translation>INICIO</translation>
+    </message>
+    <message>
+        <source>PROGRAM</source>
+        <translation>PROGRAMA</translation>
+    </message>
+    <message>
+        <source>PORT</source>
+        <translation>PUERTO</translation>
+    </message>
+    <message>
+        <source>ENDING</source>
+        <translation>FINAL</translation>
+    </message>
+    <message>
+        <source>BYTES</source>
+        <translation>BYTES</translation>
+    </message>
+    <message>
+        <source>SECONDS</source>
+        <translation>SEGUNDOS</translation>
+    </message>
+    <message>
+        <source>SHA256</source>
+        <translation>SHA256</translation>
+    </message>
+    <message>
+        <source>DEVICE</source>
+        <translation>DISPOSITIVO</translation>
+    </message>
+    <message>
+        <source>FILE</source>
+        <translation>ARCHIVO</translation>
+    </message>
+    <message>
+        <source>MESSAGE</source>
+        <translation>MENSAJE</translation>
+    </message>
+    <message>
+        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+port (COM1 to COM9). Stop or Exit end a transfer early.</source>
+        <translation>Escribe una nueva imagen de firmware en la memoria flash de un trazador por
+USB o por un puerto serie (COM1 a COM9). Detener o Salir terminan una
+transferencia antes.</translation>
+    </message>
+    <message>
+        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                          [--yes] [--dry-run] [--expect-sha256 HEX]
+                          [-q|--verbose] FILE
+       flash-firmware-cli --list-ports [--json]
+       flash-firmware-cli --history [N] [--json]
+
+Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
+21 seconds while the machine programs its flash. Do not turn the machine off
+until the program says &quot;Finished&quot;.
+
+Options:
+</source>
+        <translation>Uso: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                        [--yes] [--dry-run] [--expect-sha256 HEX]
+                        [-q|--verbose] FILE
+     flash-firmware-cli --list-ports [--json]
+     flash-firmware-cli --history [N] [--json]
+
+Escribe la imagen de firmware FILE (262404 bytes) en la memoria flash del
+plóter, a través de su chip USB (por defecto) o de un puerto serie a 19200
+baudios 8N2, y después espera 21 segundos mientras la máquina programa su
+memoria flash. No apague la máquina hasta que el programa diga «Terminado».
+
+Opciones:
+</translation>
+    </message>
+    <message>
+        <source>COMn is the serial port Windows calls COMn, as Device Manager lists it under &quot;Ports (COM &amp; LPT)&quot;.</source>
+        <translation>COMn es el puerto serie que Windows llama COMn, tal como el Administrador de dispositivos lo muestra en «Puertos (COM y LPT)».</translation>
+    </message>
+    <message>
+        <source>
+%1
+
+The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
+(as sha256sum writes it) is checked too: a file that differs, or a checksum
+file that cannot be read, is refused. Every transfer that opens a port or the
+USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.csv.
+
+Ctrl+C (or Ctrl+Break) stops a transfer: the chunk under way is finished, the
+port is released and the number of bytes that went out is said. Closing the
+console window, logging off and shutting Windows down stop it the same way,
+and its ending is recorded before the program ends. A reader of the output
+that quits does not stop it: the transfer goes on to its end, the ending is
+written to standard error when standard output is gone, and the exit status
+is the ending&apos;s.
+
+Output into a pipe or a file is in the console&apos;s code page (see chcp), as
+the console&apos;s own commands read it; --json is always UTF-8.
+
+Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
+of another size without --yes, or not the SHA-256 expected), 4 port, USB
+device or driver library could not be opened, or the USB chip named is not
+the only one that name fits, 5 failure during the transfer, 6 stopped. With
+several ports: 0 when every machine finished, else 5 when any transfer
+failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
+no machine failed, else 5; 6 when none failed but one was stopped.
+</source>
+        <translation>
+%1
+
+La SHA-256 de FILE se muestra antes de enviarlo. Un archivo FILE.sha256 a su
+lado (tal como lo escribe sha256sum) también se comprueba: un archivo distinto,
+o un archivo de sumas de comprobación ilegible, se rechaza. Cada transferencia
+que abre un puerto o el dispositivo USB se registra en
+%LOCALAPPDATA%\FlashFirmware\history.csv.
+
+Ctrl+C (o Ctrl+Pausa) detiene una transferencia: el bloque en curso se termina,
+el puerto se libera y se indica el número de bytes enviados. Cerrar la ventana
+de la consola, cerrar la sesión o apagar Windows la detiene igual, y su
+resultado se registra antes de que el programa termine. Un lector de la salida
+que se va no la detiene: la transferencia sigue hasta su fin, el resultado se
+escribe en la salida de errores cuando la salida estándar ya no está, y el
+código de salida es el del resultado.
+
+La salida a una tubería o a un archivo está en la página de códigos de la
+consola (véase chcp), tal como la leen los comandos de la consola; --json es
+siempre UTF-8.
+
+Códigos de salida: 0 terminado, 2 error de uso, 3 archivo rechazado (ausente,
+ilegible, de otro tamaño sin --yes, o sin la SHA-256 esperada), 4 no se pudo
+abrir el puerto, el dispositivo USB o la biblioteca del controlador, o el chip
+USB nombrado no es el único al que corresponde ese nombre, 5 fallo durante la
+transferencia, 6 detenido. Con varios puertos: 0 cuando todas las máquinas
+terminaron, si no 5 cuando alguna transferencia falló, si no 4 cuando algún
+puerto no se pudo abrir, si no 6. Con --wait: 0 cuando ninguna máquina falló, si
+no 5; 6 cuando ninguna falló pero alguna se detuvo.
+</translation>
+    </message>
 </context>
 </TS>

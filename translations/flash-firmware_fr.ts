@@ -1615,5 +1615,143 @@ nouvel essai quand le port changera</translation>
         <source>Sending %1, the file chosen last: a path typed into the field is never sent.</source>
         <translation>Envoi de %1, le dernier fichier choisi : un chemin tapé dans le champ n&apos;est jamais envoyé.</translation>
     </message>
+    <message>
+        <source>STARTED</source>
+        <translation>DÉBUT</translation>
+    </message>
+    <message>
+        <source>PROGRAM</source>
+        <translation>PROGRAMME</translation>
+    </message>
+    <message>
+        <source>PORT</source>
+        <translation>PORT</translation>
+    </message>
+    <message>
+        <source>ENDING</source>
+        <translation>ISSUE</translation>
+    </message>
+    <message>
+        <source>BYTES</source>
+        <translation>OCTETS</translation>
+    </message>
+    <message>
+        <source>SECONDS</source>
+        <translation>SECONDES</translation>
+    </message>
+    <message>
+        <source>SHA256</source>
+        <translation>SHA256</translation>
+    </message>
+    <message>
+        <source>DEVICE</source>
+        <translation>PÉRIPHÉRIQUE</translation>
+    </message>
+    <message>
+        <source>FILE</source>
+        <translation>FICHIER</translation>
+    </message>
+    <message>
+        <source>MESSAGE</source>
+        <translation>MESSAGE</translation>
+    </message>
+    <message>
+        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+port (COM1 to COM9). Stop or Exit end a transfer early.</source>
+        <translation>Écrit une nouvelle image de micrologiciel dans la mémoire flash d&apos;un traceur
+par USB ou par un port série (COM1 à COM9). Seuls Arrêter ou Quitter
+interrompent un transfert.</translation>
+    </message>
+    <message>
+        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                          [--yes] [--dry-run] [--expect-sha256 HEX]
+                          [-q|--verbose] FILE
+       flash-firmware-cli --list-ports [--json]
+       flash-firmware-cli --history [N] [--json]
+
+Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
+21 seconds while the machine programs its flash. Do not turn the machine off
+until the program says &quot;Finished&quot;.
+
+Options:
+</source>
+        <translation>Usage&#xa0;: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                           [--yes] [--dry-run] [--expect-sha256 HEX]
+                           [-q|--verbose] FILE
+        flash-firmware-cli --list-ports [--json]
+        flash-firmware-cli --history [N] [--json]
+
+Écrit l&apos;image du micrologiciel FILE (262404 octets) dans la mémoire flash du
+traceur, par sa puce USB (par défaut) ou un port série à 19200 bauds 8N2, puis
+attend 21 secondes pendant que la machine programme sa mémoire flash. N&apos;éteignez
+pas la machine avant que le programme n&apos;affiche «&#xa0;Terminé&#xa0;».
+
+Options&#xa0;:
+</translation>
+    </message>
+    <message>
+        <source>COMn is the serial port Windows calls COMn, as Device Manager lists it under &quot;Ports (COM &amp; LPT)&quot;.</source>
+        <translation>COMn est le port série que Windows appelle COMn, tel que le Gestionnaire de périphériques le liste sous « Ports (COM et LPT) ».</translation>
+    </message>
+    <message>
+        <source>
+%1
+
+The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
+(as sha256sum writes it) is checked too: a file that differs, or a checksum
+file that cannot be read, is refused. Every transfer that opens a port or the
+USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.csv.
+
+Ctrl+C (or Ctrl+Break) stops a transfer: the chunk under way is finished, the
+port is released and the number of bytes that went out is said. Closing the
+console window, logging off and shutting Windows down stop it the same way,
+and its ending is recorded before the program ends. A reader of the output
+that quits does not stop it: the transfer goes on to its end, the ending is
+written to standard error when standard output is gone, and the exit status
+is the ending&apos;s.
+
+Output into a pipe or a file is in the console&apos;s code page (see chcp), as
+the console&apos;s own commands read it; --json is always UTF-8.
+
+Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
+of another size without --yes, or not the SHA-256 expected), 4 port, USB
+device or driver library could not be opened, or the USB chip named is not
+the only one that name fits, 5 failure during the transfer, 6 stopped. With
+several ports: 0 when every machine finished, else 5 when any transfer
+failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
+no machine failed, else 5; 6 when none failed but one was stopped.
+</source>
+        <translation>
+%1
+
+La SHA-256 de FILE est affichée avant l&apos;envoi. Un fichier FILE.sha256 à côté
+(tel que sha256sum l&apos;écrit) est vérifié aussi : un fichier qui diffère, ou un
+fichier de sommes de contrôle illisible, est refusé. Chaque transfert qui ouvre
+un port ou le périphérique USB est enregistré dans
+%LOCALAPPDATA%\FlashFirmware\history.csv.
+
+Ctrl+C (ou Ctrl+Pause) arrête un transfert : le bloc en cours est terminé, le
+port est libéré et le nombre d&apos;octets partis est indiqué. Fermer la fenêtre de
+la console, fermer la session ou arrêter Windows l&apos;arrête de même, et son issue
+est enregistrée avant la fin du programme. Un lecteur de la sortie qui s&apos;en va
+ne l&apos;arrête pas : le transfert va jusqu&apos;à son terme, l&apos;issue est écrite sur la
+sortie d&apos;erreur quand la sortie standard a disparu, et le code de sortie est
+celui de l&apos;issue.
+
+La sortie vers un tube ou un fichier est dans la page de codes de la console
+(voir chcp), telle que les commandes de la console la lisent ; --json est
+toujours en UTF-8.
+
+Codes de sortie&#xa0;: 0 terminé, 2 erreur d&apos;utilisation, 3 fichier refusé (absent,
+illisible, d&apos;une autre taille sans --yes, ou pas la SHA-256 attendue), 4 port,
+périphérique USB ou bibliothèque de pilote impossible à ouvrir, ou la puce USB
+nommée n&apos;est pas la seule à porter ce nom, 5 échec pendant le transfert, 6
+arrêté. Avec plusieurs ports&#xa0;: 0 quand chaque machine a terminé, sinon 5 quand
+un transfert a échoué, sinon 4 quand un port n&apos;a pu être ouvert, sinon 6. Avec
+--wait&#xa0;: 0 quand aucune machine n&apos;a échoué, sinon 5&#xa0;; 6 quand aucune n&apos;a échoué
+mais une a été arrêtée.
+</translation>
+    </message>
 </context>
 </TS>

@@ -8,8 +8,9 @@
 ; It installs the program folder SOURCE for the user alone, under
 ; %LOCALAPPDATA%\Programs\Flash Firmware, without administrator rights: a
 ; technician's laptop often has none to give. A Start-menu entry, and an
-; uninstaller that Windows lists under Apps (HKCU), come with it. The flash
-; history (%LOCALAPPDATA%\FlashFirmware) is the user's and stays.
+; uninstaller that Windows lists under Apps (HKCU), come with it. The
+; uninstaller removes the window's settings too; the flash history
+; (%LOCALAPPDATA%\FlashFirmware) is the user's and stays.
 
 !ifndef VERSION | SOURCE | FILES | OUTFILE
   !error "VERSION, SOURCE, FILES and OUTFILE must be given (-DVERSION=... -DSOURCE=... -DFILES=... -DOUTFILE=...)"
@@ -24,6 +25,9 @@ ManifestDPIAware true
 
 !define PRODUCT "Flash Firmware"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\FlashFirmware"
+; Where Qt keeps the window's settings: QSettings("flash-firmware", "flash-firmware").
+!define SETTINGS_ORGANISATION_KEY "Software\flash-firmware"
+!define SETTINGS_KEY "${SETTINGS_ORGANISATION_KEY}\flash-firmware"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -81,4 +85,9 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; The window's settings (its place and size, the port, the folder last
+  ; used), which Qt keeps under the organisation and program names; the
+  ; flash history is a file of its own and stays.
+  DeleteRegKey HKCU "${SETTINGS_KEY}"
+  DeleteRegKey /ifempty HKCU "${SETTINGS_ORGANISATION_KEY}"
 SectionEnd

@@ -524,6 +524,13 @@ void frmMicroPrj::tellOperator(const QString &text)
         m_messageSign->markRead();
 }
 
+void frmMicroPrj::tellAtStart(const QString &text)
+{
+    const QString shown = txtUserArea->toPlainText();
+    setMessageArea(shown.isEmpty() ? text : shown + QLatin1Char('\n') + text);
+    tellOperator(text);
+}
+
 void frmMicroPrj::startedWithoutAccessibility(const QString &address)
 {
     tellOperator(WindowTexts::accessibilityOff(address));

@@ -151,6 +151,10 @@ public:
     // reads the bus only once, as the first widget is made, so it takes a
     // new start).
     void startedWithoutAccessibility(const QString &address);
+    // What the command line asked for (help, the version) or was refused
+    // for, where no console took it (a window program started from its icon
+    // on Windows): in the message area, and counted by the sign.
+    void tellAtStart(const QString &text);
 
 public slots:
     // Ctrl+C in the terminal the window was started from, or SIGTERM: the

@@ -3,6 +3,7 @@
 #include "cli/CliTexts.h"
 #include "common/OutputQueue.h"
 #include "common/OutsideText.h"
+#include "common/PlatformTexts.h"
 #include "common/Texts.h"
 #include "firmware/Fingerprint.h"
 #include "ports/DeviceFolderOption.h"
@@ -30,6 +31,9 @@ struct HelpLine
 {
     QString shownAs;
     Texts::Text description;
+    // A text of the system's (common/PlatformTexts.h) instead.
+    QString (*platformText)() = nullptr;
+    QString text() const { return platformText ? platformText() : description.toString(); }
 };
 
 // An option and its lines in the help (--port has one for each kind of port).
@@ -54,43 +58,57 @@ QCommandLineOption valued(const QString &name, const QString &valueName)
     return valued(QStringList{name}, valueName);
 }
 
+// The --port lines of the help: a device path where the system names
+// ports by one.
+QList<HelpLine> portHelp()
+{
+    QList<HelpLine> lines{{QStringLiteral("-p, --port usb|COMn"), CliTexts::PortHelp},
+                          {QStringLiteral("--port usb:SERIAL"), CliTexts::PortUsbSerialHelp},
+                          {QStringLiteral("--port usb@PATH"), CliTexts::PortUsbPathHelp}};
+    if (!PlatformTexts::portPathHelp().isEmpty())
+        lines << HelpLine{QStringLiteral("--port PATH"), Texts::Text(""), PlatformTexts::portPathHelp};
+    return lines;
+}
+
 // Every option, in the order of the help.
 const QList<DescribedOption> &describedOptions()
 {
-    static const QList<DescribedOption> options{
-        {valued({QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("port")),
-         {{QStringLiteral("-p, --port usb|COMn"), CliTexts::PortHelp},
-          {QStringLiteral("--port usb:SERIAL"), CliTexts::PortUsbSerialHelp},
-          {QStringLiteral("--port usb@PATH"), CliTexts::PortUsbPathHelp},
-          {QStringLiteral("--port PATH"), CliTexts::PortPathHelp}}},
-        {flag({QStringLiteral("wait")}),
-         {{QStringLiteral("--wait"), CliTexts::WaitHelp}}},
-        {valued(QStringLiteral("settle"), QStringLiteral("seconds")),
-         {{QStringLiteral("--settle SECONDS"), CliTexts::SettleHelp}}},
-        {flag({QStringLiteral("json")}),
-         {{QStringLiteral("--json"), CliTexts::JsonHelp}}},
-        {flag({QStringLiteral("q"), QStringLiteral("quiet")}),
-         {{QStringLiteral("-q, --quiet"), CliTexts::QuietHelp}}},
-        {flag({QStringLiteral("verbose")}),
-         {{QStringLiteral("--verbose"), CliTexts::VerboseHelp}}},
-        {flag({QStringLiteral("yes")}),
-         {{QStringLiteral("--yes"), CliTexts::YesHelp}}},
-        {flag({QStringLiteral("dry-run")}),
-         {{QStringLiteral("--dry-run"), CliTexts::DryRunHelp}}},
-        {valued(QStringLiteral("expect-sha256"), QStringLiteral("hex")),
-         {{QStringLiteral("--expect-sha256 HEX"), CliTexts::ExpectSha256Help}}},
-        {flag({QStringLiteral("list-ports")}),
-         {{QStringLiteral("--list-ports"), CliTexts::ListPortsHelp}}},
-        {flag({QStringLiteral("names-only")}),
-         {{QStringLiteral("--names-only"), CliTexts::NamesOnlyHelp}}},
-        {flag({QStringLiteral("history")}),
-         {{QStringLiteral("--history [N]"), CliTexts::HistoryHelp}}},
-        {DeviceFolderOption::option(),
-         {{QStringLiteral("--device-dir DIR"), CliTexts::DeviceDirHelp}}},
-        {flag({QStringLiteral("h"), QStringLiteral("help")}), {{QStringLiteral("-h, --help"), CliTexts::HelpHelp}}},
-        {flag({QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")}),
-         {{QStringLiteral("-V, -v, --version"), CliTexts::VersionHelp}}},
-    };
+    static const QList<DescribedOption> options = [] {
+        QList<DescribedOption> all{
+            {valued({QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("port")), portHelp()},
+            {flag({QStringLiteral("wait")}),
+             {{QStringLiteral("--wait"), CliTexts::WaitHelp}}},
+            {valued(QStringLiteral("settle"), QStringLiteral("seconds")),
+             {{QStringLiteral("--settle SECONDS"), CliTexts::SettleHelp}}},
+            {flag({QStringLiteral("json")}),
+             {{QStringLiteral("--json"), CliTexts::JsonHelp}}},
+            {flag({QStringLiteral("q"), QStringLiteral("quiet")}),
+             {{QStringLiteral("-q, --quiet"), CliTexts::QuietHelp}}},
+            {flag({QStringLiteral("verbose")}),
+             {{QStringLiteral("--verbose"), CliTexts::VerboseHelp}}},
+            {flag({QStringLiteral("yes")}),
+             {{QStringLiteral("--yes"), CliTexts::YesHelp}}},
+            {flag({QStringLiteral("dry-run")}),
+             {{QStringLiteral("--dry-run"), CliTexts::DryRunHelp}}},
+            {valued(QStringLiteral("expect-sha256"), QStringLiteral("hex")),
+             {{QStringLiteral("--expect-sha256 HEX"), CliTexts::ExpectSha256Help}}},
+            {flag({QStringLiteral("list-ports")}),
+             {{QStringLiteral("--list-ports"), CliTexts::ListPortsHelp}}},
+            {flag({QStringLiteral("names-only")}),
+             {{QStringLiteral("--names-only"), CliTexts::NamesOnlyHelp}}},
+            {flag({QStringLiteral("history")}),
+             {{QStringLiteral("--history [N]"), CliTexts::HistoryHelp}}},
+            {flag({QStringLiteral("h"), QStringLiteral("help")}), {{QStringLiteral("-h, --help"), CliTexts::HelpHelp}}},
+            {flag({QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")}),
+             {{QStringLiteral("-V, -v, --version"), CliTexts::VersionHelp}}},
+        };
+        // Before --help, where the system has a folder of devices.
+        if (DeviceFolderOption::offered())
+            all.insert(all.size() - 2,
+                       DescribedOption{DeviceFolderOption::option(),
+                                       {{QStringLiteral("--device-dir DIR"), CliTexts::DeviceDirHelp}}});
+        return all;
+    }();
     return options;
 }
 
@@ -133,7 +151,7 @@ QString optionsHelp()
             QString start = QStringLiteral("  ") + line.shownAs;
             start = start.size() < DescriptionColumn ? start.leftJustified(DescriptionColumn)
                                                      : start + QLatin1Char('\n') + QString(DescriptionColumn, QLatin1Char(' '));
-            text += wrapped(line.description, HelpWidth, start, DescriptionColumn) + QLatin1Char('\n');
+            text += wrapped(line.text(), HelpWidth, start, DescriptionColumn) + QLatin1Char('\n');
         }
     }
     return text;
@@ -162,7 +180,7 @@ QString devicePathProblem(const QString &path, const QStringList &earlierPorts)
 
 QString helpText()
 {
-    return CliTexts::HelpUsage + optionsHelp() + CliTexts::helpAfterOptions(wrapped(Texts::ComNamingRule));
+    return PlatformTexts::cliUsage() + optionsHelp() + PlatformTexts::cliAfterOptions(wrapped(PlatformTexts::comNaming()));
 }
 
 bool parseArguments(const QStringList &arguments, Options &options, int &exitStatus)
@@ -298,8 +316,9 @@ bool parseArguments(const QByteArrayList &arguments, Options &options, int &exit
     QStringList texts;
     QHash<QString, QByteArray> marked;
     for (const QByteArray &raw : arguments) {
-        const QString text = QString::fromLocal8Bit(raw);
-        if (text.toLocal8Bit() == raw) {
+        // Decoded as the system's file names are (NativePath).
+        const QString text = NativePath::fromBytes(raw).text();
+        if (NativePath(text).bytes() == raw) {
             texts << text;
         } else {
             const QString mark = QStringLiteral("\uFDD0%1\uFDD1").arg(marked.size());
@@ -313,7 +332,7 @@ bool parseArguments(const QByteArrayList &arguments, Options &options, int &exit
     if (marked.contains(file))
         options.file = NativePath::fromBytes(marked.value(file));
     for (auto it = marked.cbegin(); it != marked.cend(); ++it)
-        options.deviceFolder.replace(it.key(), QString::fromLocal8Bit(it.value()));
+        options.deviceFolder.replace(it.key(), NativePath::fromBytes(it.value()).text());
     return true;
 }
 

@@ -38,8 +38,9 @@ struct Options
 // Reads the arguments. Prints help, the version or a usage error itself;
 // then `exitStatus` is set and the program ends with it.
 bool parseArguments(const QStringList &arguments, Options &options, int &exitStatus);
-// The same from the arguments as the system gave them: a file name that is
-// not valid text is taken byte for byte.
+// The same from the arguments as the system gave them (Startup::arguments(),
+// in the bytes of file names): a file name that is not valid text is taken
+// byte for byte.
 bool parseArguments(const QByteArrayList &arguments, Options &options, int &exitStatus);
 
 // What --help prints.

@@ -22,8 +22,9 @@ inline constexpr Text DryRunOver{QT_TRANSLATE_NOOP("Texts", "Dry run: nothing wa
 inline constexpr Text DryRunStopped{QT_TRANSLATE_NOOP("Texts", "Stopped before the USB driver answered.")};
 inline constexpr Text TryHelp{QT_TRANSLATE_NOOP("Texts", "Try 'flash-firmware-cli --help'.")};
 
-// The help (--help): the usage, each option's line, and what follows the
-// options, with the rule of COM names (Texts::ComNamingRule) in its place.
+// The help (--help): each option's line. The usage before them, the --port
+// PATH line and what follows the options differ with the system
+// (common/PlatformTexts.h).
 inline constexpr Text PortHelp{QT_TRANSLATE_NOOP("Texts",
     "where the machine is attached; repeat it to flash the image into several machines at once "
     "(default: the ports in FLASH_FIRMWARE_PORT, separated by commas, else usb)")};
@@ -33,9 +34,6 @@ inline constexpr Text PortUsbSerialHelp{QT_TRANSLATE_NOOP("Texts",
 inline constexpr Text PortUsbPathHelp{QT_TRANSLATE_NOOP("Texts",
     "the FTDI USB chip plugged in at that USB path, as usb@1-1.2: for chips whose serial number "
     "is missing or shared (--list-ports names them so)")};
-inline constexpr Text PortPathHelp{QT_TRANSLATE_NOOP("Texts",
-    "the serial device at PATH, as /dev/ttyUSB0 or a stable /dev/serial/by-id/... link "
-    "(--list-ports shows them); a path that is not a character device is a usage error")};
 inline constexpr Text WaitHelp{QT_TRANSLATE_NOOP("Texts",
     "station mode: wait for a machine on each port, flash it, wait until it is unplugged, and "
     "start over; Ctrl+C ends with a tally")};
@@ -68,46 +66,6 @@ inline constexpr Text DeviceDirHelp{QT_TRANSLATE_NOOP("Texts",
     "FLASH_FIRMWARE_DEVICE_DIR), for example a folder of links to pseudo-terminals")};
 inline constexpr Text HelpHelp{QT_TRANSLATE_NOOP("Texts", "show this help")};
 inline constexpr Text VersionHelp{QT_TRANSLATE_NOOP("Texts", "show the program's name and version")};
-inline constexpr Text HelpUsage{QT_TRANSLATE_NOOP("Texts",
-    "Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]\n"
-    "                          [--yes] [--dry-run] [--expect-sha256 HEX]\n"
-    "                          [-q|--verbose] [--device-dir DIR] FILE\n"
-    "       flash-firmware-cli --list-ports [--json] [--device-dir DIR]\n"
-    "       flash-firmware-cli --history [N] [--json]\n"
-    "\n"
-    "Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,\n"
-    "over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits\n"
-    "21 seconds while the machine programs its flash. Do not turn the machine off\n"
-    "until the program says \"Finished\".\n"
-    "\n"
-    "Options:\n")};
-inline QString helpAfterOptions(const QString &comNamingRule)
-{
-    return QCoreApplication::translate("Texts",
-        "\n"
-        "%1\n"
-        "\n"
-        "The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it\n"
-        "(as sha256sum writes it) is checked too: a file that differs, or a checksum\n"
-        "file that cannot be read, is refused. Every transfer that opens a port or the\n"
-        "USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.csv\n"
-        "(~/.local/state/flash-firmware/history.csv by default).\n"
-        "\n"
-        "Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the\n"
-        "port is released and the number of bytes that went out is said. A closed\n"
-        "terminal (SIGHUP) or a reader of the output that quits does not stop it: the\n"
-        "transfer goes on to its end, the ending is written to standard error when\n"
-        "standard output is gone, and the exit status is the ending's.\n"
-        "\n"
-        "Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,\n"
-        "of another size without --yes, or not the SHA-256 expected), 4 port, USB\n"
-        "device or driver library could not be opened, or the USB chip named is not\n"
-        "the only one that name fits, 5 failure during the transfer, 6 stopped. With\n"
-        "several ports: 0 when every machine finished, else 5 when any transfer\n"
-        "failed, else 4 when any port could not be opened, else 6. With --wait: 0 when\n"
-        "no machine failed, else 5; 6 when none failed but one was stopped.\n")
-        .arg(comNamingRule);
-}
 
 
 // The transfer.
@@ -257,11 +215,21 @@ inline QString usbDriver(const QString &driver)
     return QCoreApplication::translate("Texts", "USB  driver: %1").arg(driver);
 }
 
-// --history: the history's own column names.
-inline const QStringList HistoryHeader{QStringLiteral("STARTED"), QStringLiteral("PROGRAM"), QStringLiteral("PORT"),
-                                       QStringLiteral("ENDING"),  QStringLiteral("BYTES"),   QStringLiteral("SECONDS"),
-                                       QStringLiteral("SHA256"),  QStringLiteral("DEVICE"),  QStringLiteral("FILE"),
-                                       QStringLiteral("MESSAGE")};
+// --history: the headings of its columns (the history's own column names,
+// in capitals), in the operator's language.
+inline QStringList historyHeader()
+{
+    static constexpr Text headings[]{
+        Text{QT_TRANSLATE_NOOP("Texts", "STARTED")}, Text{QT_TRANSLATE_NOOP("Texts", "PROGRAM")},
+        Text{QT_TRANSLATE_NOOP("Texts", "PORT")},    Text{QT_TRANSLATE_NOOP("Texts", "ENDING")},
+        Text{QT_TRANSLATE_NOOP("Texts", "BYTES")},   Text{QT_TRANSLATE_NOOP("Texts", "SECONDS")},
+        Text{QT_TRANSLATE_NOOP("Texts", "SHA256")},  Text{QT_TRANSLATE_NOOP("Texts", "DEVICE")},
+        Text{QT_TRANSLATE_NOOP("Texts", "FILE")},    Text{QT_TRANSLATE_NOOP("Texts", "MESSAGE")}};
+    QStringList names;
+    for (const Text &heading : headings)
+        names << heading.toString();
+    return names;
+}
 
 // Usage errors.
 inline QString notASerialDevice(const QString &path, bool folder)

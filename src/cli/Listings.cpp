@@ -235,8 +235,9 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
     // terminal all fitted to its width, elsewhere (and in --json) whole.
     // The widths come from a first reading of the rows, the lines from a
     // second.
+    const QStringList header = CliTexts::historyHeader();
     QList<int> widths;
-    for (const QString &name : CliTexts::HistoryHeader)
+    for (const QString &name : header)
         widths << int(name.size());
     if (!history.readSpan(span, [&](const HistoryRecord &r) {
             const QStringList line = historyLine(r);
@@ -300,7 +301,7 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
             piece.clear();
         }
     };
-    write(CliTexts::HistoryHeader);
+    write(header);
     const bool read = history.readSpan(span, [&](const HistoryRecord &r) {
         QStringList line = historyLine(r);
         if (startedToTheMinute)

@@ -16,12 +16,17 @@ Output::Output(int fd)
 
 bool Output::write(const QString &text, Kind kind)
 {
-    return writeBytes(OutputQueue::encoded(text), kind);
+    return queue(OutputQueue::encoded(text), kind, OutputQueue::Form::Text);
 }
 
 bool Output::writeBytes(const QByteArray &bytes, Kind kind)
 {
-    const bool queued = m_queue.put(m_fd, bytes, kind);
+    return queue(bytes, kind, OutputQueue::Form::Exact);
+}
+
+bool Output::queue(const QByteArray &bytes, Kind kind, OutputQueue::Form form)
+{
+    const bool queued = m_queue.put(m_fd, bytes, kind, -1, form);
     while (m_waits && !OutputQueue::flushAll(std::chrono::seconds(1))) {
     }
     return queued && isOpen();

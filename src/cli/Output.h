@@ -30,9 +30,11 @@ public:
     bool drawsInPlace() const { return m_terminal && m_capable; }
     // False once a write has failed, or after the terminal was hung up.
     bool isOpen() const { return m_queue.isOpen(); }
-    // Queues `text` (OutputQueue::encoded()); false when the output is
-    // closed or the text was left out.
+    // Queues `text` (OutputQueue::encoded(); on Windows a pipe or a file
+    // gets it in the console's code page); false when the output is closed
+    // or the text was left out.
     bool write(const QString &text, Kind kind = Kind::Message);
+    // Queues bytes that are written as they are (JSON Lines, UTF-8).
     bool writeBytes(const QByteArray &bytes, Kind kind = Kind::Message);
     // A message that must reach someone: written here, or on `instead` when
     // this output is gone, now or before the message is written.
@@ -50,6 +52,7 @@ public:
     void readWidth();
 
 private:
+    bool queue(const QByteArray &bytes, Kind kind, OutputQueue::Form form);
     // Each system's half.
     static bool reachesTerminal(int fd);
     // Whether the terminal at `fd` takes escape sequences (made to, where

@@ -55,9 +55,9 @@ int run(Cli::FlashCommand &command, const Cli::Options &options, std::optional<S
 int main(int argc, char *argv[])
 {
     Startup::ignoreLostOutput();
-    QByteArrayList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
+    // As the system holds them: on Windows not argv, whose ANSI code page
+    // may name another file than the one given.
+    const QByteArrayList arguments = Startup::arguments(argc, argv);
 
     QCoreApplication app(argc, argv);
     Translations::install();

@@ -53,7 +53,7 @@ OutputQueue &OutputQueue::of(int fd)
     return *queue;
 }
 
-bool OutputQueue::put(int fd, QByteArray bytes, Kind kind, int instead)
+bool OutputQueue::put(int fd, QByteArray bytes, Kind kind, int instead, Form form)
 {
     std::lock_guard lock(m_mutex);
     if (!m_open)
@@ -69,7 +69,7 @@ bool OutputQueue::put(int fd, QByteArray bytes, Kind kind, int instead)
     if (m_waitingBytes + bytes.size() > MostBytes)
         return false;
     m_waitingBytes += bytes.size();
-    m_items.push_back({fd, std::move(bytes), kind, instead});
+    m_items.push_back({fd, std::move(bytes), kind, instead, form});
     m_wake.notify_one();
     return true;
 }
@@ -103,7 +103,7 @@ void OutputQueue::run()
         m_waitingBytes -= item.bytes.size();
         m_writing = true;
         lock.unlock();
-        const bool written = writeAll(item.fd, item.bytes);
+        const bool written = writeAll(item.fd, item.bytes, item.form);
         lock.lock();
         if (!written) {
             // The output is gone: messages that have another output go
@@ -120,7 +120,7 @@ void OutputQueue::run()
                     continue;
                 OutputQueue &other = of(message.instead);
                 if (&other != this)
-                    other.put(message.instead, std::move(message.bytes), Kind::Message);
+                    other.put(message.instead, std::move(message.bytes), Kind::Message, -1, message.form);
             }
             lock.lock();
         }

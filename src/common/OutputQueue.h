@@ -41,6 +41,11 @@ public:
         Progress,  // left out when the reader lags
         Redraw,    // replaces the redraw waiting before it; never left out otherwise
     };
+    enum class Form {
+        Text,   // the program's words, encoded(): on Windows a pipe or a file
+                // gets them in the console's output code page
+        Exact,  // written as they are (JSON Lines: UTF-8 everywhere)
+    };
     // Progress is left out once this much text waits for the reader.
     static constexpr qsizetype LagBytes = 4096;
     // Beyond this even messages are left out: a reader that never reads
@@ -54,7 +59,7 @@ public:
     // when the output is closed, or when `bytes` was left out. A message
     // with an `instead` output goes there when this queue closes before
     // writing it.
-    bool put(int fd, QByteArray bytes, Kind kind, int instead = -1);
+    bool put(int fd, QByteArray bytes, Kind kind, int instead = -1, Form form = Form::Text);
     // False once a write failed or close() was called.
     bool isOpen() const;
     // Nothing more is written here (a terminal that hung up).
@@ -74,7 +79,9 @@ public:
     // Qt's own warnings go through the queue of standard error.
     static void takeQtMessages();
     // `text` as the outputs take it: in the locale's encoding on Unix,
-    // UTF-8 on Windows (a console is given it as UTF-16).
+    // UTF-8 on Windows, where a console is given it as UTF-16 and a pipe or
+    // a file in the console's output code page when the program has a
+    // console (UTF-8 without one).
     static QByteArray encoded(const QString &text);
 
 private:
@@ -84,6 +91,7 @@ private:
         QByteArray bytes;
         Kind kind;
         int instead;
+        Form form;
     };
 
     // Which file, pipe or terminal an output reaches: the same for two
@@ -95,9 +103,9 @@ private:
     // Each system's half.
     // False when `fd` is no open output.
     static bool identify(int fd, FileKey &key);
-    // Writes all of `bytes`, waiting as long as the reader takes; false
-    // when the output is gone.
-    static bool writeAll(int fd, const QByteArray &bytes);
+    // Writes all of `bytes` (in the `form` they were given), waiting as
+    // long as the reader takes; false when the output is gone.
+    static bool writeAll(int fd, const QByteArray &bytes, Form form);
     // The process's signals go to the main thread, not the calling one.
     static void keepSignalsAway();
     bool drained() const { return m_items.empty() && !m_writing; }

@@ -20,7 +20,8 @@ bool OutputQueue::identify(int fd, FileKey &key)
     return true;
 }
 
-bool OutputQueue::writeAll(int fd, const QByteArray &bytes)
+// Text and exact bytes alike: the locale's encoding is the output's.
+bool OutputQueue::writeAll(int fd, const QByteArray &bytes, Form)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {

@@ -2,8 +2,12 @@
 // (_get_osfhandle), written in the queue's own thread, where a blocking
 // write costs nothing but that thread's time. A console is written with
 // WriteConsoleW, the program's UTF-8 turned into UTF-16, so that every text
-// shows whatever code page the console has (which is left as it is); a
-// pipe or a file gets the UTF-8 itself with WriteFile().
+// shows whatever code page the console has (which is left as it is). A pipe
+// or a file gets its text with WriteFile() in the console's output code page
+// (GetConsoleOutputCP) when the program has a console, as the commands of
+// that console read it (`more`, `type` in a German Command Prompt read code
+// page 850); UTF-8 where that is the code page, where the program has no
+// console, and always for exact bytes (JSON Lines).
 
 #include "OutputQueue.h"
 
@@ -26,6 +30,22 @@ bool isConsole(HANDLE handle)
 {
     DWORD mode = 0;
     return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// The program's UTF-8 text in the code page the console's own commands
+// read; as it is without a console (the code page 0) or with UTF-8 there.
+QByteArray inConsoleCodePage(const QByteArray &utf8)
+{
+    const UINT page = ::GetConsoleOutputCP();
+    if (page == 0 || page == CP_UTF8 || utf8.isEmpty())
+        return utf8;
+    const std::wstring text = QString::fromUtf8(utf8).toStdWString();
+    const int size = ::WideCharToMultiByte(page, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return utf8;
+    QByteArray converted(size, Qt::Uninitialized);
+    ::WideCharToMultiByte(page, 0, text.data(), int(text.size()), converted.data(), size, nullptr, nullptr);
+    return converted;
 }
 
 }  // namespace
@@ -55,11 +75,11 @@ bool OutputQueue::identify(int fd, FileKey &key)
     return true;
 }
 
-bool OutputQueue::writeAll(int fd, const QByteArray &bytes)
+bool OutputQueue::writeAll(int fd, const QByteArray &given, Form form)
 {
     const HANDLE handle = handleOf(fd);
     if (isConsole(handle)) {
-        const std::wstring text = QString::fromUtf8(bytes).toStdWString();
+        const std::wstring text = QString::fromUtf8(given).toStdWString();
         std::size_t done = 0;
         while (done < text.size()) {
             // The console takes a bounded amount at once.
@@ -71,6 +91,7 @@ bool OutputQueue::writeAll(int fd, const QByteArray &bytes)
         }
         return true;
     }
+    const QByteArray bytes = form == Form::Text ? inConsoleCodePage(given) : given;
     qsizetype done = 0;
     while (done < bytes.size()) {
         DWORD n = 0;

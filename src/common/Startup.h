@@ -1,12 +1,38 @@
 #pragma once
 // What the programs set up before their event loop runs, and undo at their
 // very end, where Linux and Windows differ (Startup_unix.cpp,
-// Startup_win.cpp): signals of a lost terminal or reader, a display to show
-// the window on, and the D-Bus session bus the window's accessibility uses.
+// Startup_win.cpp): the arguments as the system holds them, signals of a
+// lost terminal or reader, a display to show the window on, the console a
+// window program was started from, and the D-Bus session bus the window's
+// accessibility uses.
 
+#include <QByteArrayList>
 #include <QString>
 
 namespace Startup {
+
+// The program's arguments as the system gives them, each in the bytes a
+// NativePath holds a name in: on Linux argv's own bytes; on Windows the wide
+// command line (GetCommandLineW) in UTF-8, never argv, which holds the ANSI
+// code page's "best fit" of a character outside it ("fw\uFF11.bin", with a
+// fullwidth one, would name another file, "fw1.bin"). `argc` and `argv` are
+// main()'s, before an application takes its own options out of them.
+QByteArrayList arguments(int argc, char *argv[]);
+
+// A window program writes to a console only what was asked of it (see
+// reachStartingConsole()): on Windows, standard output and error that
+// reach a console it was given (Wine gives one to a window program started
+// from a console) are let go at its start, so that Qt's warnings and the
+// like stay off that console; pipes and files stay. Nothing on Linux.
+void leaveConsoleAlone();
+
+// Before a window program prints something a command line asked for (help,
+// the version, a refused command line): on Windows a program with a window
+// has no console of its own, so its output goes to the console it was
+// started from, if any (nothing is written to a console otherwise). False
+// when the text can reach nobody there: no console, and standard output
+// and error lead nowhere. Linux always has its outputs: true.
+bool reachStartingConsole();
 
 // A reader of the output that goes away makes a write fail, never the
 // program end in the middle of a flash.

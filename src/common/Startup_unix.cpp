@@ -14,6 +14,21 @@ void notice(int) {}
 
 namespace Startup {
 
+QByteArrayList arguments(int argc, char *argv[])
+{
+    QByteArrayList given;
+    for (int i = 0; i < argc; ++i)
+        given << QByteArray(argv[i]);
+    return given;
+}
+
+void leaveConsoleAlone() {}
+
+bool reachStartingConsole()
+{
+    return true;
+}
+
 void ignoreLostOutput()
 {
     std::signal(SIGPIPE, SIG_IGN);

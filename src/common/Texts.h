@@ -90,13 +90,6 @@ inline QString portDetails(const QString &device, const QString &name, const QSt
         lines << Tr::tr("USB path: %1").arg(shown(usbPath));
     return lines.join(QLatin1Char('\n'));
 }
-// How COM names reach devices on Linux (for --help and the like).
-inline constexpr Text ComNamingRule{QT_TRANSLATE_NOOP("Texts",
-    "COMn is /dev/comN when that exists (an explicit link always wins). Otherwise COM1 to COM4 are the built-in "
-    "ports /dev/ttyS0 to /dev/ttyS3, and COM5 to COM9 are the USB and ACM serial adapters (/dev/ttyUSB*, "
-    "/dev/ttyACM*) in the order of their /dev/serial/by-path names, or else of their names (ttyACM0, ttyACM1, ..., "
-    "ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.")};
-
 // Where the serial devices are looked for: the help of --device-dir, and a
 // folder named by the option or by the environment variable (`source`) that
 // cannot be used.

@@ -43,6 +43,8 @@ Choice choose(const std::optional<QString> &fromOption, const QString &fromEnvir
 
 Choice choose(const QCommandLineParser &parser)
 {
+    if (!offered())
+        return {SystemFolder, QString()};
     std::optional<QString> fromOption;
     if (parser.isSet(OptionName))
         fromOption = parser.value(OptionName);

@@ -17,6 +17,11 @@ namespace DeviceFolderOption {
 inline constexpr char EnvironmentVariable[] = "FLASH_FIRMWARE_DEVICE_DIR";
 inline const QString SystemFolder = QStringLiteral("/dev");
 
+// Whether the system's serial devices are found in a folder that another
+// one may stand in for (Linux); where not (Windows), the programs take no
+// --device-dir and the environment variable is not read.
+bool offered();
+
 // The --device-dir option, for a program's command-line parser.
 QCommandLineOption option();
 
@@ -31,7 +36,7 @@ struct Choice
 Choice choose(const std::optional<QString> &fromOption, const QString &fromEnvironment);
 
 // The same, from a parser that has processed the command line with option()
-// added, and from the environment.
+// added (where offered()), and from the environment.
 Choice choose(const QCommandLineParser &parser);
 
 }  // namespace DeviceFolderOption

@@ -24,9 +24,6 @@ inline const QString MainCaption = QStringLiteral("Quivex - Flash Firmware");
 inline const QString MakerWebAddress = QStringLiteral("www.quivex.example");
 
 // Start-up, on the terminal
-inline constexpr Text ProgramDescription{QT_TRANSLATE_NOOP("Texts", "Writes a new firmware image into a plotter's flash memory over USB or a serial\n"
-                                                                    "port. A transfer goes on to its end when the terminal the program was started\n"
-                                                                    "from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.")};
 inline constexpr Text VersionOption{QT_TRANSLATE_NOOP("Texts", "Shows the program's name and version.")};
 inline constexpr Text NeedsGraphicalSession{QT_TRANSLATE_NOOP("Texts", "flash-firmware is a window program and needs a graphical session (DISPLAY or WAYLAND_DISPLAY); "
                                                                        "without one, try it on a virtual display: xvfb-run -a flash-firmware")};

@@ -7,6 +7,7 @@
 #include "app/HistoryDialog.h"
 #include "app/HistoryModel.h"
 #include "common/Translations.h"
+#include "history/FlashHistory.h"
 #include "ports/QtSerialControl.h"
 #include "settings/SettingsWindow.h"
 #include "transfer/D2xx.h"
@@ -44,6 +45,8 @@ private slots:
     void help_isTranslatedAndFitsEightyColumns_data();
     void help_isTranslatedAndFitsEightyColumns();
     void windowHelp_namesTheProgramAndSpeaksGerman();
+    void historyHeadings_followTheLanguage_data();
+    void historyHeadings_followTheLanguage();
     void commandLine_speaksGermanFromPortToSummary_data();
     void commandLine_speaksGermanFromPortToSummary();
     void window_speaksGermanFromPortToFinish_data();
@@ -192,6 +195,54 @@ void LanguageTest::commandLine_followsTheLanguageOfTheEnvironment()
                          environment);
     QVERIFY2(r.err.startsWith(said), qPrintable(r.err));
     QVERIFY(r.status > 0);
+}
+
+// --history's column headings in the operator's language; the rows keep
+// the history's own words.
+void LanguageTest::historyHeadings_followTheLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QStringList>("headings");
+    QTest::newRow("German") << "de_DE.UTF-8" << QStringList{"BEGINN", "ANSCHLUSS", "AUSGANG", "DATEI", "MELDUNG"};
+    QTest::newRow("French") << "fr_FR.UTF-8"
+                            << QStringList{QStringLiteral("DÉBUT"), "PORT", "ISSUE", "FICHIER", "MESSAGE"};
+    QTest::newRow("Spanish") << "es_ES.UTF-8" << QStringList{"INICIO", "PUERTO", "FINAL", "ARCHIVO", "MENSAJE"};
+    QTest::newRow("English") << "C" << QStringList{"STARTED", "PORT", "ENDING", "FILE", "MESSAGE"};
+}
+
+void LanguageTest::historyHeadings_followTheLanguage()
+{
+    QFETCH(QString, lang);
+    QFETCH(QStringList, headings);
+
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    FlashHistory history(state.path() + QStringLiteral("/flash-firmware"));
+    HistoryRow row;
+    row.started = QStringLiteral("2026-01-01T10:00:00+01:00");
+    row.program = QStringLiteral("cli");
+    row.file = QStringLiteral("/fw/image.bin");
+    row.size = 262404;
+    row.port = QStringLiteral("COM3");
+    row.ending = QStringLiteral("stopped");
+    row.bytes = 400;
+    row.seconds = 1.5;
+    row.message = QStringLiteral("Aborted by User!");
+    QVERIFY(history.append(row));
+    QVERIFY(history.finish(FlashHistory::ExitWaitMs));
+
+    const Run r = runCli({QStringLiteral("--history")},
+                         {QStringLiteral("LANG=") + lang, QStringLiteral("XDG_STATE_HOME=") + state.path()});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    int from = -1;
+    for (const QString &heading : headings) {
+        const int at = int(lines.at(0).indexOf(heading, from + 1));
+        QVERIFY2(at > from, qPrintable(QStringLiteral("%1 not in its place in: %2").arg(heading, lines.at(0))));
+        from = at;
+    }
+    QVERIFY2(lines.at(1).contains(QStringLiteral(" stopped ")), qPrintable(lines.at(1)));
 }
 
 // The help in each language: translated, and no line wider than a terminal.

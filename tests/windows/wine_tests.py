@@ -40,6 +40,19 @@ The cases (one table for the command line, then the window):
     the program run without CAP_SYS_ADMIN for that case.
   - USB with the simulated ftd2xx.dll beside the program: the whole image;
     a write that fails ("USB Error!", status 5); Stop with Ctrl+C.
+  - COM1 with the file fw\uff11.bin (a fullwidth one, outside the ANSI code
+    page) beside fw1.bin, another file that the ANSI command line's "best
+    fit" names: fw\uff11.bin's bytes arrive and its name is recorded.
+  - --help describes Windows (COM names, %LOCALAPPDATA%, Ctrl+C, the
+    console) and names nothing of Linux (/dev, --device-dir, SIGHUP).
+  - A German console (code page 850, which Wine gives a program one of
+    whose standard handles is a terminal) with the output in a pipe: the
+    help is in code page 850; --json is UTF-8 all the same.
+  - The window: its PE subsystem is the GUI's (the command line's the
+    console's); --version and --help answer into the outputs given; started
+    from cmd on a terminal with a file, it opens and writes nothing there.
+  - COM1: the session ends during a transfer (wineboot --end-session, as a
+    log-off or a shutdown): the transfer is stopped and its row recorded.
   - The window on Xvfb (driven with xdotool): UI Automation, asked from
     another process as a screen reader asks, describes it as a window of
     that caption served by Qt; "Serial Port:" (clicked: every start
@@ -49,6 +62,8 @@ The cases (one table for the command line, then the window):
     window with its finish report is saved.
   - The installer installs silently for the user alone and the installed
     command-line program starts.
+  - The uninstaller removes the program and the window's settings in the
+    registry, and leaves the flash history.
 """
 
 import argparse
@@ -535,6 +550,221 @@ class Tests:
             time.sleep(0.5)
         return None
 
+    # --- Names, consoles and code pages ------------------------------------
+
+    def last_row(self, port):
+        """The newest row of the flash history for `port` (a dict of its
+        columns), or None."""
+        rows = [r for r in self.history() if r.get("port") == port]
+        return rows[-1] if rows else None
+
+    def run_cli(self, args, env=None, stdin=subprocess.DEVNULL, timeout=240):
+        """flash-firmware-cli.exe with `args`; (status, standard output's
+        bytes, standard error's bytes)."""
+        result = subprocess.run([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), *args],
+                                env=dict(self.wine.env, **(env or {})), stdin=stdin, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=timeout)
+        return result.returncode, result.stdout, result.stderr
+
+    def name_outside_code_page(self):
+        """fw\uff11.bin (a fullwidth one, outside the ANSI code page 1252)
+        beside fw1.bin, another file: the ANSI command line names the
+        latter by "best fit"; the file named must be the one sent and
+        recorded."""
+        folder = os.path.join(self.work, "names")
+        os.makedirs(folder, exist_ok=True)
+        wanted = os.path.join(folder, "fw\uff11.bin")
+        shutil.copy(self.image, wanted)
+        with open(os.path.join(folder, "fw1.bin"), "wb") as f:
+            f.write(os.urandom(IMAGE_SIZE))
+        self.com1.start()
+        status, out, err = self.run_cli(["--port", "COM1", windows_path(wanted)])
+        self.com1.settle()
+        output = (out + err).decode("utf-8", errors="replace")
+        check(status == 0, f"exit status {status}, expected 0; output:\n{output}")
+        check(self.com1.bytes() == self.image_bytes,
+              f"COM1 received {self.com1.count()} bytes that are not fw\uff11.bin's"
+              + (" but fw1.bin's" if self.com1.count() == IMAGE_SIZE else ""))
+        row = self.last_row("COM1")
+        recorded = windows_path(wanted).replace("\\", "/")
+        check(row and row.get("file") == recorded and row.get("ending") == "finished",
+              f"the history's last COM1 row is {row}, not a finished transfer of {recorded!r}")
+        check("fw\uff11.bin" in output, f"the output does not name fw\uff11.bin:\n{output}")
+        return "the file named was sent and recorded"
+
+    def help_names_windows(self):
+        """--help describes Windows: COM names, %LOCALAPPDATA%, Ctrl+C and
+        the console; nothing of Linux."""
+        status, out, err = self.run_cli(["--help"])
+        text = out.decode("utf-8", errors="replace")
+        check(status == 0, f"--help ended with status {status}: {err!r}")
+        for linux in ("/dev", "ttyS", "by-path", "--device-dir", "~/.local", "XDG_STATE_HOME", "SIGHUP", "SIGTERM"):
+            check(linux not in text, f"--help names {linux!r} on Windows:\n{text}")
+        for windows in ("%LOCALAPPDATA%\\FlashFirmware", "Device Manager", "Ctrl+C", "console"):
+            check(windows in text, f"--help does not name {windows!r}:\n{text}")
+        return f"{len(text.splitlines())} lines"
+
+    def pipe_in_console_code_page(self):
+        """A German console (code page 850; Wine gives the program one when
+        a standard handle is a terminal) with the output in a pipe: the
+        text is in code page 850, as `more` or `type` read it; --json is
+        UTF-8 all the same."""
+        german = {"LANG": "de_DE.UTF-8", "LC_ALL": "de_DE.UTF-8"}
+        master, slave = os.openpty()
+        try:
+            status, out, err = self.run_cli(["--help"], env=german, stdin=slave)
+            check(status == 0, f"--help ended with status {status}: {err!r}")
+            check("Prüfsummendatei" in out.decode("cp850", errors="replace"),
+                  f"the German help in a pipe is not in code page 850: {out[:400]!r}")
+            # A name outside code page 850 from the history (Wine would read
+            # it from a command line in this test's German setting by a
+            # narrower code page of its own, the system having no German
+            # locale, so it is not given as an argument here).
+            if not any("fw\uff11.bin" in (r.get("file") or "") for r in self.history()):
+                self.name_outside_code_page()
+            status, out, err = self.run_cli(["--history", "--json"], env=german, stdin=slave)
+            check(status == 0 and "fw\uff11.bin".encode("utf-8") in out,
+                  f"--json in a code-page-850 console is not UTF-8 (status {status}): {out[-400:]!r} {err[:400]!r}")
+        finally:
+            os.close(master)
+            os.close(slave)
+        return "help in code page 850, --json in UTF-8"
+
+    def session_end_stops(self):
+        """The session ends (log-off or shutdown: Wine's `wineboot
+        --end-session` sends WM_QUERYENDSESSION and WM_ENDSESSION to every
+        top-level window, then ends the program) during a transfer to COM1:
+        the transfer is stopped and its row recorded before the program
+        ends. (A console's close, CTRL_CLOSE_EVENT, is not driven here: the
+        program runs without a console window to close. The console handler
+        takes the same road: the event as SIGTERM to the loop, then the
+        bounded wait for the ending.)"""
+        with self.display() as env:
+            self.com1.start(rate=8000)
+            rows_before = len(self.history())
+            process = subprocess.Popen([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port", "COM1",
+                                        windows_path(self.image)], env=env, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            try:
+                deadline = time.monotonic() + 60
+                while time.monotonic() < deadline and process.poll() is None and self.com1.count() == 0:
+                    time.sleep(0.05)
+                time.sleep(0.5)
+                check(process.poll() is None and self.com1.count() > 0,
+                      "the transfer did not start before the session could end")
+                subprocess.run([WINE64, "wineboot", "--end-session"], env=env, timeout=60,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                output, _ = process.communicate(timeout=30)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+        self.com1.settle()
+        got = self.com1.count()
+        check(0 < got < IMAGE_SIZE, f"{got} bytes arrived, expected some but not all")
+        rows = [r for r in self.history()[rows_before:] if r.get("port") == "COM1"]
+        check(rows and rows[-1].get("ending") == "stopped",
+              f"no stopped row for COM1 after the session ended: {rows}; output: "
+              f"{output.decode('utf-8', errors='replace')}")
+        return f"{got} bytes, then stopped and recorded"
+
+    @staticmethod
+    def pe_subsystem(path):
+        """The subsystem of a PE file: 2 the GUI, 3 the console."""
+        with open(path, "rb") as f:
+            data = f.read(4096)
+        pe = int.from_bytes(data[0x3C:0x40], "little")
+        check(data[pe:pe + 4] == b"PE\0\0", f"{path} is no PE file")
+        # The optional header follows the 20-byte file header; its
+        # Subsystem field is at offset 68 in both PE32 and PE32+.
+        return int.from_bytes(data[pe + 24 + 68:pe + 24 + 70], "little")
+
+    def window_without_console(self):
+        """flash-firmware.exe is a GUI program (no console of its own);
+        --version asked from a console is answered there, and a start with
+        a file writes nothing; flash-firmware-cli.exe is a console
+        program."""
+        window_exe = os.path.join(self.folder, "flash-firmware.exe")
+        check(self.pe_subsystem(window_exe) == 2,
+              f"flash-firmware.exe's PE subsystem is {self.pe_subsystem(window_exe)}, not 2 (the GUI)")
+        cli_exe = os.path.join(self.folder, "flash-firmware-cli.exe")
+        check(self.pe_subsystem(cli_exe) == 3,
+              f"flash-firmware-cli.exe's PE subsystem is {self.pe_subsystem(cli_exe)}, not 3 (the console)")
+        with self.display() as env:
+            result = subprocess.run([WINE64, window_exe, "--version"], env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+            check(result.returncode == 0 and result.stdout.decode(errors="replace").startswith("flash-firmware 1"),
+                  f"the window's --version said {result.stdout!r} {result.stderr!r} (status {result.returncode})")
+            result = subprocess.run([WINE64, window_exe, "--help"], env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+            text = result.stdout.decode(errors="replace")
+            check(result.returncode == 0 and "[file]" in text, f"the window's --help said {text!r}")
+            for linux in ("/dev", "--device-dir", "SIGHUP", "SIGTERM"):
+                check(linux not in text, f"the window's --help names {linux!r} on Windows:\n{text}")
+            # Started from a console (cmd, on a terminal) with a file: the
+            # window opens and nothing reaches the console.
+            master, slave = os.openpty()
+            try:
+                program = subprocess.Popen([WINE64, "cmd", "/c", windows_path(window_exe), windows_path(self.image)],
+                                           env=env, stdin=slave, stdout=slave, stderr=slave)
+                window = self.find_window(env, WINDOW_CAPTION, 60)
+                time.sleep(2)
+                subprocess.run([WINE64, "taskkill", "/f", "/im", "flash-firmware.exe"], env=env, timeout=60,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                program.wait(timeout=60)
+                written = b""
+                import select
+                while select.select([master], [], [], 0.5)[0]:
+                    try:
+                        chunk = os.read(master, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    written += chunk
+            finally:
+                os.close(master)
+                os.close(slave)
+            check(window, "the window did not open when started from cmd with a file")
+            # The console's own screen drawing (escape sequences) is not the
+            # program's: only text counts.
+            import re
+            text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|[\r\n]", b"", written)
+            check(not text.strip(), f"the window wrote to the console it was started from: {written!r}")
+        return "GUI subsystem, nothing on the console"
+
+    def display(self):
+        """A context with an Xvfb display and Wine's server started on it;
+        yields the environment that reaches it."""
+        import contextlib
+
+        @contextlib.contextmanager
+        def context():
+            read_end, write_end = os.pipe()
+            log = open(os.path.join(self.work, "xvfb-extra.log"), "w")
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=log, stderr=log)
+            os.close(write_end)
+            try:
+                number = b""
+                while not number.endswith(b"\n"):
+                    chunk = os.read(read_end, 32)
+                    if not chunk:
+                        break
+                    number += chunk
+                check(number.strip(), "Xvfb did not start")
+                env = dict(self.wine.env, DISPLAY=f":{number.decode().strip()}")
+                self.wine.restart(env)
+                yield env
+            finally:
+                xvfb.terminate()
+                xvfb.wait()
+                os.close(read_end)
+                log.close()
+                self.wine.restart()
+
+        return context()
+
     def installer(self):
         started = time.monotonic()
         result = self.wine.run([self.args.setup, "/S"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -551,13 +781,47 @@ class Tests:
               f"the installed program did not start: status {result.returncode}, {result.stdout!r}")
         return f"{time.monotonic() - started:.1f} s, {result.stdout.strip()}"
 
+    def uninstaller(self):
+        """The uninstaller removes the window's settings (Qt's registry key
+        under HKCU\\Software) and leaves the flash history."""
+        found = glob.glob(os.path.join(self.wine.prefix, "drive_c", "users", "*", "AppData", "Local",
+                                       "Programs", "Flash Firmware", "uninstall.exe"))
+        check(found, "no uninstall.exe where the installer installs")
+        key = "HKCU\\Software\\flash-firmware\\flash-firmware\\port"
+        self.wine.run(["reg", "add", key, "/v", "kind", "/d", "serial", "/f"], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL, check=True)
+        history_folder = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(found[0]))), "FlashFirmware")
+        os.makedirs(history_folder, exist_ok=True)
+        kept = os.path.join(history_folder, "uninstall-keeps-this")
+        open(kept, "w").close()
+        # In place (_?=), so that it has finished when it returns.
+        result = self.wine.run([found[0], "/S", "_?=" + windows_path(os.path.dirname(found[0]))],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(result.returncode == 0, f"the uninstaller ended with status {result.returncode}")
+        query = self.wine.run(["reg", "query", "HKCU\\Software\\flash-firmware"], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        check(query.returncode != 0, f"the window's settings are still in the registry: {query.stdout!r}")
+        check(os.path.exists(kept), "the uninstaller removed the flash history's folder")
+        check(not os.path.exists(os.path.join(os.path.dirname(found[0]), "flash-firmware.exe")),
+              "the uninstaller left flash-firmware.exe")
+        return "settings removed, history kept"
+
     def run(self):
         self.wine.boot()
         self.wine.set_ports(self.com1.path)
         table = [(case.name, lambda case=case: self.cli(case)) for case in CLI_CASES]
+        table += [
+            ("COM1: a file named outside the ANSI code page beside its best-fit namesake",
+             self.name_outside_code_page),
+            ("--help describes Windows, not Linux", self.help_names_windows),
+            ("output into a pipe follows the console's code page; --json is UTF-8", self.pipe_in_console_code_page),
+            ("the window is a GUI program that writes to a console only when asked", self.window_without_console),
+            ("COM1: the session ends during a transfer: stopped and recorded", self.session_end_stops),
+        ]
         table.append(("the window sends the image to COM1", self.window))
         if self.args.setup:
             table.append(("the installer installs for the user", self.installer))
+            table.append(("the uninstaller removes the settings and keeps the history", self.uninstaller))
         if self.args.only:
             table = [row for row in table if self.args.only in row[0]]
         failed = 0
