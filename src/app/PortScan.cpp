@@ -30,6 +30,7 @@ void frmMicroPrj::Timer1_Timer()
                 m_monitor->refresh();
             m_scanNotes.clear();
             m_scanRefused.clear();
+            m_refusedChoice.reset();
         }
         if (COM_number >= 1 && COM_number <= 9) {
             const auto port = std::find_if(m_scanPorts.cbegin(), m_scanPorts.cend(),
@@ -49,6 +50,8 @@ void frmMicroPrj::Timer1_Timer()
                 MSComm1.setPortOpen(true);
             } catch (const CommError &error) {
                 m_scanRefused.insert(port->device);
+                if (!m_portToKeep.isEmpty() && port->identity() == m_portToKeep)
+                    m_refusedChoice = *port;
                 if (error.kind() == CommError::Kind::NoPermission)
                     m_scanNotes << WindowTexts::portNotPermitted(port->portName(), port->device, error.group());
                 else if (error.ownRemedy())
@@ -93,6 +96,7 @@ void frmMicroPrj::listPort(int position, const PortInfo &port)
     Combo1->setItemData(position, port.device, PortDeviceRole);
     Combo1->setItemData(position, port.identity(), PortIdentityRole);
     Combo1->setItemData(position, QVariant(), PortUnpluggedRole);
+    Combo1->setItemData(position, QVariant(), PortKeptRole);
     // What the adapter calls itself is its maker's text: shown as plain text.
     const QString details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
                                                port.serialNumber, port.usbPath);
@@ -114,7 +118,26 @@ void frmMicroPrj::choosePortAfterScan()
             return;
         }
     }
+    const std::optional<PortInfo> refused = std::exchange(m_refusedChoice, std::nullopt);
+    if (refused && refused->identity() == keep) {
+        // Found, but held by another program: it stays chosen, so that Send
+        // says why it cannot be opened instead of sending to another port.
+        // Its entry follows the ports found (in a blank entry an earlier
+        // scan left, or a new one) and is not counted among them.
+        listPort(Avai_COM, *refused);
+        Combo1->setItemData(Avai_COM, true, PortKeptRole);
+        Combo1->setCurrentIndex(Avai_COM);
+        return;
+    }
     setComboText(Combo1->count() > 0 ? Combo1->itemText(0) : QString());
+}
+
+void frmMicroPrj::blankEntry(int position)
+{
+    Combo1->setItemText(position, QString());
+    for (int role : {int(PortDeviceRole), int(PortIdentityRole), int(PortUnpluggedRole), int(PortKeptRole),
+                     int(Qt::ToolTipRole)})
+        Combo1->setItemData(position, QVariant(), role);
 }
 
 void frmMicroPrj::mnuScanCOMPorts_Click()
@@ -123,13 +146,10 @@ void frmMicroPrj::mnuScanCOMPorts_Click()
     if (!Timer1.isActive())
         m_portToKeep = Combo1->currentData(PortIdentityRole).toString();
     m_focusBackToSend = m_focusBackToSend || focusWidget() == cmdSend;
-    for (int i = 0; i < Avai_COM && i < Combo1->count(); ++i) {
-        Combo1->setItemText(i, QString());
-        Combo1->setItemData(i, QVariant(), PortDeviceRole);
-        Combo1->setItemData(i, QVariant(), PortIdentityRole);
-        Combo1->setItemData(i, QVariant(), PortUnpluggedRole);
-        Combo1->setItemData(i, QVariant(), Qt::ToolTipRole);
-    }
+    // The entries found, and one kept after them, are blanked.
+    for (int i = 0; i < Combo1->count(); ++i)
+        if (i < Avai_COM || Combo1->itemData(i, PortKeptRole).toBool())
+            blankEntry(i);
     COM_number = 0;
     Avai_COM = 0;
     cmdSend->setEnabled(false);
