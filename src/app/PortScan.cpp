@@ -1,4 +1,5 @@
-// The port scan: COM1 to COM9, one port per tick of Timer1.
+// The port scan: COM1 to COM9, one port per tick of Timer1; a port the
+// system numbered above COM9 is named, not listed.
 
 #include "app/MainWindow.h"
 #include "common/Texts.h"
@@ -25,12 +26,22 @@ void frmMicroPrj::Timer1_Timer()
             // What the COM names stand for is taken once per scan, and the
             // device monitor looks at the same moment, so that its news of
             // these changes comes with this scan and not after it.
-            m_scanPorts = PortNames(MSComm1.places()).ports();
+            const QList<PortInfo> ports = PortNames(MSComm1.places()).allPorts();
             if (m_monitor)
                 m_monitor->refresh();
             m_scanNotes.clear();
             m_scanRefused.clear();
             m_refusedChoice.reset();
+            // The list takes COM1 to COM9; an adapter the system numbered
+            // above them (Windows does) is named with the ways to use it.
+            m_scanPorts.clear();
+            for (const PortInfo &port : ports) {
+                if (port.number <= PortNames::HighestListed)
+                    m_scanPorts << port;
+                else
+                    m_scanNotes << WindowTexts::portAboveList(
+                        port.portName(), port.description.isEmpty() ? port.device : port.description);
+            }
         }
         if (COM_number >= 1 && COM_number <= 9) {
             const auto port = std::find_if(m_scanPorts.cbegin(), m_scanPorts.cend(),

@@ -6,6 +6,7 @@
 #include "common/Texts.h"
 #include "firmware/Fingerprint.h"
 #include "ports/DeviceFolderOption.h"
+#include "ports/PortNames.h"
 #include "ports/PortSpec.h"
 
 #include <QCommandLineParser>
@@ -162,7 +163,7 @@ QString devicePathProblem(const QString &path, const QStringList &earlierPorts)
 
 QString helpText()
 {
-    return CliTexts::HelpUsage + optionsHelp() + CliTexts::helpAfterOptions(wrapped(Texts::ComNamingRule));
+    return CliTexts::HelpUsage + optionsHelp() + CliTexts::helpAfterOptions(wrapped(PortNames::namingRule()));
 }
 
 bool parseArguments(const QStringList &arguments, Options &options, int &exitStatus)

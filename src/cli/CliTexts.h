@@ -23,7 +23,8 @@ inline constexpr Text DryRunStopped{QT_TRANSLATE_NOOP("Texts", "Stopped before t
 inline constexpr Text TryHelp{QT_TRANSLATE_NOOP("Texts", "Try 'flash-firmware-cli --help'.")};
 
 // The help (--help): the usage, each option's line, and what follows the
-// options, with the rule of COM names (Texts::ComNamingRule) in its place.
+// options, with the system's rule of COM names (PortNames::namingRule()) in
+// its place.
 inline constexpr Text PortHelp{QT_TRANSLATE_NOOP("Texts",
     "where the machine is attached; repeat it to flash the image into several machines at once "
     "(default: the ports in FLASH_FIRMWARE_PORT, separated by commas, else usb)")};

@@ -96,6 +96,12 @@ inline constexpr Text ComNamingRule{QT_TRANSLATE_NOOP("Texts",
     "ports /dev/ttyS0 to /dev/ttyS3, and COM5 to COM9 are the USB and ACM serial adapters (/dev/ttyUSB*, "
     "/dev/ttyACM*) in the order of their /dev/serial/by-path names, or else of their names (ttyACM0, ttyACM1, ..., "
     "ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.")};
+// How COM names reach devices on Windows (for --help).
+inline constexpr Text WindowsComNamingRule{QT_TRANSLATE_NOOP("Texts",
+    "COMn is Windows' own COM port of that name, from COM1 to COM255 (also written \\\\.\\COMn), as Device "
+    "Manager shows it. The window lists COM1 to COM9 only: an adapter that Windows numbered COM10 or above is "
+    "flashed from here (--port COM12), or given a number from COM1 to COM9 in Device Manager (the port's "
+    "Properties, Port Settings, Advanced; administrator rights needed).")};
 
 // Where the serial devices are looked for: the help of --device-dir, and a
 // folder named by the option or by the environment variable (`source`) that
@@ -681,6 +687,12 @@ inline QString unknownPort(const QString &given)
 {
     return Tr::tr("--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not \"%1\"")
         .arg(given);
+}
+inline QString unknownComPort(const QString &given, int highest)
+{
+    return Tr::tr("--port takes usb, usb:SERIAL, usb@PATH or a COM port from COM1 to COM%2 (also written "
+                  "\\\\.\\COMn), not \"%1\"")
+        .arg(given, QString::number(highest));
 }
 // Where a transfer goes, after "to".
 inline constexpr Text TheUsbDevice{QT_TRANSLATE_NOOP("Texts", "the USB device")};
