@@ -15,6 +15,7 @@
 #include <setupapi.h>
 
 #include <map>
+#include <mutex>
 
 namespace {
 // The text of a registry string value or device property of `bytes`
@@ -75,6 +76,22 @@ std::map<QString, Described> deviceManagerNames()
     ::SetupDiDestroyDeviceInfoList(set);
     return byName;
 }
+
+// Device Manager's names for the ports `present` (the system's list, as
+// "\Device\Serial0=COM3" lines): asked again only when that list changed,
+// since the window's device monitor looks at the ports every second.
+std::map<QString, Described> deviceManagerNamesFor(const QStringList &present)
+{
+    static std::mutex lock;
+    static QStringList asked;
+    static std::map<QString, Described> answer;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (present != asked) {
+        answer = deviceManagerNames();
+        asked = present;
+    }
+    return answer;
+}
 }  // namespace
 
 QList<PortInfo> PortNames::allPorts() const
@@ -114,7 +131,10 @@ QList<PortInfo> PortNames::allPorts() const
     ::RegCloseKey(key);
     if (byNumber.empty())
         return {};
-    const std::map<QString, Described> shown = deviceManagerNames();
+    QStringList present;
+    for (const auto &[number, info] : byNumber)
+        present << info.description + QLatin1Char('=') + info.name;
+    const std::map<QString, Described> shown = deviceManagerNamesFor(present);
     QList<PortInfo> found;
     for (auto &[number, info] : byNumber) {
         const auto described = shown.find(info.name.toUpper());
