@@ -324,8 +324,8 @@ class Case:
     `file`: the image as the case names it, a C:\\ path (else the test's
     image on Z:); `sums`: a checksum file beside it naming it so;
     `options`: given before --port PORT FILE; `command`: the arguments in
-    place of all that; `no_driver`: no
-    ftd2xx.dll beside the program; `absent`: texts the output must not hold."""
+    place of all that; `no_driver`: no ftd2xx.dll beside the program;
+    `absent`: texts the output must not hold."""
 
     def __init__(self, name, port, status, text, env=None, rate=None, interrupt=False, holder=False,
                  whole=False, usb=False, com="COM1", file=None, sums=None, options=(), command=None,
