@@ -46,7 +46,8 @@ The cases (one table for the command line, then the window):
     other letters (a dry run): the checksum file is the image's.
   - COM12 (the pseudo-terminal under that name in Wine's port table, COM1
     hidden instead): listed by --list-ports, flashed whole, and opened by a
-    dry run named \\\\.\\COM12.
+    dry run named \\\\.\\COM12; --help says that every COM name up to COM255
+    is taken.
   - The window on Xvfb (driven with xdotool): UI Automation, asked from
     another process as a screen reader asks, describes it as a window of
     that caption served by Qt; "Serial Port:" (remembered
@@ -353,6 +354,9 @@ CLI_CASES = [
     Case("a checksum file naming the image by its whole path, in other letters", "COM1", 0, "The SHA-256 matches",
          file="C:\\Downloads\\QVX-1.08.bin", sums="c:\\downloads\\qvx-1.08.BIN",
          options=["--dry-run"]),
+    Case("--help: every COM name up to COM255, the window's up to COM9", "COM1", 0,
+         "COMn is Windows' own COM port of that name, from COM1 to COM255", command=["--help"],
+         absent=("/dev/comN",)),
     Case("COM12: listed by --list-ports", "COM12", 0, "COM12  ", com="COM12", command=["--list-ports"]),
     Case("COM12: the whole image", "COM12", 0, "Finished in", whole=True, com="COM12"),
     Case("\\\\.\\COM12: a dry run opens it", "\\\\.\\COM12", 0, "Dry run: nothing was sent.", com="COM12",
