@@ -1271,10 +1271,6 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>Das Schließen von %1 ist fehlgeschlagen (libftdi-Fehler %2: %3); es ist trotzdem geschlossen.</translation>
     </message>
     <message>
-        <source>libftdi is not used on Windows</source>
-        <translation>libftdi wird unter Windows nicht verwendet</translation>
-    </message>
-    <message>
         <source>&amp;Baudrate</source>
         <translation>&amp;Baudrate</translation>
     </message>
@@ -1756,6 +1752,30 @@ fertig wurde, sonst 5, wenn eine Übertragung fehlschlug, sonst 4, wenn ein
 Anschluss nicht zu öffnen war, sonst 6. Mit --wait: 0, wenn keine Maschine
 fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
 </translation>
+    </message>
+    <message>
+        <source>COMn is Windows&apos; own COM port of that name, from COM1 to COM255 (also written \\.\COMn), as Device Manager shows it. The window lists COM1 to COM9 only: an adapter that Windows numbered COM10 or above is flashed from here (--port COM12), or given a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed).</source>
+        <translation>COMn ist der COM-Anschluss dieses Namens von Windows selbst, von COM1 bis COM255 (auch geschrieben als \\.\COMn), wie der Geräte-Manager ihn zeigt. Das Fenster listet nur COM1 bis COM9: Ein Adapter, dem Windows die Nummer COM10 oder höher gegeben hat, wird von hier aus geflasht (--port COM12) oder bekommt im Geräte-Manager eine Nummer von COM1 bis COM9 (Eigenschaften des Anschlusses, Anschlusseinstellungen, Erweitert; dafür sind Administratorrechte nötig).</translation>
+    </message>
+    <message>
+        <source>--port takes usb, usb:SERIAL, usb@PATH or a COM port from COM1 to COM%2 (also written \\.\COMn), not &quot;%1&quot;</source>
+        <translation>--port nimmt usb, usb:SERIAL, usb@PATH oder einen COM-Anschluss von COM1 bis COM%2 (auch geschrieben als \\.\COMn), nicht „%1“</translation>
+    </message>
+    <message>
+        <source>%1 (Windows error %2)</source>
+        <translation>%1 (Windows-Fehler %2)</translation>
+    </message>
+    <message>
+        <source>FTDI&apos;s D2XX driver is not installed (%1 is neither beside the program nor in Windows&apos; system folders)</source>
+        <translation>Der D2XX-Treiber von FTDI ist nicht installiert (%1 liegt weder neben dem Programm noch in den Systemordnern von Windows)</translation>
+    </message>
+    <message>
+        <source>The USB driver library %1 cannot be used: %2. To send over USB, install FTDI&apos;s D2XX driver: the D2XX (CDM) driver package from FTDI&apos;s web site, https://ftdichip.com/drivers/d2xx-drivers/</source>
+        <translation>Die USB-Treiberbibliothek %1 kann nicht verwendet werden: %2. Um über USB zu senden, installieren Sie den D2XX-Treiber von FTDI: das D2XX-Treiberpaket (CDM) von der Webseite von FTDI, https://ftdichip.com/drivers/d2xx-drivers/</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
+        <translation>%1 (%2) ist vorhanden, aber dieses Fenster listet nur COM1 bis COM9. Geben Sie ihm im Geräte-Manager eine Nummer von COM1 bis COM9 (Eigenschaften des Anschlusses, Anschlusseinstellungen, Erweitert; dafür sind Administratorrechte nötig), oder flashen Sie über die Befehlszeile: flash-firmware-cli --port %1 DATEI</translation>
     </message>
 </context>
 </TS>

@@ -1269,10 +1269,6 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>Falló el cierre de %1 (error de libftdi %2: %3); se cierra de todos modos.</translation>
     </message>
     <message>
-        <source>libftdi is not used on Windows</source>
-        <translation>libftdi no se usa en Windows</translation>
-    </message>
-    <message>
         <source>&amp;Baudrate</source>
         <translation>&amp;Velocidad</translation>
     </message>
@@ -1753,6 +1749,30 @@ terminaron, si no 5 cuando alguna transferencia falló, si no 4 cuando algún
 puerto no se pudo abrir, si no 6. Con --wait: 0 cuando ninguna máquina falló, si
 no 5; 6 cuando ninguna falló pero alguna se detuvo.
 </translation>
+    </message>
+    <message>
+        <source>COMn is Windows&apos; own COM port of that name, from COM1 to COM255 (also written \\.\COMn), as Device Manager shows it. The window lists COM1 to COM9 only: an adapter that Windows numbered COM10 or above is flashed from here (--port COM12), or given a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed).</source>
+        <translation>COMn es el propio puerto COM de Windows con ese nombre, de COM1 a COM255 (también escrito \\.\COMn), tal como lo muestra el Administrador de dispositivos. La ventana solo lista COM1 a COM9: un adaptador al que Windows dio el número COM10 o superior se programa desde aquí (--port COM12), o recibe un número de COM1 a COM9 en el Administrador de dispositivos (Propiedades del puerto, Configuración de puerto, Opciones avanzadas; se necesitan derechos de administrador).</translation>
+    </message>
+    <message>
+        <source>--port takes usb, usb:SERIAL, usb@PATH or a COM port from COM1 to COM%2 (also written \\.\COMn), not &quot;%1&quot;</source>
+        <translation>--port toma usb, usb:SERIAL, usb@PATH o un puerto COM de COM1 a COM%2 (también escrito \\.\COMn), no «%1»</translation>
+    </message>
+    <message>
+        <source>%1 (Windows error %2)</source>
+        <translation>%1 (error de Windows %2)</translation>
+    </message>
+    <message>
+        <source>FTDI&apos;s D2XX driver is not installed (%1 is neither beside the program nor in Windows&apos; system folders)</source>
+        <translation>El controlador D2XX de FTDI no está instalado (%1 no está ni junto al programa ni en las carpetas del sistema de Windows)</translation>
+    </message>
+    <message>
+        <source>The USB driver library %1 cannot be used: %2. To send over USB, install FTDI&apos;s D2XX driver: the D2XX (CDM) driver package from FTDI&apos;s web site, https://ftdichip.com/drivers/d2xx-drivers/</source>
+        <translation>La biblioteca del controlador USB %1 no se puede usar: %2. Para enviar por USB, instale el controlador D2XX de FTDI: el paquete de controladores D2XX (CDM) del sitio web de FTDI, https://ftdichip.com/drivers/d2xx-drivers/</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
+        <translation>%1 (%2) está presente, pero esta ventana solo lista COM1 a COM9. Asígnele un número de COM1 a COM9 en el Administrador de dispositivos (Propiedades del puerto, Configuración de puerto, Opciones avanzadas; se necesitan derechos de administrador), o prográmelo con la línea de comandos: flash-firmware-cli --port %1 ARCHIVO</translation>
     </message>
 </context>
 </TS>

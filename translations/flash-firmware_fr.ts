@@ -1268,10 +1268,6 @@ nouvel essai quand le port changera</translation>
         <translation>La fermeture de %1 a échoué (erreur libftdi %2 : %3) ; il est fermé malgré tout.</translation>
     </message>
     <message>
-        <source>libftdi is not used on Windows</source>
-        <translation>libftdi n&apos;est pas utilisé sous Windows</translation>
-    </message>
-    <message>
         <source>&amp;Baudrate</source>
         <translation>&amp;Débit</translation>
     </message>
@@ -1752,6 +1748,30 @@ un transfert a échoué, sinon 4 quand un port n&apos;a pu être ouvert, sinon 6
 --wait&#xa0;: 0 quand aucune machine n&apos;a échoué, sinon 5&#xa0;; 6 quand aucune n&apos;a échoué
 mais une a été arrêtée.
 </translation>
+    </message>
+    <message>
+        <source>COMn is Windows&apos; own COM port of that name, from COM1 to COM255 (also written \\.\COMn), as Device Manager shows it. The window lists COM1 to COM9 only: an adapter that Windows numbered COM10 or above is flashed from here (--port COM12), or given a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed).</source>
+        <translation>COMn est le port COM de ce nom de Windows lui-même, de COM1 à COM255 (aussi écrit \\.\COMn), tel que le Gestionnaire de périphériques le montre. La fenêtre ne liste que COM1 à COM9&#xa0;: un adaptateur que Windows a numéroté COM10 ou plus se flashe d&apos;ici (--port COM12), ou reçoit un numéro de COM1 à COM9 dans le Gestionnaire de périphériques (Propriétés du port, Paramètres du port, Avancé&#xa0;; droits d&apos;administrateur nécessaires).</translation>
+    </message>
+    <message>
+        <source>--port takes usb, usb:SERIAL, usb@PATH or a COM port from COM1 to COM%2 (also written \\.\COMn), not &quot;%1&quot;</source>
+        <translation>--port prend usb, usb:SERIAL, usb@PATH ou un port COM de COM1 à COM%2 (aussi écrit \\.\COMn), pas «&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>%1 (Windows error %2)</source>
+        <translation>%1 (erreur Windows %2)</translation>
+    </message>
+    <message>
+        <source>FTDI&apos;s D2XX driver is not installed (%1 is neither beside the program nor in Windows&apos; system folders)</source>
+        <translation>Le pilote D2XX de FTDI n&apos;est pas installé (%1 n&apos;est ni à côté du programme ni dans les dossiers système de Windows)</translation>
+    </message>
+    <message>
+        <source>The USB driver library %1 cannot be used: %2. To send over USB, install FTDI&apos;s D2XX driver: the D2XX (CDM) driver package from FTDI&apos;s web site, https://ftdichip.com/drivers/d2xx-drivers/</source>
+        <translation>La bibliothèque du pilote USB %1 ne peut pas être utilisée&#xa0;: %2. Pour envoyer par USB, installez le pilote D2XX de FTDI&#xa0;: le paquet de pilotes D2XX (CDM) du site web de FTDI, https://ftdichip.com/drivers/d2xx-drivers/</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
+        <translation>%1 (%2) est présent, mais cette fenêtre ne liste que COM1 à COM9. Donnez-lui un numéro de COM1 à COM9 dans le Gestionnaire de périphériques (Propriétés du port, Paramètres du port, Avancé&#xa0;; droits d&apos;administrateur nécessaires), ou flashez-le en ligne de commande&#xa0;: flash-firmware-cli --port %1 FICHIER</translation>
     </message>
 </context>
 </TS>

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <optional>
 
 struct TransferJob;
 class QAction;
@@ -64,6 +65,10 @@ public:
     static constexpr int PortIdentityRole = Qt::UserRole + 1;
     // True on the chosen entry while its adapter is unplugged.
     static constexpr int PortUnpluggedRole = Qt::UserRole + 2;
+    // True on the chosen entry of a port that the last scan found but
+    // could not open (another program holds it): it stays chosen, after
+    // the ports found and not counted among them.
+    static constexpr int PortKeptRole = Qt::UserRole + 3;
 
     // Controls, in tab order.
     QPlainTextEdit *txtUserArea = nullptr;
@@ -221,14 +226,21 @@ private:
     // At the end of a scan: the port chosen before it, if the scan found it
     // again, else the first port found.
     void choosePortAfterScan();
+    // At the end of a scan: names the adapters the system numbered above
+    // COM9 that the list does not take.
+    void noteAdaptersAboveTheList();
     int interval(int milliseconds) const;
 
     // The port list following the hardware (PortFollowing.cpp).
     void followDevices();
     void deviceAdded(const PortInfo &port);
     void deviceRemoved(const PortInfo &port);
-    // Drops the entry of an unplugged adapter once another port is chosen.
+    // Drops the entry of an unplugged adapter, and blanks the entry of a
+    // port kept though the scan could not open it, once another port is
+    // chosen.
     void dropUnpluggedEntries();
+    // Makes entry `position` of Combo1 a blank one.
+    void blankEntry(int position);
     // Shows the lines in the message area (while news of a scan is applied,
     // keeps them for the end of the scan's message).
     void tellNews(const QStringList &lines);
@@ -276,9 +288,13 @@ private:
     double m_sendClickedAt = -1;  // clock reading of the click that started the transfer
     bool m_ended = false;
     QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
+    QList<PortInfo> m_scanAbove;  // the ports above COM9 the system has, which the list does not take
     // The adapter (PortInfo::identity()) that was chosen when the scan
     // began: chosen again if the scan finds it.
     QString m_portToKeep;
+    // That adapter, when this scan found it there but could not open it
+    // (another program holds it): it stays the chosen port all the same.
+    std::optional<PortInfo> m_refusedChoice;
     // Send had the focus (or was to get it at the start) when the scan
     // disabled it: it gets the focus back when the scan ends.
     bool m_focusBackToSend = true;

@@ -117,6 +117,9 @@ void frmMicroPrj::deviceAdded(const PortInfo &port)
 void frmMicroPrj::dropUnpluggedEntries()
 {
     for (int i = Combo1->count() - 1; i >= 0; --i) {
+        // A kept entry stands where a blank one was (it was never counted).
+        if (i != Combo1->currentIndex() && Combo1->itemData(i, PortKeptRole).toBool())
+            blankEntry(i);
         if (i != Combo1->currentIndex() && Combo1->itemData(i, PortUnpluggedRole).toBool()) {
             Combo1->removeItem(i);
             if (Avai_COM > 0)

@@ -1,4 +1,5 @@
-// The port scan: COM1 to COM9, one port per tick of Timer1.
+// The port scan: COM1 to COM9, one port per tick of Timer1; a port the
+// system numbered above COM9 is named, not listed.
 
 #include "app/MainWindow.h"
 #include "common/Texts.h"
@@ -25,11 +26,18 @@ void frmMicroPrj::Timer1_Timer()
             // What the COM names stand for is taken once per scan, and the
             // device monitor looks at the same moment, so that its news of
             // these changes comes with this scan and not after it.
-            m_scanPorts = PortNames(MSComm1.places()).ports();
+            const QList<PortInfo> ports = PortNames(MSComm1.places()).allPorts();
             if (m_monitor)
                 m_monitor->refresh();
             m_scanNotes.clear();
             m_scanRefused.clear();
+            m_refusedChoice.reset();
+            // The list takes COM1 to COM9; the system may number adapters
+            // above them (Windows does).
+            m_scanPorts.clear();
+            m_scanAbove.clear();
+            for (const PortInfo &port : ports)
+                (port.number <= PortNames::HighestListed ? m_scanPorts : m_scanAbove) << port;
         }
         if (COM_number >= 1 && COM_number <= 9) {
             const auto port = std::find_if(m_scanPorts.cbegin(), m_scanPorts.cend(),
@@ -49,6 +57,8 @@ void frmMicroPrj::Timer1_Timer()
                 MSComm1.setPortOpen(true);
             } catch (const CommError &error) {
                 m_scanRefused.insert(port->device);
+                if (!m_portToKeep.isEmpty() && port->identity() == m_portToKeep)
+                    m_refusedChoice = *port;
                 if (error.kind() == CommError::Kind::NoPermission)
                     m_scanNotes << WindowTexts::portNotPermitted(port->portName(), port->device, error.group());
                 else if (error.ownRemedy())
@@ -65,6 +75,7 @@ void frmMicroPrj::Timer1_Timer()
             MSComm1.setPortOpen(false);
         } else {
             Timer1.stop();
+            noteAdaptersAboveTheList();
             applyNewsOfTheScan();
             choosePortAfterScan();
             // The status line names the port that Send uses from now on.
@@ -85,6 +96,30 @@ void frmMicroPrj::Timer1_Timer()
     }
 }
 
+void frmMicroPrj::noteAdaptersAboveTheList()
+{
+    // An adapter above COM9 that opens, or that is there but held or not
+    // permitted, is named with the ways to use it. One that refuses to be a
+    // serial port at all (Wine's hidden COM names) is not.
+    for (const PortInfo &port : std::exchange(m_scanAbove, {})) {
+        if (heldForTransfer(port))
+            continue;
+        try {
+            MSComm1.setCommPort(port.number);
+            MSComm1.setPortDevice(port.device);
+            MSComm1.setPortOpen(true);
+            MSComm1.setPortOpen(false);
+        } catch (const CommError &error) {
+            if (error.kind() != CommError::Kind::Busy && error.kind() != CommError::Kind::NoPermission)
+                continue;
+        } catch (const std::exception &) {
+            continue;
+        }
+        m_scanNotes << WindowTexts::portAboveList(port.portName(),
+                                                  port.description.isEmpty() ? port.device : port.description);
+    }
+}
+
 void frmMicroPrj::listPort(int position, const PortInfo &port)
 {
     if (position >= Combo1->count())
@@ -93,6 +128,7 @@ void frmMicroPrj::listPort(int position, const PortInfo &port)
     Combo1->setItemData(position, port.device, PortDeviceRole);
     Combo1->setItemData(position, port.identity(), PortIdentityRole);
     Combo1->setItemData(position, QVariant(), PortUnpluggedRole);
+    Combo1->setItemData(position, QVariant(), PortKeptRole);
     // What the adapter calls itself is its maker's text: shown as plain text.
     const QString details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
                                                port.serialNumber, port.usbPath);
@@ -114,7 +150,26 @@ void frmMicroPrj::choosePortAfterScan()
             return;
         }
     }
+    const std::optional<PortInfo> refused = std::exchange(m_refusedChoice, std::nullopt);
+    if (refused && refused->identity() == keep) {
+        // Found, but held by another program: it stays chosen, so that Send
+        // says why it cannot be opened instead of sending to another port.
+        // Its entry follows the ports found (in a blank entry an earlier
+        // scan left, or a new one) and is not counted among them.
+        listPort(Avai_COM, *refused);
+        Combo1->setItemData(Avai_COM, true, PortKeptRole);
+        Combo1->setCurrentIndex(Avai_COM);
+        return;
+    }
     setComboText(Combo1->count() > 0 ? Combo1->itemText(0) : QString());
+}
+
+void frmMicroPrj::blankEntry(int position)
+{
+    Combo1->setItemText(position, QString());
+    for (int role : {int(PortDeviceRole), int(PortIdentityRole), int(PortUnpluggedRole), int(PortKeptRole),
+                     int(Qt::ToolTipRole)})
+        Combo1->setItemData(position, QVariant(), role);
 }
 
 void frmMicroPrj::mnuScanCOMPorts_Click()
@@ -123,13 +178,10 @@ void frmMicroPrj::mnuScanCOMPorts_Click()
     if (!Timer1.isActive())
         m_portToKeep = Combo1->currentData(PortIdentityRole).toString();
     m_focusBackToSend = m_focusBackToSend || focusWidget() == cmdSend;
-    for (int i = 0; i < Avai_COM && i < Combo1->count(); ++i) {
-        Combo1->setItemText(i, QString());
-        Combo1->setItemData(i, QVariant(), PortDeviceRole);
-        Combo1->setItemData(i, QVariant(), PortIdentityRole);
-        Combo1->setItemData(i, QVariant(), PortUnpluggedRole);
-        Combo1->setItemData(i, QVariant(), Qt::ToolTipRole);
-    }
+    // The entries found, and one kept after them, are blanked.
+    for (int i = 0; i < Combo1->count(); ++i)
+        if (i < Avai_COM || Combo1->itemData(i, PortKeptRole).toBool())
+            blankEntry(i);
     COM_number = 0;
     Avai_COM = 0;
     cmdSend->setEnabled(false);

@@ -7,6 +7,7 @@
 #include "common/Texts.h"
 #include "firmware/Fingerprint.h"
 #include "ports/DeviceFolderOption.h"
+#include "ports/PortNames.h"
 #include "ports/PortSpec.h"
 
 #include <QCommandLineParser>

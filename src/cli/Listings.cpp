@@ -32,7 +32,7 @@ int listPorts(const Options &options, Output &out, Output &)
     places.deviceFolder = options.deviceFolder;
     // The COM ports, then serial devices with a stable path but no COM
     // name (beyond COM9), named by that path.
-    QList<PortInfo> ports = PortNames(places).ports();
+    QList<PortInfo> ports = PortNames(places).allPorts();
     QStringList stablePaths;
     for (const PortInfo &port : std::as_const(ports))
         stablePaths << PortSpec::stablePath(port.device, places.deviceFolder);

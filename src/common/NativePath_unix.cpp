@@ -1,6 +1,7 @@
 // File names are bytes in the locale's encoding, as Qt encodes them.
 
 #include "NativePath.h"
+#include "common/FileNameRule.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,4 +22,10 @@ NativePath NativePath::absolute() const
     if (m_bytes.startsWith('/'))
         return *this;
     return fromBytes(QFile::encodeName(QDir::currentPath()) + '/' + m_bytes);
+}
+
+// Linux compares names byte for byte, with '/' alone between folders.
+FileNameRule FileNameRule::platform()
+{
+    return FileNameRule::posix();
 }

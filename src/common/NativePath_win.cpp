@@ -2,6 +2,7 @@
 // would use the narrower ANSI code page.
 
 #include "NativePath.h"
+#include "common/FileNameRule.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,4 +21,10 @@ NativePath NativePath::absolute() const
 {
     // C:\fw\image.bin, and image.bin in C:\fw, become C:/fw/image.bin.
     return NativePath(QDir::cleanPath(QFileInfo(text()).absoluteFilePath()));
+}
+
+// Windows takes '\' and '/' alike, letters in either case, and drive paths.
+FileNameRule FileNameRule::platform()
+{
+    return FileNameRule::windows();
 }

@@ -40,8 +40,10 @@ QString portPathHelp()
 QString comNaming()
 {
     return QCoreApplication::translate("Texts",
-        "COMn is the serial port Windows calls COMn, as Device Manager lists it under "
-        "\"Ports (COM & LPT)\".");
+        "COMn is Windows' own COM port of that name, from COM1 to COM255 (also written \\\\.\\COMn), as Device "
+        "Manager shows it. The window lists COM1 to COM9 only: an adapter that Windows numbered COM10 or above is "
+        "flashed from here (--port COM12), or given a number from COM1 to COM9 in Device Manager (the port's "
+        "Properties, Port Settings, Advanced; administrator rights needed).");
 }
 
 QString cliAfterOptions(const QString &comNaming)

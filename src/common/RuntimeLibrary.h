@@ -43,6 +43,9 @@ public:
     // functions it lacks.
     QString loadError() const { return m_loadError; }
     QStringList missing() const { return m_missing; }
+    // The file itself was not found where the system looks (Windows says
+    // so apart from other reasons; elsewhere always false).
+    bool fileMissing() const { return m_fileMissing; }
 
 private:
     void *symbol(const char *name) const;
@@ -51,4 +54,5 @@ private:
     void *m_handle = nullptr;
     QString m_loadError;
     QStringList m_missing;
+    bool m_fileMissing = false;
 };

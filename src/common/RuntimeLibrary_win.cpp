@@ -12,8 +12,13 @@ RuntimeLibrary::RuntimeLibrary(const QString &fileName)
 {
     HMODULE module = ::LoadLibraryExW(reinterpret_cast<const wchar_t *>(fileName.utf16()), nullptr,
                                       LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    if (!module)
-        m_loadError = Texts::windowsError(::GetLastError());
+    if (!module) {
+        const DWORD code = ::GetLastError();
+        m_fileMissing = code == ERROR_MOD_NOT_FOUND;
+        // The system's words with their number, as Windows' own tools say it.
+        const QString words = Texts::asReason(qt_error_string(int(code)));
+        m_loadError = words.isEmpty() ? Texts::windowsError(code) : Texts::windowsErrorSaying(words, code);
+    }
     m_handle = reinterpret_cast<void *>(module);
 }
 

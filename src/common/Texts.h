@@ -684,6 +684,12 @@ inline QString unknownPort(const QString &given)
     return Tr::tr("--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not \"%1\"")
         .arg(given);
 }
+inline QString unknownComPort(const QString &given, int highest)
+{
+    return Tr::tr("--port takes usb, usb:SERIAL, usb@PATH or a COM port from COM1 to COM%2 (also written "
+                  "\\\\.\\COMn), not \"%1\"")
+        .arg(given, QString::number(highest));
+}
 // Where a transfer goes, after "to".
 inline constexpr Text TheUsbDevice{QT_TRANSLATE_NOOP("Texts", "the USB device")};
 inline QString theUsbChip(const QString &serialNumber) { return Tr::tr("the USB chip %1").arg(serialNumber); }
@@ -696,10 +702,27 @@ inline QString theUsbChipAt(const QString &usbPath) { return Tr::tr("the USB chi
 inline constexpr Text UndocumentedStatus{QT_TRANSLATE_NOOP("Texts", "a status the library does not document")};
 // Why a library could not be loaded on Windows; `code` is GetLastError()'s.
 inline QString windowsError(unsigned long code) { return Tr::tr("Windows error %1").arg(code); }
+inline QString windowsErrorSaying(const QString &words, unsigned long code)
+{
+    return Tr::tr("%1 (Windows error %2)").arg(words, QString::number(code));
+}
+// FTDI's D2XX driver on Windows: not installed (its library `file` found
+// nowhere), and what it takes to send over USB without it.
+inline QString d2xxNotInstalled(const QString &file)
+{
+    return Tr::tr("FTDI's D2XX driver is not installed (%1 is neither beside the program nor in Windows' system "
+                  "folders)")
+        .arg(file);
+}
+inline QString windowsUsbLibraryUnusable(const QString &file, const QString &reason)
+{
+    return Tr::tr("The USB driver library %1 cannot be used: %2. To send over USB, install FTDI's D2XX driver: "
+                  "the D2XX (CDM) driver package from FTDI's web site, https://ftdichip.com/drivers/d2xx-drivers/")
+        .arg(file, reason);
+}
 // `functions` as "FT_Open, FT_Write".
 inline QString usbLibraryLacks(const QString &functions) { return Tr::tr("it lacks %1").arg(functions); }
 inline constexpr Text LibftdiNotToBeUsed{QT_TRANSLATE_NOOP("Texts", "libftdi is not to be used")};
-inline constexpr Text LibftdiNotOnWindows{QT_TRANSLATE_NOOP("Texts", "libftdi is not used on Windows")};
 // A device by its node ("/dev/bus/usb/001/002"), or without it where that is
 // not known; the second begins a sentence.
 inline QString usbDeviceNamed(const QString &node)

@@ -15,12 +15,6 @@ namespace {
 // A checksum file is a few lines; anything much larger is not one.
 constexpr qint64 LargestChecksumFile = 64 * 1024;
 
-QByteArray lastPart(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? path : path.mid(slash + 1);
-}
-
 // sha256sum writes a name holding a backslash or a line break with a
 // leading backslash on the line and those characters escaped.
 QByteArray unescaped(const QByteArray &name)
@@ -107,7 +101,7 @@ NativePath checksumFileOf(const NativePath &image)
     return NativePath::fromBytes(image.bytes() + QByteArrayLiteral(".sha256"));
 }
 
-PublishedChecksum parseChecksumFile(QByteArray contents, const QByteArray &imageName)
+PublishedChecksum parseChecksumFile(QByteArray contents, const QByteArray &imagePath, const FileNameRule &rule)
 {
     PublishedChecksum result;
     // Editors on Windows begin a UTF-8 file with a byte-order mark.
@@ -137,7 +131,7 @@ PublishedChecksum parseChecksumFile(QByteArray contents, const QByteArray &image
     // The line that names the image; a hash alone is the image's only when
     // it is all the file says.
     const auto chosen = std::find_if(entries.cbegin(), entries.cend(), [&](const Entry &entry) {
-        return !entry.name.isEmpty() && lastPart(entry.name) == imageName;
+        return !entry.name.isEmpty() && rule.names(entry.name, imagePath);
     });
     if (chosen != entries.cend()) {
         result.state = PublishedChecksum::State::Found;
@@ -146,12 +140,15 @@ PublishedChecksum parseChecksumFile(QByteArray contents, const QByteArray &image
         result.state = PublishedChecksum::State::Found;
         result.sha256 = entries.constFirst().sha256;
     } else if (entries.size() == 1) {
+        // A whole path is set against the image's whole path, a name
+        // against its name.
+        const QByteArray named = entries.constFirst().name;
         result.state = PublishedChecksum::State::Unparsable;
-        result.problem = Texts::checksumFileNamesOtherFile(QFile::decodeName(entries.constFirst().name),
-                                                          QFile::decodeName(imageName));
+        result.problem = Texts::checksumFileNamesOtherFile(
+            rule.shown(named), rule.shown(rule.isWholePath(named) ? imagePath : rule.lastPart(imagePath)));
     } else {
         result.state = PublishedChecksum::State::Unparsable;
-        result.problem = Texts::checksumFileLacksName(QFile::decodeName(imageName));
+        result.problem = Texts::checksumFileLacksName(rule.shown(rule.lastPart(imagePath)));
     }
     return result;
 }
@@ -185,7 +182,7 @@ PublishedChecksum publishedChecksumFor(const NativePath &image)
         result.problem = file.errorString();
         return result;
     }
-    PublishedChecksum parsed = parseChecksumFile(contents, lastPart(image.bytes()));
+    PublishedChecksum parsed = parseChecksumFile(contents, image.absolute().bytes());
     parsed.file = result.file;
     return parsed;
 }

@@ -7,6 +7,7 @@
 // "SHA2-256(NAME)= HASH") are read too, in a file that may begin with a
 // UTF-8 byte-order mark.
 
+#include "common/FileNameRule.h"
 #include "common/NativePath.h"
 
 #include <QByteArray>
@@ -32,8 +33,12 @@ NativePath checksumFileOf(const NativePath &image);
 // Reads the checksum file beside `image`.
 PublishedChecksum publishedChecksumFor(const NativePath &image);
 
-// What `contents` of a checksum file says about the file named `imageName`
-// (its last path part). A name in the file must be the image's (a path
-// before it does not count); a hash without a name stands for the image
-// only when it is the file's one line.
-PublishedChecksum parseChecksumFile(QByteArray contents, const QByteArray &imageName);
+// What `contents` of a checksum file says about the image at `imagePath`
+// (its whole path; its last part is enough where names are not whole
+// paths). A name in the file must name the image as `rule` compares names:
+// a bare name or a path before it by the last part alone, and where the
+// system has them (Windows) a whole path from a drive or share as the
+// image's whole path. A hash without a name stands for the image only
+// when it is the file's one line.
+PublishedChecksum parseChecksumFile(QByteArray contents, const QByteArray &imagePath,
+                                    const FileNameRule &rule = FileNameRule::platform());

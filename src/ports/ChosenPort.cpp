@@ -1,4 +1,7 @@
 #include "ChosenPort.h"
+#include "ports/PortSpec.h"
+
+#include <algorithm>
 
 #include "common/Texts.h"
 
@@ -16,7 +19,9 @@ void ChosenPort::requireClosed(const QString &what) const
 void ChosenPort::setCommPort(int port)
 {
     requireClosed(Texts::ThePortNumber);
-    if (port < 1 || port > 16)
+    // As the control it stands for: COM1 to COM16, or every COM name the
+    // system has where that is more (Windows: COM255).
+    if (port < 1 || port > std::max(16, ComNaming::platform().highest))
         throw CommError(Texts::noPortNumber(port).toStdString());
     m_commPort = port;
     m_device.clear();

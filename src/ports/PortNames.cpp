@@ -47,7 +47,7 @@ bool PortNames::naturalLess(const QString &a, const QString &b)
 
 std::optional<PortInfo> PortNames::port(int number) const
 {
-    for (const PortInfo &info : ports())
+    for (const PortInfo &info : allPorts())
         if (info.number == number)
             return info;
     return std::nullopt;

@@ -11,7 +11,7 @@
 //    folder has them (the same sockets give the same numbers), then in
 //    natural name order: ttyACM0, ttyACM1, ..., ttyUSB0, ttyUSB1, ...
 //  A device that is the target of a comN link gets no second number.
-// On Windows COMn is the system's COMn.
+// On Windows COMn is the system's COMn, from COM1 to COM255.
 
 #include <QList>
 #include <QString>
@@ -57,8 +57,16 @@ class PortNames
 public:
     explicit PortNames(SerialPlaces places = {});
 
-    // COM1 to COM9 that stand for a device present now, in port order.
+    // The window lists COM1 to COM9 alone.
+    static constexpr int HighestListed = 9;
+
+    // COM1 to COM9 that stand for a device present now, in port order:
+    // the ports the window lists.
     QList<PortInfo> ports() const;
+    // Every COM name of the system that stands for a device present now,
+    // in port order: on Windows up to COM255 (what the command line
+    // takes), on Linux the same as ports().
+    QList<PortInfo> allPorts() const;
     // COMn, when it stands for a device present now.
     std::optional<PortInfo> port(int number) const;
 

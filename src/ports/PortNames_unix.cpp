@@ -3,6 +3,9 @@
 // stable order; what the system tells of each device comes from sysfs.
 
 #include "PortNames.h"
+#include "common/Texts.h"
+#include "ports/PortSpec.h"
+
 
 #include <QDir>
 #include <QFile>
@@ -197,4 +200,14 @@ void PortNames::describe(PortInfo &info, const QString &sysfsFolder) const
         }
         dir = QFileInfo(dir).path();
     }
+}
+
+QList<PortInfo> PortNames::allPorts() const
+{
+    return ports();  // the rule names COM1 to COM9 alone
+}
+
+ComNaming ComNaming::platform()
+{
+    return posix();
 }

@@ -87,7 +87,7 @@ PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
         info = PortInfo();
         info->name = wanted.devicePath();
         info->device = device;
-        for (const PortInfo &listed : PortNames(m_places).ports())
+        for (const PortInfo &listed : PortNames(m_places).allPorts())
             if (listed.device == device)
                 info->serialNumber = listed.serialNumber;
     } else {

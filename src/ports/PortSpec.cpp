@@ -41,7 +41,7 @@ bool PortSpec::isUsbPath(const QString &usbPath)
     return path.match(usbPath).hasMatch();
 }
 
-PortSpec PortSpec::parse(const QString &text, QString *why)
+PortSpec PortSpec::parse(const QString &text, QString *why, const ComNaming &naming)
 {
     const QString given = text.trimmed();
     auto refuse = [&](const QString &reason) {
@@ -49,7 +49,8 @@ PortSpec PortSpec::parse(const QString &text, QString *why)
             *why = reason;
         return PortSpec();
     };
-    static const QRegularExpression comName(QStringLiteral("^COM([1-9])$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression comName(QStringLiteral("^COM([1-9][0-9]{0,2})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     if (given.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0)
         return anyUsb();
     if (given.startsWith(QLatin1String("usb:"), Qt::CaseInsensitive)) {
@@ -77,10 +78,13 @@ PortSpec PortSpec::parse(const QString &text, QString *why)
             return refuse(Texts::DevicePathWithControls);
         return devicePath(given);
     }
-    const QRegularExpressionMatch com = comName.match(given);
-    if (com.hasMatch())
+    QString comText = given;
+    if (naming.devicePrefix && comText.startsWith(QLatin1String("\\\\.\\")))
+        comText.remove(0, 4);
+    const QRegularExpressionMatch com = comName.match(comText);
+    if (com.hasMatch() && com.captured(1).toInt() <= naming.highest)
         return PortSpec::com(com.captured(1).toInt());
-    return refuse(Texts::unknownPort(text));
+    return refuse(naming.devicePrefix ? Texts::unknownComPort(text, naming.highest) : Texts::unknownPort(text));
 }
 
 QString PortSpec::text() const

@@ -1,12 +1,27 @@
 #pragma once
 // Where a machine is attached, as the operator names it: a serial port
-// "COM1".."COM9", or a USB chip: "usb" (the only FTDI chip attached),
+// "COM1".."COM9" (on Windows up to "COM255", also as "\\.\COM12"), or a
+// USB chip: "usb" (the only FTDI chip attached),
 // "usb:SERIAL" (the chip with that serial number) or "usb@PATH" (the chip
 // plugged in at that USB path, as 1-1.2: for chips whose serial number is
 // missing or shared), or a serial device by its path ("/dev/ttyUSB0",
 // "/dev/serial/by-id/usb-FTDI_..."): any name with a slash.
 
 #include <QString>
+
+// The COM names a system has.
+struct ComNaming
+{
+    int highest = 9;            // COM1 to COM<highest>
+    bool devicePrefix = false;  // "\\.\COM12", the name in Windows' device namespace, is COM12
+
+    // Linux: COM1 to COM9, by the rule of PortNames.h.
+    static ComNaming posix() { return {}; }
+    // Windows: every COM name the system can give, COM1 to COM255.
+    static ComNaming windows() { return {255, true}; }
+    // This system's (PortNames_unix.cpp, PortNames_win.cpp).
+    static ComNaming platform();
+};
 
 class PortSpec
 {
@@ -23,7 +38,9 @@ public:
     // The name as an operator writes it, letters in any case for "usb" and
     // "COM"; a serial number is taken exactly as given (spaces and letters of
     // any script included). Kind::None, with `*why` set, when it names no port.
-    static PortSpec parse(const QString &text, QString *why = nullptr);
+    // COM names are the ones `naming` has.
+    static PortSpec parse(const QString &text, QString *why = nullptr,
+                          const ComNaming &naming = ComNaming::platform());
     // Whether `usbPath` is a USB path: the bus and the ports on the way, as 1-1.2.
     static bool isUsbPath(const QString &usbPath);
 

@@ -55,7 +55,8 @@ class SerialControl
 public:
     virtual ~SerialControl() = default;
 
-    // Port number 1..9 for COM1..COM9. Fails while the port is open.
+    // Port number n for COMn: COM1..COM9, on Windows up to COM255. Fails
+    // while the port is open.
     virtual void setCommPort(int port) = 0;
     virtual int commPort() const = 0;
     // The device the port number stands for, as the port list showed it or

@@ -64,7 +64,7 @@ const Functions *Library::functions()
                 m_error = Texts::usbLibraryLacks(library.missing().join(QStringLiteral(", ")));
             }
         } else {
-            m_error = library.loadError();
+            m_error = loadFailure(m_fileName, library);
             if (m_fallback == Fallback::Libftdi) {
                 // No vendor library: the same functions over libftdi, if it is installed.
                 QString ftdiError;
@@ -72,7 +72,7 @@ const Functions *Library::functions()
                     m_functions = *f;
                     m_complete = true;
                     m_usesLibftdi = true;
-                } else {
+                } else if (!ftdiError.isEmpty()) {
                     m_error += QStringLiteral("; %1").arg(ftdiError);
                 }
             }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+class RuntimeLibrary;
+
 namespace d2xx {
 
 using FT_STATUS = std::uint32_t;
@@ -66,6 +68,13 @@ struct Functions
 // The library's file name on this system: libftd2xx.so, libftd2xx.dylib or
 // ftd2xx.dll.
 QString defaultLibraryName();
+// Why the library `fileName` could not be loaded, as this system's
+// operator needs to hear it (on Windows: FTDI's D2XX driver is not
+// installed, when the file is nowhere).
+QString loadFailure(const QString &fileName, const RuntimeLibrary &library);
+// The whole sentence for an operator: the library cannot be used for
+// `reason`, and what it takes to send over USB on this system.
+QString libraryUnusable(const QString &fileName, const QString &reason);
 
 // The documented name of a status, as "FT_DEVICE_NOT_FOUND".
 QString statusName(FT_STATUS status);

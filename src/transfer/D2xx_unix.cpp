@@ -3,11 +3,24 @@
 
 #include "D2xx.h"
 
+#include "common/RuntimeLibrary.h"
+#include "common/Texts.h"
+
 namespace d2xx {
 
 QString defaultLibraryName()
 {
     return QStringLiteral("libftd2xx.so");
+}
+
+QString loadFailure(const QString &, const RuntimeLibrary &library)
+{
+    return library.loadError();  // the loader's own words name the file
+}
+
+QString libraryUnusable(const QString &fileName, const QString &reason)
+{
+    return Texts::usbLibraryUnusable(fileName, reason);
 }
 
 }  // namespace d2xx

@@ -155,7 +155,7 @@ bool DeclareDLL::driverAvailable(QString *why)
     if (bind())
         return true;
     if (why) {
-        *why = Texts::usbLibraryUnusable(m_library.fileName(), m_library.errorString());
+        *why = libraryUnusable(m_library.fileName(), m_library.errorString());
     }
     return false;
 }

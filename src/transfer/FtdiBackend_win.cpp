@@ -3,8 +3,6 @@
 
 #include "FtdiBackend.h"
 
-#include "common/Texts.h"
-
 namespace d2xx {
 
 QString libftdiLibraryName()
@@ -14,8 +12,9 @@ QString libftdiLibraryName()
 
 const Functions *libftdiFunctions(QString *error)
 {
+    // Nothing to say of it: an operator on Windows never meets libftdi.
     if (error)
-        *error = Texts::LibftdiNotOnWindows;
+        error->clear();
     return nullptr;
 }
 

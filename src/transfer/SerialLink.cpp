@@ -296,8 +296,8 @@ QStringList SerialLink::obstacles(const TransferFailure &failure, const SystemFa
     PortInfo port;
     port.number = m_control.commPort();
     port.name = port.device = failure.device;
-    const QList<PortInfo> known = m_monitor ? m_monitor->devices() + PortNames(m_places).ports()
-                                            : PortNames(m_places).ports();
+    const QList<PortInfo> known = m_monitor ? m_monitor->devices() + PortNames(m_places).allPorts()
+                                            : PortNames(m_places).allPorts();
     for (const PortInfo &p : known) {
         if (p.device == failure.device) {
             port = p;

@@ -87,6 +87,16 @@ inline QString portBusy(const QString &port, const QString &device)
 {
     return QCoreApplication::translate("Texts", "%1 (%2) is in use by another program.").arg(port, shown(device));
 }
+// A port the scan sees but the list does not take (COM10 and above, on
+// Windows): `description` is what the system tells of it.
+inline QString portAboveList(const QString &port, const QString &description)
+{
+    return QCoreApplication::translate("Texts",
+        "%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in "
+        "Device Manager (the port's Properties, Port Settings, Advanced; administrator rights needed), or "
+        "flash it with the command line: flash-firmware-cli --port %1 FILE")
+        .arg(port, shown(description));
+}
 
 // Transfer
 inline constexpr Text SelectPortFirst{QT_TRANSLATE_NOOP("Texts", "Please select a COM Port first!")};

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 ImageSize = 262404;
@@ -49,7 +54,7 @@ QString latestMessage(const frmMicroPrj &w)
     return messages.isEmpty() ? QString() : messages.constLast().text;
 }
 
-enum GuardRail { StopSaysWhatIsMissing, SendInProgrammingWait, RescanKeepsThePort };
+enum GuardRail { StopSaysWhatIsMissing, SendInProgrammingWait, RescanKeepsThePort, RescanKeepsABusyPort };
 enum Key { FocusStartsOnSend, AltS, AltF, AltThenS, AboutEscape, AboutReturn, HistoryFilterReturn };
 }  // namespace
 
@@ -71,6 +76,8 @@ void WindowGuardsTest::guardRail_data()
     QTest::newRow("Stop says the machine lacks the whole image") << int(StopSaysWhatIsMissing);
     QTest::newRow("Send in the programming wait says why and starts nothing") << int(SendInProgrammingWait);
     QTest::newRow("a rescan with COM6 chosen keeps COM6 for Send") << int(RescanKeepsThePort);
+    QTest::newRow("a rescan with COM6 chosen and held by another program keeps COM6 for Send")
+        << int(RescanKeepsABusyPort);
 }
 
 void WindowGuardsTest::guardRail()
@@ -86,7 +93,8 @@ void WindowGuardsTest::guardRail()
     t->comm->opens = 0;  // the scan's probes do not count
     w.optSelectPorts[1]->click();
     pickPort(w, QStringLiteral("COM6"));
-    const qint64 size = rail == RescanKeepsThePort ? 2000 : ImageSize;  // 2000 bytes: Yes to the size question
+    const bool rescan = rail == RescanKeepsThePort || rail == RescanKeepsABusyPort;
+    const qint64 size = rescan ? 2000 : ImageSize;  // 2000 bytes: Yes to the size question
     const QString image = makeImageFile(files, size);
     QVERIFY(w.takeFile(image));
 
@@ -144,6 +152,40 @@ void WindowGuardsTest::guardRail()
         com6.drain();
         QVERIFY(com1.received.isEmpty());
         QCOMPARE(com6.received, imageBytes(size));
+        break;
+    }
+    case RescanKeepsABusyPort: {
+        // Another program holds COM6 as terminal programs do (flock).
+        const int holder =
+            ::open(QFile::encodeName(devices.deviceOf(QStringLiteral("com6"))).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        w.mnuScanCOMPorts->trigger();
+        QVERIFY(finishScan(w));
+        // The scan found COM1 alone and says that COM6 is in use...
+        QCOMPARE(w.Avai_COM, quint8(1));
+        QCOMPARE(w.Combo1->itemText(0), QStringLiteral("COM1"));
+        const QString said = w.txtUserArea->toPlainText();
+        QVERIFY2(said.startsWith(QStringLiteral("Numbers of available COM Port: 1\n")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("COM6 (%1) is in use by another program.")
+                                   .arg(devices.deviceOf(QStringLiteral("com6")))),
+                 qPrintable(said));
+        // ...and COM6 stays chosen: Send goes to COM6 or nowhere.
+        QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM6"));
+        QVERIFY2(w.statusLine().contains(QStringLiteral("COM6")), qPrintable(w.statusLine()));
+        w.cmdSend_Click();
+        QVERIFY(finishTransfer(w));
+        QVERIFY2(w.txtUserArea->toPlainText().contains(QStringLiteral("in use")), qPrintable(w.txtUserArea->toPlainText()));
+        ::close(holder);
+        w.cmdSend_Click();
+        QVERIFY(finishTransfer(w));
+        com1.drain();
+        com6.drain();
+        QVERIFY(com1.received.isEmpty());
+        QCOMPARE(com6.received, imageBytes(size));
+        // Another port chosen: the kept entry leaves the list as a blank one.
+        pickPort(w, QStringLiteral("COM1"));
+        QCOMPARE(w.Combo1->findText(QStringLiteral("COM6")), -1);
         break;
     }
     }

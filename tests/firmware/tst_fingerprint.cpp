@@ -39,6 +39,8 @@ private slots:
     void checksumFile_isReadInItsCommonForms();
     void checksumFile_besideTheImage_data();
     void checksumFile_besideTheImage();
+    void checksumFile_namesTheImageAsTheSystemComparesNames_data();
+    void checksumFile_namesTheImageAsTheSystemComparesNames();
 };
 
 void FingerprintTest::fingerprint_isTheSha256OfTheBytes()
@@ -234,6 +236,60 @@ void FingerprintTest::checksumFile_besideTheImage()
         QCOMPARE(published.problem.isEmpty(), published.state == PublishedChecksum::State::None);
     if (beside == QLatin1String("dangling link"))
         QVERIFY2(published.problem.contains(QStringLiteral("link to gone.sha256")), qPrintable(published.problem));
+}
+
+void FingerprintTest::checksumFile_namesTheImageAsTheSystemComparesNames_data()
+{
+    QTest::addColumn<bool>("windows");     // Windows' rule, else Linux's
+    QTest::addColumn<QByteArray>("image");  // the image's whole path, as NativePath::absolute() gives it
+    QTest::addColumn<QByteArray>("named");  // the name in the checksum file
+    QTest::addColumn<QString>("problem");   // empty: the line is the image's
+    const QByteArray win = "C:/users/tech/Downloads/QVX-1.08.bin";
+    const QByteArray lin = "/home/tech/Downloads/QVX-1.08.bin";
+    const QString fine;
+    QTest::newRow("Windows: the bare name") << true << win << QByteArray("QVX-1.08.bin") << fine;
+    QTest::newRow("Windows: the bare name in other letters") << true << win << QByteArray("qvx-1.08.BIN") << fine;
+    QTest::newRow("Windows: a folder before the name, with a backslash")
+        << true << win << QByteArray("build\\out\\QVX-1.08.bin") << fine;
+    QTest::newRow("Windows: the whole path, with backslashes and a drive")
+        << true << win << QByteArray("C:\\users\\tech\\Downloads\\QVX-1.08.bin") << fine;
+    QTest::newRow("Windows: the whole path in other letters, both separators")
+        << true << win << QByteArray("c:\\Users/TECH\\downloads/qvx-1.08.bin") << fine;
+    QTest::newRow("Windows: the whole path through . and ..")
+        << true << win << QByteArray("C:\\users\\tech\\Desktop\\..\\Downloads\\.\\QVX-1.08.bin") << fine;
+    QTest::newRow("Windows: a whole path to another folder")
+        << true << win << QByteArray("D:\\build\\QVX-1.08.bin")
+        << "it is for D:\\build\\QVX-1.08.bin, not for C:\\users\\tech\\Downloads\\QVX-1.08.bin";
+    QTest::newRow("Windows: a share's path to another folder")
+        << true << win << QByteArray("\\\\server\\fw\\QVX-1.08.bin")
+        << "it is for \\\\server\\fw\\QVX-1.08.bin, not for C:\\users\\tech\\Downloads\\QVX-1.08.bin";
+    QTest::newRow("Windows: the share's path of an image on a share")
+        << true << QByteArray("//server/fw/QVX-1.08.bin") << QByteArray("\\\\SERVER\\fw\\qvx-1.08.bin") << fine;
+    QTest::newRow("Windows: another name") << true << win << QByteArray("QVX-1.07.bin")
+                                           << "it is for QVX-1.07.bin, not for QVX-1.08.bin";
+    QTest::newRow("Windows: non-ASCII letters in other case")
+        << true << QByteArray("C:/fw/\xc3\x84nderung.bin") << QByteArray("\xc3\xa4nderung.BIN") << fine;
+    QTest::newRow("Linux: the bare name") << false << lin << QByteArray("QVX-1.08.bin") << fine;
+    QTest::newRow("Linux: a path before the name does not count")
+        << false << lin << QByteArray("/srv/build/QVX-1.08.bin") << fine;
+    QTest::newRow("Linux: letters in other case are another name")
+        << false << lin << QByteArray("qvx-1.08.bin") << "it is for qvx-1.08.bin, not for QVX-1.08.bin";
+    QTest::newRow("Linux: a backslash belongs to the name")
+        << false << lin << QByteArray("dl\\QVX-1.08.bin") << "it is for dl\\QVX-1.08.bin, not for QVX-1.08.bin";
+}
+
+void FingerprintTest::checksumFile_namesTheImageAsTheSystemComparesNames()
+{
+    QFETCH(bool, windows);
+    QFETCH(QByteArray, image);
+    QFETCH(QByteArray, named);
+    QFETCH(QString, problem);
+    const FileNameRule rule = windows ? FileNameRule::windows() : FileNameRule::posix();
+    const PublishedChecksum published = parseChecksumFile(Abc.toLatin1() + " *" + named + "\n", image, rule);
+    QCOMPARE(published.problem, problem);
+    QCOMPARE(int(published.state), int(problem.isEmpty() ? PublishedChecksum::State::Found
+                                                         : PublishedChecksum::State::Unparsable));
+    QCOMPARE(published.sha256, problem.isEmpty() ? Abc : QString());
 }
 
 QTEST_GUILESS_MAIN(FingerprintTest)

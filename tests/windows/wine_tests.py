@@ -39,7 +39,15 @@ The cases (one table for the command line, then the window):
     may open such a terminal all the same, so as root the Wine server and
     the program run without CAP_SYS_ADMIN for that case.
   - USB with the simulated ftd2xx.dll beside the program: the whole image;
-    a write that fails ("USB Error!", status 5); Stop with Ctrl+C.
+    a write that fails ("USB Error!", status 5); Stop with Ctrl+C. Without
+    it: FTDI's D2XX driver is said to be missing, with no word of libftdi.
+  - An image named C:\\Downloads\\QVX-1.08.bin with QVX-1.08.bin.sha256
+    beside it naming it by its bare name (flashed), or by its whole path in
+    other letters (a dry run): the checksum file is the image's.
+  - COM12 (the pseudo-terminal under that name in Wine's port table, COM1
+    hidden instead): listed by --list-ports, flashed whole, and opened by a
+    dry run named \\\\.\\COM12; --help says that every COM name up to COM255
+    is taken.
   - COM1 with the file fw\uff11.bin (a fullwidth one, outside the ANSI code
     page) beside fw1.bin, another file that the ANSI command line's "best
     fit" names: fw\uff11.bin's bytes arrive and its name is recorded.
@@ -180,16 +188,18 @@ class Wine:
     def kill_server(self):
         subprocess.run([WINESERVER, "-k"], env=self.env, timeout=60, stderr=subprocess.DEVNULL)
 
-    def set_ports(self, com1):
-        """Wine's port table: COM1 is `com1`, and every other name is taken
+    def set_ports(self, com1, name="COM1"):
+        """Wine's port table: `name` (COM1, or another COM name a case
+        needs) is the pseudo-terminal `com1`, and every other name is taken
         and hidden, so that none is left to hand to a serial device of the
         machine should Wine see one (the private /dev has none). A hidden
         name opens, but refuses every serial call: the program finds no
         port there."""
         self.com1 = com1
-        self.hidden = [f"COM{n}" for n in range(2, WINE_PORT_NAMES + 1)]
+        self.com_name = name
+        self.hidden = [f"COM{n}" for n in range(1, WINE_PORT_NAMES + 1) if f"COM{n}" != name]
         lines = ["Windows Registry Editor Version 5.00", "", "[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]"]
-        lines.append(f'"COM1"="{com1}"')
+        lines.append(f'"{name}"="{com1}"')
         lines += [f'"{name}"=""' for name in self.hidden]
         reg = os.path.join(os.path.dirname(self.prefix), "ports.reg")
         with open(reg, "w", encoding="utf-16") as f:
@@ -210,16 +220,18 @@ class Wine:
         dosdevices = os.path.join(self.prefix, "dosdevices")
         for link in glob.glob(os.path.join(dosdevices, "com*")):
             os.unlink(link)
-        os.symlink(self.com1, os.path.join(dosdevices, "com1"))
+        os.symlink(self.com1, os.path.join(dosdevices, self.com_name.lower()))
         self.check_ports()
 
     def check_ports(self):
-        """Refuses to go on unless COM1 is the test's pseudo-terminal and
-        no other COM name exists, in the links and in the table."""
+        """Refuses to go on unless COM1 (or the name set instead) is the
+        test's pseudo-terminal and no other COM name exists, in the links
+        and in the table."""
         dosdevices = os.path.join(self.prefix, "dosdevices")
         links = {os.path.basename(p): os.readlink(p) for p in glob.glob(os.path.join(dosdevices, "com*"))}
-        check(links == {"com1": self.com1},
-              f"Wine's COM names are not the test's alone: {links} (expected com1 -> {self.com1})")
+        own = self.com_name.lower()
+        check(links == {own: self.com1},
+              f"Wine's COM names are not the test's alone: {links} (expected {own} -> {self.com1})")
         for target in links.values():
             check(not os.path.realpath(target).startswith(("/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM")),
                   f"a COM name leads to a serial device of the machine: {target}")
@@ -227,12 +239,13 @@ class Wine:
             table = f.read().split("[Software\\\\Wine\\\\Ports]", 1)
         check(len(table) == 2, "Wine's port table is missing from system.reg")
         section = table[1].split("\n[", 1)[0]
-        check(f'"COM1"="{self.com1}"' in section, f"Wine's port table does not set COM1 to {self.com1}")
+        check(f'"{self.com_name}"="{self.com1}"' in section,
+              f"Wine's port table does not set {self.com_name} to {self.com1}")
         missing = [name for name in self.hidden if f'"{name}"=""' not in section]
         check(len(self.hidden) == WINE_PORT_NAMES - 1 and not missing,
               f"Wine's port table leaves COM names free for the machine's serial devices: {missing}")
-        say(f"Wine's COM1 is {self.com1}; "
-            + f"COM2 to COM{WINE_PORT_NAMES} are taken and hidden in its port table; "
+        say(f"Wine's {self.com_name} is {self.com1}; "
+            + f"every other name up to COM{WINE_PORT_NAMES} is taken and hidden in its port table; "
             + "no other COM link exists")
 
 
@@ -323,11 +336,21 @@ class Com1:
 # --- The cases ----------------------------------------------------------------
 
 class Case:
+    """`com`: the COM name the pseudo-terminal has in Wine's port table;
+    `file`: the image as the case names it, a C:\\ path (else the test's
+    image on Z:); `sums`: a checksum file beside it naming it so;
+    `options`: given before --port PORT FILE; `command`: the arguments in
+    place of all that; `no_driver`: no ftd2xx.dll beside the program;
+    `absent`: texts the output must not hold."""
+
     def __init__(self, name, port, status, text, env=None, rate=None, interrupt=False, holder=False,
-                 whole=False, usb=False):
+                 whole=False, usb=False, com="COM1", file=None, sums=None, options=(), command=None,
+                 no_driver=False, absent=()):
         self.name, self.port, self.status, self.text = name, port, status, text
         self.env, self.rate, self.interrupt, self.holder = env or {}, rate, interrupt, holder
         self.whole, self.usb = whole, usb
+        self.com, self.file, self.sums, self.options, self.command = com, file, sums, options, command
+        self.no_driver, self.absent = no_driver, absent
 
 
 CLI_CASES = [
@@ -339,6 +362,20 @@ CLI_CASES = [
     Case("USB: a write that fails", "usb", 5, "USB Error!", env={"FTSIM_FAIL": "FT_Write@3"}, usb=True),
     Case("USB: Stop with Ctrl+C", "usb", 6, "Aborted by User!", env={"FTSIM_STALL": "3:3"}, interrupt=True,
          usb=True),
+    Case("USB without FTDI's D2XX driver installed", "usb", 4, "FTDI's D2XX driver is not installed", usb=True,
+         no_driver=True, absent=("libftdi", "Windows error 126")),
+    Case("a checksum file beside an image named with backslashes and a drive", "COM1", 0, "The SHA-256 matches",
+         whole=True, file="C:\\Downloads\\QVX-1.08.bin", sums="QVX-1.08.bin"),
+    Case("a checksum file naming the image by its whole path, in other letters", "COM1", 0, "The SHA-256 matches",
+         file="C:\\Downloads\\QVX-1.08.bin", sums="c:\\downloads\\qvx-1.08.BIN",
+         options=["--dry-run"]),
+    Case("--help: every COM name up to COM255, the window's up to COM9", "COM1", 0,
+         "COMn is Windows' own COM port of that name, from COM1 to COM255", command=["--help"],
+         absent=("/dev/comN",)),
+    Case("COM12: listed by --list-ports", "COM12", 0, "COM12  ", com="COM12", command=["--list-ports"]),
+    Case("COM12: the whole image", "COM12", 0, "Finished in", whole=True, com="COM12"),
+    Case("\\\\.\\COM12: a dry run opens it", "\\\\.\\COM12", 0, "Dry run: nothing was sent.", com="COM12",
+         options=["--dry-run"]),
 ]
 
 
@@ -372,14 +409,40 @@ class Tests:
             rows = list(csv.reader(f))
         return [dict(zip(rows[0], row)) for row in rows[1:]]
 
+    def use_com(self, name):
+        """Gives the pseudo-terminal the COM name `name` in Wine's port
+        table, when it has another."""
+        if self.wine.com_name != name:
+            self.wine.set_ports(self.com1.path, name)
+
+    def drive_c(self, path):
+        """Where the prefix keeps C:\\`path`."""
+        check(path.startswith("C:\\"), f"not a C: path: {path}")
+        return os.path.join(self.wine.prefix, "drive_c", *path[3:].split("\\"))
+
     def cli(self, case):
         env = dict(self.wine.env, **case.env)
         env.update(FTSIM_RECEIVED=windows_path(self.usb_received), FTSIM_LOG=windows_path(self.usb_log))
+        self.use_com(case.com)
         self.com1.start(case.rate)
         if os.path.exists(self.usb_received):
             os.unlink(self.usb_received)
-        program = [WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port", case.port,
-                   windows_path(self.image)]
+        image = windows_path(self.image)
+        made = []
+        if case.file:
+            image = case.file
+            made.append(self.drive_c(case.file))
+            os.makedirs(os.path.dirname(made[-1]), exist_ok=True)
+            shutil.copy(self.image, made[-1])
+        if case.sums:
+            made.append(self.drive_c(image) + ".sha256")
+            with open(made[-1], "w", newline="") as f:
+                f.write(f"{self.sha256} *{case.sums}\r\n")
+        driver = os.path.join(self.folder, "ftd2xx.dll")
+        if case.no_driver:
+            os.rename(driver, driver + ".away")
+        arguments = [*case.options, "--port", case.port, image] if case.command is None else case.command
+        program = [WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), *arguments]
         if case.holder:
             program = without_sys_admin() + program
             self.wine.restart(prefix=without_sys_admin())
@@ -408,6 +471,10 @@ class Tests:
             if case.holder:
                 fcntl.ioctl(self.com1.slave, termios.TIOCNXCL)
                 self.wine.restart()
+            if case.no_driver:
+                os.rename(driver + ".away", driver)
+            for path in made:
+                os.unlink(path)
         output = output.decode("utf-8", errors="replace")
         seconds = time.monotonic() - started
         self.com1.settle()
@@ -415,18 +482,20 @@ class Tests:
         check(process.returncode == case.status,
               f"exit status {process.returncode}, expected {case.status}; output:\n{output}")
         check(case.text in output, f"the output does not say \"{case.text}\":\n{output}")
+        for text in case.absent:
+            check(text not in output, f"the output says \"{text}\":\n{output}")
         if case.whole and not case.usb:
             if self.com1.bytes() != self.image_bytes:
                 with open(os.path.join(self.work, "com1-received.bin"), "wb") as f:
                     f.write(self.com1.bytes())
-                raise Failure(f"COM1 received {self.com1.count()} bytes that are not the image")
+                raise Failure(f"{case.com} received {self.com1.count()} bytes that are not the image")
             line = self.com1.line()
-            check(line == "19200 baud, 8 data bits, parity none, 2 stop bits", f"COM1's line was {line}")
-            rows = [r for r in self.history() if r.get("port") == "COM1" and r.get("ending") == "finished"]
+            check(line == "19200 baud, 8 data bits, parity none, 2 stop bits", f"{case.com}'s line was {line}")
+            rows = [r for r in self.history() if r.get("port") == case.com and r.get("ending") == "finished"]
             check(rows and rows[-1].get("sha256") == self.sha256,
-                  f"the flash history has no finished row for COM1 with the image's SHA-256: {self.history()}")
+                  f"the flash history has no finished row for {case.com} with the image's SHA-256: {self.history()}")
             # The file as the window shows it: absolute, '/' between folders.
-            recorded = windows_path(self.image).replace("\\", "/")
+            recorded = image.replace("\\", "/")
             check(rows[-1].get("file") == recorded,
                   f"the flash history records the file as {rows[-1].get('file')!r}, not {recorded!r}")
         if case.whole and case.usb:
@@ -461,6 +530,7 @@ class Tests:
             env = dict(self.wine.env, DISPLAY=f":{display}")
             # Wine's desktop process, which shows every window, took no
             # display when the command-line cases started it: start over.
+            self.use_com("COM1")
             self.wine.restart(env)
             self.com1.start()
             history_before = len(self.history())
