@@ -226,9 +226,6 @@ private:
     // At the end of a scan: the port chosen before it, if the scan found it
     // again, else the first port found.
     void choosePortAfterScan();
-    // At the end of a scan: names the adapters the system numbered above
-    // COM9 that the list does not take.
-    void noteAdaptersAboveTheList();
     int interval(int milliseconds) const;
 
     // The port list following the hardware (PortFollowing.cpp).
@@ -288,7 +285,6 @@ private:
     double m_sendClickedAt = -1;  // clock reading of the click that started the transfer
     bool m_ended = false;
     QList<PortInfo> m_scanPorts;  // what the COM names stand for in this scan
-    QList<PortInfo> m_scanAbove;  // the ports above COM9 the system has, which the list does not take
     // The adapter (PortInfo::identity()) that was chosen when the scan
     // began: chosen again if the scan finds it.
     QString m_portToKeep;

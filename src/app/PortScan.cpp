@@ -32,12 +32,16 @@ void frmMicroPrj::Timer1_Timer()
             m_scanNotes.clear();
             m_scanRefused.clear();
             m_refusedChoice.reset();
-            // The list takes COM1 to COM9; the system may number adapters
-            // above them (Windows does).
+            // The list takes COM1 to COM9; an adapter the system numbered
+            // above them (Windows does) is named with the ways to use it.
             m_scanPorts.clear();
-            m_scanAbove.clear();
-            for (const PortInfo &port : ports)
-                (port.number <= PortNames::HighestListed ? m_scanPorts : m_scanAbove) << port;
+            for (const PortInfo &port : ports) {
+                if (port.number <= PortNames::HighestListed)
+                    m_scanPorts << port;
+                else
+                    m_scanNotes << WindowTexts::portAboveList(
+                        port.portName(), port.description.isEmpty() ? port.device : port.description);
+            }
         }
         if (COM_number >= 1 && COM_number <= 9) {
             const auto port = std::find_if(m_scanPorts.cbegin(), m_scanPorts.cend(),
@@ -75,7 +79,6 @@ void frmMicroPrj::Timer1_Timer()
             MSComm1.setPortOpen(false);
         } else {
             Timer1.stop();
-            noteAdaptersAboveTheList();
             applyNewsOfTheScan();
             choosePortAfterScan();
             // The status line names the port that Send uses from now on.
@@ -93,30 +96,6 @@ void frmMicroPrj::Timer1_Timer()
                 tellOperator(news.join(QLatin1Char('\n')));
         }
     } catch (const std::exception &) {
-    }
-}
-
-void frmMicroPrj::noteAdaptersAboveTheList()
-{
-    // An adapter above COM9 that opens, or that is there but held or not
-    // permitted, is named with the ways to use it. One that refuses to be a
-    // serial port at all (Wine's hidden COM names) is not.
-    for (const PortInfo &port : std::exchange(m_scanAbove, {})) {
-        if (heldForTransfer(port))
-            continue;
-        try {
-            MSComm1.setCommPort(port.number);
-            MSComm1.setPortDevice(port.device);
-            MSComm1.setPortOpen(true);
-            MSComm1.setPortOpen(false);
-        } catch (const CommError &error) {
-            if (error.kind() != CommError::Kind::Busy && error.kind() != CommError::Kind::NoPermission)
-                continue;
-        } catch (const std::exception &) {
-            continue;
-        }
-        m_scanNotes << WindowTexts::portAboveList(port.portName(),
-                                                  port.description.isEmpty() ? port.device : port.description);
     }
 }
 
