@@ -133,7 +133,8 @@ void HistoryDialog::reload()
     const QString folder = m_history.folder();
     QThread *thread = QThread::create([reading, folder] {
         const FlashHistory history(folder);
-        reading->rows = history.lastRecords(MostRows, &reading->error, &reading->more);
+        for (const HistoryRow &row : history.lastRows(MostRows, &reading->error, &reading->more))
+            reading->rows << HistoryRecord(row);
         for (const HistoryRecord &row : std::as_const(reading->rows))
             reading->search.addRow(row);
     });
