@@ -89,13 +89,7 @@ struct Rig
     {
         // Rows are written off the loop: the ones posted so far first.
         t->window->history().finish(10000);
-        const QString file = t->historyFolder + QStringLiteral("/history.csv");
-        if (!QFile::exists(file))
-            return {};
-        const std::optional<QList<QStringList>> records = readCsvWithPython(file);
-        if (!records || records->isEmpty())
-            return {QStringList{QStringLiteral("unreadable")}};
-        return records->mid(1);
+        return exportedHistoryRows(t->historyFolder);
     }
 };
 

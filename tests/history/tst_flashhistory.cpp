@@ -97,52 +97,6 @@ QString exportFileOf(const FlashHistory &history, const QTemporaryDir &dir)
     return path;
 }
 
-// The file column of every row of the database, in the order of their local
-// ids, as Python's sqlite3 module reads them (nothing of ours in between);
-// nullopt when it cannot read them.
-std::optional<QStringList> filesInDatabase(const QString &database)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import json, sqlite3, sys\n"
-                                 "db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True, timeout=5)\n"
-                                 "json.dump([r[0] for r in db.execute('SELECT file FROM flashes ORDER BY local_id')], sys.stdout)\n"),
-                  database});
-    if (!python.waitForFinished(30000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
-        return std::nullopt;
-    QStringList files;
-    for (const QJsonValue &file : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
-        files << file.toString();
-    return files;
-}
-
-// Another program holding the database the way `sqlite3` in another
-// terminal does with BEGIN EXCLUSIVE, until it is told to let go.
-struct SqliteHolder
-{
-    QProcess process;
-    explicit SqliteHolder(const QString &database)
-    {
-        process.start(QStringLiteral("python3"),
-                      {QStringLiteral("-c"),
-                       QStringLiteral("import sqlite3, sys\n"
-                                      "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                                      "db.execute('BEGIN EXCLUSIVE')\n"
-                                      "print('held', flush=True)\n"
-                                      "sys.stdin.readline()\n"
-                                      "db.execute('COMMIT')\n"),
-                       database});
-    }
-    bool held() { return process.waitForReadyRead(10000) && process.readAll().startsWith("held"); }
-    void letGo()
-    {
-        process.write("\n");
-        process.closeWriteChannel();
-        process.waitForFinished(10000);
-    }
-};
-
 // Text in a field that, after its line break, looks like a whole row of a
 // transfer that never was, with an escape sequence in its ending.
 const QString ForgedRow = QStringLiteral("x\n2026-01-01T09:00:00+00:00,cli,GOOD-v9.bin,262404,,COM9,,finished"
@@ -828,18 +782,7 @@ void FlashHistoryTest::lastRows_ofALongHistory_readOnlyItsEnd()
     QTemporaryDir dir;
     FlashHistory history(dir.filePath(QStringLiteral("h")));
     QVERIFY(history.append(sampleRow(QStringLiteral("/fw/0.bin"))));
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sqlite3, sys\n"
-                                 "db = sqlite3.connect(sys.argv[1])\n"
-                                 "r = db.execute('SELECT station, host, started, program, size, sha256, port, device, ending, bytes, seconds FROM flashes').fetchone()\n"
-                                 "db.executemany('INSERT INTO flashes (station, host, started, program, size, sha256, port, device, ending, bytes, seconds, file, message) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)',\n"
-                                 "    (r + ('/fw/%d.bin' % i, 'm' * 100) for i in range(1, int(sys.argv[2]))))\n"
-                                 "db.commit()\n"),
-                  history.filePath(), QString::number(Rows)});
-    QVERIFY(python.waitForFinished(120000));
-    QCOMPARE(python.exitCode(), 0);
+    QVERIFY(fillDatabaseWithPython(history.filePath(), Rows, 100));
     QVERIFY(QFileInfo(history.filePath()).size() > 40 * 1024 * 1024);
     struct rusage before;
     ::getrusage(RUSAGE_SELF, &before);
