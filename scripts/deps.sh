@@ -60,6 +60,8 @@ windows_packages=(
   dpkg-dev xz-utils
   # The installer and the zip file
   nsis zip
+  # SQLite's amalgamation sqlite3.c is made by a Tcl script
+  tcl
   # Running the Windows programs and their tests on this machine, and the
   # window's screenshot (import)
   wine wine64 fonts-wine imagemagick
