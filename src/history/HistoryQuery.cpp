@@ -18,18 +18,32 @@ QByteArrayView argument(sqlite3_value *value)
     return QByteArrayView(text ? text : "", sqlite3_value_bytes(value));
 }
 
+// Whether `text`, folded, holds what `matcher` looks for; ASCII text (most of
+// a history) is folded byte by byte into `buffer`, without a new string.
+bool foldedHolds(QByteArrayView text, const QByteArrayMatcher &matcher, QByteArray &buffer)
+{
+    buffer.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return matcher.indexIn(HistoryQuery::folded(text)) >= 0;
+        buffer[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    return matcher.indexIn(buffer) >= 0;
+}
+
 // holds(file, port, ending, device): whether one of them holds the words.
 void holds(sqlite3_context *context, int count, sqlite3_value **values)
 {
-    const auto *request = static_cast<const HistoryQuery::Request *>(sqlite3_user_data(context));
-    const QByteArrayMatcher matcher(request->words);
+    const auto *query = static_cast<const HistoryQuery::Request *>(sqlite3_user_data(context));
+    thread_local QByteArray buffer;
     bool found = false;
     for (int i = 0; i < count && !found; ++i)
-        found = matcher.indexIn(HistoryQuery::folded(argument(values[i]))) >= 0;
+        found = foldedHolds(argument(values[i]), query->matcher, buffer);
     if (!found && count >= 3) {
-        const auto shown = request->shownEndings.constFind(argument(values[2]).toByteArray());
-        if (shown != request->shownEndings.cend())
-            found = matcher.indexIn(HistoryQuery::folded(shown->toUtf8())) >= 0;
+        const auto shown = query->shownEndings.constFind(argument(values[2]).toByteArray());
+        if (shown != query->shownEndings.cend())
+            found = query->matcher.indexIn(HistoryQuery::folded(shown->toUtf8())) >= 0;
     }
     sqlite3_result_int(context, found ? 1 : 0);
 }
@@ -142,6 +156,7 @@ Outcome HistoryQuery::ids(const Request &request, QList<qint64> &ids, const std:
     if (!outcome.ok())
         return outcome;
     m_request = request;
+    m_request.matcher.setPattern(request.words);
     const char *direction = request.ascending ? "ASC" : "DESC";
     QByteArray sql = "SELECT local_id FROM flashes";
     if (!request.words.isEmpty())

@@ -8,6 +8,7 @@
 #include "FlashHistory.h"
 #include "HistoryStore.h"
 
+#include <QByteArrayMatcher>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -29,6 +30,7 @@ public:
         QHash<QByteArray, QString> shownEndings;
         Key key = Recorded;
         bool ascending = false;
+        QByteArrayMatcher matcher;  // of the words, made by ids()
     };
 
     explicit HistoryQuery(const QString &folder);
