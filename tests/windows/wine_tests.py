@@ -375,8 +375,15 @@ class Tests:
         """Two flashes while another Windows program holds the history open as a
         spreadsheet holds a file (read, sharing read only): both finish, the
         trouble is said, and both rows are in once the holder lets go."""
+        if self.history_file() is None:
+            # A history to hold, as the earlier cases leave one.
+            self.com1.start()
+            subprocess.run([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port", "COM1",
+                            windows_path(self.image)], env=self.wine.env, timeout=240, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+            self.com1.settle()
         database = self.history_file()
-        check(database is not None, "no flash history to hold: the earlier cases wrote none")
+        check(database is not None, "no flash history to hold: a flash wrote none")
         before = len(self.history())
         holder = subprocess.Popen([WINE64, self.args.file_holder, windows_path(database)], env=self.wine.env,
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -385,10 +392,17 @@ class Tests:
             check(said == "held", f"the holder could not open the history: {said!r}")
             for attempt in range(2):
                 self.com1.start()
-                process = subprocess.run([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port",
-                                          "COM1", windows_path(self.image)], env=self.wine.env, timeout=240,
-                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-                output = process.stdout.decode("utf-8", errors="replace")
+                process = subprocess.Popen([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port",
+                                            "COM1", windows_path(self.image)], env=self.wine.env,
+                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                try:
+                    output, _ = process.communicate(timeout=120)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    output, _ = process.communicate()
+                    raise Failure(f"flash {attempt + 1} did not end within 120 s; it said:\n"
+                                  + output.decode("utf-8", errors="replace"))
+                output = output.decode("utf-8", errors="replace")
                 self.com1.settle()
                 check(process.returncode == 0, f"flash {attempt + 1}: exit status {process.returncode}:\n{output}")
                 check(self.com1.bytes() == self.image_bytes, f"flash {attempt + 1}: COM1 did not get the image")
