@@ -40,6 +40,10 @@ The cases (one table for the command line, then the window):
     the program run without CAP_SYS_ADMIN for that case.
   - USB with the simulated ftd2xx.dll beside the program: the whole image;
     a write that fails ("USB Error!", status 5); Stop with Ctrl+C.
+  - A history held open by another Windows program (hold_file.exe: read
+    access, sharing read only, as a spreadsheet keeps a file): two flashes
+    finish, each says once that the history waits, and both rows are in the
+    database once the holder lets go and the next program reads it.
   - The window on Xvfb (driven with xdotool): UI Automation, asked from
     another process as a screen reader asks, describes it as a window of
     that caption served by Qt; "Serial Port:" (remembered
@@ -47,10 +51,6 @@ The cases (one table for the command line, then the window):
     with the file named on its command line; the whole image arrives and
     the history records the transfer as finished; the screenshot of the
     window with its finish report is saved.
-  - A history held open by another Windows program (hold_file.exe: read
-    access, sharing read only, as a spreadsheet keeps a file): two flashes
-    finish, each says once that the history waits, and both rows are in the
-    database once the holder lets go and the next program reads it.
   - The installer installs silently for the user alone and the installed
     command-line program starts.
 """
@@ -61,6 +61,7 @@ import glob
 import hashlib
 import os
 import shutil
+import select
 import signal
 import sqlite3
 import subprocess
@@ -388,6 +389,8 @@ class Tests:
         holder = subprocess.Popen([WINE64, self.args.file_holder, windows_path(database)], env=self.wine.env,
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         try:
+            ready, _, _ = select.select([holder.stdout], [], [], 60)
+            check(bool(ready), "the holder said nothing within 60 s")
             said = holder.stdout.readline().decode(errors="replace").strip()
             check(said == "held", f"the holder could not open the history: {said!r}")
             for attempt in range(2):
@@ -619,8 +622,8 @@ class Tests:
         self.wine.boot()
         self.wine.set_ports(self.com1.path)
         table = [(case.name, lambda case=case: self.cli(case)) for case in CLI_CASES]
-        table.append(("the window sends the image to COM1", self.window))
         table.append(("a history held open by another program loses no row", self.held_history))
+        table.append(("the window sends the image to COM1", self.window))
         if self.args.setup:
             table.append(("the installer installs for the user", self.installer))
         if self.args.only:
