@@ -12,6 +12,8 @@
 #include "app/MainWindow.h"
 #include "cli/FlashCommand.h"
 #include "history/FlashHistory.h"
+
+#include <sqlite3.h>
 #include "transfer/Links.h"
 #include "transfer/TransferEngine.h"
 #include "firmware/ChunkReader.h"
@@ -533,11 +535,12 @@ private:
 // A history as a workshop's builds it up over two years: several product
 // lines and versions, a dozen ports and forty machines, mostly finished,
 // some stopped or failed. Written oldest first, the first row through the
-// history itself (which makes the folder and the file with its header), the
-// rest in one write in the same form. Returns how many rows name COM5.
+// history itself (which makes the folder, the database and its table), the
+// rest in one transaction. Returns how many rows name COM5.
 int writeLongHistory(const FlashHistory &history, int count)
 {
-    QFile file(history.filePath());
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *add = nullptr;
     const QStringList lines{QStringLiteral("pen-plotter"), QStringLiteral("cutter"), QStringLiteral("drum-plotter"),
                             QStringLiteral("engraver")};
     const QStringList ports{QStringLiteral("COM3"), QStringLiteral("COM4"), QStringLiteral("COM5"),
@@ -545,7 +548,6 @@ int writeLongHistory(const FlashHistory &history, int count)
                             QStringLiteral("USB")};
     const QDateTime first(QDate(2025, 1, 6), QTime(7, 30), QTimeZone(3600));
     int com5 = 0;
-    QByteArray rest;
     for (int i = 0; i < count; ++i) {
         HistoryRow row;
         row.started = first.addSecs(qint64(i) * 631).toString(Qt::ISODate);
@@ -581,19 +583,29 @@ int writeLongHistory(const FlashHistory &history, int count)
             ++com5;
         if (i == 0) {
             history.append(row);
-            file.open(QIODevice::Append);
+            sqlite3_open(QFile::encodeName(history.filePath()).constData(), &db);
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_prepare_v2(db,
+                               "INSERT INTO flashes (station, host, started, program, file, size, sha256, port, "
+                               "device, ending, bytes, seconds, message) SELECT station, host, ?, ?, ?, ?, ?, ?, ?, "
+                               "?, ?, ?, ? FROM flashes WHERE local_id = 1",
+                               -1, &add, nullptr);
             continue;
         }
-        QStringList fields = row.fields();
-        for (QString &field : fields)
-            field = FlashHistory::harmlessField(field);
-        rest += FlashHistory::csvRecord(fields);
-        if (rest.size() >= 1024 * 1024) {
-            file.write(rest);
-            rest.clear();
+        const QStringList fields = row.fields();
+        for (int f = 0; f < fields.size(); ++f) {
+            const QByteArray text = fields.at(f).toUtf8();
+            sqlite3_bind_text(add, f + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
+        sqlite3_bind_int64(add, 4, row.size);
+        sqlite3_bind_int64(add, 9, row.bytes);
+        sqlite3_bind_double(add, 10, fields.at(9).toDouble());
+        sqlite3_step(add);
+        sqlite3_reset(add);
     }
-    file.write(rest);
+    sqlite3_finalize(add);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
     return com5;
 }
 
@@ -911,9 +923,9 @@ int main(int argc, char **argv)
     // 8. The longest standstill of the event loop while four machines are
     // flashed at line pace as `flash-firmware-cli --json --port COM3 ...
     // --port COM6` does it, in this process: its JSON Lines go into a pipe
-    // whose reader takes 256 bytes a second, and the flash history is held
-    // by another process's flock until some seconds after the machines are
-    // due to end, as a slow or busy disk would.
+    // whose reader takes 256 bytes a second, and the flash history's database
+    // is held by another process (BEGIN EXCLUSIVE) until some seconds after
+    // the machines are due to end, as `sqlite3` in another terminal would.
     if (wanted(8)) {
         constexpr int Machines = 4;
         constexpr double HistoryHeldAfterEnd = 5;
@@ -943,9 +955,13 @@ int main(int argc, char **argv)
         earlier.bytes = ImageSize;
         history.append(earlier);
         QProcess holder;
-        holder.start(QStringLiteral("flock"),
-                     {QStringLiteral("--exclusive"), history.filePath(), QStringLiteral("sleep"),
-                      QString::number(paceSeconds + 21 + HistoryHeldAfterEnd, 'f', 0)});
+        holder.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sqlite3, sys, time\n"
+                                     "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                     "db.execute('BEGIN EXCLUSIVE')\n"
+                                     "time.sleep(float(sys.argv[2]))\n"),
+                      history.filePath(), QString::number(paceSeconds + 21 + HistoryHeldAfterEnd, 'f', 0)});
         holder.waitForStarted();
         auto endHolder = qScopeGuard([&holder] {
             holder.kill();
@@ -1066,12 +1082,13 @@ int main(int argc, char **argv)
         qunsetenv("FTSIM_POLL_US");
     }
 
-    // 10. The flash history window over HistoryDialog::MostRows rows: the
-    // main window's File > Flash History... opens it for the first time (its
-    // columns fitted to their contents), then the operator types a filter
-    // word one key at a time, deletes it again, and sorts by each column.
+    // 10. The flash history window over a million rows: the main window's
+    // File > Flash History... opens it for the first time (its columns
+    // fitted to their contents), then the operator types a filter word one
+    // key at a time, deletes it again, and sorts by each column (each
+    // answer awaited before the next).
     if (wanted(10)) {
-        constexpr int Count = HistoryDialog::MostRows;
+        constexpr int Count = 1000000;
         constexpr double KeyGap = 0.25;  // an operator's typing pace
         QTemporaryDir state;
         QTemporaryDir noPorts;
@@ -1114,22 +1131,33 @@ int main(int argc, char **argv)
             serveFor(KeyGap);
             seen << QStringLiteral("%1: %2").arg(dialog->filter->text()).arg(shown->rowCount());
         };
+        const auto answered = [&] {
+            while (!dialog->isSettled())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        };
+        const double typed = monotonicSeconds();
         for (const QChar c : QStringLiteral("com5"))
             press(Qt::Key(c.toUpper().unicode()), QString(c));
+        answered();
+        const double com5In = monotonicSeconds() - typed;
         const int com5Shown = shown->rowCount();
         for (int i = 0; i < 4; ++i)
             press(Qt::Key_Backspace, QString());
+        answered();
         const double filterStill = watch.longest();
         const double filterWorking = watch.longestWorking();
         const bool filtered = com5Shown == com5Rows && shown->rowCount() == Count;
 
-        double sortStill = 0, sortWorking = 0;
+        double sortStill = 0, sortWorking = 0, sortAnswer = 0;
         int slowestColumn = 0;
         QStringList sortSeen;
         for (int column = 0; column < HistoryModel::ColumnCount; ++column) {
             watch.restart();
+            const double sortedAt = monotonicSeconds();
             dialog->table->sortByColumn(column, Qt::AscendingOrder);
             serveFor(0.2);
+            answered();
+            sortAnswer = std::max(sortAnswer, monotonicSeconds() - sortedAt);
             sortSeen << QStringLiteral("%1 %2").arg(shown->headerData(column, Qt::Horizontal).toString(),
                                                     ms(watch.longest()));
             if (watch.longest() > sortStill)
@@ -1154,9 +1182,12 @@ int main(int argc, char **argv)
                     QStringLiteral("< 100 ms"), filtered ? yes(filterStill < 0.100) : QStringLiteral("FILTER WRONG")};
         rows << Row{title + QStringLiteral("loop standstill sorting (slowest: %1)").arg(slowestName), ms(sortStill),
                     QStringLiteral("< 100 ms"), yes(sortStill < 0.100)};
-        rows << Row{title + QStringLiteral("peak resident memory (%1 MB before opening)").arg(memoryBefore, 0, 'f', 1),
-                    peakReset ? QString::number(memoryPeak, 'f', 1) + QStringLiteral(" MB") : QStringLiteral("not measured"),
-                    QStringLiteral("<= 120 MB"), yes(peakReset && memoryPeak <= 120)};
+        rows << Row{title + QStringLiteral("\"com5\" typed to its rows shown; slowest sort answered"),
+                    QStringLiteral("%1, %2").arg(ms(com5In), ms(sortAnswer)), QString(), QString()};
+        rows << Row{title + QStringLiteral("peak resident memory over the %1 MB before opening").arg(memoryBefore, 0, 'f', 1),
+                    peakReset ? QString::number(memoryPeak - memoryBefore, 'f', 1) + QStringLiteral(" MB")
+                              : QStringLiteral("not measured"),
+                    QStringLiteral("< 60 MB"), yes(peakReset && memoryPeak - memoryBefore < 60)};
         rows << Row{QStringLiteral("10. the same three, less the time the loop waited for a CPU"),
                     QStringLiteral("%1, %2, %3").arg(ms(openWorking), ms(filterWorking), ms(sortWorking)),
                     QStringLiteral("< 100 ms"), yes(std::max({openWorking, filterWorking, sortWorking}) < 0.100)};
@@ -1173,7 +1204,7 @@ int main(int argc, char **argv)
         QTemporaryDir state;
         writeLongHistory(FlashHistory(state.filePath(QStringLiteral("flash-firmware"))), Count);
         const double fileMb =
-            double(QFileInfo(state.filePath(QStringLiteral("flash-firmware/history.csv"))).size()) / (1024 * 1024);
+            double(QFileInfo(state.filePath(QStringLiteral("flash-firmware/history.sqlite"))).size()) / (1024 * 1024);
         const QByteArray savedState = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
         const QString output = state.filePath(QStringLiteral("shown.txt"));
@@ -1191,6 +1222,8 @@ int main(int argc, char **argv)
             return lines;
         }();
         const MeasuredRun last = measuredRun(cli, {QStringLiteral("--history"), QStringLiteral("20")}, output);
+        const MeasuredRun csv = measuredRun(cli, {QStringLiteral("--history"), QStringLiteral("--csv")}, output);
+        const double csvMb = double(QFileInfo(output).size()) / (1024 * 1024);
         qputenv("XDG_STATE_HOME", savedState);
         const bool whole = all.status == 0 && shownLines == Count + 1;
         const QString title = QStringLiteral("11. --history over %1 rows (%2 MB): ").arg(Count).arg(fileMb, 0, 'f', 0);
@@ -1199,6 +1232,9 @@ int main(int argc, char **argv)
         rows << Row{title + QStringLiteral("all rows, peak memory (%1 MB shown)").arg(shownMb, 0, 'f', 0),
                     QStringLiteral("%1 MB").arg(all.peakMb, 0, 'f', 1), QStringLiteral("<= 2 x the text shown"),
                     yes(whole && all.peakMb <= 2 * shownMb)};
+        rows << Row{title + QStringLiteral("--csv, every row (%1 MB): time and peak memory").arg(csvMb, 0, 'f', 0),
+                    QStringLiteral("%1 s, %2 MB").arg(csv.seconds, 0, 'f', 1).arg(csv.peakMb, 0, 'f', 1), QString(),
+                    csv.status == 0 ? QString() : QStringLiteral("FAILED")};
         rows << Row{title + QStringLiteral("the last 20, time and peak memory"),
                     QStringLiteral("%1 s, %2 MB").arg(last.seconds, 0, 'f', 2).arg(last.peakMb, 0, 'f', 1), QString(),
                     last.status == 0 ? QString() : QStringLiteral("FAILED")};

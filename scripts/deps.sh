@@ -27,6 +27,9 @@ packages=(
   qt6-l10n-tools
   # sd-bus, for reaching D-Bus buses with a time limit
   libsystemd-dev
+  # The flash history is a SQLite database; tests hold it locked from the
+  # sqlite3 shell as another program would
+  libsqlite3-dev sqlite3
   # Running: Qt's window system plugins, the fonts the windows name, and
   # libftdi for USB when FTDI's D2XX library is not installed
   qt6-qpa-plugins fonts-liberation libftdi1-2
@@ -57,6 +60,8 @@ windows_packages=(
   dpkg-dev xz-utils
   # The installer and the zip file
   nsis zip
+  # SQLite's amalgamation sqlite3.c is made by a Tcl script
+  tcl
   # Running the Windows programs and their tests on this machine, and the
   # window's screenshot (import)
   wine wine64 fonts-wine imagemagick

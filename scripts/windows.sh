@@ -6,8 +6,10 @@
 #                                    program folder, the installer and the zip
 #   scripts/windows.sh --test        the same, then the Windows tests under
 #                                    Wine (tests/windows/wine_tests.py)
+#   scripts/windows.sh sqlite        builds SQLite for Windows alone (stage 1b)
 #   scripts/windows.sh apt-sources   as root: adds Debian's source archives
-#                                    to apt, which fetching Qt's source needs
+#                                    to apt, which fetching Qt's and SQLite's
+#                                    sources needs
 #   scripts/windows.sh --help        this text
 #
 # Stage 1 builds Qt's Core, Gui and Widgets (and Test) for
@@ -21,6 +23,14 @@
 # successful install marks the folder as whole; a later run reuses it. The
 # build takes about half an hour on two cores and runs at the lowest priority
 # with two jobs, since the machine is shared.
+#
+# Stage 1b builds SQLite (the flash history's database) as sqlite3.dll from
+# Debian's own sqlite3 source, the version the Linux build links, once, into
+#
+#   ${XDG_CACHE_HOME:-$HOME/.cache}/flash-firmware/sqlite-<version>-<hash>/
+#
+# (`./configure && make sqlite3.c` makes the amalgamation, with tclsh; the
+# MinGW compiler makes the DLL and its import library).
 #
 # Stage 2 cross-builds flash-firmware.exe and flash-firmware-cli.exe with
 # cmake/mingw-w64-x86_64.cmake against that Qt into build-windows/ (Release,
@@ -109,11 +119,13 @@ add_source_archives() {
   apt-get update -qq || fail "apt-get update failed after adding $source_list"
 }
 
-usage="usage: scripts/windows.sh [--test | apt-sources | --help]"
+usage="usage: scripts/windows.sh [--test | sqlite | apt-sources | --help]"
 run_tests=
+sqlite_only=
 case "${1:-}" in
   '') ;;
   --test) run_tests=1 ;;
+  sqlite) sqlite_only=1 ;;
   apt-sources)
     add_source_archives
     exit 0
@@ -267,6 +279,59 @@ build_qt() {
   say "Qt built in $minutes min; its configure summary is $qt_prefix/config.summary"
 }
 
+# Stage 1b: SQLite. The version is the one of Debian's libsqlite3-dev,
+# which the Linux build links.
+sqlite_source_package=sqlite3
+sqlite_version=$(dpkg-query -W -f='${Version}' libsqlite3-dev 2>/dev/null | sed 's/-[^-]*$//')
+[ -n "$sqlite_version" ] || fail "libsqlite3-dev is not installed (scripts/deps.sh installs it)"
+sqlite_cflags=(-O2 -DSQLITE_THREADSAFE=1 -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_OMIT_LOAD_EXTENSION)
+sqlite_hash=$(printf '%s\n' "$sqlite_version" "${sqlite_cflags[@]}" | sha256sum | cut -c1-12)
+sqlite_prefix=$cache_root/sqlite-$sqlite_version-$sqlite_hash
+sqlite_stamp=$sqlite_prefix/flash-firmware-stamp
+
+build_sqlite() {
+  local dsc version swork=$cache_root/work-sqlite-$sqlite_version-$sqlite_hash
+  dsc=$(find "$downloads" -maxdepth 1 -name "${sqlite_source_package}_${sqlite_version}*.dsc" 2>/dev/null |
+    LC_ALL=C sort -V | tail -n1)
+  if [ -z "$dsc" ]; then
+    version=$(apt-cache showsrc "$sqlite_source_package" 2>/dev/null |
+      awk -v want="$sqlite_version" '$1 == "Version:" && index($2, want) == 1 { print $2 }' | sort -V | tail -n1 || true)
+    [ -n "$version" ] ||
+      fail "apt knows no source of $sqlite_source_package $sqlite_version: run 'sudo $repo/scripts/windows.sh apt-sources'"
+    say "downloading Debian's $sqlite_source_package $version source into $downloads"
+    mkdir -p "$downloads"
+    (cd "$downloads" && apt-get source -qq --download-only "$sqlite_source_package=$version" >&2) ||
+      fail "apt-get source $sqlite_source_package=$version failed"
+    dsc=$downloads/${sqlite_source_package}_${version#*:}.dsc
+    [ -f "$dsc" ] || fail "apt-get source left no $dsc"
+  fi
+  rm -rf "$swork" "$sqlite_prefix"
+  mkdir -p "$swork"
+  say "building SQLite $sqlite_version for Windows (log: $swork/build.log)"
+  dpkg-source -x "$dsc" "$swork/source" >"$swork/build.log" 2>&1 ||
+    fail "dpkg-source could not unpack $dsc (see $swork/build.log)"
+  command -v tclsh >/dev/null || fail "making sqlite3.c needs tclsh (the package tcl; scripts/deps.sh windows installs it)"
+  (cd "$swork/source" && ./configure && make sqlite3.c) >>"$swork/build.log" 2>&1 ||
+    fail "making SQLite's sqlite3.c failed (see $swork/build.log)"
+  mkdir -p "$sqlite_prefix/bin" "$sqlite_prefix/lib" "$sqlite_prefix/include"
+  nice -n 10 x86_64-w64-mingw32-gcc "${sqlite_cflags[@]}" -shared "$swork/source/sqlite3.c" \
+    -o "$sqlite_prefix/bin/sqlite3.dll" -Wl,--out-implib,"$sqlite_prefix/lib/libsqlite3.dll.a" \
+    >>"$swork/build.log" 2>&1 || fail "compiling sqlite3.dll failed (see $swork/build.log)"
+  cp "$swork/source/sqlite3.h" "$swork/source/sqlite3ext.h" "$sqlite_prefix/include/"
+  printf 'SQLite %s from %s\n' "$sqlite_version" "$(basename "$dsc")" >"$sqlite_stamp"
+  rm -rf "$swork"
+}
+
+if [ -f "$sqlite_stamp" ]; then
+  say "reusing SQLite $sqlite_version for Windows built earlier ($sqlite_stamp)"
+else
+  build_sqlite
+fi
+[ -f "$sqlite_prefix/bin/sqlite3.dll" ] && [ -f "$sqlite_prefix/lib/libsqlite3.dll.a" ] ||
+  fail "SQLite in $sqlite_prefix lacks its DLL or import library; remove that folder to build it again"
+say "SQLite for Windows is in $sqlite_prefix"
+[ -z "$sqlite_only" ] || exit 0
+
 if [ -f "$qt_stamp" ]; then
   say "reusing Qt $qt_version for Windows built earlier ($qt_stamp)"
 else
@@ -296,6 +361,8 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_PREFIX_PATH="$qt_prefix" \
   -DQT_HOST_PATH=/usr \
+  -DSQLite3_INCLUDE_DIR="$sqlite_prefix/include" \
+  -DSQLite3_LIBRARY="$sqlite_prefix/lib/libsqlite3.dll.a" \
   -DCMAKE_BUILD_TYPE=Release \
   -DFLASH_BUILD_TESTS=OFF \
   "${launcher[@]}" >"$build/configure.log" 2>&1 || {
@@ -320,6 +387,7 @@ gather_folder() {
     cp "$build/bin/$f" "$folder/"
   done
   for f in Qt6Core Qt6Gui Qt6Widgets; do cp "$qt_prefix/bin/$f.dll" "$folder/"; done
+  cp "$sqlite_prefix/bin/sqlite3.dll" "$folder/"
   cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
   cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
   # The pictures are PNG files, which QtGui reads itself: no image-format
@@ -384,7 +452,7 @@ is_windows_dll() {
 # no program may start from a folder that lacks it.
 check_folder() {
   local f missing=()
-  for f in flash-firmware.exe flash-firmware-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+  for f in flash-firmware.exe flash-firmware-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll sqlite3.dll \
     platforms/qwindows.dll styles/qwindowsvistastyle.dll qt.conf \
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     [ -f "$folder/$f" ] || missing+=("$f")
@@ -424,7 +492,7 @@ if [ -n "$run_tests" ]; then
   say "running the Windows tests under Wine"
   SECONDS=0
   python3 "$repo/tests/windows/wine_tests.py" --folder "$folder" --usb-sim "$build/usb-sim/ftd2xx.dll" \
-    --uia-probe "$build/tests/uia_window.exe" \
+    --uia-probe "$build/tests/uia_window.exe" --file-holder "$build/tests/hold_file.exe" \
     --setup "$setup" --screenshot "$build/window-under-wine.png" ||
     fail "the Windows tests failed (after $SECONDS s)"
   say "the Windows tests passed in $SECONDS s"

@@ -617,10 +617,6 @@ Dies ist nicht das veröffentlichte Abbild.</translation>
         <translation>%1 von %2 Bytes</translation>
     </message>
     <message>
-        <source>The latest %1 transfers of %2.</source>
-        <translation>Die letzten %1 Übertragungen aus %2.</translation>
-    </message>
-    <message>
         <source>the folder %1 cannot be made: %2</source>
         <translation>der Ordner %1 kann nicht angelegt werden: %2</translation>
     </message>
@@ -635,14 +631,6 @@ Dies ist nicht das veröffentlichte Abbild.</translation>
     <message>
         <source>it belongs to another user (user id %1)</source>
         <translation>er gehört einem anderen Benutzer (Benutzerkennung %1)</translation>
-    </message>
-    <message>
-        <source>another program held it locked for %1 seconds</source>
-        <translation>ein anderes Programm hielt ihn %1 Sekunden lang gesperrt</translation>
-    </message>
-    <message>
-        <source>the disk took only part of the row</source>
-        <translation>der Datenträger nahm nur einen Teil der Zeile an</translation>
     </message>
     <message>
         <source>the disk did not take the row within %1 seconds</source>
@@ -737,86 +725,6 @@ Dies ist nicht das veröffentlichte Abbild.</translation>
     <message>
         <source>show the program&apos;s name and version</source>
         <translation>Name und Version des Programms anzeigen</translation>
-    </message>
-    <message>
-        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
-                          [--yes] [--dry-run] [--expect-sha256 HEX]
-                          [-q|--verbose] [--device-dir DIR] FILE
-       flash-firmware-cli --list-ports [--json] [--device-dir DIR]
-       flash-firmware-cli --history [N] [--json]
-
-Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
-over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
-21 seconds while the machine programs its flash. Do not turn the machine off
-until the program says &quot;Finished&quot;.
-
-Options:
-</source>
-        <translation>Aufruf: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
-                           [--yes] [--dry-run] [--expect-sha256 HEX]
-                           [-q|--verbose] [--device-dir DIR] FILE
-        flash-firmware-cli --list-ports [--json] [--device-dir DIR]
-        flash-firmware-cli --history [N] [--json]
-
-Schreibt das Firmware-Abbild FILE (262404 Bytes) in den Flash-Speicher des
-Plotters, über seinen USB-Chip (die Vorgabe) oder einen seriellen Anschluss mit
-19200 Baud 8N2, und wartet dann 21 Sekunden, während die Maschine ihren
-Flash-Speicher programmiert. Die Maschine nicht ausschalten, bevor das Programm
-„Fertig“ meldet.
-
-Optionen:
-</translation>
-    </message>
-    <message>
-        <source>
-%1
-
-The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
-(as sha256sum writes it) is checked too: a file that differs, or a checksum
-file that cannot be read, is refused. Every transfer that opens a port or the
-USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.csv
-(~/.local/state/flash-firmware/history.csv by default).
-
-Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
-port is released and the number of bytes that went out is said. A closed
-terminal (SIGHUP) or a reader of the output that quits does not stop it: the
-transfer goes on to its end, the ending is written to standard error when
-standard output is gone, and the exit status is the ending&apos;s.
-
-Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
-of another size without --yes, or not the SHA-256 expected), 4 port, USB
-device or driver library could not be opened, or the USB chip named is not
-the only one that name fits, 5 failure during the transfer, 6 stopped. With
-several ports: 0 when every machine finished, else 5 when any transfer
-failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
-no machine failed, else 5; 6 when none failed but one was stopped.
-</source>
-        <translation>
-%1
-
-Die SHA-256 von FILE wird vor dem Senden ausgegeben. Eine Datei FILE.sha256
-daneben (wie sha256sum sie schreibt) wird ebenfalls geprüft: eine abweichende
-Datei oder eine unlesbare Prüfsummendatei wird abgelehnt. Jede Übertragung, die
-einen Anschluss oder das USB-Gerät öffnet, wird in
-$XDG_STATE_HOME/flash-firmware/history.csv festgehalten (vorgegeben:
-~/.local/state/flash-firmware/history.csv).
-
-Strg+C (oder SIGTERM) hält eine Übertragung an: der laufende Block wird zu Ende
-gesendet, der Anschluss freigegeben und die Zahl der gesendeten Bytes genannt.
-Ein geschlossenes Terminal (SIGHUP) oder ein Leser der Ausgabe, der aufhört,
-hält sie nicht an: die Übertragung läuft bis zu ihrem Ende, der Ausgang wird auf
-die Standardfehlerausgabe geschrieben, wenn die Standardausgabe fort ist, und
-der Rückgabewert ist der des Ausgangs.
-
-Rückgabewerte: 0 abgeschlossen, 2 Aufruffehler, 3 Datei abgelehnt (fehlt,
-unlesbar, andere Größe ohne --yes oder nicht die erwartete SHA-256), 4
-Anschluss, USB-Gerät oder Treiberbibliothek nicht zu öffnen, oder der genannte
-USB-Chip ist nicht der einzige, auf den der Name passt, 5 Fehler während der
-Übertragung, 6 angehalten. Bei mehreren Anschlüssen: 0, wenn jede Maschine
-fertig wurde, sonst 5, wenn eine Übertragung fehlschlug, sonst 4, wenn ein
-Anschluss nicht zu öffnen war, sonst 6. Mit --wait: 0, wenn keine Maschine
-fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
-</translation>
     </message>
     <message>
         <source>Nothing was sent.</source>
@@ -1666,7 +1574,7 @@ beenden eine Übertragung vorzeitig.</translation>
                           [--yes] [--dry-run] [--expect-sha256 HEX]
                           [-q|--verbose] FILE
        flash-firmware-cli --list-ports [--json]
-       flash-firmware-cli --history [N] [--json]
+       flash-firmware-cli --history [N] [--json | --csv]
 
 Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
 over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
@@ -1679,7 +1587,7 @@ Options:
                            [--yes] [--dry-run] [--expect-sha256 HEX]
                            [-q|--verbose] FILE
         flash-firmware-cli --list-ports [--json]
-        flash-firmware-cli --history [N] [--json]
+        flash-firmware-cli --history [N] [--json | --csv]
 
 Schreibt das Firmware-Abbild FILE (262404 Bytes) in den Flash-Speicher des
 Plotters, über seinen USB-Chip (die Vorgabe) oder einen seriellen Anschluss mit
@@ -1691,17 +1599,14 @@ Optionen:
 </translation>
     </message>
     <message>
-        <source>COMn is the serial port Windows calls COMn, as Device Manager lists it under &quot;Ports (COM &amp; LPT)&quot;.</source>
-        <translation>COMn ist der serielle Anschluss, den Windows COMn nennt, wie der Geräte-Manager ihn unter „Anschlüsse (COM &amp; LPT)“ aufführt.</translation>
-    </message>
-    <message>
         <source>
 %1
 
 The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
 (as sha256sum writes it) is checked too: a file that differs, or a checksum
 file that cannot be read, is refused. Every transfer that opens a port or the
-USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.csv.
+USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.sqlite;
+--history --csv exports it for a spreadsheet.
 
 Ctrl+C (or Ctrl+Break) stops a transfer: the chunk under way is finished, the
 port is released and the number of bytes that went out is said. Closing the
@@ -1729,7 +1634,8 @@ Die SHA-256 von FILE wird vor dem Senden ausgegeben. Eine Datei FILE.sha256
 daneben (wie sha256sum sie schreibt) wird ebenfalls geprüft: eine abweichende
 Datei oder eine unlesbare Prüfsummendatei wird abgelehnt. Jede Übertragung, die
 einen Anschluss oder das USB-Gerät öffnet, wird in
-%LOCALAPPDATA%\FlashFirmware\history.csv festgehalten.
+%LOCALAPPDATA%\FlashFirmware\history.sqlite festgehalten;
+--history --csv gibt ihn für eine Tabellenkalkulation aus.
 
 Strg+C (oder Strg+Untbr) hält eine Übertragung an: der laufende Block wird zu
 Ende gesendet, der Anschluss freigegeben und die Zahl der gesendeten Bytes
@@ -1776,6 +1682,116 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
     <message>
         <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
         <translation>%1 (%2) ist vorhanden, aber dieses Fenster listet nur COM1 bis COM9. Geben Sie ihm im Geräte-Manager eine Nummer von COM1 bis COM9 (Eigenschaften des Anschlusses, Anschlusseinstellungen, Erweitert; dafür sind Administratorrechte nötig), oder flashen Sie über die Befehlszeile: flash-firmware-cli --port %1 DATEI</translation>
+    </message>
+    <message>
+        <source>with --history: the rows as CSV for a spreadsheet, with a header row (every row unless N is given)</source>
+        <translation>mit --history: die Zeilen als CSV für eine Tabellenkalkulation, mit einer Kopfzeile (alle Zeilen, wenn N nicht angegeben ist)</translation>
+    </message>
+    <message>
+        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                          [--yes] [--dry-run] [--expect-sha256 HEX]
+                          [-q|--verbose] [--device-dir DIR] FILE
+       flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+       flash-firmware-cli --history [N] [--json | --csv]
+
+Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
+21 seconds while the machine programs its flash. Do not turn the machine off
+until the program says &quot;Finished&quot;.
+
+Options:
+</source>
+        <translation>Aufruf: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                           [--yes] [--dry-run] [--expect-sha256 HEX]
+                           [-q|--verbose] [--device-dir DIR] FILE
+        flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+        flash-firmware-cli --history [N] [--json | --csv]
+
+Schreibt das Firmware-Abbild FILE (262404 Bytes) in den Flash-Speicher des
+Plotters, über seinen USB-Chip (die Vorgabe) oder einen seriellen Anschluss mit
+19200 Baud 8N2, und wartet dann 21 Sekunden, während die Maschine ihren
+Flash-Speicher programmiert. Die Maschine nicht ausschalten, bevor das Programm
+„Fertig“ meldet.
+
+Optionen:
+</translation>
+    </message>
+    <message>
+        <source>
+%1
+
+The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
+(as sha256sum writes it) is checked too: a file that differs, or a checksum
+file that cannot be read, is refused. Every transfer that opens a port or the
+USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.sqlite
+(~/.local/state/flash-firmware/history.sqlite by default); --history --csv
+exports it for a spreadsheet.
+
+Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
+port is released and the number of bytes that went out is said. A closed
+terminal (SIGHUP) or a reader of the output that quits does not stop it: the
+transfer goes on to its end, the ending is written to standard error when
+standard output is gone, and the exit status is the ending&apos;s.
+
+Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
+of another size without --yes, or not the SHA-256 expected), 4 port, USB
+device or driver library could not be opened, or the USB chip named is not
+the only one that name fits, 5 failure during the transfer, 6 stopped. With
+several ports: 0 when every machine finished, else 5 when any transfer
+failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
+no machine failed, else 5; 6 when none failed but one was stopped.
+</source>
+        <translation>
+%1
+
+Die SHA-256 von FILE wird vor dem Senden ausgegeben. Eine Datei FILE.sha256
+daneben (wie sha256sum sie schreibt) wird ebenfalls geprüft: eine abweichende
+Datei oder eine unlesbare Prüfsummendatei wird abgelehnt. Jede Übertragung, die
+einen Anschluss oder das USB-Gerät öffnet, wird in
+$XDG_STATE_HOME/flash-firmware/history.sqlite festgehalten (vorgegeben:
+~/.local/state/flash-firmware/history.sqlite);
+--history --csv gibt ihn für eine Tabellenkalkulation aus.
+
+Strg+C (oder SIGTERM) hält eine Übertragung an: der laufende Block wird zu Ende
+gesendet, der Anschluss freigegeben und die Zahl der gesendeten Bytes genannt.
+Ein geschlossenes Terminal (SIGHUP) oder ein Leser der Ausgabe, der aufhört,
+hält sie nicht an: die Übertragung läuft bis zu ihrem Ende, der Ausgang wird auf
+die Standardfehlerausgabe geschrieben, wenn die Standardausgabe fort ist, und
+der Rückgabewert ist der des Ausgangs.
+
+Rückgabewerte: 0 abgeschlossen, 2 Aufruffehler, 3 Datei abgelehnt (fehlt,
+unlesbar, andere Größe ohne --yes oder nicht die erwartete SHA-256), 4
+Anschluss, USB-Gerät oder Treiberbibliothek nicht zu öffnen, oder der genannte
+USB-Chip ist nicht der einzige, auf den der Name passt, 5 Fehler während der
+Übertragung, 6 angehalten. Bei mehreren Anschlüssen: 0, wenn jede Maschine
+fertig wurde, sonst 5, wenn eine Übertragung fehlschlug, sonst 4, wenn ein
+Anschluss nicht zu öffnen war, sonst 6. Mit --wait: 0, wenn keine Maschine
+fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
+</translation>
+    </message>
+    <message>
+        <source>--csv goes with --history</source>
+        <translation>--csv gehört zu --history</translation>
+    </message>
+    <message>
+        <source>--csv and --json do not go together</source>
+        <translation>--csv und --json gehen nicht zusammen</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be written now (%2); its rows wait and are written when it can be. Flashing goes on.</source>
+        <translation>Der Flash-Verlauf %1 kann jetzt nicht geschrieben werden (%2); seine Zeilen warten und werden geschrieben, sobald es geht. Das Flashen geht weiter.</translation>
+    </message>
+    <message>
+        <source>another program holds it locked</source>
+        <translation>ein anderes Programm hält ihn gesperrt</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
+    </message>
+    <message>
+        <source>it or its folder may not be written</source>
+        <translation>er oder sein Ordner darf nicht beschrieben werden</translation>
     </message>
 </context>
 </TS>

@@ -617,10 +617,6 @@ Esta no es la imagen que se publicó.</translation>
         <translation>%1 de %2 bytes</translation>
     </message>
     <message>
-        <source>The latest %1 transfers of %2.</source>
-        <translation>Las últimas %1 transferencias de %2.</translation>
-    </message>
-    <message>
         <source>the folder %1 cannot be made: %2</source>
         <translation>no se puede crear la carpeta %1: %2</translation>
     </message>
@@ -635,14 +631,6 @@ Esta no es la imagen que se publicó.</translation>
     <message>
         <source>it belongs to another user (user id %1)</source>
         <translation>pertenece a otro usuario (id de usuario %1)</translation>
-    </message>
-    <message>
-        <source>another program held it locked for %1 seconds</source>
-        <translation>otro programa lo mantuvo bloqueado durante %1 segundos</translation>
-    </message>
-    <message>
-        <source>the disk took only part of the row</source>
-        <translation>el disco solo aceptó parte de la fila</translation>
     </message>
     <message>
         <source>the disk did not take the row within %1 seconds</source>
@@ -737,84 +725,6 @@ Esta no es la imagen que se publicó.</translation>
     <message>
         <source>show the program&apos;s name and version</source>
         <translation>mostrar el nombre y la versión del programa</translation>
-    </message>
-    <message>
-        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
-                          [--yes] [--dry-run] [--expect-sha256 HEX]
-                          [-q|--verbose] [--device-dir DIR] FILE
-       flash-firmware-cli --list-ports [--json] [--device-dir DIR]
-       flash-firmware-cli --history [N] [--json]
-
-Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
-over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
-21 seconds while the machine programs its flash. Do not turn the machine off
-until the program says &quot;Finished&quot;.
-
-Options:
-</source>
-        <translation>Uso: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
-                        [--yes] [--dry-run] [--expect-sha256 HEX]
-                        [-q|--verbose] [--device-dir DIR] FILE
-     flash-firmware-cli --list-ports [--json] [--device-dir DIR]
-     flash-firmware-cli --history [N] [--json]
-
-Escribe la imagen de firmware FILE (262404 bytes) en la memoria flash del
-plóter, a través de su chip USB (por defecto) o de un puerto serie a 19200
-baudios 8N2, y después espera 21 segundos mientras la máquina programa su
-memoria flash. No apague la máquina hasta que el programa diga «Terminado».
-
-Opciones:
-</translation>
-    </message>
-    <message>
-        <source>
-%1
-
-The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
-(as sha256sum writes it) is checked too: a file that differs, or a checksum
-file that cannot be read, is refused. Every transfer that opens a port or the
-USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.csv
-(~/.local/state/flash-firmware/history.csv by default).
-
-Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
-port is released and the number of bytes that went out is said. A closed
-terminal (SIGHUP) or a reader of the output that quits does not stop it: the
-transfer goes on to its end, the ending is written to standard error when
-standard output is gone, and the exit status is the ending&apos;s.
-
-Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
-of another size without --yes, or not the SHA-256 expected), 4 port, USB
-device or driver library could not be opened, or the USB chip named is not
-the only one that name fits, 5 failure during the transfer, 6 stopped. With
-several ports: 0 when every machine finished, else 5 when any transfer
-failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
-no machine failed, else 5; 6 when none failed but one was stopped.
-</source>
-        <translation>
-%1
-
-La SHA-256 de FILE se muestra antes de enviarlo. Un archivo FILE.sha256 a su
-lado (tal como lo escribe sha256sum) también se comprueba: un archivo que
-difiere, o un archivo de suma que no se puede leer, se rechaza. Cada
-transferencia que abre un puerto o el dispositivo USB se registra en
-$XDG_STATE_HOME/flash-firmware/history.csv (por defecto
-~/.local/state/flash-firmware/history.csv).
-
-Ctrl+C (o SIGTERM) detiene una transferencia: el bloque en curso se termina, el
-puerto se libera y se indica el número de bytes enviados. Un terminal cerrado
-(SIGHUP) o un lector de la salida que se va no la detiene: la transferencia
-sigue hasta su fin, el resultado se escribe en la salida de errores cuando la
-salida estándar ya no está, y el código de salida es el del resultado.
-
-Códigos de salida: 0 terminado, 2 error de uso, 3 archivo rechazado (ausente,
-ilegible, de otro tamaño sin --yes, o sin la SHA-256 esperada), 4 no se pudo
-abrir el puerto, el dispositivo USB o la biblioteca del controlador, o el chip
-USB nombrado no es el único al que corresponde ese nombre, 5 fallo durante la
-transferencia, 6 detenido. Con varios puertos: 0 cuando todas las máquinas
-terminaron, si no 5 cuando alguna transferencia falló, si no 4 cuando algún
-puerto no se pudo abrir, si no 6. Con --wait: 0 cuando ninguna máquina falló, si
-no 5; 6 cuando ninguna falló pero alguna se detuvo.
-</translation>
     </message>
     <message>
         <source>Nothing was sent.</source>
@@ -1664,7 +1574,7 @@ transferencia antes.</translation>
                           [--yes] [--dry-run] [--expect-sha256 HEX]
                           [-q|--verbose] FILE
        flash-firmware-cli --list-ports [--json]
-       flash-firmware-cli --history [N] [--json]
+       flash-firmware-cli --history [N] [--json | --csv]
 
 Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
 over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
@@ -1677,7 +1587,7 @@ Options:
                         [--yes] [--dry-run] [--expect-sha256 HEX]
                         [-q|--verbose] FILE
      flash-firmware-cli --list-ports [--json]
-     flash-firmware-cli --history [N] [--json]
+     flash-firmware-cli --history [N] [--json | --csv]
 
 Escribe la imagen de firmware FILE (262404 bytes) en la memoria flash del
 plóter, a través de su chip USB (por defecto) o de un puerto serie a 19200
@@ -1688,17 +1598,14 @@ Opciones:
 </translation>
     </message>
     <message>
-        <source>COMn is the serial port Windows calls COMn, as Device Manager lists it under &quot;Ports (COM &amp; LPT)&quot;.</source>
-        <translation>COMn es el puerto serie que Windows llama COMn, tal como el Administrador de dispositivos lo muestra en «Puertos (COM y LPT)».</translation>
-    </message>
-    <message>
         <source>
 %1
 
 The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
 (as sha256sum writes it) is checked too: a file that differs, or a checksum
 file that cannot be read, is refused. Every transfer that opens a port or the
-USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.csv.
+USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.sqlite;
+--history --csv exports it for a spreadsheet.
 
 Ctrl+C (or Ctrl+Break) stops a transfer: the chunk under way is finished, the
 port is released and the number of bytes that went out is said. Closing the
@@ -1726,7 +1633,8 @@ La SHA-256 de FILE se muestra antes de enviarlo. Un archivo FILE.sha256 a su
 lado (tal como lo escribe sha256sum) también se comprueba: un archivo distinto,
 o un archivo de sumas de comprobación ilegible, se rechaza. Cada transferencia
 que abre un puerto o el dispositivo USB se registra en
-%LOCALAPPDATA%\FlashFirmware\history.csv.
+%LOCALAPPDATA%\FlashFirmware\history.sqlite; --history --csv
+lo exporta para una hoja de cálculo.
 
 Ctrl+C (o Ctrl+Pausa) detiene una transferencia: el bloque en curso se termina,
 el puerto se libera y se indica el número de bytes enviados. Cerrar la ventana
@@ -1773,6 +1681,114 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
     <message>
         <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
         <translation>%1 (%2) está presente, pero esta ventana solo lista COM1 a COM9. Asígnele un número de COM1 a COM9 en el Administrador de dispositivos (Propiedades del puerto, Configuración de puerto, Opciones avanzadas; se necesitan derechos de administrador), o prográmelo con la línea de comandos: flash-firmware-cli --port %1 ARCHIVO</translation>
+    </message>
+    <message>
+        <source>with --history: the rows as CSV for a spreadsheet, with a header row (every row unless N is given)</source>
+        <translation>con --history: las filas en CSV para una hoja de cálculo, con una fila de cabecera (todas las filas si no se indica N)</translation>
+    </message>
+    <message>
+        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                          [--yes] [--dry-run] [--expect-sha256 HEX]
+                          [-q|--verbose] [--device-dir DIR] FILE
+       flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+       flash-firmware-cli --history [N] [--json | --csv]
+
+Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
+21 seconds while the machine programs its flash. Do not turn the machine off
+until the program says &quot;Finished&quot;.
+
+Options:
+</source>
+        <translation>Uso: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                        [--yes] [--dry-run] [--expect-sha256 HEX]
+                        [-q|--verbose] [--device-dir DIR] FILE
+     flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+     flash-firmware-cli --history [N] [--json | --csv]
+
+Escribe la imagen de firmware FILE (262404 bytes) en la memoria flash del
+plóter, a través de su chip USB (por defecto) o de un puerto serie a 19200
+baudios 8N2, y después espera 21 segundos mientras la máquina programa su
+memoria flash. No apague la máquina hasta que el programa diga «Terminado».
+
+Opciones:
+</translation>
+    </message>
+    <message>
+        <source>
+%1
+
+The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
+(as sha256sum writes it) is checked too: a file that differs, or a checksum
+file that cannot be read, is refused. Every transfer that opens a port or the
+USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.sqlite
+(~/.local/state/flash-firmware/history.sqlite by default); --history --csv
+exports it for a spreadsheet.
+
+Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
+port is released and the number of bytes that went out is said. A closed
+terminal (SIGHUP) or a reader of the output that quits does not stop it: the
+transfer goes on to its end, the ending is written to standard error when
+standard output is gone, and the exit status is the ending&apos;s.
+
+Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
+of another size without --yes, or not the SHA-256 expected), 4 port, USB
+device or driver library could not be opened, or the USB chip named is not
+the only one that name fits, 5 failure during the transfer, 6 stopped. With
+several ports: 0 when every machine finished, else 5 when any transfer
+failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
+no machine failed, else 5; 6 when none failed but one was stopped.
+</source>
+        <translation>
+%1
+
+La SHA-256 de FILE se muestra antes de enviarlo. Un archivo FILE.sha256 a su
+lado (tal como lo escribe sha256sum) también se comprueba: un archivo que
+difiere, o un archivo de suma que no se puede leer, se rechaza. Cada
+transferencia que abre un puerto o el dispositivo USB se registra en
+$XDG_STATE_HOME/flash-firmware/history.sqlite (por defecto
+~/.local/state/flash-firmware/history.sqlite); --history --csv
+lo exporta para una hoja de cálculo.
+
+Ctrl+C (o SIGTERM) detiene una transferencia: el bloque en curso se termina, el
+puerto se libera y se indica el número de bytes enviados. Un terminal cerrado
+(SIGHUP) o un lector de la salida que se va no la detiene: la transferencia
+sigue hasta su fin, el resultado se escribe en la salida de errores cuando la
+salida estándar ya no está, y el código de salida es el del resultado.
+
+Códigos de salida: 0 terminado, 2 error de uso, 3 archivo rechazado (ausente,
+ilegible, de otro tamaño sin --yes, o sin la SHA-256 esperada), 4 no se pudo
+abrir el puerto, el dispositivo USB o la biblioteca del controlador, o el chip
+USB nombrado no es el único al que corresponde ese nombre, 5 fallo durante la
+transferencia, 6 detenido. Con varios puertos: 0 cuando todas las máquinas
+terminaron, si no 5 cuando alguna transferencia falló, si no 4 cuando algún
+puerto no se pudo abrir, si no 6. Con --wait: 0 cuando ninguna máquina falló, si
+no 5; 6 cuando ninguna falló pero alguna se detuvo.
+</translation>
+    </message>
+    <message>
+        <source>--csv goes with --history</source>
+        <translation>--csv va con --history</translation>
+    </message>
+    <message>
+        <source>--csv and --json do not go together</source>
+        <translation>--csv y --json no van juntos</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be written now (%2); its rows wait and are written when it can be. Flashing goes on.</source>
+        <translation>El historial de flasheo %1 no se puede escribir ahora (%2); sus filas esperan y se escriben cuando se pueda. El flasheo continúa.</translation>
+    </message>
+    <message>
+        <source>another program holds it locked</source>
+        <translation>otro programa lo tiene bloqueado</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>el disco está lleno</translation>
+    </message>
+    <message>
+        <source>it or its folder may not be written</source>
+        <translation>no se puede escribir en él o en su carpeta</translation>
     </message>
 </context>
 </TS>

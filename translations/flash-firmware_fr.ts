@@ -617,10 +617,6 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
         <translation>%1 octets sur %2</translation>
     </message>
     <message>
-        <source>The latest %1 transfers of %2.</source>
-        <translation>Les %1 derniers transferts de %2.</translation>
-    </message>
-    <message>
         <source>the folder %1 cannot be made: %2</source>
         <translation>le dossier %1 ne peut pas être créé : %2</translation>
     </message>
@@ -635,14 +631,6 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     <message>
         <source>it belongs to another user (user id %1)</source>
         <translation>il appartient à un autre utilisateur (identifiant %1)</translation>
-    </message>
-    <message>
-        <source>another program held it locked for %1 seconds</source>
-        <translation>un autre programme l&apos;a tenu verrouillé pendant %1 secondes</translation>
-    </message>
-    <message>
-        <source>the disk took only part of the row</source>
-        <translation>le disque n&apos;a accepté qu&apos;une partie de la ligne</translation>
     </message>
     <message>
         <source>the disk did not take the row within %1 seconds</source>
@@ -737,83 +725,6 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     <message>
         <source>show the program&apos;s name and version</source>
         <translation>afficher le nom et la version du programme</translation>
-    </message>
-    <message>
-        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
-                          [--yes] [--dry-run] [--expect-sha256 HEX]
-                          [-q|--verbose] [--device-dir DIR] FILE
-       flash-firmware-cli --list-ports [--json] [--device-dir DIR]
-       flash-firmware-cli --history [N] [--json]
-
-Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
-over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
-21 seconds while the machine programs its flash. Do not turn the machine off
-until the program says &quot;Finished&quot;.
-
-Options:
-</source>
-        <translation>Usage&#xa0;: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
-                           [--yes] [--dry-run] [--expect-sha256 HEX]
-                           [-q|--verbose] [--device-dir DIR] FILE
-        flash-firmware-cli --list-ports [--json] [--device-dir DIR]
-        flash-firmware-cli --history [N] [--json]
-
-Écrit l&apos;image du micrologiciel FILE (262404 octets) dans la mémoire flash du
-traceur, par sa puce USB (par défaut) ou un port série à 19200 bauds 8N2, puis
-attend 21 secondes pendant que la machine programme sa mémoire flash. N&apos;éteignez
-pas la machine avant que le programme n&apos;affiche «&#xa0;Terminé&#xa0;».
-
-Options&#xa0;:
-</translation>
-    </message>
-    <message>
-        <source>
-%1
-
-The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
-(as sha256sum writes it) is checked too: a file that differs, or a checksum
-file that cannot be read, is refused. Every transfer that opens a port or the
-USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.csv
-(~/.local/state/flash-firmware/history.csv by default).
-
-Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
-port is released and the number of bytes that went out is said. A closed
-terminal (SIGHUP) or a reader of the output that quits does not stop it: the
-transfer goes on to its end, the ending is written to standard error when
-standard output is gone, and the exit status is the ending&apos;s.
-
-Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
-of another size without --yes, or not the SHA-256 expected), 4 port, USB
-device or driver library could not be opened, or the USB chip named is not
-the only one that name fits, 5 failure during the transfer, 6 stopped. With
-several ports: 0 when every machine finished, else 5 when any transfer
-failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
-no machine failed, else 5; 6 when none failed but one was stopped.
-</source>
-        <translation>
-%1
-
-La SHA-256 de FILE est affichée avant l&apos;envoi. Un fichier FILE.sha256 à côté
-(tel que l&apos;écrit sha256sum) est vérifié aussi&#xa0;: un fichier qui diffère, ou un
-fichier de somme illisible, est refusé. Chaque transfert qui ouvre un port ou le
-périphérique USB est consigné dans $XDG_STATE_HOME/flash-firmware/history.csv
-(par défaut ~/.local/state/flash-firmware/history.csv).
-
-Ctrl+C (ou SIGTERM) arrête un transfert&#xa0;: le bloc en cours est terminé, le port
-est libéré et le nombre d&apos;octets partis est indiqué. Un terminal fermé (SIGHUP)
-ou un lecteur de la sortie qui s&apos;en va ne l&apos;arrête pas&#xa0;: le transfert va jusqu&apos;à
-son terme, l&apos;issue est écrite sur la sortie d&apos;erreur quand la sortie standard a
-disparu, et le code de sortie est celui de l&apos;issue.
-
-Codes de sortie&#xa0;: 0 terminé, 2 erreur d&apos;utilisation, 3 fichier refusé (absent,
-illisible, d&apos;une autre taille sans --yes, ou pas la SHA-256 attendue), 4 port,
-périphérique USB ou bibliothèque de pilote impossible à ouvrir, ou la puce USB
-nommée n&apos;est pas la seule à porter ce nom, 5 échec pendant le transfert, 6
-arrêté. Avec plusieurs ports&#xa0;: 0 quand chaque machine a terminé, sinon 5 quand
-un transfert a échoué, sinon 4 quand un port n&apos;a pu être ouvert, sinon 6. Avec
---wait&#xa0;: 0 quand aucune machine n&apos;a échoué, sinon 5&#xa0;; 6 quand aucune n&apos;a échoué
-mais une a été arrêtée.
-</translation>
     </message>
     <message>
         <source>Nothing was sent.</source>
@@ -1663,7 +1574,7 @@ interrompent un transfert.</translation>
                           [--yes] [--dry-run] [--expect-sha256 HEX]
                           [-q|--verbose] FILE
        flash-firmware-cli --list-ports [--json]
-       flash-firmware-cli --history [N] [--json]
+       flash-firmware-cli --history [N] [--json | --csv]
 
 Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
 over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
@@ -1676,7 +1587,7 @@ Options:
                            [--yes] [--dry-run] [--expect-sha256 HEX]
                            [-q|--verbose] FILE
         flash-firmware-cli --list-ports [--json]
-        flash-firmware-cli --history [N] [--json]
+        flash-firmware-cli --history [N] [--json | --csv]
 
 Écrit l&apos;image du micrologiciel FILE (262404 octets) dans la mémoire flash du
 traceur, par sa puce USB (par défaut) ou un port série à 19200 bauds 8N2, puis
@@ -1687,17 +1598,14 @@ Options&#xa0;:
 </translation>
     </message>
     <message>
-        <source>COMn is the serial port Windows calls COMn, as Device Manager lists it under &quot;Ports (COM &amp; LPT)&quot;.</source>
-        <translation>COMn est le port série que Windows appelle COMn, tel que le Gestionnaire de périphériques le liste sous « Ports (COM et LPT) ».</translation>
-    </message>
-    <message>
         <source>
 %1
 
 The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
 (as sha256sum writes it) is checked too: a file that differs, or a checksum
 file that cannot be read, is refused. Every transfer that opens a port or the
-USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.csv.
+USB device is recorded in %LOCALAPPDATA%\FlashFirmware\history.sqlite;
+--history --csv exports it for a spreadsheet.
 
 Ctrl+C (or Ctrl+Break) stops a transfer: the chunk under way is finished, the
 port is released and the number of bytes that went out is said. Closing the
@@ -1725,7 +1633,8 @@ La SHA-256 de FILE est affichée avant l&apos;envoi. Un fichier FILE.sha256 à c
 (tel que sha256sum l&apos;écrit) est vérifié aussi : un fichier qui diffère, ou un
 fichier de sommes de contrôle illisible, est refusé. Chaque transfert qui ouvre
 un port ou le périphérique USB est enregistré dans
-%LOCALAPPDATA%\FlashFirmware\history.csv.
+%LOCALAPPDATA%\FlashFirmware\history.sqlite ; --history --csv
+l’exporte pour un tableur.
 
 Ctrl+C (ou Ctrl+Pause) arrête un transfert : le bloc en cours est terminé, le
 port est libéré et le nombre d&apos;octets partis est indiqué. Fermer la fenêtre de
@@ -1772,6 +1681,113 @@ mais une a été arrêtée.
     <message>
         <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
         <translation>%1 (%2) est présent, mais cette fenêtre ne liste que COM1 à COM9. Donnez-lui un numéro de COM1 à COM9 dans le Gestionnaire de périphériques (Propriétés du port, Paramètres du port, Avancé&#xa0;; droits d&apos;administrateur nécessaires), ou flashez-le en ligne de commande&#xa0;: flash-firmware-cli --port %1 FICHIER</translation>
+    </message>
+    <message>
+        <source>with --history: the rows as CSV for a spreadsheet, with a header row (every row unless N is given)</source>
+        <translation>avec --history : les lignes en CSV pour un tableur, avec une ligne d’en-tête (toutes les lignes si N n’est pas donné)</translation>
+    </message>
+    <message>
+        <source>Usage: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                          [--yes] [--dry-run] [--expect-sha256 HEX]
+                          [-q|--verbose] [--device-dir DIR] FILE
+       flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+       flash-firmware-cli --history [N] [--json | --csv]
+
+Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
+21 seconds while the machine programs its flash. Do not turn the machine off
+until the program says &quot;Finished&quot;.
+
+Options:
+</source>
+        <translation>Usage&#xa0;: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+                           [--yes] [--dry-run] [--expect-sha256 HEX]
+                           [-q|--verbose] [--device-dir DIR] FILE
+        flash-firmware-cli --list-ports [--json] [--device-dir DIR]
+        flash-firmware-cli --history [N] [--json | --csv]
+
+Écrit l&apos;image du micrologiciel FILE (262404 octets) dans la mémoire flash du
+traceur, par sa puce USB (par défaut) ou un port série à 19200 bauds 8N2, puis
+attend 21 secondes pendant que la machine programme sa mémoire flash. N&apos;éteignez
+pas la machine avant que le programme n&apos;affiche «&#xa0;Terminé&#xa0;».
+
+Options&#xa0;:
+</translation>
+    </message>
+    <message>
+        <source>
+%1
+
+The SHA-256 of FILE is printed before it is sent. A file FILE.sha256 beside it
+(as sha256sum writes it) is checked too: a file that differs, or a checksum
+file that cannot be read, is refused. Every transfer that opens a port or the
+USB device is recorded in $XDG_STATE_HOME/flash-firmware/history.sqlite
+(~/.local/state/flash-firmware/history.sqlite by default); --history --csv
+exports it for a spreadsheet.
+
+Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
+port is released and the number of bytes that went out is said. A closed
+terminal (SIGHUP) or a reader of the output that quits does not stop it: the
+transfer goes on to its end, the ending is written to standard error when
+standard output is gone, and the exit status is the ending&apos;s.
+
+Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
+of another size without --yes, or not the SHA-256 expected), 4 port, USB
+device or driver library could not be opened, or the USB chip named is not
+the only one that name fits, 5 failure during the transfer, 6 stopped. With
+several ports: 0 when every machine finished, else 5 when any transfer
+failed, else 4 when any port could not be opened, else 6. With --wait: 0 when
+no machine failed, else 5; 6 when none failed but one was stopped.
+</source>
+        <translation>
+%1
+
+La SHA-256 de FILE est affichée avant l&apos;envoi. Un fichier FILE.sha256 à côté
+(tel que l&apos;écrit sha256sum) est vérifié aussi&#xa0;: un fichier qui diffère, ou un
+fichier de somme illisible, est refusé. Chaque transfert qui ouvre un port ou le
+périphérique USB est consigné dans $XDG_STATE_HOME/flash-firmware/history.sqlite
+(par défaut ~/.local/state/flash-firmware/history.sqlite) ; --history --csv
+l’exporte pour un tableur.
+
+Ctrl+C (ou SIGTERM) arrête un transfert&#xa0;: le bloc en cours est terminé, le port
+est libéré et le nombre d&apos;octets partis est indiqué. Un terminal fermé (SIGHUP)
+ou un lecteur de la sortie qui s&apos;en va ne l&apos;arrête pas&#xa0;: le transfert va jusqu&apos;à
+son terme, l&apos;issue est écrite sur la sortie d&apos;erreur quand la sortie standard a
+disparu, et le code de sortie est celui de l&apos;issue.
+
+Codes de sortie&#xa0;: 0 terminé, 2 erreur d&apos;utilisation, 3 fichier refusé (absent,
+illisible, d&apos;une autre taille sans --yes, ou pas la SHA-256 attendue), 4 port,
+périphérique USB ou bibliothèque de pilote impossible à ouvrir, ou la puce USB
+nommée n&apos;est pas la seule à porter ce nom, 5 échec pendant le transfert, 6
+arrêté. Avec plusieurs ports&#xa0;: 0 quand chaque machine a terminé, sinon 5 quand
+un transfert a échoué, sinon 4 quand un port n&apos;a pu être ouvert, sinon 6. Avec
+--wait&#xa0;: 0 quand aucune machine n&apos;a échoué, sinon 5&#xa0;; 6 quand aucune n&apos;a échoué
+mais une a été arrêtée.
+</translation>
+    </message>
+    <message>
+        <source>--csv goes with --history</source>
+        <translation>--csv va avec --history</translation>
+    </message>
+    <message>
+        <source>--csv and --json do not go together</source>
+        <translation>--csv et --json ne vont pas ensemble</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be written now (%2); its rows wait and are written when it can be. Flashing goes on.</source>
+        <translation>L’historique des flashages %1 ne peut pas être écrit maintenant (%2) ; ses lignes attendent et seront écrites dès que possible. Le flashage continue.</translation>
+    </message>
+    <message>
+        <source>another program holds it locked</source>
+        <translation>un autre programme le tient verrouillé</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>le disque est plein</translation>
+    </message>
+    <message>
+        <source>it or its folder may not be written</source>
+        <translation>lui ou son dossier ne peut pas être écrit</translation>
     </message>
 </context>
 </TS>

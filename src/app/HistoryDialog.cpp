@@ -28,35 +28,27 @@ const QString GeometryKey = QStringLiteral("historyWindow/geometry");
 const QString ColumnsKey = QStringLiteral("historyWindow/columns");
 // The file name column may take this much before its text is shortened in the middle.
 constexpr int WidestFileColumn = 320;
-constexpr int FittedRows = 200;
+constexpr int FittedRows = HistoryModel::PageRows;
 }  // namespace
-
-struct HistoryDialog::Reading
-{
-    QList<HistoryRecord> rows;
-    HistoryModel::SearchText search;
-    QString error;
-    bool more = false;
-};
 
 HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *settings)
     : QDialog(parent), m_history(history), m_settings(settings)
 {
     setObjectName(QStringLiteral("HistoryDialog"));
     setWindowTitle(WindowTexts::HistoryTitle);
-    model = new HistoryModel(this);
-    sorted = new HistoryFilter(model, this);
+    model = new HistoryModel(history.folder(), this);
+    connect(model, &HistoryModel::read, this, &HistoryDialog::showRows);
 
     filter = new QLineEdit(this);
     filter->setObjectName(QStringLiteral("historyFilter"));
     filter->setPlaceholderText(WindowTexts::HistoryFilter);
     filter->setAccessibleName(WindowTexts::HistoryFilter);
     filter->setClearButtonEnabled(true);
-    connect(filter, &QLineEdit::textChanged, sorted, &HistoryFilter::setWords);
+    connect(filter, &QLineEdit::textChanged, model, &HistoryModel::setWords);
 
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("historyTable"));
-    table->setModel(sorted);
+    table->setModel(model);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -64,13 +56,13 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
     table->setTextElideMode(Qt::ElideMiddle);
     table->verticalHeader()->setVisible(false);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    // The columns are fitted to this many rows (those in sight first, the
-    // newest), not to Qt's thousand: measuring a cell's text takes long
-    // enough that eleven thousand of them would hold up the window as it fills.
+    // The columns are fitted to the rows in sight (those fetched), not to
+    // Qt's thousand.
     table->horizontalHeader()->setResizeContentsPrecision(FittedRows);
     table->horizontalHeader()->setSectionsMovable(true);
-    table->setSortingEnabled(true);
-    table->sortByColumn(-1, Qt::AscendingOrder);  // newest first, as the model gives them
+    table->horizontalHeader()->setSortIndicatorShown(true);
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    table->setSortingEnabled(true);  // newest first until a column is chosen
     table->installEventFilter(this);
 
     note = new QLabel(this);
@@ -103,9 +95,9 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
         // headers (German ones are longer): no header is cut.
         for (int column = 0; m_widthsSet && column < header->count(); ++column)
             header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
-        table->sortByColumn(-1, Qt::AscendingOrder);
+        table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     }
-    reload();
+    note->setText(WindowTexts::HistoryReading);
 }
 
 HistoryDialog::~HistoryDialog() = default;
@@ -123,74 +115,48 @@ void HistoryDialog::hideEvent(QHideEvent *event)
 
 void HistoryDialog::reload()
 {
-    const int generation = ++m_generation;
-    m_reading = true;
-    m_recordedWhileReading.clear();
     note->setText(WindowTexts::HistoryReading);
-    // The file is read from its end in a thread of its own, so that a long
-    // history never holds up the window or a transfer.
-    auto reading = std::make_shared<Reading>();
-    const QString folder = m_history.folder();
-    QThread *thread = QThread::create([reading, folder] {
-        const FlashHistory history(folder);
-        reading->rows = history.lastRecords(MostRows, &reading->error, &reading->more);
-        for (const HistoryRecord &row : std::as_const(reading->rows))
-            reading->search.addRow(row);
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, reading, generation] {
-        if (generation == m_generation)
-            showRows(*reading);
-    });
-    thread->start();
+    model->reload();
 }
 
-void HistoryDialog::showRows(Reading &reading)
+bool HistoryDialog::isReading() const
 {
-    QList<HistoryRecord> rows = std::move(reading.rows);
-    HistoryModel::SearchText search = std::move(reading.search);
-    // A transfer recorded while the file was read may be in it already.
-    for (const HistoryRow &row : std::as_const(m_recordedWhileReading)) {
-        const HistoryRecord recorded(row);
-        const auto from = rows.size() > 16 ? rows.cend() - 16 : rows.cbegin();
-        if (std::find(from, rows.cend(), recorded) == rows.cend()) {
-            rows << recorded;
-            search.addRow(recorded);
-        }
-    }
-    m_recordedWhileReading.clear();
-    m_reading = false;
-    m_error = reading.error;
-    m_more = reading.more;
-    model->setRows(std::move(rows), std::move(search));
+    return model->isReading();
+}
+
+bool HistoryDialog::isSettled() const
+{
+    return model->isSettled();
+}
+
+void HistoryDialog::showRows()
+{
     if (!m_widthsSet && model->rowCount() > 0) {
-        table->resizeColumnsToContents();
-        const int file = HistoryModel::File;
-        table->setColumnWidth(file, std::min(table->columnWidth(file), WidestFileColumn));
-        m_widthsSet = true;
+        // Fitted once the first rows are in.
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] {
+            if (m_widthsSet)
+                return;
+            m_widthsSet = true;
+            table->resizeColumnsToContents();
+            const int file = HistoryModel::File;
+            table->setColumnWidth(file, std::min(table->columnWidth(file), WidestFileColumn));
+        }, Qt::SingleShotConnection);
     }
     showNote();
     emit read();
 }
 
-void HistoryDialog::add(const HistoryRow &row)
+void HistoryDialog::add(const HistoryRow &)
 {
-    if (m_reading) {
-        m_recordedWhileReading << row;
-        return;
-    }
-    model->add(row);
-    showNote();
+    model->reload();
 }
 
 void HistoryDialog::showNote()
 {
-    if (!m_error.isEmpty())
-        note->setText(Texts::historyUnreadable(m_history.filePath(), m_error));
-    else if (model->rowCount() == 0)
+    if (!model->error().isEmpty())
+        note->setText(Texts::historyUnreadable(m_history.filePath(), model->error()));
+    else if (model->rowCount() == 0 && model->words().isEmpty())
         note->setText(Texts::historyEmpty(m_history.filePath()));
-    else if (m_more)
-        note->setText(WindowTexts::historyLatestOnly(model->rowCount(), m_history.filePath()));
     else
         note->setText(m_history.filePath());
 }
@@ -207,7 +173,7 @@ QString HistoryDialog::selectedText() const
             const int column = header->logicalIndex(visual);
             if (header->isSectionHidden(column))
                 continue;
-            QString text = sorted->index(row.row(), column).data(HistoryModel::CopyRole).toString();
+            QString text = model->index(row.row(), column).data(HistoryModel::CopyRole).toString();
             fields << text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         }
         lines << fields.join(QLatin1Char('\t'));

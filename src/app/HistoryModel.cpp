@@ -4,14 +4,11 @@
 #include "widgets/WindowTexts.h"
 
 #include <QApplication>
-#include <QHash>
+#include <QMetaObject>
 #include <QStyle>
+#include <QThread>
 
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <limits>
-#include <numeric>
 
 namespace {
 
@@ -61,182 +58,151 @@ QString oneLine(QString text)
     return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
 }
 
-// Each row's place in the order of `keys` (one a row), rows of equal keys
-// alike. Keys that come in order already (the times, as the file holds
-// them) need no sort; otherwise only the distinct keys are sorted (a column
-// holds few, the times apart). A hundred thousand rows take milliseconds.
-template <typename Key> QList<int> ranksOf(const QList<Key> &keys)
-{
-    if (std::is_sorted(keys.cbegin(), keys.cend())) {
-        QList<int> ranks(keys.size());
-        for (qsizetype i = 1; i < keys.size(); ++i)
-            ranks[i] = ranks[i - 1] + (keys[i - 1] < keys[i] ? 1 : 0);
-        return ranks;
-    }
-    QHash<Key, int> seen;  // a key's place in `distinct`
-    QList<Key> distinct;
-    QList<int> distinctOf(keys.size());
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        auto at = seen.constFind(keys[i]);
-        if (at == seen.cend()) {
-            at = seen.insert(keys[i], int(distinct.size()));
-            distinct << keys[i];
-        }
-        distinctOf[i] = *at;
-    }
-    QList<int> order(distinct.size());
-    std::iota(order.begin(), order.end(), 0);
-    if (!std::is_sorted(distinct.cbegin(), distinct.cend()))
-        std::sort(order.begin(), order.end(), [&distinct](int a, int b) { return distinct[a] < distinct[b]; });
-    QList<int> rankOfDistinct(distinct.size());
-    for (int rank = 0; rank < order.size(); ++rank)
-        rankOfDistinct[order[rank]] = rank;
-    QList<int> ranks(keys.size());
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        ranks[i] = rankOfDistinct[distinctOf[i]];
-    return ranks;
-}
-
 }  // namespace
 
-void HistoryModel::SearchText::addRow(const HistoryRecord &row)
+// The model's thread and what it works with there: the query, and the flag
+// that stops a query a newer one has made useless.
+struct HistoryModel::Worker
 {
-    const QString ending = row.text(HistoryRecord::Ending);
-    for (const QString &words : {row.text(HistoryRecord::File), row.text(HistoryRecord::Port), ending,
-                                 endingWord(ending), row.text(HistoryRecord::Device)})
-        text += words.toCaseFolded().toUtf8() + '\n';
-    ends << text.size();
+    explicit Worker(const QString &folder) : folder(folder), query(folder) {}
+    QString folder;
+    HistoryQuery query;
+    QObject context;  // lives in the thread: what is run there is queued to it
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+};
+
+HistoryModel::HistoryModel(const QString &folder, QObject *parent)
+    : QAbstractTableModel(parent), m_worker(std::make_shared<Worker>(folder))
+{
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("history window"));
+    m_worker->context.moveToThread(m_thread);
+    m_thread->start();
+    query();
 }
 
-void HistoryModel::setRows(QList<HistoryRecord> rows, SearchText search)
+HistoryModel::~HistoryModel()
 {
-    if (search.ends.size() != rows.size()) {
-        search = {};
-        for (const HistoryRecord &row : std::as_const(rows))
-            search.addRow(row);
+    m_worker->cancelled->store(true);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void HistoryModel::setWords(const QString &words)
+{
+    if (words == m_words)
+        return;
+    m_words = words;
+    query();
+}
+
+void HistoryModel::sort(int column, Qt::SortOrder order)
+{
+    if (column == m_sortColumn && order == m_sortOrder)
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    query();
+}
+
+void HistoryModel::reload()
+{
+    query();
+}
+
+void HistoryModel::query()
+{
+    HistoryQuery::Request request;
+    request.words = HistoryQuery::folded(m_words.toUtf8());
+    for (const EndingKind kind : {EndingKind::Finished, EndingKind::Stopped, EndingKind::Failed}) {
+        const QString word = Endings::historyWord(kind);
+        request.shownEndings.insert(word.toUtf8(), endingWord(word));
     }
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_search = std::move(search);
-    m_ranks = {};
-    endResetModel();
+    static constexpr std::array<HistoryQuery::Key, ColumnCount> keys{
+        HistoryQuery::Started, HistoryQuery::Ending,  HistoryQuery::Port,    HistoryQuery::Machine,
+        HistoryQuery::File,    HistoryQuery::Bytes,   HistoryQuery::Seconds, HistoryQuery::Sha256,
+        HistoryQuery::Program, HistoryQuery::Device,  HistoryQuery::Message};
+    request.key = m_sortColumn >= 0 && m_sortColumn < ColumnCount ? keys[size_t(m_sortColumn)] : HistoryQuery::Recorded;
+    request.ascending = m_sortColumn >= 0 && m_sortOrder == Qt::AscendingOrder;
+    // The query before this one is of no use any more.
+    m_worker->cancelled->store(true);
+    m_worker->cancelled = std::make_shared<std::atomic<bool>>(false);
+    const quint64 generation = ++m_generation;
+    m_reading = true;
+    std::shared_ptr<Worker> worker = m_worker;
+    std::shared_ptr<std::atomic<bool>> cancelled = m_worker->cancelled;
+    QMetaObject::invokeMethod(&worker->context, [this, worker, cancelled, request, generation] {
+        if (cancelled->load())
+            return;
+        QList<qint64> ids;
+        const HistoryOutcome outcome = worker->query.ids(request, ids, cancelled.get());
+        if (cancelled->load())
+            return;
+        const QString error = outcome.ok() ? QString() : FlashHistory(worker->folder).describe(outcome);
+        QMetaObject::invokeMethod(this, [this, ids = std::move(ids), error, generation]() mutable {
+            if (generation != m_generation)
+                return;
+            beginResetModel();
+            m_ids = std::move(ids);
+            m_error = error;
+            m_pending.clear();
+            if (m_rows.size() > 20 * PageRows)
+                m_rows.clear();
+            m_reading = false;
+            endResetModel();
+            emit read();
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
 }
 
-void HistoryModel::add(const HistoryRow &row)
+void HistoryModel::fetch(int page) const
 {
-    beginInsertRows({}, 0, 0);
-    m_rows << HistoryRecord(row);
-    m_search.addRow(m_rows.constLast());
-    m_ranks = {};
-    endInsertRows();
+    if (m_pending.contains(page))
+        return;
+    m_pending.insert(page);
+    const qsizetype from = qsizetype(page) * PageRows;
+    const QList<qint64> ids = m_ids.mid(from, PageRows);
+    const quint64 generation = m_generation;
+    std::shared_ptr<Worker> worker = m_worker;
+    auto *self = const_cast<HistoryModel *>(this);
+    QMetaObject::invokeMethod(&worker->context, [self, worker, ids, page, generation] {
+        QHash<qint64, HistoryRecord> records;
+        worker->query.records(ids, records);
+        QMetaObject::invokeMethod(self, [self, records = std::move(records), page, generation]() mutable {
+            if (generation != self->m_generation)
+                return;
+            if (self->m_rows.size() > 20 * PageRows)
+                self->m_rows.clear();
+            self->m_rows.insert(records);
+            self->m_pending.remove(page);
+            const int first = page * PageRows;
+            const int last = std::min<int>(first + PageRows, int(self->m_ids.size())) - 1;
+            if (last >= first)
+                emit self->dataChanged(self->index(first, 0), self->index(last, ColumnCount - 1));
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+const HistoryRecord *HistoryModel::record(int index) const
+{
+    if (index < 0 || index >= m_ids.size())
+        return nullptr;
+    const auto at = m_rows.constFind(m_ids.at(index));
+    if (at != m_rows.cend())
+        return &*at;
+    fetch(index / PageRows);
+    return nullptr;
 }
 
 QString HistoryModel::machineOf(const HistoryRecord &row)
 {
-    return QString::fromUtf8(machineIn(row.field(HistoryRecord::Device)));
-}
-
-QByteArrayView HistoryModel::machineIn(QByteArrayView device)
-{
-    // What follows "serial number " up to a comma (the first such that is
-    // not empty), without copying it: sorting by this column takes it from
-    // every row.
-    static const QByteArray label = QByteArrayLiteral("serial number ");
-    for (qsizetype at = device.indexOf(label); at >= 0; at = device.indexOf(label, at + 1)) {
-        const qsizetype from = at + label.size();
-        const qsizetype comma = device.indexOf(',', from);
-        const QByteArrayView serial = device.sliced(from, (comma < 0 ? device.size() : comma) - from);
-        if (!serial.isEmpty())
-            return serial.trimmed();
-    }
-    return {};
-}
-
-bool HistoryModel::holds(int index, const QByteArrayMatcher &words) const
-{
-    const qsizetype stored = m_rows.size() - 1 - index;
-    const qsizetype begin = stored == 0 ? 0 : m_search.ends.at(stored - 1);
-    return words.indexIn(m_search.text.constData() + begin, m_search.ends.at(stored) - begin) >= 0;
-}
-
-bool HistoryModel::lessThan(int left, int right, int column) const
-{
-    const QList<int> &ranks = ranksIn(column);
-    const qsizetype last = m_rows.size() - 1;
-    return ranks.at(last - left) < ranks.at(last - right);
-}
-
-const QList<int> &HistoryModel::ranksIn(int column) const
-{
-    QList<int> &ranks = m_ranks.at(std::size_t(column));
-    if (ranks.size() == m_rows.size())
-        return ranks;
-    // The values Copy takes, as they are stored where they are (text as
-    // UTF-8, whose order is that of the characters).
-    auto by = [this](auto key) {
-        QList<decltype(key(HistoryRecord()))> keys;
-        keys.reserve(m_rows.size());
-        for (const HistoryRecord &r : m_rows)
-            keys << key(r);
-        return ranksOf(keys);
-    };
-    auto text = [&by](HistoryRecord::Column field) {
-        return by([field](const HistoryRecord &r) { return r.field(field); });
-    };
-    switch (column) {
-    case When:
-        ranks = text(HistoryRecord::Started);
-        break;
-    case Ending: {
-        // Translated once for each word recorded, not for every row.
-        QHash<QByteArrayView, QString> shown;
-        ranks = by([&shown](const HistoryRecord &r) {
-            const QByteArrayView ending = r.field(HistoryRecord::Ending);
-            auto at = shown.constFind(ending);
-            if (at == shown.cend())
-                at = shown.insert(ending, endingWord(QString::fromUtf8(ending)));
-            return *at;
-        });
-        break;
-    }
-    case Port:
-        ranks = text(HistoryRecord::Port);
-        break;
-    case Machine:
-        ranks = by([](const HistoryRecord &r) { return machineIn(r.field(HistoryRecord::Device)); });
-        break;
-    case File:
-        ranks = text(HistoryRecord::File);
-        break;
-    case Bytes:
-        ranks = by([](const HistoryRecord &r) { return r.bytes(); });
-        break;
-    case Seconds:
-        // A hand-edited "nan" goes first rather than break the order.
-        ranks = by([](const HistoryRecord &r) {
-            const double seconds = r.seconds();
-            return std::isnan(seconds) ? -std::numeric_limits<double>::infinity() : seconds;
-        });
-        break;
-    case Sha256:
-        ranks = text(HistoryRecord::Sha256);
-        break;
-    case Program:
-        ranks = text(HistoryRecord::Program);
-        break;
-    case Device:
-        ranks = text(HistoryRecord::Device);
-        break;
-    case Message:
-        ranks = text(HistoryRecord::Message);
-        break;
-    }
-    return ranks;
+    return QString::fromUtf8(HistoryQuery::machineIn(row.field(HistoryRecord::Device)));
 }
 
 int HistoryModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_ids.size());
 }
 
 int HistoryModel::columnCount(const QModelIndex &parent) const
@@ -246,12 +212,15 @@ int HistoryModel::columnCount(const QModelIndex &parent) const
 
 QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid())
         return {};
-    const HistoryRecord &r = row(index.row());
     const int column = index.column();
     if (role == Qt::TextAlignmentRole && (column == Bytes || column == Seconds))
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    const HistoryRecord *fetched = record(index.row());
+    if (!fetched)
+        return {};
+    const HistoryRecord &r = *fetched;
     if (role == Qt::DecorationRole && column == Ending)
         return endingIcon(r.text(HistoryRecord::Ending));
     const bool whole = role == CopyRole || role == Qt::ToolTipRole;
@@ -307,30 +276,3 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
     return headers[std::size_t(section)].toString();
 }
 
-HistoryFilter::HistoryFilter(HistoryModel *model, QObject *parent)
-    : QSortFilterProxyModel(parent), m_model(model)
-{
-    setSourceModel(model);
-}
-
-void HistoryFilter::setWords(const QString &words)
-{
-    if (words == m_words)
-        return;
-    m_words = words;
-    m_folded.setPattern(words.toCaseFolded().toUtf8());
-    // The whole table at once: told row by row, a word that leaves out
-    // every seventh row of a hundred thousand would have the table rework
-    // itself thousands of times.
-    invalidate();
-}
-
-bool HistoryFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const
-{
-    return m_words.isEmpty() || m_model->holds(sourceRow, m_folded);
-}
-
-bool HistoryFilter::lessThan(const QModelIndex &left, const QModelIndex &right) const
-{
-    return m_model->lessThan(left.row(), right.row(), left.column());
-}

@@ -2,25 +2,29 @@
 // The flash history as a table to read: newest first, one transfer a row,
 // the columns an operator reads first at the left. Text as recorded is
 // plain text, with the control characters of every field shown as escapes
-// (names from outside, files, devices, serial numbers, hold any; a file
-// edited by hand may put them anywhere); the SHA-256 is shortened on
-// screen; each value is whole in its tooltip and in CopyRole.
+// (names from outside, files, devices, serial numbers, hold any); the
+// SHA-256 is shortened on screen; each value is whole in its tooltip and in
+// CopyRole.
 //
-// A history can hold a hundred thousand rows, so the filter and the sort
-// never go through data(): the filter looks in a search text made with the
-// rows (in the background, as they are read), and each column's order is
-// worked out once, when it is first sorted by, and then compared as numbers.
-// The rows are kept small (HistoryRecord): a field is taken out of its row
-// when it is shown or first sorted by.
+// A history can hold a million rows, so the model holds only their local
+// ids in the order asked for, and the rows in sight: the database filters
+// and sorts (HistoryQuery, on a thread of the model's own, so that the
+// window and the transfers never wait for it), and rows are fetched a page
+// at a time as they come into view; until a page is in, its cells are
+// empty.
 
 #include "history/FlashHistory.h"
+#include "history/HistoryQuery.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
-#include <QSortFilterProxyModel>
-#include <QByteArrayMatcher>
+#include <QSet>
 
-#include <array>
+#include <atomic>
+#include <memory>
+
+class QThread;
 
 class HistoryModel : public QAbstractTableModel
 {
@@ -31,72 +35,58 @@ public:
     enum Role {
         CopyRole = Qt::UserRole,  // the whole value, as Copy takes it
     };
+    // Rows fetched at a time.
+    static constexpr int PageRows = 200;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit HistoryModel(const QString &folder, QObject *parent = nullptr);
+    ~HistoryModel() override;
 
-    // What the filter looks in, for every row: its file name, port, ending
-    // (as recorded and as shown) and device (which names the machine's
-    // serial number), case-folded, as UTF-8, one row after another, oldest
-    // first. Made with addRow(), in any thread.
-    struct SearchText
-    {
-        QByteArray text;
-        QList<qsizetype> ends;  // where each row's text ends
-        void addRow(const HistoryRecord &row);
-    };
+    // Shows the rows whose file name, port, ending (as recorded and as
+    // shown) or device (which names the machine's serial number) holds
+    // `words`, in any case; all rows for none.
+    void setWords(const QString &words);
+    QString words() const { return m_words; }
+    // Sorts by `column` (-1: newest first, as recorded); equal values newest first.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Asks the database again (after a transfer was recorded).
+    void reload();
 
-    // Rows oldest first, as the file holds them, with their search text
-    // (made here when it does not match them).
-    void setRows(QList<HistoryRecord> rows, SearchText search = {});
-    // A newly recorded transfer, shown at the top.
-    void add(const HistoryRow &row);
-    const HistoryRecord &row(int index) const { return m_rows.at(m_rows.size() - 1 - index); }
+    // Whether a query or a page is still on its way.
+    bool isReading() const { return m_reading; }
+    bool isSettled() const { return !m_reading && m_pending.isEmpty(); }
+    // Why the history could not be read; empty when it was.
+    QString error() const { return m_error; }
+
+    // The row at `index`, when it is in; null while it is fetched.
+    const HistoryRecord *record(int index) const;
 
     // The machine's serial number as the device description names it.
     static QString machineOf(const HistoryRecord &row);
-    static QByteArrayView machineIn(QByteArrayView device);
-
-    // Whether the search text of the row at `index` holds `words`
-    // (case-folded, as UTF-8).
-    bool holds(int index, const QByteArrayMatcher &words) const;
-    // Whether the row at `left` comes before the one at `right` in `column`:
-    // numbers as numbers, text as text, whole values (not as shortened on
-    // screen).
-    bool lessThan(int left, int right, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-private:
-    const QList<int> &ranksIn(int column) const;
-
-    QList<HistoryRecord> m_rows;
-    SearchText m_search;
-    // Each row's place (by its place in m_rows) in the order of a column,
-    // rows of equal value alike; made when first sorted by, until the rows change.
-    mutable std::array<QList<int>, ColumnCount> m_ranks;
-};
-
-// What the history window shows of the model: the rows that hold the
-// filter's words, in the order of the column sorted by.
-class HistoryFilter : public QSortFilterProxyModel
-{
-    Q_OBJECT
-
-public:
-    explicit HistoryFilter(HistoryModel *model, QObject *parent = nullptr);
-
-    // Shows the rows that hold `words` (all rows for none).
-    void setWords(const QString &words);
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+signals:
+    // A query's rows are in (rowCount() tells how many).
+    void read();
 
 private:
-    HistoryModel *m_model;
+    struct Worker;
+
+    void query();
+    void fetch(int page) const;
+
+    std::shared_ptr<Worker> m_worker;
+    QThread *m_thread = nullptr;
     QString m_words;
-    QByteArrayMatcher m_folded;  // the words as the search text holds them
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    quint64 m_generation = 0;
+    bool m_reading = false;
+    QString m_error;
+    QList<qint64> m_ids;  // the rows shown, top to bottom
+    mutable QHash<qint64, HistoryRecord> m_rows;  // the rows fetched so far, by local id
+    mutable QSet<int> m_pending;  // pages on their way
 };

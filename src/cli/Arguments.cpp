@@ -11,6 +11,8 @@
 #include "ports/PortSpec.h"
 
 #include <QCommandLineParser>
+
+#include <limits>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +101,8 @@ const QList<DescribedOption> &describedOptions()
              {{QStringLiteral("--names-only"), CliTexts::NamesOnlyHelp}}},
             {flag({QStringLiteral("history")}),
              {{QStringLiteral("--history [N]"), CliTexts::HistoryHelp}}},
+            {flag({QStringLiteral("csv")}),
+             {{QStringLiteral("--csv"), CliTexts::CsvHelp}}},
             {flag({QStringLiteral("h"), QStringLiteral("help")}), {{QStringLiteral("-h, --help"), CliTexts::HelpHelp}}},
             {flag({QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")}),
              {{QStringLiteral("-V, -v, --version"), CliTexts::VersionHelp}}},
@@ -225,6 +229,11 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     options.yes = isSet("yes");
     options.wait = isSet("wait");
     options.json = isSet("json");
+    options.csv = isSet("csv");
+    if (options.csv && !isSet("history"))
+        return usage(CliTexts::CsvWithHistory);
+    if (options.csv && options.json)
+        return usage(CliTexts::CsvOrJson);
     options.dryRun = isSet("dry-run");
     options.quiet = isSet("quiet");
     options.verbose = isSet("verbose");
@@ -288,7 +297,8 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
     }
     const QStringList files = parser.positionalArguments();
     if (isSet("history")) {
-        options.history = 20;
+        // The export is the whole history unless a number is given.
+        options.history = options.csv ? std::numeric_limits<int>::max() : 20;
         if (files.size() > 1 || options.listPorts || options.wait)
             return usage(CliTexts::HistoryOneNumber);
         if (files.size() == 1) {

@@ -27,6 +27,7 @@ struct Options
     bool wait = false;  // station mode
     int settleMs = Station::DefaultSettleMs;  // station mode: --settle
     bool json = false;  // JSON Lines on standard output
+    bool csv = false;   // --history as CSV for a spreadsheet
     bool quiet = false;    // only failures and endings
     bool verbose = false;  // each step of each port, with its time
     NativePath file;    // the argument's bytes, whatever their encoding

@@ -61,6 +61,8 @@ inline constexpr Text NamesOnlyHelp{QT_TRANSLATE_NOOP("Texts",
     "with --list-ports: only the names --port takes, one a line, found without "
     "opening any port (with --json, each port's details without \"opens\")")};
 inline constexpr Text HistoryHelp{QT_TRANSLATE_NOOP("Texts", "print the last N transfers of the flash history (20)")};
+inline constexpr Text CsvHelp{QT_TRANSLATE_NOOP("Texts",
+    "with --history: the rows as CSV for a spreadsheet, with a header row (every row unless N is given)")};
 inline constexpr Text DeviceDirHelp{QT_TRANSLATE_NOOP("Texts",
     "look for serial devices in DIR instead of /dev (also the environment variable "
     "FLASH_FIRMWARE_DEVICE_DIR), for example a folder of links to pseudo-terminals")};
@@ -267,6 +269,8 @@ inline QString expectNotSha256(const QString &value)
 {
     return QCoreApplication::translate("Texts", "--expect-sha256 takes 64 hexadecimal digits, not \"%1\"").arg(value);
 }
+inline constexpr Text CsvWithHistory{QT_TRANSLATE_NOOP("Texts", "--csv goes with --history")};
+inline constexpr Text CsvOrJson{QT_TRANSLATE_NOOP("Texts", "--csv and --json do not go together")};
 inline constexpr Text HistoryOneNumber{QT_TRANSLATE_NOOP("Texts", "--history takes at most one number")};
 inline QString historyNotACount(const QString &value)
 {

@@ -194,8 +194,8 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
 {
     const FlashHistory history;
     QString error;
-    // The rows are found from the end of the file, then read from there one
-    // at a time, as often as the output needs them: never all held at once.
+    // The rows are found by their ids, then read one at a time, as often as
+    // the output needs them: never all held at once.
     const HistorySpan span = history.lastRowsSpan(count, &error);
     auto unreadable = [&] {
         err.write(Texts::historyUnreadable(history.filePath(), error) + QLatin1Char('\n'));
@@ -203,6 +203,20 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
     };
     if (!error.isEmpty())
         return unreadable();
+    if (options.csv) {
+        // The export: the header and each row as the history file of
+        // earlier versions held them, for a spreadsheet.
+        QByteArray piece = FlashHistory::csvHeader();
+        const bool read = history.readSpan(span, [&](const HistoryRecord &r) {
+            piece += FlashHistory::csvOf(r);
+            if (piece.size() >= OutputPiece) {
+                out.writeBytes(piece);
+                piece.clear();
+            }
+        }, &error);
+        out.writeBytes(piece);
+        return read ? Finished : unreadable();
+    }
     if (options.json) {
         // One event per row, every field whole, under the history's own column names.
         QByteArray piece;

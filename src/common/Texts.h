@@ -612,11 +612,14 @@ inline QString historyOfAnotherUser(uint owner)
 {
     return Tr::tr("it belongs to another user (user id %1)").arg(owner);
 }
-inline QString historyLocked(int seconds)
+inline QString historyWaiting(const QString &file, const QString &reason)
 {
-    return Tr::tr("another program held it locked for %1 seconds").arg(seconds);
+    return Tr::tr("The flash history %1 cannot be written now (%2); its rows wait and are written when it can be. Flashing goes on.")
+        .arg(file, reason);
 }
-inline constexpr Text HistoryPartlyWritten{QT_TRANSLATE_NOOP("Texts", "the disk took only part of the row")};
+inline constexpr Text HistoryHeld{QT_TRANSLATE_NOOP("Texts", "another program holds it locked")};
+inline constexpr Text HistoryDiskFull{QT_TRANSLATE_NOOP("Texts", "the disk is full")};
+inline constexpr Text HistoryReadOnly{QT_TRANSLATE_NOOP("Texts", "it or its folder may not be written")};
 inline QString historyTooSlow(int seconds)
 {
     return Tr::tr("the disk did not take the row within %1 seconds").arg(seconds);

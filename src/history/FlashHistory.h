@@ -1,35 +1,30 @@
 #pragma once
 // The flash history: one row for every transfer that opened a port or a
-// device, in either program, in a CSV file (RFC 4180, UTF-8, a header row)
-// under the user's state folder:
+// device, in either program, in a SQLite database under the user's state
+// folder:
 //
-//   $XDG_STATE_HOME/flash-firmware/history.csv   (~/.local/state/... by default)
-//   %LOCALAPPDATA%\FlashFirmware\history.csv      (on Windows)
+//   $XDG_STATE_HOME/flash-firmware/history.sqlite   (~/.local/state/... by default)
+//   %LOCALAPPDATA%\FlashFirmware\history.sqlite      (on Windows)
 //
 // The folder is made 0700 and the file 0600. The file is only ever a
 // regular file of the user's own: a symbolic link, a FIFO or a file of
-// another owner at its name is refused, never followed, never waited on.
-// (Windows: a reparse point or anything but a disk file is refused; the
-// folder and the file keep the access the user's own %LOCALAPPDATA% gives.)
+// another owner at its name (or at its -wal or -shm side file's) is
+// refused, never followed, never waited on (HistoryStore). Each row gets a
+// local id that never changes and the station's identity
+// (StationIdentity), so that rows can be shipped elsewhere by (station,
+// local id).
 //
-// A row goes to the file in one write() with O_APPEND, then fsync(), so that
-// two programs flashing at once never mix their rows and a crash never
-// leaves half a row; writers take turns with an flock() on the file, so
-// that a row cut short earlier is closed before the next one. (Windows: one
-// WriteFile() on a handle that may only append, then FlushFileBuffers(); the
-// turn is the open itself, which lets no other writer in.) Programs
-// post their rows to a writer thread of the history's own: the file, its
-// lock and the disk can take as long as they like without holding up the
-// event loop that carries the transfers. A history that cannot be written
-// never stops a flash: the caller is told once and goes on.
+// Programs post their rows to a writer thread of the history's own: the
+// database, another program's lock on it and the disk can take as long as
+// they like without holding up the event loop that carries the transfers.
+// A row the database does not take now (another program holds it, it is
+// refused) waits as a file of its own in the folder and goes in, in order,
+// with the next row written or when the writer tries again; the caller is
+// told once and goes on. An old history.csv is imported once.
 //
-// Readers take the file as RFC 4180 has it, from its end back: a line end
-// ends a row only outside quotes, so a field holding a line break and what
-// looks like a row (a file name can) stays one field of its row. The end of
-// the file is where reading starts; when its last row is cut short (a crash
-// in the middle of a write), the quotes of the whole file are counted to
-// know whether the cut is inside a quoted field, and the writer closes that
-// field before its own row. A whole last row is never touched.
+// CSV is the export for spreadsheets (RFC 4180, UTF-8, a header row, each
+// field that a spreadsheet would run as a formula made harmless), as the
+// history file of earlier versions was written.
 
 #include "common/Ending.h"
 
@@ -41,6 +36,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -84,6 +80,8 @@ public:
     // false when it makes no row (too few fields, a number that is none,
     // the header).
     static bool fromCsv(QByteArrayView csv, HistoryRecord &record);
+    // A record of the fields as the database holds them, in the columns' order.
+    static HistoryRecord fromFields(const std::array<QByteArray, ColumnCount> &fields);
 
     QByteArrayView field(Column column) const;
     QString text(Column column) const { return QString::fromUtf8(field(column)); }
@@ -100,14 +98,26 @@ private:
     QByteArray m_fields;
 };
 
-// Where the last rows of the file are, for reading them oldest first
+// Where the last rows of the history are, for reading them oldest first
 // without holding them all (see FlashHistory::lastRowsSpan).
 struct HistorySpan
 {
-    qint64 from = 0;  // the first of the rows starts here
-    qint64 to = 0;    // the last of them ends here
+    qint64 from = 0;  // the local id of the first of the rows
+    qint64 to = 0;    // the local id of the last of them
     int rows = 0;     // how many rows there are in between
-    bool more = false;  // the file holds older rows
+    bool more = false;  // the history holds older rows
+};
+
+// What became of a posted row.
+struct HistoryAnswer
+{
+    enum State {
+        Written,  // it is in the database
+        Waiting,  // it waits in the folder and goes in later (why: why not now)
+        Lost,     // it could not be kept at all (why)
+    };
+    State state = Written;
+    QString why;
 };
 
 class FlashHistory : public QObject
@@ -116,10 +126,10 @@ class FlashHistory : public QObject
 
 public:
     static const QStringList Columns;
-    // How long a writer tries for the file's lock before the row is given up.
-    static constexpr int LockWaitMs = 3000;
     // How long rows still on their way get when the program ends.
     static constexpr int ExitWaitMs = 2000;
+    // How often the writer tries again while rows wait.
+    static constexpr int RetryMs = 1000;
 
     // $XDG_STATE_HOME/flash-firmware, or ~/.local/state/flash-firmware when
     // that is unset or not an absolute path; on Windows
@@ -131,13 +141,12 @@ public:
     ~FlashHistory() override;
 
     QString folder() const { return m_folder; }
-    // The file in the folder, in the system's own form (backslashes on Windows).
+    // The database in the folder, in the system's own form (backslashes on Windows).
     QString filePath() const;
 
     // Hands `row` to the writer thread; `done` is called later on this
-    // object's thread with whether it was written whole and, if not, why.
-    // Nothing here waits.
-    void post(const HistoryRow &row, std::function<void(bool written, const QString &error)> done);
+    // object's thread with what became of it. Nothing here waits.
+    void post(const HistoryRow &row, std::function<void(const HistoryAnswer &)> done);
     // Waits up to `msecs` for the rows posted so far, then calls what is
     // waiting for their answers; true when none is left. For the end of a
     // program, never on a loop that carries transfers.
@@ -145,30 +154,35 @@ public:
     // Why finish() gave up the rows still on their way.
     QString givenUpReason() const { return m_givenUpReason; }
 
-    // Appends `row` now, making the folder and the file (with its header)
-    // when they are missing. False with `error` set when it could not be
-    // written whole; then nothing of it is in the file. This waits for the
-    // file's lock (up to LockWaitMs) and for the disk: the writer thread's
-    // work, and the tests'.
+    // Writes `row` now (with the rows that wait before it), making the
+    // folder, the database and its table when missing. False with `error`
+    // set when it could not be written; then nothing of it is in the
+    // database. This waits for the database and the disk: the writer
+    // thread's work, and the tests'.
     bool append(const HistoryRow &row, QString *error = nullptr) const;
+    // How many rows wait to go in.
+    int waitingRows() const;
 
-    // Every row, oldest first. A missing file has none; rows that cannot be
-    // read (a file edited by hand) are skipped.
+    // Every row, oldest first.
     QList<HistoryRow> rows(QString *error = nullptr) const;
-    // The last `count` rows, oldest first, read from the end of the file:
-    // the memory and time it takes follow `count`, not the file's length
-    // (except once after a crash cut the last row, see above). `more`
-    // tells whether the file holds older rows.
+    // The last `count` rows, oldest first; `more` tells whether the
+    // history holds older rows.
     QList<HistoryRow> lastRows(int count, QString *error = nullptr, bool *more = nullptr) const;
-    // The same rows kept small, as the history window holds them.
-    QList<HistoryRecord> lastRecords(int count, QString *error = nullptr, bool *more = nullptr) const;
-    // Where the last `count` rows are, found from the end without holding
-    // them; readSpan() then hands them over one at a time, oldest first, as
-    // often as wanted (rows appended meanwhile are after the span). For the
-    // command line, whose output takes two passes and a million rows.
+    // Where the last `count` rows are, found without reading them;
+    // readSpan() then hands them over one at a time, oldest first, as often
+    // as wanted (rows written meanwhile are after the span). For the
+    // command line, whose output takes two passes and a million rows. Rows
+    // that wait go in first, where they can.
     HistorySpan lastRowsSpan(int count, QString *error = nullptr) const;
     bool readSpan(const HistorySpan &span, const std::function<void(const HistoryRecord &)> &take,
                   QString *error = nullptr) const;
+
+    // The CSV export: the header, then one record a row (csvOf).
+    static QByteArray csvHeader() { return csvRecord(Columns); }
+    static QByteArray csvOf(const HistoryRecord &record);
+
+    // `outcome` in the operator's words; empty when all went well.
+    QString describe(const HistoryOutcome &outcome) const;
 
     // Whether the trouble with writing has been said already (it is said
     // once, however many transfers or machines meet it).
@@ -185,7 +199,7 @@ public:
     // Now, as the `started` column writes it.
     static QString timestampNow();
 
-    // A field as the file holds it: text a spreadsheet would run as a
+    // A field as the CSV export writes it: text a spreadsheet would run as a
     // formula (a leading =, +, -, @, tab or carriage return) gets a leading
     // apostrophe, and so does text that begins with one; harmlessField()
     // and plainField() undo each other.
@@ -206,11 +220,11 @@ public:
 private:
     struct Writer;
 
-    void delivered(quint64 ticket, const HistoryOutcome &outcome);
+    void delivered(quint64 ticket, const HistoryAnswer &answer);
 
     QString m_folder;
     std::shared_ptr<Writer> m_writer;  // shared with the writer thread
-    QHash<quint64, std::function<void(bool, const QString &)>> m_waiting;  // posted rows by ticket
+    QHash<quint64, std::function<void(const HistoryAnswer &)>> m_waiting;  // posted rows by ticket
     quint64 m_lastTicket = 0;
     bool m_gaveUp = false;
     QString m_givenUpReason;

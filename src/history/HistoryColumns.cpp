@@ -1,6 +1,7 @@
 // The history's columns and their CSV form: the one table of columns that
-// the header, writing and reading follow; a row as fields and back; one
-// record written as RFC 4180 has it, and read back into a record kept small.
+// the header, the export and the import follow; a row as fields and back;
+// one record written as RFC 4180 has it, and read back into a record kept
+// small.
 
 #include "HistoryColumns.h"
 
@@ -195,6 +196,22 @@ bool HistoryRecord::fromCsv(QByteArrayView csv, HistoryRecord &record)
     read.m_fields.squeeze();
     record = std::move(read);
     return true;
+}
+
+HistoryRecord HistoryRecord::fromFields(const std::array<QByteArray, ColumnCount> &fields)
+{
+    HistoryRecord record;
+    qsizetype length = 0;
+    for (const QByteArray &field : fields)
+        length += field.size() + 1;
+    record.m_fields.reserve(length);
+    for (QByteArray field : fields) {
+        if (field.contains('\0'))
+            field.replace('\0', "\xef\xbf\xbd");
+        record.m_fields += field;
+        record.m_fields += '\0';
+    }
+    return record;
 }
 
 QByteArrayView HistoryRecord::field(Column column) const

@@ -67,14 +67,16 @@ void HistoryRecorder::ended(EndingKind ending, qint64 bytes, double seconds, con
     const HistoryRow row = m_row;
     auto answered = std::make_shared<bool>(false);
     QPointer<HistoryRecorder> self(this);
-    m_history.post(row, [self, row, answered](bool written, const QString &why) {
+    m_history.post(row, [self, row, answered](const HistoryAnswer &answer) {
         *answered = true;
         if (!self)
             return;
-        if (written)
+        if (answer.state == HistoryAnswer::Written)
             emit self->recorded(row);
+        else if (answer.state == HistoryAnswer::Waiting)
+            self->say(Texts::historyWaiting(self->m_history.filePath(), answer.why));
         else
-            self->sayUnwritable(why);
+            self->sayUnwritable(answer.why);
     });
     QTimer::singleShot(SlowRowMs, this, [this, answered] {
         if (!*answered)
@@ -84,8 +86,13 @@ void HistoryRecorder::ended(EndingKind ending, qint64 bytes, double seconds, con
 
 void HistoryRecorder::sayUnwritable(const QString &why)
 {
+    say(Texts::historyUnwritable(m_history.filePath(), why));
+}
+
+void HistoryRecorder::say(const QString &message)
+{
     if (m_history.takeFirstFailure())
-        emit unwritable(Texts::historyUnwritable(m_history.filePath(), why));
+        emit unwritable(message);
 }
 
 QString ftdiChipDescription(const QString &serialNumber, const QString &sysRoot, const QString &devRoot,

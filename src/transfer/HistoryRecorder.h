@@ -4,7 +4,8 @@
 // each step itself, the ending before anyone else hears of it (a message
 // box about the ending waits for the operator; the row does not).
 //
-// A history that cannot be written is reported once through unwritable();
+// A history that cannot be written now is reported once through
+// unwritable() (its rows wait, or, where they cannot, are lost);
 // the transfer goes on as if nothing happened. Rows are written off the
 // event loop: recorded() and unwritable() come later, from the loop.
 
@@ -48,7 +49,7 @@ public:
 
 signals:
     void recorded(const HistoryRow &row);
-    // Once per history, at the first row that could not be written.
+    // Once per history, at the first row that could not be written now.
     void unwritable(const QString &message);
 
 private:
@@ -57,6 +58,7 @@ private:
     static constexpr int SlowRowMs = 5000;
 
     void sayUnwritable(const QString &why);
+    void say(const QString &message);
 
     FlashHistory &m_history;
     QString m_program;

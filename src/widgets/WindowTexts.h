@@ -246,10 +246,6 @@ inline QString historyBytesOf(qint64 bytes, qint64 size)
 {
     return QCoreApplication::translate("Texts", "%1 of %2 bytes").arg(bytes).arg(size);
 }
-inline QString historyLatestOnly(int shown, const QString &file)
-{
-    return QCoreApplication::translate("Texts", "The latest %1 transfers of %2.").arg(shown).arg(file);
-}
 
 // Guard rails of the main window
 // Send pressed while the machine programs its flash: nothing starts.

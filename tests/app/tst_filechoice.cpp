@@ -88,13 +88,7 @@ struct Rig
     {
         // Rows are written off the loop: the ones posted so far first.
         t->window->history().finish(10000);
-        const QString file = t->historyFolder + QStringLiteral("/history.csv");
-        if (!QFile::exists(file))
-            return {};
-        const std::optional<QList<QStringList>> records = readCsvWithPython(file);
-        if (!records || records->isEmpty())
-            return {QStringList{QStringLiteral("unreadable")}};
-        return records->mid(1);
+        return exportedHistoryRows(t->historyFolder);
     }
 };
 
@@ -446,8 +440,22 @@ void FileChoiceTest::historyWindow_showsNewestFirstSortsCopiesAndOpensTheFolder(
     t->window->mnuFlashHistory->trigger();
     HistoryDialog *dialog = t->window->historyDialog();
     QVERIFY(dialog && dialog->isVisible());
-    QVERIFY(serveUntil([&] { return !dialog->isReading(); }, 10000));
     const QAbstractItemModel *shown = dialog->table->model();
+    // The database answers in the background and the rows come in as they
+    // are asked for: each step is looked at once all is in.
+    auto settled = [&] {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (!serveUntil([&] { return dialog->isSettled(); }, 10000))
+                return false;
+            bool missing = false;
+            for (int r = 0; r < shown->rowCount(); ++r)
+                missing = !shown->index(r, 0).data().isValid() || missing;
+            if (!missing)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(settled());
     auto cell = [&](int r, int c) { return shown->index(r, c).data().toString(); };
     QCOMPARE(shown->rowCount(), 3);
     QStringList headers;
@@ -472,9 +480,11 @@ void FileChoiceTest::historyWindow_showsNewestFirstSortsCopiesAndOpensTheFolder(
              qPrintable(QString::number(header->sectionViewportPosition(HistoryModel::Seconds))));
 
     dialog->table->sortByColumn(HistoryModel::Bytes, Qt::DescendingOrder);
+    QVERIFY(settled());
     QCOMPARE(cell(0, HistoryModel::Bytes), QStringLiteral("27000"));
     QCOMPARE(cell(2, HistoryModel::Bytes), QStringLiteral("9000"));
     dialog->table->sortByColumn(HistoryModel::Ending, Qt::AscendingOrder);
+    QVERIFY(settled());
     QCOMPARE(cell(0, HistoryModel::Ending), QStringLiteral("Failed"));
 
     dialog->table->setFocus();
@@ -492,6 +502,7 @@ void FileChoiceTest::historyWindow_showsNewestFirstSortsCopiesAndOpensTheFolder(
                                       std::pair{QStringLiteral("finished"), 1}, std::pair{QStringLiteral("sn"), 3},
                                       std::pair{QStringLiteral("nowhere"), 0}}) {
         dialog->filter->setText(words);
+        QVERIFY(settled());
         QCOMPARE(shown->rowCount(), rows);
     }
     dialog->filter->clear();
@@ -511,7 +522,7 @@ void FileChoiceTest::historyWindow_showsNewestFirstSortsCopiesAndOpensTheFolder(
     QVERIFY(history.append(row));
     t->window->mnuFlashHistory->trigger();
     QCOMPARE(t->window->historyDialog(), dialog);
-    QVERIFY(serveUntil([&] { return !dialog->isReading(); }, 10000));
+    QVERIFY(settled());
     QCOMPARE(shown->rowCount(), 4);
     QCOMPARE(cell(0, HistoryModel::File), QStringLiteral("/fw/3.bin"));
 }

@@ -1,8 +1,9 @@
-// The history window's table over a history file written by hand, as an
-// older version, another machine's copy or a spreadsheet may leave it:
-// quoted fields with commas and line breaks, a field made harmless for a
-// spreadsheet, names with control characters, a row that cannot be read.
-// What each column shows, and what its tooltip and Copy give.
+// The history window's table over an old history.csv written by hand, as an
+// older version, another machine's copy or a spreadsheet may leave it, and
+// imported into the database: quoted fields with commas and line breaks, a
+// field made harmless for a spreadsheet, names with control characters, a
+// row that cannot be read. What each column shows, and what its tooltip and
+// Copy give.
 
 #include "TestSupport.h"
 #include "app/HistoryDialog.h"
@@ -16,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
 class HistoryModelTest : public QObject
 {
     Q_OBJECT
@@ -28,8 +32,27 @@ private slots:
 
 private:
     QTemporaryDir m_state;
-    HistoryModel m_model;
+    std::unique_ptr<HistoryModel> m_model;
 };
+
+namespace {
+
+// Waits until every row of `model` is in (rows are fetched as they are asked for).
+bool allRowsIn(const QAbstractItemModel &model, const std::function<bool()> &settled)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (!serveUntil(settled, 10000))
+            return false;
+        bool missing = false;
+        for (int r = 0; r < model.rowCount(); ++r)
+            missing = !model.index(r, 0).data().isValid() || missing;
+        if (!missing)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void HistoryModelTest::initTestCase()
 {
@@ -49,16 +72,15 @@ void HistoryModelTest::initTestCase()
           // sequence, a message of two lines.
           "2026-05-01T10:00:00+02:00,cli,\"/fw/two\nlines.bin\",100,,usb:AB\x1b[2J,"
           "\"FTDI chip 0403:6001 at USB port 1-2, serial number AB\x1b[2J\",failed,0,0.5,\"Line one.\nLine two.\"\r\n";
-    FlashHistory history(m_state.filePath(QStringLiteral("flash-firmware")));
-    QVERIFY(QDir().mkpath(history.folder()));
-    QFile file(history.filePath());
+    const QString folder = m_state.filePath(QStringLiteral("flash-firmware"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/history.csv"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(csv), csv.size());
     file.close();
-    QString error;
-    const QList<HistoryRecord> rows = history.lastRecords(1000, &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    m_model.setRows(rows);
+    m_model = std::make_unique<HistoryModel>(folder);
+    QVERIFY(allRowsIn(*m_model, [this] { return m_model->isSettled(); }));
+    QVERIFY2(m_model->error().isEmpty(), qPrintable(m_model->error()));
 }
 
 void HistoryModelTest::columns_showEachRowAsRecorded_data()
@@ -102,8 +124,8 @@ void HistoryModelTest::columns_showEachRowAsRecorded()
     QFETCH(int, column);
     QFETCH(QString, shown);
     QFETCH(QString, whole);
-    QCOMPARE(m_model.rowCount(), 3);  // the row cut short is not one
-    const QModelIndex index = m_model.index(row, column);
+    QCOMPARE(m_model->rowCount(), 3);  // the row cut short is not one
+    const QModelIndex index = m_model->index(row, column);
     QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
     QCOMPARE(index.data(HistoryModel::CopyRole).toString(), whole.isNull() ? shown : whole);
     if (column != HistoryModel::Bytes)
@@ -135,8 +157,8 @@ void HistoryModelTest::rowInAName_showsTheRealTransfer()
     QVERIFY(history.append(before));
     QVERIFY(history.append(real));
     HistoryDialog dialog(history);
-    QVERIFY(serveUntil([&] { return !dialog.isReading(); }, 10000));
     const QAbstractItemModel *shown = dialog.table->model();
+    QVERIFY(allRowsIn(*shown, [&] { return dialog.isSettled(); }));
     QCOMPARE(shown->rowCount(), 2);
     auto cell = [shown](int row, int column, int role = Qt::DisplayRole) {
         return shown->index(row, column).data(role).toString();

@@ -1,5 +1,5 @@
-// The history window's filter and sort over a few rows whose order in the
-// file is not their order in time: what is found by which words, and in
+// The history window's filter and sort, done by the database, over a few
+// rows whose order as recorded is not their order in time: what is found by which words, and in
 // which order each column puts the rows (numbers as numbers, equal values
 // newest first), also after a transfer is recorded while the window is open.
 
@@ -81,7 +81,6 @@ void HistoryOrderTest::init()
     for (const HistoryRow &row : written())
         QVERIFY(m_history->append(row));
     m_dialog = std::make_unique<HistoryDialog>(*m_history);
-    QVERIFY(serveUntil([this] { return !m_dialog->isReading(); }, 10000));
     QCOMPARE(shownFiles(), (QStringList{QStringLiteral("/fw/d.bin"), QStringLiteral("/fw/c.bin"),
                                         QStringLiteral("/fw/b.bin"), QStringLiteral("/fw/\u00e4nderung.bin")}));
 }
@@ -95,11 +94,23 @@ void HistoryOrderTest::cleanup()
 
 QStringList HistoryOrderTest::shownFiles() const
 {
+    // The database answers in the background, and the rows come in as they
+    // are asked for: what is shown once all is in.
     const QAbstractItemModel *shown = m_dialog->table->model();
-    QStringList files;
-    for (int r = 0; r < shown->rowCount(); ++r)
-        files << shown->index(r, HistoryModel::File).data().toString();
-    return files;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (!serveUntil([this] { return m_dialog->isSettled(); }, 10000))
+            return {QStringLiteral("the database did not answer")};
+        QStringList files;
+        bool missing = false;
+        for (int r = 0; r < shown->rowCount(); ++r) {
+            const QVariant file = shown->index(r, HistoryModel::File).data();
+            missing = !file.isValid() || missing;
+            files << file.toString();
+        }
+        if (!missing)
+            return files;
+    }
+    return {QStringLiteral("rows missing")};
 }
 
 void HistoryOrderTest::filter_findsFilesPortsEndingsAndSerialNumbersInAnyCase_data()
@@ -169,12 +180,15 @@ void HistoryOrderTest::recordedRow_takesItsPlaceInTheFilteredSortedTable()
     m_dialog->table->sortByColumn(HistoryModel::When, Qt::AscendingOrder);
     m_dialog->filter->setText(QStringLiteral("Com5"));
     QCOMPARE(shownFiles(), (QStringList{QStringLiteral("/fw/\u00e4nderung.bin"), QStringLiteral("/fw/c.bin")}));
-    m_dialog->add(rowOf(QStringLiteral("2026-03-01T12:00:00+01:00"), QStringLiteral("/fw/e.bin"),
-                        QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB0, serial number SN-B"),
-                        QStringLiteral("finished"), 100000, 150.3));
-    m_dialog->add(rowOf(QStringLiteral("2026-03-05T09:00:00+01:00"), QStringLiteral("/fw/f.bin"),
-                        QStringLiteral("COM6"), QStringLiteral("/dev/ttyUSB3, serial number SN-D"),
-                        QStringLiteral("finished"), 100000, 150.3));
+    // As the recorder tells the window: the row is in the database, then it is added.
+    for (const HistoryRow &row :
+         {rowOf(QStringLiteral("2026-03-01T12:00:00+01:00"), QStringLiteral("/fw/e.bin"), QStringLiteral("COM5"),
+                QStringLiteral("/dev/ttyUSB0, serial number SN-B"), QStringLiteral("finished"), 100000, 150.3),
+          rowOf(QStringLiteral("2026-03-05T09:00:00+01:00"), QStringLiteral("/fw/f.bin"), QStringLiteral("COM6"),
+                QStringLiteral("/dev/ttyUSB3, serial number SN-D"), QStringLiteral("finished"), 100000, 150.3)}) {
+        QVERIFY(m_history->append(row));
+        m_dialog->add(row);
+    }
     QCOMPARE(shownFiles(), (QStringList{QStringLiteral("/fw/\u00e4nderung.bin"), QStringLiteral("/fw/e.bin"),
                                         QStringLiteral("/fw/c.bin")}));
     m_dialog->filter->clear();

@@ -118,6 +118,8 @@ private slots:
     void history_thatIsHeldOrOdd_neverHoldsUpTheFlash_data();
     void history_thatIsHeldOrOdd_neverHoldsUpTheFlash();
     void history_lastRowsOfALongFile();
+    void history_csv_givesTheOldFileBackByteForByte_data();
+    void history_csv_givesTheOldFileBackByteForByte();
     void history_showsTheRealTransferWhateverItsFieldsHold_data();
     void history_showsTheRealTransferWhateverItsFieldsHold();
     void port_aDevicePathNamesThePort_data();
@@ -1371,17 +1373,17 @@ void CliTest::history_thatIsHeldOrOdd_neverHoldsUpTheFlash()
     QList<PtyPeer *> peers{&m_devices->addPort(3), &m_devices->addPort(4)};
     const QString folder = m_state + QStringLiteral("/flash-firmware");
     QVERIFY(QDir().mkpath(folder));
-    const QByteArray name = QFile::encodeName(folder + QStringLiteral("/history.csv"));
-    const QByteArray header = FlashHistory::csvRecord(FlashHistory::Columns);
-    const QString elsewhere = m_files->filePath(QStringLiteral("elsewhere.csv"));
+    const QString database = folder + QStringLiteral("/history.sqlite");
+    const QByteArray name = QFile::encodeName(database);
+    const QString elsewhere = m_files->filePath(QStringLiteral("elsewhere.sqlite"));
     int held = -1;
+    std::unique_ptr<SqliteHolder> holder;
     if (kind == QLatin1String("locked")) {
-        QFile file(QFile::decodeName(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(header);
-        file.close();
-        held = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        QCOMPARE(::flock(held, LOCK_EX), 0);
+        HistoryRow earlier;
+        earlier.file = QStringLiteral("/fw/earlier.bin");
+        QVERIFY(FlashHistory(folder).append(earlier));
+        holder = std::make_unique<SqliteHolder>(database);
+        QVERIFY(holder->held());
     } else if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(name.constData(), 0600), 0);
         held = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -1391,7 +1393,7 @@ void CliTest::history_thatIsHeldOrOdd_neverHoldsUpTheFlash()
     } else {
         QFile target(elsewhere);
         QVERIFY(target.open(QIODevice::WriteOnly));
-        target.write(header);
+        target.write("not the history");
         target.close();
         QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), name.constData()), 0);
     }
@@ -1416,6 +1418,17 @@ void CliTest::history_thatIsHeldOrOdd_neverHoldsUpTheFlash()
     if (held >= 0)
         ::close(held);
     peers.at(0)->setReading(true);
+    // Once the history is free again, its rows that waited go in with the
+    // next program that writes or reads it, after the rows before them.
+    if (holder)
+        holder->letGo();
+    else
+        QCOMPARE(::unlink(name.constData()), 0);
+    const QList<QStringList> rows = historyRecords(m_state);
+    QCOMPARE(rows.size(), (holder ? 1 : 0) + ports);
+    if (holder)
+        QCOMPARE(rows.at(0).at(2), QStringLiteral("/fw/earlier.bin"));
+    QCOMPARE(rows.constLast().at(7), interrupt ? QStringLiteral("stopped") : QStringLiteral("finished"));
     QCOMPARE(r.status, interrupt ? 6 : 0);
     for (int i = 0; i < ports && !interrupt; ++i) {
         peers.at(i)->drain();
@@ -1430,13 +1443,13 @@ void CliTest::history_thatIsHeldOrOdd_neverHoldsUpTheFlash()
     if (kind == QLatin1String("link")) {
         QFile target(elsewhere);
         QVERIFY(target.open(QIODevice::ReadOnly));
-        QCOMPARE(target.readAll(), header);
+        QCOMPARE(target.readAll(), QByteArray("not the history"));
     }
 }
 
 void CliTest::history_lastRowsOfALongFile()
 {
-    // 200000 rows: --history 3 prints the last three, from the end of the file.
+    // 200000 rows: --history 3 prints the last three.
     constexpr int Rows = 200000;
     FlashHistory history(m_state + QStringLiteral("/flash-firmware"));
     HistoryRow row;
@@ -1446,19 +1459,7 @@ void CliTest::history_lastRowsOfALongFile()
     row.ending = QStringLiteral("finished");
     row.file = QStringLiteral("/fw/0.bin");
     QVERIFY(history.append(row));
-    {
-        QFile file(history.filePath());
-        QVERIFY(file.open(QIODevice::Append));
-        QByteArray block;
-        for (int i = 1; i < Rows; ++i) {
-            row.file = QStringLiteral("/fw/%1.bin").arg(i);
-            block += FlashHistory::csvRecord(row.fields());
-            if (block.size() > (1 << 20) || i == Rows - 1) {
-                QCOMPARE(file.write(block), block.size());
-                block.clear();
-            }
-        }
-    }
+    QVERIFY(fillDatabaseWithPython(history.filePath(), Rows, 0));
     const Run r = run({QStringLiteral("--history"), QStringLiteral("3")});
     QCOMPARE(r.status, 0);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -1525,15 +1526,62 @@ void CliTest::history_showsTheRealTransferWhateverItsFieldsHold()
     QCOMPARE(event.value(FlashHistory::Columns.at(column)).toString(), text);
 }
 
+void CliTest::history_csv_givesTheOldFileBackByteForByte_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("rows");  // the last rows of the export fixture
+    QTest::newRow("every row") << QStringList{QStringLiteral("--history"), QStringLiteral("--csv")} << 8;
+    QTest::newRow("the last two") << QStringList{QStringLiteral("--csv"), QStringLiteral("--history"), QStringLiteral("2")}
+                                  << 2;
+}
+
+void CliTest::history_csv_givesTheOldFileBackByteForByte()
+{
+    // history-before.csv was written by the CSV writer of earlier versions,
+    // history-export.csv by the same writer for the same eight rows alone
+    // (tests/history/tst_flashhistory.cpp says more): the first start
+    // imports the one, --history --csv writes the other.
+    QFETCH(QStringList, arguments);
+    QFETCH(int, rows);
+    const QString folder = m_state + QStringLiteral("/flash-firmware");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(QStringLiteral(HISTORY_FIXTURES "/history-before.csv"), folder + QStringLiteral("/history.csv")));
+    QFile fixture(QStringLiteral(HISTORY_FIXTURES "/history-export.csv"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray whole = fixture.readAll();
+    // The header, then the last `rows` records (python's csv finds where they begin).
+    const std::optional<QList<QStringList>> records = readCsvWithPython(fixture.fileName());
+    QVERIFY(records && records->size() == 9);
+    QByteArray expected = FlashHistory::csvHeader();
+    for (qsizetype i = records->size() - rows; i < records->size(); ++i) {
+        QStringList fields = records->at(i);
+        expected += FlashHistory::csvRecord(fields);
+    }
+    if (rows == 8)
+        QCOMPARE(expected, whole);
+    const Run r = run(arguments);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out.toUtf8(), expected);
+    QVERIFY(QFile::exists(folder + QStringLiteral("/history.csv.imported")));
+    // The other forms show the same rows.
+    const Run json = run({QStringLiteral("--history"), QStringLiteral("--json")});
+    QCOMPARE(json.out.count(QLatin1Char('\n')), 8);
+    const QStringList events = json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 0; i < events.size(); ++i) {
+        const QJsonObject event = QJsonDocument::fromJson(events.at(i).toUtf8()).object();
+        QCOMPARE(event.value(QStringLiteral("file")).toString(), FlashHistory::plainField(records->at(1 + i).at(2)));
+        QCOMPARE(event.value(QStringLiteral("device")).toString(), FlashHistory::plainField(records->at(1 + i).at(6)));
+    }
+    const Run text = run({QStringLiteral("--history")});
+    QVERIFY2(text.out.contains(QStringLiteral("Prüfgerät Ωμ")), qPrintable(text.out));
+    // Only with --history, and not with --json.
+    QCOMPARE(run({QStringLiteral("--csv")}).status, 2);
+    QCOMPARE(run({QStringLiteral("--history"), QStringLiteral("--csv"), QStringLiteral("--json")}).status, 2);
+}
+
 QList<QStringList> CliTest::historyRecords(const QString &stateFolder) const
 {
-    const QString file = stateFolder + QStringLiteral("/flash-firmware/history.csv");
-    if (!QFile::exists(file))
-        return {};
-    const std::optional<QList<QStringList>> records = readCsvWithPython(file);
-    if (!records || records->isEmpty() || records->constFirst() != FlashHistory::Columns)
-        return {QStringList{QStringLiteral("unreadable")}};
-    return records->mid(1);
+    return exportedHistoryRows(stateFolder + QStringLiteral("/flash-firmware"));
 }
 
 void CliTest::fingerprint_decidesWhetherToSend_data()
@@ -2268,7 +2316,7 @@ void CliTest::dryRun_checksEverythingAndSendsNothing()
     // Nothing reached a machine, and nothing is in the history.
     peer.drain();
     QCOMPARE(peer.received, QByteArray());
-    QVERIFY(!QFile::exists(m_state + QStringLiteral("/flash-firmware/history.csv")));
+    QVERIFY(!QFile::exists(m_state + QStringLiteral("/flash-firmware/history.sqlite")));
     if (usbSim) {
         const QByteArray calls = fileBytes(m_files->filePath(QStringLiteral("calls.log")));
         QVERIFY2(calls.contains("FT_Open") && calls.contains("FT_Close"), calls.constData());
@@ -2421,7 +2469,7 @@ void CliTest::hungUsbCall_ctrlCOrSigtermEndsTheProgram()
     QVERIFY2(r.err.contains(told), qPrintable(r.err));
     if (dryRun) {
         QVERIFY2(r.out.contains(QStringLiteral("COM3: Ready: a real run would send")), qPrintable(r.out));
-        QVERIFY(!QFile::exists(m_state + QStringLiteral("/flash-firmware/history.csv")));
+        QVERIFY(!QFile::exists(m_state + QStringLiteral("/flash-firmware/history.sqlite")));
         return;
     }
     // COM3 stopped too: in its programming wait, or after its chunk.

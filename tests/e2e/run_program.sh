@@ -211,11 +211,13 @@ if [ "$scenario" != exit ]; then
     program_pid=
     [ $status -eq 0 ] || { show_logs; fail "the program ended after SIGTERM with exit status $status, expected 0"; }
     [ -e "$lock_file" ] && fail "the lock file $lock_file is still there after SIGTERM: $(cat "$lock_file")"
-    python3 - "$XDG_STATE_HOME/flash-firmware/history.csv" "$image" <<'PY' || { show_logs; fail "the flash history is not as expected"; }
-import csv, sys
-rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))
-assert len(rows) == 2, rows
-row = dict(zip(rows[0], rows[1]))
+    python3 - "$XDG_STATE_HOME/flash-firmware/history.sqlite" "$image" <<'PY' || { show_logs; fail "the flash history is not as expected"; }
+import sqlite3, sys
+db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)
+db.row_factory = sqlite3.Row
+rows = [dict(r) for r in db.execute('SELECT * FROM flashes ORDER BY local_id')]
+assert len(rows) == 1, rows
+row = rows[0]
 assert (row['program'], row['file'], row['port'], row['ending']) == ('window', sys.argv[2], 'COM3', 'stopped'), row
 assert 0 < int(row['bytes']) <= 262404 and row['message'].startswith('The program ended during the'), row
 print("history row:", row)
@@ -257,16 +259,17 @@ fi
 if [ "$scenario" = file ]; then
   # Ended during the programming wait: the whole image went out, and the
   # program ended the transfer.
-  python3 - "$XDG_STATE_HOME/flash-firmware/history.csv" "$image" <<'PY' || { show_logs; fail "the flash history is not as expected"; }
-import csv, hashlib, sys
-rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))
+  python3 - "$XDG_STATE_HOME/flash-firmware/history.sqlite" "$image" <<'PY' || { show_logs; fail "the flash history is not as expected"; }
+import hashlib, sqlite3, sys
+db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)
+db.row_factory = sqlite3.Row
+rows = [dict(r) for r in db.execute('SELECT * FROM flashes ORDER BY local_id')]
 image = sys.argv[2]
 want = hashlib.sha256(open(image, 'rb').read()).hexdigest()
-assert rows[0] == "started program file size sha256 port device ending bytes seconds message".split(), rows[0]
-assert len(rows) == 2, rows
-row = dict(zip(rows[0], rows[1]))
+assert len(rows) == 1, rows
+row = rows[0]
 assert (row['program'], row['file'], row['size'], row['sha256'], row['port'], row['ending'], row['bytes']) == \
-    ('window', image, '262404', want, 'COM3', 'stopped', '262404'), row
+    ('window', image, 262404, want, 'COM3', 'stopped', 262404), row
 assert 'programming wait' in row['message'], row
 print("history row:", row)
 PY

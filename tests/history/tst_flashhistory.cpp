@@ -1,6 +1,8 @@
-// The flash history: its CSV as a spreadsheet reads it, rows that stay
-// whole when many programs append at once, and the row each ending of a
-// transfer leaves, with a history that cannot be written said once.
+// The flash history: its database, written by many programs and machines
+// at once; what is at its name refused, a held or full one never holding up
+// a transfer and said once, rows that wait going in later; an old
+// history.csv imported once; the CSV export as a spreadsheet reads it; the
+// row each ending of a transfer leaves.
 
 #include "TestSupport.h"
 #include "firmware/Fingerprint.h"
@@ -20,10 +22,16 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
+#include <QUuid>
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -68,6 +76,25 @@ QByteArray recordOf(const HistoryRow &row)
     for (QString &field : fields)
         field = FlashHistory::harmlessField(field);
     return FlashHistory::csvRecord(fields);
+}
+
+// The CSV export of the whole history, as `flash-firmware-cli --history --csv` writes it.
+QByteArray exportOf(const FlashHistory &history)
+{
+    QByteArray csv = FlashHistory::csvHeader();
+    const HistorySpan span = history.lastRowsSpan(std::numeric_limits<int>::max());
+    history.readSpan(span, [&csv](const HistoryRecord &record) { csv += FlashHistory::csvOf(record); });
+    return csv;
+}
+
+// The export in a file of `dir`, for a CSV reader.
+QString exportFileOf(const FlashHistory &history, const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(exportOf(history));
+    return path;
 }
 
 // Text in a field that, after its line break, looks like a whole row of a
@@ -140,21 +167,20 @@ class FlashHistoryTest : public QObject
 private slots:
     void record_isReadBackByACsvReader_data();
     void record_isReadBackByACsvReader();
-    void file_hasOneHeaderAndTheRowsInOrder();
-    void manyProgramsAppendingAtOnce_neverMixTheirRows();
-    void rowAfterAFileCutShort_staysWhole();
+    void export_hasOneHeaderAndTheRowsInOrder();
+    void manyWritersAtOnce_loseNoRowAndMixNone_data();
+    void manyWritersAtOnce_loseNoRowAndMixNone();
     void endings_eachLeaveTheirRow_data();
     void endings_eachLeaveTheirRow();
     void unwritableHistory_isSaidOnceAndTheTransferEnds();
     void folder_followsXdgStateHome_data();
     void folder_followsXdgStateHome();
-    void oddHistoryFile_isRefusedAndNeverHoldsUpTheTransfer_data();
-    void oddHistoryFile_isRefusedAndNeverHoldsUpTheTransfer();
+    void oddOrHeldHistory_neverHoldsUpTheTransfer_data();
+    void oddOrHeldHistory_neverHoldsUpTheTransfer();
     void newHistory_isTheUsersAlone();
-    void rowCutInsideQuotes_doesNotSwallowTheNextRow_data();
-    void rowCutInsideQuotes_doesNotSwallowTheNextRow();
-    void append_mendsOnlyARowCutShort_data();
-    void append_mendsOnlyARowCutShort();
+    void oldHistory_isImportedOnce_data();
+    void oldHistory_isImportedOnce();
+    void oldHistory_comesBackByteForByteAsTheExport();
     void forgedRowInAField_staysInItsRow_data();
     void forgedRowInAField_staysInItsRow();
     void lastRows_ofALongHistory_readOnlyItsEnd();
@@ -183,7 +209,7 @@ void FlashHistoryTest::record_isReadBackByACsvReader()
     const HistoryRow row = sampleRow(path, QStringLiteral("Cannot open COM3, \"busy\"\nTry again."));
     QString error;
     QVERIFY2(history.append(row, &error), qPrintable(error));
-    const std::optional<QList<QStringList>> records = readCsvWithPython(history.filePath());
+    const std::optional<QList<QStringList>> records = readCsvWithPython(exportFileOf(history, dir));
     QVERIFY(records);
     QCOMPARE(records->size(), 2);
     QCOMPARE(records->at(0), FlashHistory::Columns);
@@ -195,22 +221,20 @@ void FlashHistoryTest::record_isReadBackByACsvReader()
     QCOMPARE(rows.at(0).fields(), row.fields());
 }
 
-void FlashHistoryTest::file_hasOneHeaderAndTheRowsInOrder()
+void FlashHistoryTest::export_hasOneHeaderAndTheRowsInOrder()
 {
     QTemporaryDir dir;
     FlashHistory history(dir.filePath(QStringLiteral("a/b/flash-firmware")));  // folders made as needed
     for (int i = 0; i < 3; ++i)
         QVERIFY(history.append(sampleRow(QStringLiteral("/fw/%1.bin").arg(i))));
-    QFile file(history.filePath());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
+    const QByteArray text = exportOf(history);
     QVERIFY(text.startsWith("started,program,file,size,sha256,port,device,ending,bytes,seconds,message\r\n"));
     QCOMPARE(text.count("started,program"), 1);
     const QList<HistoryRow> rows = history.rows();
     QCOMPARE(rows.size(), 3);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(rows.at(i).file, QStringLiteral("/fw/%1.bin").arg(i));
-    QCOMPARE(rows.at(0).seconds, 44.3);  // one decimal in the file
+    QCOMPARE(rows.at(0).seconds, 44.3);  // one decimal, as the history has always kept it
     // Started: ISO 8601 with the offset from UTC, which Qt reads back.
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"))
                  .match(rows.at(0).started)
@@ -219,29 +243,72 @@ void FlashHistoryTest::file_hasOneHeaderAndTheRowsInOrder()
     const QDateTime started = QDateTime::fromString(rows.at(0).started, Qt::ISODate);
     QVERIFY(started.isValid());
     QVERIFY(qAbs(started.secsTo(QDateTime::currentDateTime())) < 600);
+    // Each row has its local id and the station's identity, made once.
+    QByteArray station;
+    {
+        QFile file(history.folder() + QStringLiteral("/station"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        station = file.readAll().trimmed();
+    }
+    QVERIFY2(!QUuid::fromString(QString::fromLatin1(station)).isNull(), station.constData());
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3, sys\n"
+                                 "db = sqlite3.connect(sys.argv[1])\n"
+                                 "print(db.execute('PRAGMA journal_mode').fetchone()[0])\n"
+                                 "print(db.execute('PRAGMA user_version').fetchone()[0])\n"
+                                 "for r in db.execute('SELECT local_id, station, host, shipped_at FROM flashes ORDER BY local_id'):\n"
+                                 "    print(*r)\n"),
+                  history.filePath()});
+    QVERIFY(python.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.at(0), QStringLiteral("wal"));
+    QCOMPARE(lines.at(1), QStringLiteral("1"));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(lines.at(2 + i), QStringLiteral("%1 %2 %3 None").arg(i + 1).arg(QString::fromLatin1(station),
+                                                                                 QSysInfo::machineHostName()));
 }
 
-void FlashHistoryTest::manyProgramsAppendingAtOnce_neverMixTheirRows()
+void FlashHistoryTest::manyWritersAtOnce_loseNoRowAndMixNone_data()
 {
-    // Each child is a program of its own with rows longer than a pipe's
-    // atomic write, appending as fast as it can; the file is new, so the
-    // children also race to make it.
-    constexpr int Children = 6;
-    constexpr int RowsEach = 40;
+    QTest::addColumn<int>("programs");
+    QTest::addColumn<int>("machines");  // of each program, each posting its rows
+    QTest::newRow("nine machines of one program") << 1 << 9;
+    QTest::newRow("two programs at once") << 2 << 1;
+    QTest::newRow("two programs of nine machines") << 2 << 9;
+    QTest::newRow("six programs") << 6 << 1;
+}
+
+void FlashHistoryTest::manyWritersAtOnce_loseNoRowAndMixNone()
+{
+    // Each program is a process of its own with long rows, each machine
+    // posting its rows as fast as it can; the database is new, so the
+    // programs also race to make it.
+    QFETCH(int, programs);
+    QFETCH(int, machines);
+    constexpr int RowsEach = 20;
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("flash-firmware"));
     QList<pid_t> children;
-    for (int c = 0; c < Children; ++c) {
+    for (int c = 0; c < programs; ++c) {
         const pid_t pid = ::fork();
         QVERIFY(pid >= 0);
         if (pid == 0) {
-            FlashHistory history(folder);
-            bool ok = true;
-            for (int r = 0; r < RowsEach; ++r)
-                ok = history.append(sampleRow(QStringLiteral("/fw/child%1-row%2.bin").arg(c).arg(r),
-                                              QString(6000, QLatin1Char('a' + c))))
-                    && ok;
-            ::_exit(ok ? 0 : 1);
+            int lost = 0;
+            {
+                FlashHistory history(folder);
+                for (int r = 0; r < RowsEach; ++r) {
+                    for (int m = 0; m < machines; ++m)
+                        history.post(sampleRow(QStringLiteral("/fw/p%1-m%2-row%3.bin").arg(c).arg(m).arg(r),
+                                               QString(6000, QLatin1Char('a' + c))),
+                                     [&lost](const HistoryAnswer &answer) { lost += answer.state == HistoryAnswer::Lost; });
+                    QCoreApplication::processEvents();
+                }
+                lost += history.finish(20000) ? 0 : 1;
+            }
+            ::_exit(lost == 0 ? 0 : 1);
         }
         children << pid;
     }
@@ -250,44 +317,23 @@ void FlashHistoryTest::manyProgramsAppendingAtOnce_neverMixTheirRows()
         QCOMPARE(::waitpid(pid, &status, 0), pid);
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const std::optional<QList<QStringList>> records = readCsvWithPython(folder + QStringLiteral("/history.csv"));
-    QVERIFY(records);
-    QCOMPARE(records->size(), 1 + Children * RowsEach);
-    QCOMPARE(records->at(0), FlashHistory::Columns);
-    QSet<QString> seen;
-    for (qsizetype i = 1; i < records->size(); ++i) {
-        const QStringList &record = records->at(i);
-        QCOMPARE(record.size(), FlashHistory::Columns.size());
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("^/fw/child(\\d)-row(\\d+)\\.bin$")).match(record.at(2));
-        QVERIFY2(m.hasMatch(), qPrintable(record.at(2)));
-        QCOMPARE(record.at(10), QString(6000, QLatin1Char('a' + m.captured(1).toInt())));
-        seen << record.at(2);
-    }
-    QCOMPARE(seen.size(), Children * RowsEach);
-}
-
-void FlashHistoryTest::rowAfterAFileCutShort_staysWhole()
-{
-    QTemporaryDir dir;
-    FlashHistory history(dir.filePath(QStringLiteral("h")));
-    QVERIFY(history.append(sampleRow(QStringLiteral("/fw/first.bin"))));
-    {
-        QFile file(history.filePath());
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("2026-01-01T00:00:00+00:00,cli,/fw/cut");  // a row without its end
-    }
-    QVERIFY(history.append(sampleRow(QStringLiteral("/fw/second.bin"))));
+    // Rows that waited for another program go in with the next reading.
+    FlashHistory history(folder);
     const QList<HistoryRow> rows = history.rows();
-    QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows.at(0).file, QStringLiteral("/fw/first.bin"));
-    QCOMPARE(rows.at(1).file, QStringLiteral("/fw/second.bin"));
-    QCOMPARE(rows.at(1).device, sampleRow(QString()).device);
-    QCOMPARE(rows.at(1).bytes, 262404);
-    const std::optional<QList<QStringList>> records = readCsvWithPython(history.filePath());
-    QVERIFY(records);
-    QCOMPARE(records->size(), 4);  // the header, two rows and the piece between them
-    QCOMPARE(records->at(3).at(2), QStringLiteral("/fw/second.bin"));
+    QCOMPARE(rows.size(), programs * machines * RowsEach);
+    QCOMPARE(history.waitingRows(), 0);
+    QHash<QString, int> nextRow;  // of each machine
+    for (const HistoryRow &row : rows) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^/fw/(p(\\d)-m\\d)-row(\\d+)\\.bin$")).match(row.file);
+        QVERIFY2(m.hasMatch(), qPrintable(row.file));
+        QCOMPARE(row.message, QString(6000, QLatin1Char('a' + m.captured(2).toInt())));
+        // Each machine's rows in the order it posted them.
+        QCOMPARE(m.captured(3).toInt(), nextRow[m.captured(1)]++);
+    }
+    const std::optional<QStringList> files = filesInDatabase(history.filePath());
+    QVERIFY(files);
+    QCOMPARE(files->size(), rows.size());
 }
 
 void FlashHistoryTest::endings_eachLeaveTheirRow_data()
@@ -329,12 +375,12 @@ void FlashHistoryTest::endings_eachLeaveTheirRow()
         QVERIFY(serveUntil([&] { return !recorded.isEmpty(); }, 10000));
     QTest::qWait(20);
 
-    const QList<HistoryRow> rows = rig.history.rows();
     if (ending.isEmpty()) {
-        QVERIFY(rows.isEmpty());
         QVERIFY(!QFile::exists(rig.history.filePath()));
+        QVERIFY(rig.history.rows().isEmpty());
         return;
     }
+    const QList<HistoryRow> rows = rig.history.rows();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(recorded.size(), 1);
     const HistoryRow &row = rows.constFirst();
@@ -398,41 +444,65 @@ void FlashHistoryTest::folder_followsXdgStateHome()
     QCOMPARE(found, folder);
 }
 
-void FlashHistoryTest::oddHistoryFile_isRefusedAndNeverHoldsUpTheTransfer_data()
+void FlashHistoryTest::oddOrHeldHistory_neverHoldsUpTheTransfer_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");  // in the message said once
-    QTest::newRow("held by another program's lock") << "locked" << "locked";
-    QTest::newRow("an empty FIFO") << "fifo" << "not a regular file";
-    QTest::newRow("a FIFO kept full") << "full fifo" << "not a regular file";
-    QTest::newRow("a symbolic link") << "link" << "symbolic link";
-    QTest::newRow("a file of another user") << "other owner" << "another user";
+    QTest::addColumn<bool>("waits");      // the rows wait and go in once it is free
+    QTest::newRow("held by BEGIN EXCLUSIVE in another program") << "locked" << "locked" << true;
+    QTest::newRow("an empty FIFO") << "fifo" << "not a regular file" << true;
+    QTest::newRow("a FIFO kept full") << "full fifo" << "not a regular file" << true;
+    QTest::newRow("a symbolic link") << "link" << "symbolic link" << true;
+    QTest::newRow("a file of another user") << "other owner" << "another user" << true;
+    QTest::newRow("a FIFO at the -wal name") << "wal fifo" << "not a regular file" << true;
+    QTest::newRow("a link at the -shm name") << "shm link" << "symbolic link" << true;
+    QTest::newRow("a link at the station name") << "station link" << "symbolic link" << true;
+    QTest::newRow("a disk too full for the database") << "disk full" << "disk is full" << true;
+    QTest::newRow("a read-only folder") << "read-only" << "may not be written" << false;
 }
 
-void FlashHistoryTest::oddHistoryFile_isRefusedAndNeverHoldsUpTheTransfer()
+void FlashHistoryTest::oddOrHeldHistory_neverHoldsUpTheTransfer()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    QFETCH(bool, waits);
     if (kind == QLatin1String("other owner") && ::geteuid() != 0)
         QSKIP("only root can give a file to another user");
+    if (kind == QLatin1String("read-only") && ::geteuid() == 0)
+        QSKIP("root writes into a read-only folder");
     Rig rig;
     QVERIFY(QDir().mkpath(rig.history.folder()));
-    const QByteArray name = QFile::encodeName(rig.history.filePath());
-    const QByteArray header = FlashHistory::csvRecord(FlashHistory::Columns);
-    const QString elsewhere = rig.files.filePath(QStringLiteral("elsewhere.csv"));
-    int held = -1;  // what this test keeps open at the history's name
-    if (kind == QLatin1String("locked") || kind == QLatin1String("other owner")) {
-        QFile file(rig.history.filePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(header);
-        file.close();
-        held = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        QVERIFY(held >= 0);
-        if (kind == QLatin1String("locked"))
-            QCOMPARE(::flock(held, LOCK_EX), 0);
-        else
-            QCOMPARE(::fchown(held, 65534, 65534), 0);
+    // A history with a row in it, as a user has it.
+    const HistoryRow earlier = sampleRow(QStringLiteral("/fw/earlier.bin"));
+    QVERIFY(rig.history.append(earlier));
+    const QString database = rig.history.filePath();
+    QString odd = database;  // the name something odd is put at
+    if (kind.startsWith(QLatin1String("wal")))
+        odd += QStringLiteral("-wal");
+    else if (kind.startsWith(QLatin1String("shm")))
+        odd += QStringLiteral("-shm");
+    else if (kind.startsWith(QLatin1String("station")))
+        odd = rig.history.folder() + QStringLiteral("/station");
+    const QByteArray name = QFile::encodeName(odd);
+    const QByteArray saved = contentsOf(odd);
+    const QString elsewhere = rig.files.filePath(QStringLiteral("elsewhere"));
+    int held = -1;  // what this test keeps open at the name
+    std::unique_ptr<SqliteHolder> holder;
+    // The largest file this process may write, put back however the test ends.
+    struct FileLimit
+    {
+        struct rlimit saved;
+        FileLimit() { ::getrlimit(RLIMIT_FSIZE, &saved); }
+        ~FileLimit() { restore(); }
+        void restore() { ::setrlimit(RLIMIT_FSIZE, &saved); }
+    } fileLimit;
+    if (kind == QLatin1String("locked")) {
+        holder = std::make_unique<SqliteHolder>(database);
+        QVERIFY(holder->held());
+    } else if (kind == QLatin1String("other owner")) {
+        QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
     } else if (kind.endsWith(QLatin1String("fifo"))) {
+        ::unlink(name.constData());
         QCOMPARE(::mkfifo(name.constData(), 0600), 0);
         held = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         QVERIFY(held >= 0);
@@ -441,12 +511,23 @@ void FlashHistoryTest::oddHistoryFile_isRefusedAndNeverHoldsUpTheTransfer()
             while (::write(held, filler.constData(), size_t(filler.size())) > 0) {
             }
         }
-    } else {
+    } else if (kind.endsWith(QLatin1String("link"))) {
         QFile target(elsewhere);
         QVERIFY(target.open(QIODevice::WriteOnly));
-        target.write(header);
+        target.write(saved);
         target.close();
+        ::unlink(name.constData());
         QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), name.constData()), 0);
+    } else if (kind == QLatin1String("disk full")) {
+        // No file of this process may grow past 4 KiB: the database and its
+        // side files meet a full disk, a lock file or a row kept to wait
+        // still fits.
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = fileLimit.saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    } else if (kind == QLatin1String("read-only")) {
+        QCOMPARE(::chmod(QFile::encodeName(rig.history.folder()).constData(), 0500), 0);
     }
 
     // The loop is watched all along: a timer that should fire every 10 ms.
@@ -470,30 +551,57 @@ void FlashHistoryTest::oddHistoryFile_isRefusedAndNeverHoldsUpTheTransfer()
     QVERIFY(rig.machine.start(rig.job()));
     QVERIFY(serveUntil([&] { return rig.over; }, 20000));
     QVERIFY(serveUntil([&] { return !unwritable.isEmpty(); }, 15000));
-    QTest::qWait(FlashHistory::LockWaitMs + 500);  // the second row's trouble is not said again
+    QTest::qWait(FlashHistory::RetryMs + 500);  // the second row's trouble is not said again
     ticker.stop();
+    fileLimit.restore();
     rig.peer->drain();
     QCOMPARE(rig.peer->received, imageBytes(ImageBytes) + imageBytes(ImageBytes));
     QCOMPARE(unwritable.size(), 1);
     QVERIFY(recorded.isEmpty());
     const QString message = unwritable.at(0).at(0).toString();
-    QVERIFY2(message.contains(rig.history.filePath()) && message.contains(reason), qPrintable(message));
+    QVERIFY2(message.contains(database) && message.contains(reason), qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("wait")) == waits, qPrintable(message));
+    QCOMPARE(rig.history.waitingRows(), waits ? 2 : 0);
     // Generous: a loop that waited on the history would stand still for seconds or for good.
     QVERIFY2(longestStandstill < 1000, qPrintable(QString::number(longestStandstill)));
 
     // Nothing was written through the name, and the reader refuses it alike.
-    if (kind == QLatin1String("link")) {
-        QFile target(elsewhere);
-        QVERIFY(target.open(QIODevice::ReadOnly));
-        QCOMPARE(target.readAll(), header);
-    }
+    if (kind.endsWith(QLatin1String("link")))
+        QCOMPARE(contentsOf(elsewhere), saved);
     QString error;
-    if (kind != QLatin1String("locked")) {
+    if (kind != QLatin1String("locked") && kind != QLatin1String("disk full") && waits) {
         QVERIFY(rig.history.lastRows(5, &error).isEmpty());
         QVERIFY2(error.contains(reason), qPrintable(error));
     }
     if (held >= 0)
         ::close(held);
+    if (kind == QLatin1String("read-only"))
+        QCOMPARE(::chmod(QFile::encodeName(rig.history.folder()).constData(), 0700), 0);
+    if (!waits) {
+        QCOMPARE(rig.history.rows().size(), 1);
+        return;
+    }
+    // Once the name holds the history again (the other program let go),
+    // the rows that waited go in after the earlier one, in order: the
+    // writer tries again by itself.
+    if (holder)
+        holder->letGo();
+    else if (kind == QLatin1String("other owner"))
+        QCOMPARE(::chown(name.constData(), ::geteuid(), ::getegid()), 0);
+    else {
+        QCOMPARE(::unlink(name.constData()), 0);
+        if (!saved.isEmpty() || kind.startsWith(QLatin1String("station"))) {
+            QFile back(odd);
+            QVERIFY(back.open(QIODevice::WriteOnly));
+            back.write(saved);
+            back.close();
+            QCOMPARE(::chmod(name.constData(), 0600), 0);
+        }
+    }
+    std::optional<QStringList> files;
+    QVERIFY(serveUntil([&] { files = filesInDatabase(database); return files && files->size() == 3; }, 15000));
+    QCOMPARE(*files, (QStringList{earlier.file, rig.image, rig.image}));
+    QCOMPARE(rig.history.waitingRows(), 0);
 }
 
 void FlashHistoryTest::newHistory_isTheUsersAlone()
@@ -509,115 +617,111 @@ void FlashHistoryTest::newHistory_isTheUsersAlone()
     QCOMPARE(info.st_mode & 0777, mode_t(0700));
     QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("state"))).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0700));
-    QCOMPARE(::stat(QFile::encodeName(history.filePath()).constData(), &info), 0);
-    QCOMPARE(info.st_mode & 0777, mode_t(0600));
-}
-
-void FlashHistoryTest::rowCutInsideQuotes_doesNotSwallowTheNextRow_data()
-{
-    QTest::addColumn<QByteArray>("cut");
-    QTest::newRow("in a quoted field") << QByteArray("2026-01-01T00:00:00+00:00,cli,\"/fw/cut, short");
-    QTest::newRow("after a line break in quotes")
-        << QByteArray("2026-01-01T00:00:00+00:00,window,/fw/cut.bin,262404,,COM3,,failed,0,1.0,\"Cannot\r\n");
-    QTest::newRow("at a quote inside quotes") << QByteArray("2026-01-01T00:00:00+00:00,cli,\"/fw/\"\"cut\"\"");
-}
-
-void FlashHistoryTest::rowCutInsideQuotes_doesNotSwallowTheNextRow()
-{
-    QFETCH(QByteArray, cut);
-    QTemporaryDir dir;
-    auto appendRaw = [&](const FlashHistory &history, const QByteArray &bytes) {
-        QFile file(history.filePath());
-        QVERIFY(file.open(QIODevice::Append));
-        file.write(bytes);
-    };
-    auto filesOf = [](const QList<HistoryRow> &rows) {
-        QStringList files;
-        for (const HistoryRow &row : rows) {
-            if (!row.file.startsWith(QLatin1String("/fw/cut")))  // a cut row that still has every field
-                files << row.file;
-        }
-        return files;
-    };
-
-    // A row cut inside quotes, and a whole row appended right after it by
-    // something that did not mend it (earlier versions began a new line
-    // when the file did not end with one): the rows after it are read
-    // whole. (What comes before the open quote belongs to the quoted
-    // field as CSV has it, for every reader.)
-    FlashHistory earlier(dir.filePath(QStringLiteral("earlier")));
-    QVERIFY(earlier.append(sampleRow(QStringLiteral("/fw/first.bin"))));
-    appendRaw(earlier, cut);
-    appendRaw(earlier, (cut.endsWith('\n') ? QByteArray() : QByteArray("\r\n"))
-                           + FlashHistory::csvRecord(sampleRow(QStringLiteral("/fw/second.bin")).fields()));
-    QVERIFY(earlier.append(sampleRow(QStringLiteral("/fw/third.bin"))));
-    const QStringList all{QStringLiteral("/fw/first.bin"), QStringLiteral("/fw/second.bin"), QStringLiteral("/fw/third.bin")};
-    QCOMPARE(filesOf(earlier.rows()).mid(filesOf(earlier.rows()).size() - 2), all.mid(1));
-    QCOMPARE(filesOf(earlier.lastRows(2)), all.mid(1));
-
-    // Our writer closes the cut field before its row, so that Python's csv
-    // reads that row whole too.
-    FlashHistory mended(dir.filePath(QStringLiteral("mended")));
-    QVERIFY(mended.append(sampleRow(QStringLiteral("/fw/first.bin"))));
-    appendRaw(mended, cut);
-    const HistoryRow next = sampleRow(QStringLiteral("/fw/next.bin"));
-    QVERIFY(mended.append(next));
-    QCOMPARE(filesOf(mended.rows()), (QStringList{QStringLiteral("/fw/first.bin"), QStringLiteral("/fw/next.bin")}));
-    const std::optional<QList<QStringList>> records = readCsvWithPython(mended.filePath());
-    QVERIFY(records);
-    QCOMPARE(records->constLast(), next.fields());
-}
-
-void FlashHistoryTest::append_mendsOnlyARowCutShort_data()
-{
-    QTest::addColumn<QByteArray>("last");     // how the file ends, after a whole row
-    QTest::addColumn<QByteArray>("closing");  // what the writer puts before its row
-    QTest::addColumn<QString>("before");      // the file of the row read before the writer's
-    const HistoryRow twoLines =
-        sampleRow(QStringLiteral("/fw/two.bin"), QStringLiteral("Cannot open COM3, \"busy\"\nTry again."));
-    const HistoryRow forged = sampleRow(QStringLiteral("/fw/") + ForgedRow);
-    const QString first = QStringLiteral("/fw/first.bin");
-    QTest::newRow("a whole row") << recordOf(sampleRow(QStringLiteral("/fw/a.bin"))) << QByteArray()
-                                 << QStringLiteral("/fw/a.bin");
-    QTest::newRow("a whole row with a message of two lines") << recordOf(twoLines) << QByteArray() << twoLines.file;
-    QTest::newRow("a whole row with a row in its file name") << recordOf(forged) << QByteArray() << forged.file;
-    QTest::newRow("cut in a quoted field") << QByteArray("2026-01-01T00:00:00+00:00,cli,\"/fw/cut, short")
-                                           << QByteArray("\"\r\n") << first;
-    QTest::newRow("cut after a line break in quotes")
-        << QByteArray("2026-01-01T00:00:00+00:00,window,/fw/cut.bin,262404,,COM3,,failed,0,1.0,\"Cannot\r\n")
-        << QByteArray("\"\r\n") << QStringLiteral("/fw/cut.bin");
-    QTest::newRow("cut in a row with a row in its file name")
-        << recordOf(forged).left(recordOf(forged).indexOf("GOOD")) << QByteArray("\"\r\n") << first;
-    QTest::newRow("cut outside quotes") << QByteArray("2026-01-01T00:00:00+00:00,cli,/fw/cut") << QByteArray("\r\n")
-                                        << first;
-    QTest::newRow("cut before its line end") << recordOf(twoLines).chopped(2) << QByteArray("\r\n") << twoLines.file;
-}
-
-void FlashHistoryTest::append_mendsOnlyARowCutShort()
-{
-    QFETCH(QByteArray, last);
-    QFETCH(QByteArray, closing);
-    QFETCH(QString, before);
-    QTemporaryDir dir;
-    FlashHistory history(dir.filePath(QStringLiteral("h")));
-    QVERIFY(history.append(sampleRow(QStringLiteral("/fw/first.bin"))));
-    {
-        QFile file(history.filePath());
-        QVERIFY(file.open(QIODevice::Append));
-        QCOMPARE(file.write(last), last.size());
+    for (const QString &file : {history.filePath(), history.folder() + QStringLiteral("/station")}) {
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
     }
-    const QByteArray earlier = contentsOf(history.filePath());
-    const HistoryRow next = sampleRow(QStringLiteral("/fw/next.bin"));
-    QVERIFY(history.append(next));
-    // What was there stays as it was, with the closing (if any) between.
-    QCOMPARE(contentsOf(history.filePath()), earlier + closing + recordOf(next));
-    const std::optional<QList<QStringList>> records = readCsvWithPython(history.filePath());
-    QVERIFY(records);
-    QCOMPARE(records->constLast(), next.fields());
-    const QList<HistoryRow> rows = history.lastRows(2);
-    QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows.at(0).file, before);
-    QCOMPARE(rows.at(1).fields(), next.fields());
+    // Its side files, while it is open, alike.
+    SqliteHolder holder(history.filePath());
+    QVERIFY(holder.held());
+    for (const char *side : {"-wal", "-shm"}) {
+        QCOMPARE(::stat(QFile::encodeName(history.filePath() + QLatin1String(side)).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    }
+    holder.letGo();
+}
+
+void FlashHistoryTest::oldHistory_isImportedOnce_data()
+{
+    // An old history.csv as earlier versions wrote it: each record its
+    // fields made harmless (recordOf), with what a crash or a hand left.
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("files");  // the rows imported, in order
+    const QByteArray header = FlashHistory::csvRecord(FlashHistory::Columns);
+    const QByteArray first = recordOf(sampleRow(QStringLiteral("/fw/first.bin")));
+    const QByteArray next = recordOf(sampleRow(QStringLiteral("/fw/next.bin")));
+    const HistoryRow twoLines =
+        sampleRow(QStringLiteral("/fw/two\nlines.bin"), QStringLiteral("Cannot open COM3, \"busy\"\nTry again."));
+    const HistoryRow forged = sampleRow(QStringLiteral("/fw/") + ForgedRow);
+    const HistoryRow formula = sampleRow(QStringLiteral("=HYPERLINK(\"x\").bin"), QStringLiteral("-1"));
+    const QStringList both{QStringLiteral("/fw/first.bin"), QStringLiteral("/fw/next.bin")};
+    QTest::newRow("whole rows") << header + first + next << both;
+    QTest::newRow("a file name and a message with line breaks")
+        << header + first + recordOf(twoLines) + next << QStringList{both.at(0), twoLines.file, both.at(1)};
+    QTest::newRow("a row in a quoted field") << header + first + recordOf(forged) + next
+                                             << QStringList{both.at(0), forged.file, both.at(1)};
+    QTest::newRow("fields made harmless") << header + recordOf(formula) << QStringList{formula.file};
+    QTest::newRow("cut in a quoted field, closed by the next writer")
+        << header + first + "2026-01-01T00:00:00+00:00,cli,\"/fw/cut, short" + "\"\r\n" + next << both;
+    QTest::newRow("cut after a line break in quotes, closed")
+        << header + first + "2026-01-01T00:00:00+00:00,window,/fw/cut.bin,262404,,COM3,,failed,0,1.0,\"Cannot\r\n"
+               + "\"\r\n" + next
+        << QStringList{both.at(0), QStringLiteral("/fw/cut.bin"), both.at(1)};
+    QTest::newRow("cut outside quotes, closed") << header + first + "2026-01-01T00:00:00+00:00,cli,/fw/cut\r\n" + next
+                                                << both;
+    QTest::newRow("cut at the end by a crash") << header + first + next + "2026-01-01T00:00:00+00:00,cli,\"/fw/cut"
+                                               << both;
+    QTest::newRow("cut at the end outside quotes") << header + first + next + next.left(40) << both;
+    QTest::newRow("no header, a line of something else") << first + "hello, world\r\n" + next << both;
+    QTest::newRow("empty") << QByteArray() << QStringList();
+}
+
+void FlashHistoryTest::oldHistory_isImportedOnce()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, files);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("flash-firmware"));
+    QVERIFY(QDir().mkpath(folder));
+    {
+        QFile old(folder + QStringLiteral("/history.csv"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(csv);
+    }
+    // Two programs start at once and find no database: one of them imports.
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        FlashHistory other(folder);
+        ::_exit(other.rows().size() == files.size() ? 0 : 1);
+    }
+    FlashHistory history(folder);
+    QStringList read;
+    for (const HistoryRow &row : history.rows())
+        read << row.file;
+    int status = -1;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(read, files);
+    // The old file stays, renamed; a new row goes after the imported ones.
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/history.csv")));
+    QCOMPARE(contentsOf(folder + QStringLiteral("/history.csv.imported")), csv);
+    QVERIFY(history.append(sampleRow(QStringLiteral("/fw/new.bin"))));
+    const std::optional<QStringList> stored = filesInDatabase(history.filePath());
+    QVERIFY(stored);
+    QCOMPARE(*stored, files + QStringList{QStringLiteral("/fw/new.bin")});
+    // A history.csv put back later is not imported again.
+    QVERIFY(QFile::copy(folder + QStringLiteral("/history.csv.imported"), folder + QStringLiteral("/history.csv")));
+    QCOMPARE(FlashHistory(folder).rows().size(), files.size() + 1);
+}
+
+void FlashHistoryTest::oldHistory_comesBackByteForByteAsTheExport()
+{
+    // history-before.csv was written by the CSV writer of earlier versions
+    // (eight rows with line breaks, quotes, a row inside a quoted field,
+    // formulas, a file name that is not UTF-8, and two rows cut by a
+    // crash); history-export.csv is what that writer made of the same eight
+    // rows alone. The export of the imported history is the latter.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("flash-firmware"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(QStringLiteral(HISTORY_FIXTURES "/history-before.csv"), folder + QStringLiteral("/history.csv")));
+    FlashHistory history(folder);
+    const QByteArray expected = contentsOf(QStringLiteral(HISTORY_FIXTURES "/history-export.csv"));
+    QVERIFY(expected.size() > 1000);
+    QCOMPARE(exportOf(history), expected);
+    QCOMPARE(history.rows().size(), 8);
+    QVERIFY(QFile::exists(folder + QStringLiteral("/history.csv.imported")));
 }
 
 void FlashHistoryTest::forgedRowInAField_staysInItsRow_data()
@@ -645,14 +749,14 @@ void FlashHistoryTest::forgedRowInAField_staysInItsRow()
     QByteArray expected = FlashHistory::csvRecord(FlashHistory::Columns);
     for (const HistoryRow &row : written)
         expected += recordOf(row);
-    QCOMPARE(contentsOf(history.filePath()), expected);
-    // Python's csv reads every row whole.
-    const std::optional<QList<QStringList>> records = readCsvWithPython(history.filePath());
+    QCOMPARE(exportOf(history), expected);
+    // Python's csv reads every row of the export whole.
+    const std::optional<QList<QStringList>> records = readCsvWithPython(exportFileOf(history, dir));
     QVERIFY(records);
     QCOMPARE(records->size(), 1 + written.size());
     for (int i = 0; i < written.size(); ++i)
         QCOMPARE(records->at(1 + i), written.at(i).fields());
-    // So does ours, from the end back: the real transfer, not the forged one.
+    // So does ours, the last rows: the real transfer, not the forged one.
     for (int count = 1; count <= 4; ++count) {
         bool more = false;
         const QList<HistoryRow> rows = history.lastRows(count, nullptr, &more);
@@ -673,25 +777,12 @@ void FlashHistoryTest::forgedRowInAField_staysInItsRow()
 
 void FlashHistoryTest::lastRows_ofALongHistory_readOnlyItsEnd()
 {
-    // 300000 rows (about 60 MB): the last few are read without reading the
-    // file into memory.
+    // 300000 rows: the last few are read without reading the history into memory.
     constexpr int Rows = 300000;
     QTemporaryDir dir;
     FlashHistory history(dir.filePath(QStringLiteral("h")));
     QVERIFY(history.append(sampleRow(QStringLiteral("/fw/0.bin"))));
-    {
-        QFile file(history.filePath());
-        QVERIFY(file.open(QIODevice::Append));
-        QByteArray block;
-        for (int i = 1; i < Rows; ++i) {
-            block += FlashHistory::csvRecord(sampleRow(QStringLiteral("/fw/%1.bin").arg(i), QStringLiteral("m")).fields());
-            if (block.size() > (1 << 20)) {
-                QCOMPARE(file.write(block), block.size());
-                block.clear();
-            }
-        }
-        QCOMPARE(file.write(block), block.size());
-    }
+    QVERIFY(fillDatabaseWithPython(history.filePath(), Rows, 100));
     QVERIFY(QFileInfo(history.filePath()).size() > 40 * 1024 * 1024);
     struct rusage before;
     ::getrusage(RUSAGE_SELF, &before);
@@ -705,7 +796,7 @@ void FlashHistoryTest::lastRows_ofALongHistory_readOnlyItsEnd()
     QCOMPARE(rows.size(), 5);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(rows.at(i).file, QStringLiteral("/fw/%1.bin").arg(Rows - 5 + i));
-    // The peak memory grew by far less than the file (ru_maxrss is in KiB).
+    // The peak memory grew by far less than the history (ru_maxrss is in KiB).
     QVERIFY2(after.ru_maxrss - before.ru_maxrss < 16 * 1024, qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss)));
 }
 
@@ -745,8 +836,8 @@ void FlashHistoryTest::fileNames_areSafeInASpreadsheetAndFoundAgain()
     const QString folder = QDir(dir.path()).canonicalPath();
     FlashHistory history(dir.filePath(QStringLiteral("h")));
     QVERIFY(history.append(row));
-    // Python's csv reads the harmless form; the escape gives the bytes back.
-    const std::optional<QList<QStringList>> records = readCsvWithPython(history.filePath());
+    // Python's csv reads the harmless form in the export; the escape gives the bytes back.
+    const std::optional<QList<QStringList>> records = readCsvWithPython(exportFileOf(history, dir));
     QVERIFY(records);
     const QString field = records->at(1).at(2);
     QCOMPARE(field, folder + QLatin1Char('/') + escaped);

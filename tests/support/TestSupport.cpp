@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "history/FlashHistory.h"
+
 #include "ports/PortLock.h"
 
 #include "ports/QtSerialControl.h"
@@ -9,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <limits>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
@@ -594,6 +599,82 @@ std::optional<QList<QStringList>> readCsvWithPython(const QString &path)
         records << record;
     }
     return records;
+}
+
+QList<QStringList> exportedHistoryRows(const QString &folder)
+{
+    const FlashHistory history(folder);
+    if (!QFile::exists(history.filePath()) && history.waitingRows() == 0)
+        return {};
+    QByteArray csv = FlashHistory::csvHeader();
+    history.readSpan(history.lastRowsSpan(std::numeric_limits<int>::max()),
+                     [&csv](const HistoryRecord &record) { csv += FlashHistory::csvOf(record); });
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("export.csv")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size())
+        return {QStringList{QStringLiteral("unwritable")}};
+    file.close();
+    const std::optional<QList<QStringList>> records = readCsvWithPython(file.fileName());
+    if (!records || records->isEmpty() || records->constFirst() != FlashHistory::Columns)
+        return {QStringList{QStringLiteral("unreadable")}};
+    return records->mid(1);
+}
+
+std::optional<QStringList> filesInDatabase(const QString &database)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import json, sqlite3, sys\n"
+                                 "db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True, timeout=5)\n"
+                                 "json.dump([r[0] for r in db.execute('SELECT file FROM flashes ORDER BY local_id')], sys.stdout)\n"),
+                  database});
+    if (!python.waitForFinished(30000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return std::nullopt;
+    QStringList files;
+    for (const QJsonValue &file : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
+        files << file.toString();
+    return files;
+}
+
+bool fillDatabaseWithPython(const QString &database, int rows, int message)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3, sys\n"
+                                 "db = sqlite3.connect(sys.argv[1])\n"
+                                 "r = db.execute('SELECT station, host, started, program, size, sha256, port, device, ending, bytes, seconds FROM flashes ORDER BY local_id LIMIT 1').fetchone()\n"
+                                 "db.executemany('INSERT INTO flashes (station, host, started, program, size, sha256, port, device, ending, bytes, seconds, file, message) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)',\n"
+                                 "    (r + ('/fw/%d.bin' % i, 'm' * int(sys.argv[3])) for i in range(1, int(sys.argv[2]))))\n"
+                                 "db.commit()\n"),
+                  database, QString::number(rows), QString::number(message)});
+    return python.waitForFinished(300000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+SqliteHolder::SqliteHolder(const QString &database)
+{
+    process.start(QStringLiteral("python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sqlite3, sys\n"
+                                  "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                  "db.execute('BEGIN EXCLUSIVE')\n"
+                                  "print('held', flush=True)\n"
+                                  "sys.stdin.readline()\n"
+                                  "db.execute('COMMIT')\n"),
+                   database});
+}
+
+bool SqliteHolder::held()
+{
+    return process.waitForReadyRead(10000) && process.readAll().startsWith("held");
+}
+
+void SqliteHolder::letGo()
+{
+    process.write("\n");
+    process.closeWriteChannel();
+    process.waitForFinished(10000);
 }
 
 NamedProcess::NamedProcess(const QByteArray &name, const QString &device)

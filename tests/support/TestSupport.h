@@ -346,6 +346,32 @@ private:
 // The records of the CSV file `path` as Python's csv module reads them
 // (RFC 4180, UTF-8); nothing when it cannot be read.
 std::optional<QList<QStringList>> readCsvWithPython(const QString &path);
+
+// The rows of the flash history in `folder` as its CSV export gives them
+// to a spreadsheet (the export written to a file, read by Python's csv
+// module), without the header; empty when there is no history, one row
+// "unreadable" when the export is not the history's CSV.
+QList<QStringList> exportedHistoryRows(const QString &folder);
+
+// The file column of every row of the flash history's database, in the
+// order of their local ids, as Python's sqlite3 module reads them (nothing
+// of the program's in between); nullopt when it cannot read them.
+std::optional<QStringList> filesInDatabase(const QString &database);
+// Fills the history's database up to `rows` rows, copies of its first row
+// (which must be there) named /fw/N.bin, N from 1, with a message of `message` bytes, through
+// Python's sqlite3 module; false when it could not.
+bool fillDatabaseWithPython(const QString &database, int rows, int message = 1);
+
+// Another program holding the history's database the way `sqlite3` in
+// another terminal does with BEGIN EXCLUSIVE, until it is told to let go.
+struct SqliteHolder
+{
+    QProcess process;
+    explicit SqliteHolder(const QString &database);
+    // Whether it holds the database (waits for it to say so).
+    bool held();
+    void letGo();
+};
 // What the system's sha256sum says of `path`; empty when it cannot say.
 QString sha256sumOf(const QString &path);
 

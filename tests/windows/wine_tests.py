@@ -61,6 +61,10 @@ The cases (one table for the command line, then the window):
     from cmd on a terminal with a file, it opens and writes nothing there.
   - COM1: the session ends during a transfer (wineboot --end-session, as a
     log-off or a shutdown): the transfer is stopped and its row recorded.
+  - A history held open by another Windows program (hold_file.exe: read
+    access, sharing read only, as a spreadsheet keeps a file): two flashes
+    finish, each says once that the history waits, and both rows are in the
+    database once the holder lets go and the next program reads it.
   - The window on Xvfb (driven with xdotool): UI Automation, asked from
     another process as a screen reader asks, describes it as a window of
     that caption served by Qt; "Serial Port:" (clicked: every start
@@ -75,13 +79,14 @@ The cases (one table for the command line, then the window):
 """
 
 import argparse
-import csv
 import fcntl
 import glob
 import hashlib
 import os
 import shutil
+import select
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -400,14 +405,76 @@ class Tests:
         self.usb_log = os.path.join(work, "usb-calls.log")
         self.results = []
 
-    def history(self):
+    def history_file(self):
         found = glob.glob(os.path.join(self.wine.prefix, "drive_c", "users", "*", "AppData", "Local",
-                                       "FlashFirmware", "history.csv"))
-        if not found:
+                                       "FlashFirmware", "history.sqlite"))
+        return found[0] if found else None
+
+    def history(self):
+        """The rows of the flash history's database, oldest first, read by Python's sqlite3."""
+        database = self.history_file()
+        if not database:
             return []
-        with open(found[0], newline="", encoding="utf-8") as f:
-            rows = list(csv.reader(f))
-        return [dict(zip(rows[0], row)) for row in rows[1:]]
+        db = sqlite3.connect(f"file:{database}?mode=ro", uri=True, timeout=10)
+        try:
+            cursor = db.execute("SELECT * FROM flashes ORDER BY local_id")
+            names = [d[0] for d in cursor.description]
+            return [{name: ("" if value is None else str(value)) for name, value in zip(names, row)}
+                    for row in cursor]
+        finally:
+            db.close()
+
+    def held_history(self):
+        """Two flashes while another Windows program holds the history open as a
+        spreadsheet holds a file (read, sharing read only): both finish, the
+        trouble is said, and both rows are in once the holder lets go."""
+        if self.history_file() is None:
+            # A history to hold, as the earlier cases leave one.
+            self.com1.start()
+            subprocess.run([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port", "COM1",
+                            windows_path(self.image)], env=self.wine.env, timeout=240, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+            self.com1.settle()
+        database = self.history_file()
+        check(database is not None, "no flash history to hold: a flash wrote none")
+        before = len(self.history())
+        holder = subprocess.Popen([WINE64, self.args.file_holder, windows_path(database)], env=self.wine.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            ready, _, _ = select.select([holder.stdout], [], [], 60)
+            check(bool(ready), "the holder said nothing within 60 s")
+            said = holder.stdout.readline().decode(errors="replace").strip()
+            check(said == "held", f"the holder could not open the history: {said!r}")
+            for attempt in range(2):
+                self.com1.start()
+                process = subprocess.Popen([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port",
+                                            "COM1", windows_path(self.image)], env=self.wine.env,
+                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                try:
+                    output, _ = process.communicate(timeout=120)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    output, _ = process.communicate()
+                    raise Failure(f"flash {attempt + 1} did not end within 120 s; it said:\n"
+                                  + output.decode("utf-8", errors="replace"))
+                output = output.decode("utf-8", errors="replace")
+                self.com1.settle()
+                check(process.returncode == 0, f"flash {attempt + 1}: exit status {process.returncode}:\n{output}")
+                check(self.com1.bytes() == self.image_bytes, f"flash {attempt + 1}: COM1 did not get the image")
+                check(output.count("flash history") == 1, f"flash {attempt + 1}: the held history is not said once:\n{output}")
+            check(len(self.history()) == before, "rows went into a history another program held")
+        finally:
+            if holder.poll() is None:
+                holder.communicate(b"\n", timeout=30)
+        # The rows waited; the next program that reads the history puts them in.
+        process = subprocess.run([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--history", "2"],
+                                 env=self.wine.env, timeout=120, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 stdin=subprocess.DEVNULL)
+        rows = self.history()[before:]
+        check(len(rows) == 2 and all(r.get("ending") == "finished" and r.get("sha256") == self.sha256 for r in rows),
+              f"after the holder let go the history has {len(rows)} new rows, not both flashes: {rows}\n"
+              + process.stdout.decode("utf-8", errors="replace"))
+        return f"{len(rows)} rows arrived"
 
     def use_com(self, name):
         """Gives the pseudo-terminal the COM name `name` in Wine's port
@@ -888,6 +955,7 @@ class Tests:
             ("the window is a GUI program that writes to a console only when asked", self.window_without_console),
             ("COM1: the session ends during a transfer: stopped and recorded", self.session_end_stops),
         ]
+        table.append(("a history held open by another program loses no row", self.held_history))
         table.append(("the window sends the image to COM1", self.window))
         if self.args.setup:
             table.append(("the installer installs for the user", self.installer))
@@ -914,6 +982,8 @@ def main():
     parser.add_argument("--setup", help="the installer, to install and start under Wine")
     parser.add_argument("--uia-probe", required=True,
                         help="uia_window.exe, which asks UI Automation about the window as a screen reader does")
+    parser.add_argument("--file-holder", required=True,
+                        help="hold_file.exe, which holds a file open as a spreadsheet does")
     parser.add_argument("--screenshot", help="where to save the window's screenshot (PNG)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--only", help="run only the cases whose name holds this text")
