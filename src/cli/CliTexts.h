@@ -299,6 +299,33 @@ inline QString expectNotSha256(const QString &value)
 {
     return QCoreApplication::translate("Texts", "--expect-sha256 takes 64 hexadecimal digits, not \"%1\"").arg(value);
 }
+inline constexpr Text FleetHelp{QT_TRANSLATE_NOOP("Texts",
+    "the fleet database (a libpq connection string or URI; default: FLASH_FIRMWARE_FLEET) to which every "
+    "row of the flash history also goes; with --history alone: print the fleet's last rows with their station")};
+inline constexpr Text ImageHelp{QT_TRANSLATE_NOOP("Texts",
+    "with --history --fleet: only the transfers of the image with this SHA-256 (or of this file's)")};
+inline constexpr Text CsvHelp{QT_TRANSLATE_NOOP("Texts", "with --history --fleet: the rows as CSV")};
+inline constexpr Text FleetWithHistory{QT_TRANSLATE_NOOP("Texts",
+    "--fleet without a connection string goes with --history")};
+inline constexpr Text NoFleetNamed{QT_TRANSLATE_NOOP("Texts",
+    "--history --fleet needs the fleet database: set FLASH_FIRMWARE_FLEET or give --fleet CONNINFO")};
+inline constexpr Text CsvImageWithHistory{QT_TRANSLATE_NOOP("Texts", "--csv and --image go with --history")};
+inline constexpr Text CsvOrJson{QT_TRANSLATE_NOOP("Texts", "--csv and --json cannot be combined")};
+inline constexpr Text CsvWithFleet{QT_TRANSLATE_NOOP("Texts", "--csv goes with --history --fleet")};
+inline constexpr Text ImageWithFleet{QT_TRANSLATE_NOOP("Texts", "--image goes with --history --fleet")};
+inline QString imageNeither(const QString &given, const QString &error)
+{
+    return Texts::Tr::tr("--image takes a SHA-256 (64 hex digits) or an image file; \"%1\" is neither: %2")
+        .arg(given, error);
+}
+inline const QStringList FleetHeader{QStringLiteral("STARTED"), QStringLiteral("STATION"), QStringLiteral("PORT"),
+                                     QStringLiteral("ENDING"), QStringLiteral("BYTES"), QStringLiteral("SECONDS"),
+                                     QStringLiteral("SHA256"), QStringLiteral("DEVICE"), QStringLiteral("FILE"),
+                                     QStringLiteral("MESSAGE")};
+inline QString fleetEmpty(const QString &shown)
+{
+    return Texts::Tr::tr("The fleet database %1 holds no transfer that matches.").arg(shown);
+}
 inline constexpr Text HistoryOneNumber{QT_TRANSLATE_NOOP("Texts", "--history takes at most one number")};
 inline QString historyNotACount(const QString &value)
 {

@@ -36,9 +36,9 @@ inline QString localUnreadable(const QString &path, const QString &reason)
 }
 inline QString rowsWaiting(qint64 rows, const QString &since)
 {
-    return Texts::Tr::tr("%n row(s) of this computer wait to go to the fleet database, since %1.", nullptr,
-                         int(qMin<qint64>(rows, 2000000000)))
-        .arg(since);
+    if (rows == 1)
+        return Texts::Tr::tr("One row of this computer waits to go to the fleet database, since %1.").arg(since);
+    return Texts::Tr::tr("%1 rows of this computer wait to go to the fleet database, since %2.").arg(rows).arg(since);
 }
 
 }  // namespace FleetTexts

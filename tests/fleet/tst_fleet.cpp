@@ -10,6 +10,8 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -54,6 +56,8 @@ private slots:
     void connectionStrings();
     void fleet_data();
     void fleet();
+    void listing_data();
+    void listing();
 
 private:
     std::unique_ptr<TestPostgres> m_server;
@@ -358,6 +362,106 @@ void FleetTest::fleet()
         for (const auto &t : troubles)
             QVERIFY2(t->isEmpty(), qPrintable(t->value(0).value(0).toString()));
     }
+}
+
+void FleetTest::listing_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // %IMAGE% is the first image's file, %FLEET% the database
+    QTest::addColumn<bool>("fleetVariable");     // FLASH_FIRMWARE_FLEET names the database
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<int>("rowsShown");          // lines of a station's row
+    QTest::addColumn<QStringList>("expected");   // each somewhere in the output
+    QTest::addColumn<QStringList>("absent");     // none of them
+
+    const QString waiting = QStringLiteral("2 rows of this computer wait to go to the fleet database, since 2026-12-13T09:00:00.000+01:00.");
+    QTest::newRow("the fleet's last rows") << QStringList{"--history", "--fleet"} << true << 0 << 3
+        << QStringList{"STATION", "bench-1 (", "bench-2 (", "COM4", sha256Of(1).left(12), waiting} << QStringList{};
+    QTest::newRow("the last one") << QStringList{"--history", "--fleet", "1"} << true << 0 << 1
+        << QStringList{"bench-2 (", sha256Of(1).left(12)} << QStringList{"bench-1"};
+    QTest::newRow("one image, by its SHA-256") << QStringList{"--history", "--fleet", "--image", sha256Of(2).toUpper()}
+        << true << 0 << 1 << QStringList{"bench-1 (", sha256Of(2).left(12)} << QStringList{"bench-2"};
+    QTest::newRow("one image, by its file") << QStringList{"--history", "--fleet", "--image", "%IMAGE%"} << true << 0
+        << 2 << QStringList{"bench-1 (", "bench-2 ("} << QStringList{sha256Of(2).left(12)};
+    QTest::newRow("JSON Lines") << QStringList{"--history", "--fleet", "--json"} << true << 0 << 3
+        << QStringList{"\"event\":\"history\"", "\"host\":\"bench-2\"", "\"event\":\"fleet\"", "\"waiting\":2"}
+        << QStringList{};
+    QTest::newRow("CSV") << QStringList{"--history", "--fleet", "--csv"} << true << 0 << 3
+        << QStringList{"station,host,local_id,started", ",bench-1,2,"} << QStringList{"wait"};
+    QTest::newRow("the database on the command line") << QStringList{"--fleet", "%FLEET%", "--history"} << false << 0
+        << 3 << QStringList{"bench-1 (", "bench-2 ("} << QStringList{};
+    QTest::newRow("this computer's history says what waits") << QStringList{"--history"} << true << 0 << 0
+        << QStringList{waiting} << QStringList{};
+    QTest::newRow("a password is refused") << QStringList{"--fleet", "host=db password=hunter2", "--history"} << false
+        << 2 << 0 << QStringList{"~/.pgpass"} << QStringList{"hunter2"};
+    QTest::newRow("no fleet named") << QStringList{"--history", "--fleet"} << false << 2 << 0
+        << QStringList{"FLASH_FIRMWARE_FLEET"} << QStringList{};
+    QTest::newRow("the database cannot be reached")
+        << QStringList{"--fleet", "host=/nonexistent/fleet port=1 connect_timeout=2", "--history"} << false << 5 << 0
+        << QStringList{"Cannot reach the fleet database host=/nonexistent/fleet port=1"} << QStringList{};
+}
+
+void FleetTest::listing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, fleetVariable);
+    QFETCH(int, exitStatus);
+    QFETCH(int, rowsShown);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, absent);
+
+    // Two stations in the fleet: bench-1 flashed images 1 and 2, bench-2 image 1.
+    QString error;
+    QVERIFY2(m_server->exec(QStringLiteral(
+                 "TRUNCATE flashes;"
+                 "INSERT INTO flashes (station, host, local_id, started, program, file, size, sha256, port, device, "
+                 "ending, bytes, seconds, message) VALUES "
+                 "('11111111-1111-4111-8111-111111111111', 'bench-1', 1, '2026-12-01T10:00:00+01:00', 'cli', '/img/a.bin', "
+                 "262404, '%1', 'COM1', '/dev/ttyUSB0', 'finished', 262404, 162.2, ''),"
+                 "('11111111-1111-4111-8111-111111111111', 'bench-1', 2, '2026-12-01T11:00:00+01:00', 'window', '/img/b.bin', "
+                 "262404, '%2', 'USB', 'serial number A1', 'failed', 1000, 3.5, 'The machine stopped answering.'),"
+                 "('22222222-2222-4222-8222-222222222222', 'bench-2', 1, '2026-12-02T09:00:00+01:00', 'cli', '/img/a.bin', "
+                 "262404, '%1', 'COM4', '/dev/ttyS3', 'finished', 262404, 163.0, '')")
+                                .arg(sha256Of(1), sha256Of(2)),
+                            &error),
+             qPrintable(error));
+    // This computer's record, two rows not yet shipped.
+    QTemporaryDir state;
+    LocalRecord local(state.filePath(QStringLiteral("flash-firmware")));
+    QVERIFY(local.isOpen());
+    local.write(QStringLiteral("33333333-3333-4333-8333-333333333333"), QStringLiteral("COM1"), sha256Of(1),
+                QStringLiteral("2026-12-13T09:00:00.000+01:00"));
+    local.write(QStringLiteral("33333333-3333-4333-8333-333333333333"), QStringLiteral("COM1"), sha256Of(1),
+                QStringLiteral("2026-12-13T09:05:00.000+01:00"));
+    // The first image as a file.
+    QFile image(state.filePath(QStringLiteral("image1.bin")));
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.write("firmware image 1");
+    image.close();
+
+    for (QString &a : arguments) {
+        a.replace(QStringLiteral("%IMAGE%"), image.fileName());
+        a.replace(QStringLiteral("%FLEET%"), m_server->conninfo(QStringLiteral("station7")));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+    environment.remove(QStringLiteral("FLASH_FIRMWARE_FLEET"));
+    if (fleetVariable)
+        environment.insert(QStringLiteral("FLASH_FIRMWARE_FLEET"), m_server->conninfo(QStringLiteral("station7")));
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(CLI_PROGRAM), arguments);
+    QVERIFY(cli.waitForFinished(60000));
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    const QString all = out + err;
+    QVERIFY2(cli.exitCode() == exitStatus, qPrintable(all));
+    for (const QString &e : expected)
+        QVERIFY2(all.contains(e), qPrintable(QStringLiteral("no \"%1\" in:\n%2").arg(e, all)));
+    for (const QString &a : absent)
+        QVERIFY2(!all.contains(a), qPrintable(QStringLiteral("\"%1\" in:\n%2").arg(a, all)));
+    QCOMPARE(int(out.count(QStringLiteral("bench-"))), rowsShown);
+    // Reading the fleet never ships or marks anything.
+    QCOMPARE(local.unshipped(), qint64(2));
 }
 
 QTEST_GUILESS_MAIN(FleetTest)
