@@ -36,7 +36,7 @@ bool FleetReader::read(const FleetTarget &target, const FleetQuery &query, QList
     PGconn *connection = PQconnectdbParams(keywords.constData(), values.constData(), 0);
     if (!connection || PQstatus(connection) != CONNECTION_OK) {
         error = FleetTexts::cannotConnect(target.shown, connection ? QString::fromUtf8(PQerrorMessage(connection)).trimmed()
-                                                                   : FleetTexts::tr("out of memory"));
+                                                                   : FleetTexts::OutOfMemory.toString());
         PQfinish(connection);
         return false;
     }

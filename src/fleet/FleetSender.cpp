@@ -179,7 +179,7 @@ struct FleetSenderThread
         connection = PQconnectStartParams(keywords.constData(), values.constData(), 0);
         if (!connection || PQstatus(connection) == CONNECTION_BAD) {
             error = FleetTexts::cannotConnect(target.shown,
-                                              connection ? pqError(connection) : FleetTexts::tr("out of memory"));
+                                              connection ? pqError(connection) : FleetTexts::OutOfMemory.toString());
             disconnect();
             return false;
         }

@@ -39,7 +39,7 @@ FleetTarget FleetTarget::parse(const QString &text)
     char *message = nullptr;
     PQconninfoOption *options = PQconninfoParse(text.toUtf8().constData(), &message);
     if (!options) {
-        QString reason = message ? QString::fromUtf8(message).trimmed() : FleetTexts::tr("out of memory");
+        QString reason = message ? QString::fromUtf8(message).trimmed() : FleetTexts::OutOfMemory.toString();
         PQfreemem(message);
         target.error = FleetTexts::notAConnectionString(reason);
         return target;
@@ -90,7 +90,7 @@ FleetTarget FleetTarget::parse(const QString &text)
             target.values << d.value;
         }
     }
-    target.shown = shownParts.isEmpty() ? QStringLiteral("(libpq's defaults)") : shownParts.join(QLatin1Char(' '));
+    target.shown = shownParts.isEmpty() ? FleetTexts::LibpqDefaults.toString() : shownParts.join(QLatin1Char(' '));
     return target;
 }
 

@@ -8,7 +8,8 @@ namespace FleetTexts {
 
 using Texts::Text;
 
-inline QString tr(const char *english) { return Texts::Tr::tr(english); }
+inline constexpr Text OutOfMemory{QT_TRANSLATE_NOOP("Texts", "out of memory")};
+inline constexpr Text LibpqDefaults{QT_TRANSLATE_NOOP("Texts", "(libpq's defaults)")};
 
 // `shown` is the connection string without anything secret.
 inline QString notAConnectionString(const QString &reason)
