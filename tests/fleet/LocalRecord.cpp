@@ -1,5 +1,6 @@
 #include "LocalRecord.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -77,6 +78,35 @@ qint64 LocalRecord::write(const QString &station, const QString &port, const QSt
     const bool ok = sqlite3_step(s) == SQLITE_DONE;
     sqlite3_finalize(s);
     return ok ? sqlite3_last_insert_rowid(m_db) : -1;
+}
+
+bool LocalRecord::writeMany(const QString &station, const QString &port, int count, const QDateTime &first)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(m_db,
+                       "INSERT INTO flashes (station, host, started, program, file, size, sha256, port, device, ending, "
+                       "bytes, seconds, message) VALUES (?1, 'bench-7', ?2, 'window', '/srv/images/plotter-v1.01.bin', "
+                       "262404, ?3, ?4, '/dev/ttyUSB0, serial number A1B2C3', 'finished', 262404, 171.35, '')",
+                       -1, &s, nullptr);
+    const QByteArray a = station.toUtf8(), d = port.toUtf8();
+    QByteArrayList images;
+    for (int i = 0; i < 4; ++i)
+        images << QCryptographicHash::hash("image " + QByteArray::number(i), QCryptographicHash::Sha256).toHex();
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) {
+        const QByteArray started = first.addSecs(i * 60LL).toString(Qt::ISODateWithMs).toUtf8();
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, a.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, started.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 3, images.at(i % 4).constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 4, d.constData(), -1, SQLITE_TRANSIENT);
+        ok = sqlite3_step(s) == SQLITE_DONE;
+    }
+    sqlite3_finalize(s);
+    return sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
 }
 
 qint64 LocalRecord::unshipped()
