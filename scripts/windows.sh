@@ -22,6 +22,9 @@
 # build takes about half an hour on two cores and runs at the lowest priority
 # with two jobs, since the machine is shared.
 #
+# Stage 1b builds OpenSSL 3.0 and libpq for the fleet's record from
+# Debian's sources, once, into the cache (scripts/windows-fleet-libs.sh).
+#
 # Stage 2 cross-builds flash-firmware.exe and flash-firmware-cli.exe with
 # cmake/mingw-w64-x86_64.cmake against that Qt into build-windows/ (Release,
 # no tests; ccache when it is installed).
@@ -283,6 +286,11 @@ done
 
 say "Qt for Windows is in $qt_prefix"
 
+# Stage 1b: libpq and OpenSSL for the fleet's record, once, into the cache.
+fleet_prefix=$("$repo/scripts/windows-fleet-libs.sh" "$cache_root" | tail -n1)
+[ -f "$fleet_prefix/bin/libpq.dll" ] || fail "no libpq.dll in $fleet_prefix"
+say "libpq and OpenSSL for Windows are in $fleet_prefix"
+
 # Stage 2: the programs.
 version=$(sed -n 's/^project(flash-firmware VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "CMakeLists.txt names no version in its project() line"
@@ -294,7 +302,7 @@ mkdir -p "$build"
 SECONDS=0
 cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_PREFIX_PATH="$qt_prefix" \
+  -DCMAKE_PREFIX_PATH="$qt_prefix;$fleet_prefix" \
   -DQT_HOST_PATH=/usr \
   -DCMAKE_BUILD_TYPE=Release \
   -DFLASH_BUILD_TESTS=OFF \
@@ -320,6 +328,8 @@ gather_folder() {
     cp "$build/bin/$f" "$folder/"
   done
   for f in Qt6Core Qt6Gui Qt6Widgets; do cp "$qt_prefix/bin/$f.dll" "$folder/"; done
+  # The fleet's record: libpq and the OpenSSL it uses for TLS.
+  for f in libpq libssl-3-x64 libcrypto-3-x64; do cp "$fleet_prefix/bin/$f.dll" "$folder/"; done
   cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
   cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
   # The pictures are PNG files, which QtGui reads itself: no image-format
@@ -371,7 +381,8 @@ gather_folder() {
 is_windows_dll() {
   case "$1" in
     api-ms-win-*.dll) return 0 ;;
-    advapi32.dll | authz.dll | cfgmgr32.dll | comctl32.dll | comdlg32.dll | d3d9.dll | d3d11.dll | \
+    advapi32.dll | authz.dll | bcrypt.dll | cfgmgr32.dll | comctl32.dll | comdlg32.dll | crypt32.dll | \
+      d3d9.dll | d3d11.dll | secur32.dll | wldap32.dll | \
       dwmapi.dll | dxgi.dll | gdi32.dll | imm32.dll | kernel32.dll | mpr.dll | msvcrt.dll | \
       netapi32.dll | ntdll.dll | ole32.dll | oleaut32.dll | powrprof.dll | setupapi.dll | shcore.dll | \
       shell32.dll | shlwapi.dll | user32.dll | userenv.dll | uxtheme.dll | version.dll | winmm.dll | \
@@ -385,7 +396,7 @@ is_windows_dll() {
 check_folder() {
   local f missing=()
   for f in flash-firmware.exe flash-firmware-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
-    platforms/qwindows.dll styles/qwindowsvistastyle.dll qt.conf \
+    platforms/qwindows.dll styles/qwindowsvistastyle.dll qt.conf libpq.dll libssl-3-x64.dll libcrypto-3-x64.dll \
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     [ -f "$folder/$f" ] || missing+=("$f")
   done

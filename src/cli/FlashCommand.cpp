@@ -72,6 +72,10 @@ FlashCommand::~FlashCommand()
     // history; a history that takes longer is given up, and said.
     if (m_history && !m_history->finish(FlashHistory::ExitWaitMs) && m_history->takeFirstFailure())
         m_reporter->failure(Texts::historyUnwritable(m_history->filePath(), m_history->givenUpReason()));
+    // Then the sender gets a short while for them, unless the operator
+    // stopped the program; rows it could not send go with a later run.
+    if (m_fleet && !m_interrupted)
+        m_fleet->finish(FleetSender::ExitWaitMs);
 }
 
 void FlashCommand::waitForReaders()

@@ -65,6 +65,7 @@ struct FleetSender::Shared
     bool stop = false;
     bool woken = false;
     bool exited = false;
+    quint64 rounds = 0;  // looks at the outbox ended so far
     FleetStatus status;
     FleetSender *owner = nullptr;  // null once the owner is gone
 };
@@ -109,6 +110,8 @@ struct FleetSenderThread
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
         change(shared->status);
+        ++shared->rounds;
+        shared->changed.notify_all();
         bool sayTrouble = false, sayRecovered = false;
         if (reason) {
             shared->status.reason = *reason;
@@ -328,6 +331,7 @@ struct FleetSenderThread
             }
             if (rows.isEmpty())
                 continue;
+            const bool reused = connection != nullptr;
             if (!connection && !connect(error)) {
                 if (error.isEmpty())
                     break;  // stopping
@@ -337,9 +341,15 @@ struct FleetSenderThread
                 continue;
             }
             if (!send(rows, error)) {
+                // A connection kept from an earlier batch that the server
+                // dropped meanwhile (it restarted, an idle limit): once more
+                // on a new one before anything is said.
+                const bool dropped = reused && PQstatus(connection) == CONNECTION_BAD;
                 disconnect();
                 if (error.isEmpty())
                     break;  // stopping
+                if (dropped)
+                    continue;
                 failed(error);
                 if (!pause(backoffMs, false))
                     break;
@@ -360,6 +370,7 @@ struct FleetSenderThread
             const QString fine;
             report([&](FleetStatus &s) {
                 s.shipped += rows.size();
+                s.waiting = std::max<qint64>(0, s.waiting - rows.size());
                 s.failures = 0;
             }, &fine);
         }
@@ -409,6 +420,24 @@ void FleetSender::start()
     work.folder = m_folder;
     work.options = m_options;
     std::thread([work = std::move(work)]() mutable { work.run(); }).detach();
+}
+
+bool FleetSender::finish(int msecs)
+{
+    if (!m_started)
+        return true;
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    const quint64 from = m_shared->rounds;
+    const int failures = m_shared->status.failures;
+    m_shared->woken = true;
+    m_shared->changed.notify_all();
+    // A round that began after the wake: two reports later at most.
+    m_shared->changed.wait_for(lock, std::chrono::milliseconds(msecs), [&] {
+        const FleetStatus &s = m_shared->status;
+        return m_shared->exited
+            || (m_shared->rounds >= from + 2 && (s.waiting == 0 || s.failures > failures || !s.sending));
+    });
+    return m_shared->status.waiting == 0;
 }
 
 void FleetSender::wake()

@@ -64,7 +64,14 @@ public:
     // itself later, holding nothing of this object.
     ~FleetSender() override;
 
+    // How long a program that ends gives its sender for the rows it wrote.
+    static constexpr int ExitWaitMs = 3000;
+
     void start();
+    // For the end of a program that was not interrupted: looks at the
+    // outbox now and waits up to `msecs` until nothing waits, the fleet
+    // database refused, or another program sends. True when nothing waits.
+    bool finish(int msecs);
     // Look at the outbox now (a row was written). Any thread; never waits.
     void wake();
     // Wakes every sender of this program: for the history's writer, after

@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -36,6 +37,14 @@ FleetTarget FleetTarget::parse(const QString &text)
     FleetTarget target;
     if (text.trimmed().isEmpty())
         return target;
+    // A password, even in a string libpq cannot read (whose error message
+    // may quote it), is refused before anything of the string is shown.
+    static const QRegularExpression password(QStringLiteral("(\\bpassword\\s*=)|(^\\s*postgres(ql)?://[^/@?]*:[^/@?]*@)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (password.match(text).hasMatch()) {
+        target.error = FleetTexts::PasswordInString;
+        return target;
+    }
     char *message = nullptr;
     PQconninfoOption *options = PQconninfoParse(text.toUtf8().constData(), &message);
     if (!options) {
