@@ -107,6 +107,9 @@ void FleetTest::connectionStrings_data()
     QTest::newRow("no time limit is not taken") << "host=db connect_timeout=0" << true << "host=db" << "10";
     QTest::newRow("password keyword") << "host=db user=a password=hunter2" << false << "" << "";
     QTest::newRow("password in URI") << "postgresql://a:hunter2@db/fleet" << false << "" << "";
+    QTest::newRow("password in a string libpq cannot read") << "host=db password=hunter2 nonsense" << false << "" << "";
+    QTest::newRow("password in a URI libpq cannot read") << "postgresql://a:hunter2@db:port/fleet" << false << "" << "";
+    QTest::newRow("empty password") << "host=db password=" << false << "" << "";
     QTest::newRow("not a connection string") << "host=db nonsense" << false << "" << "";
     QTest::newRow("unknown keyword") << "host=db colour=red" << false << "" << "";
 }
@@ -308,7 +311,7 @@ void FleetTest::fleet()
             // The role gets INSERT: every waiting row goes, and the sender says so.
             QVERIFY(m_server->exec(QStringLiteral("GRANT flash_station TO %1").arg(user)));
             QTRY_COMPARE_WITH_TIMEOUT(local.unshipped(), qint64(0), ArriveMs);
-            QCOMPARE(recoveries.front()->size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(recoveries.front()->size(), 1, ArriveMs);
             QVERIFY(m_server->exec(QStringLiteral("REVOKE flash_station FROM %1").arg(user)));
         } else {
             QCOMPARE(local.unshipped(), qint64(rows));
@@ -319,6 +322,11 @@ void FleetTest::fleet()
         }
     }
 
+    if (server == Server::Up && senders == 1) {
+        // As a program at its end waits for its rows: until none waits.
+        QVERIFY(first.finish(ArriveMs));
+        QCOMPARE(local.unshipped(), qint64(0));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(local.unshipped(), qint64(0), ArriveMs);
     QTRY_COMPARE_WITH_TIMEOUT(first.status().waiting, qint64(0), ArriveMs);
     // Every row once, as the station wrote it.
