@@ -403,6 +403,9 @@ void FleetTest::listing_data()
         << 2 << 0 << QStringList{"~/.pgpass"} << QStringList{"hunter2"};
     QTest::newRow("no fleet named") << QStringList{"--history", "--fleet"} << false << 2 << 0
         << QStringList{"FLASH_FIRMWARE_FLEET"} << QStringList{};
+    QTest::newRow("a database that never answers")
+        << QStringList{"--fleet", "host=127.0.0.1 port=%SILENT% dbname=postgres connect_timeout=2", "--history"} << false
+        << 5 << 0 << QStringList{"Cannot reach the fleet database host=127.0.0.1 port="} << QStringList{};
     QTest::newRow("the database cannot be reached")
         << QStringList{"--fleet", "host=/nonexistent/fleet port=1 connect_timeout=2", "--history"} << false << 5 << 0
         << QStringList{"Cannot reach the fleet database host=/nonexistent/fleet port=1"} << QStringList{};
@@ -446,7 +449,12 @@ void FleetTest::listing()
     image.write("firmware image 1");
     image.close();
 
+    // A listener that takes the connection and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    silent.pauseAccepting();
     for (QString &a : arguments) {
+        a.replace(QStringLiteral("%SILENT%"), QString::number(silent.serverPort()));
         a.replace(QStringLiteral("%IMAGE%"), image.fileName());
         a.replace(QStringLiteral("%FLEET%"), m_server->conninfo(QStringLiteral("station7")));
     }
