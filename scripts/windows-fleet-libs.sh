@@ -82,8 +82,10 @@ pg_src=$work/postgresql
   nice -n 19 make -j"$jobs" -C src/interfaces/libpq) >"$work/libpq.log" 2>&1 ||
   { tail -n 30 "$work/libpq.log" >&2; fail "building libpq failed (whole log: $work/libpq.log)"; }
 cp "$pg_src/src/interfaces/libpq/libpq.dll" "$prefix/bin/"
-import=$(find "$pg_src/src/interfaces/libpq" -maxdepth 1 \( -name 'libpqdll.a' -o -name 'libpq.dll.a' \) | head -n1)
-[ -n "$import" ] || fail "the libpq build left no import library"
+# The import library: PostgreSQL's MinGW build makes it as libpq.a (with
+# dlltool, from libpqdll.def).
+import=$pg_src/src/interfaces/libpq/libpq.a
+[ -f "$import" ] || fail "the libpq build left no import library $import"
 cp "$import" "$prefix/lib/libpq.dll.a"
 cp "$pg_src/src/interfaces/libpq/libpq-fe.h" "$pg_src/src/include/postgres_ext.h" \
   "$pg_src/src/include/pg_config_ext.h" "$prefix/include/"
