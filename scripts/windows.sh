@@ -364,6 +364,8 @@ gather_folder() {
       [[ $seen == *" $lower "* ]] && continue
       seen+="$lower "
       [ -f "$folder/$name" ] && continue
+      # Windows finds DLLs whatever their case (libpq imports as LIBPQ.dll).
+      [ -n "$(find "$folder" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
       if is_windows_dll "$lower"; then continue; fi
       path=$("$mingw_prefix-g++-posix" -print-file-name="$name")
       [ -f "$path" ] || fail "${f#"$folder"/} needs $name, which is neither part of Windows nor found in MinGW-w64's runtime"

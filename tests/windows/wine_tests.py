@@ -25,6 +25,10 @@ starts:
     name may exist. Otherwise nothing runs.
 
 The cases (one table for the command line, then the window, then the fleet):
+  - the fleet: a row waiting in the station's history.sqlite goes from
+    flash-firmware-cli.exe (a flash over the simulated USB machine, with
+    FLASH_FIRMWARE_FLEET set) to a Linux PostgreSQL over TCP on
+    127.0.0.1, once, and is marked shipped.
   - COM1: the whole image arrives byte for byte on the pseudo-terminal,
     whose line reads 19200 baud, 8 data bits, no parity, 2 stop bits; the
     flash history under %LOCALAPPDATA%\\FlashFirmware gets the row.
