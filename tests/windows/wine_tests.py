@@ -24,11 +24,7 @@ starts:
     every case: COM1 must lead to that pseudo-terminal and no other COM
     name may exist. Otherwise nothing runs.
 
-The cases (one table for the command line, then the window, then the fleet):
-  - the fleet: a row waiting in the station's history.sqlite goes from
-    flash-firmware-cli.exe (a flash over the simulated USB machine, with
-    FLASH_FIRMWARE_FLEET set) to a Linux PostgreSQL over TCP on
-    127.0.0.1, once, and is marked shipped.
+The cases (one table for the command line, then the window, the fleet and the installer):
   - COM1: the whole image arrives byte for byte on the pseudo-terminal,
     whose line reads 19200 baud, 8 data bits, no parity, 2 stop bits; the
     flash history under %LOCALAPPDATA%\\FlashFirmware gets the row.
@@ -51,6 +47,10 @@ The cases (one table for the command line, then the window, then the fleet):
     with the file named on its command line; the whole image arrives and
     the history records the transfer as finished; the screenshot of the
     window with its finish report is saved.
+  - The fleet: a row waiting in the station's history.sqlite goes from
+    flash-firmware-cli.exe (a flash over the simulated USB machine, with
+    FLASH_FIRMWARE_FLEET set) to a Linux PostgreSQL over TCP on
+    127.0.0.1, once, and is marked shipped.
   - The installer installs silently for the user alone and the installed
     command-line program starts.
 """
