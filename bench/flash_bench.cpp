@@ -7,6 +7,7 @@
 // --fast lets the line-pace reader take bytes ten times faster than a
 // 19200 baud 8N2 line, for a quick run; --only=N measures one figure.
 
+#include "FleetBench.h"
 #include "app/HistoryDialog.h"
 #include "app/HistoryModel.h"
 #include "app/MainWindow.h"
@@ -719,7 +720,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool fast = app.arguments().contains(QStringLiteral("--fast"));
-    // --only=N runs one figure (1, 2 (with 3), 4, 5, 6, 7, 8, 9, 10 or 11), for a closer look.
+    // --only=N runs one figure (1, 2 (with 3), 4, 5, 6, 7, 8, 9, 10, 11 or 12), for a closer look.
     int only = 0;
     for (const QString &a : app.arguments())
         if (a.startsWith(QLatin1String("--only=")))
@@ -1238,6 +1239,27 @@ int main(int argc, char **argv)
         rows << Row{title + QStringLiteral("the last 20, time and peak memory"),
                     QStringLiteral("%1 s, %2 MB").arg(last.seconds, 0, 'f', 2).arg(last.peakMb, 0, 'f', 1), QString(),
                     last.status == 0 ? QString() : QStringLiteral("FAILED")};
+    }
+
+    // 12. The fleet: stations shipping their rows to one PostgreSQL on this
+    // machine through the real sender (batches of 500, every commit on the
+    // disk), then one station's backlog of a week offline.
+    if (wanted(12)) {
+        constexpr int Stations = 20, RowsEach = 5000, Backlog = 100000;
+        const FleetBenchResult r = runFleetBench(Stations, RowsEach, Backlog);
+        if (!r.error.isEmpty()) {
+            rows << Row{QStringLiteral("12. fleet"), QStringLiteral("not measured"), QString(), r.error};
+        } else {
+            rows << Row{QStringLiteral("12. fleet: %1 stations, %2 rows each, at once: rows/s the server took").arg(Stations).arg(RowsEach),
+                        QStringLiteral("%1 rows/s (%2 s)").arg(r.rows / r.seconds, 0, 'f', 0).arg(r.seconds, 0, 'f', 1),
+                        QString(), QString()};
+            rows << Row{QStringLiteral("12. fleet: one station's backlog of %1 rows drained in").arg(Backlog),
+                        QStringLiteral("%1 s (%2 rows/s)").arg(r.backlogSeconds, 0, 'f', 1).arg(r.backlog / r.backlogSeconds, 0, 'f', 0),
+                        QString(), QString()};
+            rows << Row{QStringLiteral("12. fleet: server bytes per row, table and indexes"),
+                        QStringLiteral("%1 + %2").arg(r.bytesPerRow, 0, 'f', 0).arg(r.indexBytesPerRow, 0, 'f', 0), QString(),
+                        QString()};
+        }
     }
 
     // 5. Start-up, in a process of its own.

@@ -49,6 +49,10 @@ packages=(
   dbus-daemon python3-dbusmock python3-gi
   # test.sh names the tests still running (pgrep, ps)
   procps
+  # The fleet's record: libpq and SQLite's C API to build with, and a
+  # PostgreSQL server that the fleet's tests start themselves (initdb,
+  # pg_ctl); setpriv runs it as nobody when the tests run as root
+  libpq-dev libsqlite3-dev postgresql util-linux
 )
 
 windows_packages=(

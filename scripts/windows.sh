@@ -32,6 +32,9 @@
 # (`./configure && make sqlite3.c` makes the amalgamation, with tclsh; the
 # MinGW compiler makes the DLL and its import library).
 #
+# Stage 1c builds OpenSSL 3.0 and libpq for the fleet's record from
+# Debian's sources, once, into the cache (scripts/windows-fleet-libs.sh).
+#
 # Stage 2 cross-builds flash-firmware.exe and flash-firmware-cli.exe with
 # cmake/mingw-w64-x86_64.cmake against that Qt into build-windows/ (Release,
 # no tests; ccache when it is installed).
@@ -348,6 +351,11 @@ done
 
 say "Qt for Windows is in $qt_prefix"
 
+# Stage 1b: libpq and OpenSSL for the fleet's record, once, into the cache.
+fleet_prefix=$("$repo/scripts/windows-fleet-libs.sh" "$cache_root" | tail -n1)
+[ -f "$fleet_prefix/bin/libpq.dll" ] || fail "no libpq.dll in $fleet_prefix"
+say "libpq and OpenSSL for Windows are in $fleet_prefix"
+
 # Stage 2: the programs.
 version=$(sed -n 's/^project(flash-firmware VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "CMakeLists.txt names no version in its project() line"
@@ -359,7 +367,7 @@ mkdir -p "$build"
 SECONDS=0
 cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_PREFIX_PATH="$qt_prefix" \
+  -DCMAKE_PREFIX_PATH="$qt_prefix;$fleet_prefix" \
   -DQT_HOST_PATH=/usr \
   -DSQLite3_INCLUDE_DIR="$sqlite_prefix/include" \
   -DSQLite3_LIBRARY="$sqlite_prefix/lib/libsqlite3.dll.a" \
@@ -388,6 +396,8 @@ gather_folder() {
   done
   for f in Qt6Core Qt6Gui Qt6Widgets; do cp "$qt_prefix/bin/$f.dll" "$folder/"; done
   cp "$sqlite_prefix/bin/sqlite3.dll" "$folder/"
+  # The fleet's record: libpq and the OpenSSL it uses for TLS.
+  for f in libpq libssl-3-x64 libcrypto-3-x64; do cp "$fleet_prefix/bin/$f.dll" "$folder/"; done
   cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
   cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
   # The pictures are PNG files, which QtGui reads itself: no image-format
@@ -422,6 +432,8 @@ gather_folder() {
       [[ $seen == *" $lower "* ]] && continue
       seen+="$lower "
       [ -f "$folder/$name" ] && continue
+      # Windows finds DLLs whatever their case (libpq imports as LIBPQ.dll).
+      [ -n "$(find "$folder" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
       if is_windows_dll "$lower"; then continue; fi
       path=$("$mingw_prefix-g++-posix" -print-file-name="$name")
       [ -f "$path" ] || fail "${f#"$folder"/} needs $name, which is neither part of Windows nor found in MinGW-w64's runtime"
@@ -439,7 +451,8 @@ gather_folder() {
 is_windows_dll() {
   case "$1" in
     api-ms-win-*.dll) return 0 ;;
-    advapi32.dll | authz.dll | cfgmgr32.dll | comctl32.dll | comdlg32.dll | d3d9.dll | d3d11.dll | \
+    advapi32.dll | authz.dll | bcrypt.dll | cfgmgr32.dll | comctl32.dll | comdlg32.dll | crypt32.dll | \
+      d3d9.dll | d3d11.dll | secur32.dll | wldap32.dll | \
       dwmapi.dll | dxgi.dll | gdi32.dll | imm32.dll | kernel32.dll | mpr.dll | msvcrt.dll | \
       netapi32.dll | ntdll.dll | ole32.dll | oleaut32.dll | powrprof.dll | setupapi.dll | shcore.dll | \
       shell32.dll | shlwapi.dll | user32.dll | userenv.dll | uxtheme.dll | version.dll | winmm.dll | \
@@ -453,6 +466,7 @@ is_windows_dll() {
 check_folder() {
   local f missing=()
   for f in flash-firmware.exe flash-firmware-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll sqlite3.dll \
+    libpq.dll libssl-3-x64.dll libcrypto-3-x64.dll \
     platforms/qwindows.dll styles/qwindowsvistastyle.dll qt.conf \
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     [ -f "$folder/$f" ] || missing+=("$f")

@@ -1793,5 +1793,73 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
         <source>it or its folder may not be written</source>
         <translation>er oder sein Ordner darf nicht beschrieben werden</translation>
     </message>
+    <message>
+        <source>the fleet database (a libpq connection string or URI; default: FLASH_FIRMWARE_FLEET) to which every row of the flash history also goes; with --history alone: print the fleet&apos;s last rows with their station</source>
+        <translation>die Flottendatenbank (eine libpq-Verbindungszeichenkette oder URI; Vorgabe: FLASH_FIRMWARE_FLEET), an die jede Zeile des Flash-Verlaufs ebenfalls geht; mit --history allein: die letzten Zeilen der Flotte mit ihrer Station ausgeben</translation>
+    </message>
+    <message>
+        <source>with --history --fleet: only the transfers of the image with this SHA-256 (or of this file&apos;s)</source>
+        <translation>mit --history --fleet: nur die Übertragungen des Abbilds mit dieser SHA-256 (oder der dieser Datei)</translation>
+    </message>
+    <message>
+        <source>--fleet without a connection string goes with --history</source>
+        <translation>--fleet ohne Verbindungszeichenkette gehört zu --history</translation>
+    </message>
+    <message>
+        <source>--history --fleet needs the fleet database: set FLASH_FIRMWARE_FLEET or give --fleet CONNINFO</source>
+        <translation>--history --fleet braucht die Flottendatenbank: FLASH_FIRMWARE_FLEET setzen oder --fleet CONNINFO angeben</translation>
+    </message>
+    <message>
+        <source>--image goes with --history --fleet</source>
+        <translation>--image gehört zu --history --fleet</translation>
+    </message>
+    <message>
+        <source>--image takes a SHA-256 (64 hex digits) or an image file; &quot;%1&quot; is neither: %2</source>
+        <translation>--image nimmt eine SHA-256 (64 Hexadezimalziffern) oder eine Abbilddatei; „%1“ ist keins von beiden: %2</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 holds no transfer that matches.</source>
+        <translation>Die Flottendatenbank %1 enthält keine passende Übertragung.</translation>
+    </message>
+    <message>
+        <source>(libpq&apos;s defaults)</source>
+        <translation>(Vorgaben von libpq)</translation>
+    </message>
+    <message>
+        <source>The fleet database&apos;s connection string cannot be read: %1</source>
+        <translation>Die Verbindungszeichenkette der Flottendatenbank ist nicht lesbar: %1</translation>
+    </message>
+    <message>
+        <source>The fleet database&apos;s connection string holds a password. Put the password in ~/.pgpass (or the file PGPASSFILE names, or a service file) and leave it out of the connection string.</source>
+        <translation>Die Verbindungszeichenkette der Flottendatenbank enthält ein Passwort. Legen Sie das Passwort in ~/.pgpass ab (oder in der Datei, die PGPASSFILE nennt, oder in einer Dienstdatei) und lassen Sie es aus der Verbindungszeichenkette weg.</translation>
+    </message>
+    <message>
+        <source>Cannot reach the fleet database %1: %2</source>
+        <translation>Die Flottendatenbank %1 ist nicht erreichbar: %2</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 did not answer within %2 seconds.</source>
+        <translation>Die Flottendatenbank %1 hat nicht innerhalb von %2 Sekunden geantwortet.</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 did not take the rows: %2</source>
+        <translation>Die Flottendatenbank %1 hat die Zeilen nicht angenommen: %2</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be read for the fleet: %2</source>
+        <translation>Der Flash-Verlauf %1 ist für die Flotte nicht lesbar: %2</translation>
+    </message>
+    <message>
+        <source>One row of this computer waits to go to the fleet database, since %1.</source>
+        <translation>Eine Zeile dieses Computers wartet seit %1 darauf, in die Flottendatenbank zu gehen.</translation>
+    </message>
+    <message>
+        <source>%1 rows of this computer wait to go to the fleet database, since %2.</source>
+        <translation>%1 Zeilen dieses Computers warten seit %2 darauf, in die Flottendatenbank zu gehen.</translation>
+    </message>
+    <message>
+        <source>--image goes with --history</source>
+        <translation>--image gehört zu --history</translation>
+    </message>
 </context>
 </TS>

@@ -1790,5 +1790,73 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
         <source>it or its folder may not be written</source>
         <translation>no se puede escribir en él o en su carpeta</translation>
     </message>
+    <message>
+        <source>the fleet database (a libpq connection string or URI; default: FLASH_FIRMWARE_FLEET) to which every row of the flash history also goes; with --history alone: print the fleet&apos;s last rows with their station</source>
+        <translation>la base de datos de la flota (una cadena de conexión de libpq o una URI; por omisión: FLASH_FIRMWARE_FLEET), a la que también va cada fila del historial; con --history solo: muestra las últimas filas de la flota con su puesto</translation>
+    </message>
+    <message>
+        <source>with --history --fleet: only the transfers of the image with this SHA-256 (or of this file&apos;s)</source>
+        <translation>con --history --fleet: solo las transferencias de la imagen con este SHA-256 (o el de este archivo)</translation>
+    </message>
+    <message>
+        <source>--fleet without a connection string goes with --history</source>
+        <translation>--fleet sin cadena de conexión va con --history</translation>
+    </message>
+    <message>
+        <source>--history --fleet needs the fleet database: set FLASH_FIRMWARE_FLEET or give --fleet CONNINFO</source>
+        <translation>--history --fleet necesita la base de datos de la flota: defina FLASH_FIRMWARE_FLEET o indique --fleet CONNINFO</translation>
+    </message>
+    <message>
+        <source>--image goes with --history --fleet</source>
+        <translation>--image va con --history --fleet</translation>
+    </message>
+    <message>
+        <source>--image takes a SHA-256 (64 hex digits) or an image file; &quot;%1&quot; is neither: %2</source>
+        <translation>--image acepta un SHA-256 (64 dígitos hexadecimales) o un archivo de imagen; «%1» no es ninguno de los dos: %2</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 holds no transfer that matches.</source>
+        <translation>La base de datos de la flota %1 no contiene ninguna transferencia que coincida.</translation>
+    </message>
+    <message>
+        <source>(libpq&apos;s defaults)</source>
+        <translation>(valores por omisión de libpq)</translation>
+    </message>
+    <message>
+        <source>The fleet database&apos;s connection string cannot be read: %1</source>
+        <translation>No se puede leer la cadena de conexión de la base de datos de la flota: %1</translation>
+    </message>
+    <message>
+        <source>The fleet database&apos;s connection string holds a password. Put the password in ~/.pgpass (or the file PGPASSFILE names, or a service file) and leave it out of the connection string.</source>
+        <translation>La cadena de conexión de la base de datos de la flota contiene una contraseña. Ponga la contraseña en ~/.pgpass (o en el archivo que indica PGPASSFILE, o en un archivo de servicio) y quítela de la cadena de conexión.</translation>
+    </message>
+    <message>
+        <source>Cannot reach the fleet database %1: %2</source>
+        <translation>No se puede llegar a la base de datos de la flota %1: %2</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 did not answer within %2 seconds.</source>
+        <translation>La base de datos de la flota %1 no respondió en %2 segundos.</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 did not take the rows: %2</source>
+        <translation>La base de datos de la flota %1 no aceptó las filas: %2</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be read for the fleet: %2</source>
+        <translation>El historial %1 no se puede leer para la flota: %2</translation>
+    </message>
+    <message>
+        <source>One row of this computer waits to go to the fleet database, since %1.</source>
+        <translation>Una fila de este ordenador espera para ir a la base de datos de la flota, desde %1.</translation>
+    </message>
+    <message>
+        <source>%1 rows of this computer wait to go to the fleet database, since %2.</source>
+        <translation>%1 filas de este ordenador esperan para ir a la base de datos de la flota, desde %2.</translation>
+    </message>
+    <message>
+        <source>--image goes with --history</source>
+        <translation>--image va con --history</translation>
+    </message>
 </context>
 </TS>

@@ -1789,5 +1789,73 @@ mais une a été arrêtée.
         <source>it or its folder may not be written</source>
         <translation>lui ou son dossier ne peut pas être écrit</translation>
     </message>
+    <message>
+        <source>the fleet database (a libpq connection string or URI; default: FLASH_FIRMWARE_FLEET) to which every row of the flash history also goes; with --history alone: print the fleet&apos;s last rows with their station</source>
+        <translation>la base de données de la flotte (une chaîne de connexion libpq ou une URI ; par défaut : FLASH_FIRMWARE_FLEET), où va aussi chaque ligne de l&apos;historique ; avec --history seul : affiche les dernières lignes de la flotte avec leur poste</translation>
+    </message>
+    <message>
+        <source>with --history --fleet: only the transfers of the image with this SHA-256 (or of this file&apos;s)</source>
+        <translation>avec --history --fleet : seulement les transferts de l&apos;image de ce SHA-256 (ou de celui de ce fichier)</translation>
+    </message>
+    <message>
+        <source>--fleet without a connection string goes with --history</source>
+        <translation>--fleet sans chaîne de connexion va avec --history</translation>
+    </message>
+    <message>
+        <source>--history --fleet needs the fleet database: set FLASH_FIRMWARE_FLEET or give --fleet CONNINFO</source>
+        <translation>--history --fleet a besoin de la base de données de la flotte : définissez FLASH_FIRMWARE_FLEET ou donnez --fleet CONNINFO</translation>
+    </message>
+    <message>
+        <source>--image goes with --history --fleet</source>
+        <translation>--image va avec --history --fleet</translation>
+    </message>
+    <message>
+        <source>--image takes a SHA-256 (64 hex digits) or an image file; &quot;%1&quot; is neither: %2</source>
+        <translation>--image prend un SHA-256 (64 chiffres hexadécimaux) ou un fichier image ; « %1 » n&apos;est ni l&apos;un ni l&apos;autre : %2</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 holds no transfer that matches.</source>
+        <translation>La base de données de la flotte %1 ne contient aucun transfert correspondant.</translation>
+    </message>
+    <message>
+        <source>(libpq&apos;s defaults)</source>
+        <translation>(valeurs par défaut de libpq)</translation>
+    </message>
+    <message>
+        <source>The fleet database&apos;s connection string cannot be read: %1</source>
+        <translation>La chaîne de connexion de la base de données de la flotte est illisible : %1</translation>
+    </message>
+    <message>
+        <source>The fleet database&apos;s connection string holds a password. Put the password in ~/.pgpass (or the file PGPASSFILE names, or a service file) and leave it out of the connection string.</source>
+        <translation>La chaîne de connexion de la base de données de la flotte contient un mot de passe. Mettez le mot de passe dans ~/.pgpass (ou dans le fichier que nomme PGPASSFILE, ou dans un fichier de service) et retirez-le de la chaîne de connexion.</translation>
+    </message>
+    <message>
+        <source>Cannot reach the fleet database %1: %2</source>
+        <translation>Impossible de joindre la base de données de la flotte %1 : %2</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 did not answer within %2 seconds.</source>
+        <translation>La base de données de la flotte %1 n&apos;a pas répondu en %2 secondes.</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 did not take the rows: %2</source>
+        <translation>La base de données de la flotte %1 n&apos;a pas pris les lignes : %2</translation>
+    </message>
+    <message>
+        <source>The flash history %1 cannot be read for the fleet: %2</source>
+        <translation>L&apos;historique %1 ne peut pas être lu pour la flotte : %2</translation>
+    </message>
+    <message>
+        <source>One row of this computer waits to go to the fleet database, since %1.</source>
+        <translation>Une ligne de cet ordinateur attend d&apos;aller dans la base de données de la flotte, depuis %1.</translation>
+    </message>
+    <message>
+        <source>%1 rows of this computer wait to go to the fleet database, since %2.</source>
+        <translation>%1 lignes de cet ordinateur attendent d&apos;aller dans la base de données de la flotte, depuis %2.</translation>
+    </message>
+    <message>
+        <source>--image goes with --history</source>
+        <translation>--image va avec --history</translation>
+    </message>
 </context>
 </TS>

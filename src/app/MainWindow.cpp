@@ -9,6 +9,7 @@
 #include "widgets/WindowTexts.h"
 #include "firmware/Fingerprint.h"
 #include "history/FlashHistory.h"
+#include "fleet/FleetSender.h"
 #include "transfer/HistoryRecorder.h"
 #include "widgets/Twips.h"
 #include "ports/DeviceMonitor.h"
@@ -92,6 +93,16 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
         setMessageArea(txtUserArea->toPlainText() + QLatin1Char('\n') + message);
         tellOperator(message);
     });
+    // The rows also go to the fleet database, when one is named; what keeps
+    // them waiting is told once, as the history's own trouble is.
+    const FleetTarget fleet = FleetTarget::fromEnvironment();
+    if (fleet.named() && !fleet.valid()) {
+        QTimer::singleShot(0, this, [this, error = fleet.error] { tellOperator(error); });
+    } else if (fleet.valid()) {
+        m_fleet = std::make_unique<FleetSender>(fleet, m_history->folder());
+        connect(m_fleet.get(), &FleetSender::trouble, this, [this](const QString &reason) { tellOperator(reason); });
+        m_fleet->start();
+    }
     connect(m_recorder, &HistoryRecorder::recorded, this, [this](const HistoryRow &row) {
         if (m_historyDialog)
             m_historyDialog->add(row);

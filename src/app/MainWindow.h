@@ -37,6 +37,7 @@ class DeviceMonitor;
 struct TransferFailure;
 class FileFingerprinter;
 class FlashHistory;
+class FleetSender;
 class HistoryDialog;
 class HistoryRecorder;
 class ElidedLabel;
@@ -279,6 +280,7 @@ private:
     // Declared before the engine, so that it outlives the recorder that the
     // engine owns.
     std::unique_ptr<FlashHistory> m_history;
+    std::unique_ptr<FleetSender> m_fleet;  // when FLASH_FIRMWARE_FLEET names a fleet database
     std::unique_ptr<Machine> m_machine;
     std::unique_ptr<DesktopSession> m_desktop;
     bool m_starting = false;

@@ -5,6 +5,7 @@
 #include "common/OutsideText.h"
 #include "common/PlatformTexts.h"
 #include "common/Texts.h"
+#include "fleet/FleetTarget.h"
 #include "firmware/Fingerprint.h"
 #include "ports/DeviceFolderOption.h"
 #include "ports/PortNames.h"
@@ -73,6 +74,40 @@ QList<HelpLine> portHelp()
     return lines;
 }
 
+QCommandLineOption hidden(QCommandLineOption option)
+{
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
+// Whether an argument after --fleet names the database (a connection
+// string has a '=', a URI its scheme) rather than being a count or a file.
+bool namesDatabase(const QString &argument)
+{
+    return argument.contains(QLatin1Char('=')) || argument.startsWith(QLatin1String("postgresql://"))
+        || argument.startsWith(QLatin1String("postgres://"));
+}
+
+// --fleet CONNINFO and --fleet=CONNINFO as --fleet with the hidden
+// --fleet-conninfo, so that --fleet alone stays a flag (--history --fleet 5).
+QStringList withFleetDatabase(const QStringList &arguments)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QLatin1String("--"))
+            return out + arguments.mid(i);
+        if (a.startsWith(QLatin1String("--fleet="))) {
+            out << QStringLiteral("--fleet") << QStringLiteral("--fleet-conninfo") << a.mid(8);
+        } else if (a == QLatin1String("--fleet") && i + 1 < arguments.size() && namesDatabase(arguments.at(i + 1))) {
+            out << a << QStringLiteral("--fleet-conninfo") << arguments.at(++i);
+        } else {
+            out << a;
+        }
+    }
+    return out;
+}
+
 // Every option, in the order of the help.
 const QList<DescribedOption> &describedOptions()
 {
@@ -101,8 +136,13 @@ const QList<DescribedOption> &describedOptions()
              {{QStringLiteral("--names-only"), CliTexts::NamesOnlyHelp}}},
             {flag({QStringLiteral("history")}),
              {{QStringLiteral("--history [N]"), CliTexts::HistoryHelp}}},
+            {flag({QStringLiteral("fleet")}),
+             {{QStringLiteral("--fleet [CONNINFO]"), CliTexts::FleetHelp}}},
+            {valued(QStringLiteral("image"), QStringLiteral("image")),
+             {{QStringLiteral("--image SHA256|FILE"), CliTexts::ImageHelp}}},
             {flag({QStringLiteral("csv")}),
              {{QStringLiteral("--csv"), CliTexts::CsvHelp}}},
+            {hidden(valued(QStringLiteral("fleet-conninfo"), QStringLiteral("conninfo"))), {}},
             {flag({QStringLiteral("h"), QStringLiteral("help")}), {{QStringLiteral("-h, --help"), CliTexts::HelpHelp}}},
             {flag({QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")}),
              {{QStringLiteral("-V, -v, --version"), CliTexts::VersionHelp}}},
@@ -208,7 +248,7 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         exitStatus = UsageError;
         return false;
     };
-    if (!parser.parse(arguments))
+    if (!parser.parse(withFleetDatabase(arguments)))
         return usage(parser.errorText());
     if (isSet("help")) {
         OutputQueue::print(OutputQueue::StandardOutput, helpText());
@@ -294,6 +334,30 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
         options.expectSha256 = normalizedSha256(value("expect-sha256"));
         if (options.expectSha256.isEmpty())
             return usage(CliTexts::expectNotSha256(value("expect-sha256")));
+    }
+    // The fleet database; a password in its connection string is refused
+    // (it belongs in ~/.pgpass or a service file).
+    options.fleetConninfo = isSet("fleet-conninfo") ? value("fleet-conninfo") : qEnvironmentVariable(FleetTarget::Variable);
+    const FleetTarget fleet = FleetTarget::parse(options.fleetConninfo);
+    if (fleet.named() && !fleet.valid())
+        return usage(fleet.error);
+    options.fleet = isSet("fleet") && isSet("history");
+    if (isSet("fleet") && !isSet("fleet-conninfo") && !isSet("history"))
+        return usage(CliTexts::FleetWithHistory);
+    if (options.fleet && !fleet.named())
+        return usage(CliTexts::NoFleetNamed);
+    if (isSet("image") && !isSet("history"))
+        return usage(CliTexts::ImageWithHistory);
+    if (isSet("image")) {
+        if (!options.fleet)
+            return usage(CliTexts::ImageWithFleet);
+        options.imageSha256 = normalizedSha256(value("image"));
+        if (options.imageSha256.isEmpty()) {
+            QString error;
+            options.imageSha256 = sha256OfFile(NativePath(value("image")), &error);
+            if (options.imageSha256.isEmpty())
+                return usage(CliTexts::imageNeither(value("image"), error));
+        }
     }
     const QStringList files = parser.positionalArguments();
     if (isSet("history")) {

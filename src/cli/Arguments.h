@@ -34,6 +34,11 @@ struct Options
     QString expectSha256;  // lower-case hex; empty: not given
     int history = 0;       // --history: the number of rows to print (0: not asked)
     QString deviceFolder;
+    // The fleet database: --fleet CONNINFO, else FLASH_FIRMWARE_FLEET;
+    // empty when none is named.
+    QString fleetConninfo;
+    bool fleet = false;    // --history --fleet: the fleet's rows, not this computer's
+    QString imageSha256;   // --image: only the rows of this image (lower-case hex)
 };
 
 // Reads the arguments. Prints help, the version or a usage error itself;

@@ -271,6 +271,30 @@ inline QString expectNotSha256(const QString &value)
 }
 inline constexpr Text CsvWithHistory{QT_TRANSLATE_NOOP("Texts", "--csv goes with --history")};
 inline constexpr Text CsvOrJson{QT_TRANSLATE_NOOP("Texts", "--csv and --json do not go together")};
+inline constexpr Text FleetHelp{QT_TRANSLATE_NOOP("Texts",
+    "the fleet database (a libpq connection string or URI; default: FLASH_FIRMWARE_FLEET) to which every "
+    "row of the flash history also goes; with --history alone: print the fleet's last rows with their station")};
+inline constexpr Text ImageHelp{QT_TRANSLATE_NOOP("Texts",
+    "with --history --fleet: only the transfers of the image with this SHA-256 (or of this file's)")};
+inline constexpr Text FleetWithHistory{QT_TRANSLATE_NOOP("Texts",
+    "--fleet without a connection string goes with --history")};
+inline constexpr Text NoFleetNamed{QT_TRANSLATE_NOOP("Texts",
+    "--history --fleet needs the fleet database: set FLASH_FIRMWARE_FLEET or give --fleet CONNINFO")};
+inline constexpr Text ImageWithHistory{QT_TRANSLATE_NOOP("Texts", "--image goes with --history")};
+inline constexpr Text ImageWithFleet{QT_TRANSLATE_NOOP("Texts", "--image goes with --history --fleet")};
+inline QString imageNeither(const QString &given, const QString &error)
+{
+    return Texts::Tr::tr("--image takes a SHA-256 (64 hex digits) or an image file; \"%1\" is neither: %2")
+        .arg(given, error);
+}
+inline const QStringList FleetHeader{QStringLiteral("STARTED"), QStringLiteral("STATION"), QStringLiteral("PORT"),
+                                     QStringLiteral("ENDING"), QStringLiteral("BYTES"), QStringLiteral("SECONDS"),
+                                     QStringLiteral("SHA256"), QStringLiteral("DEVICE"), QStringLiteral("FILE"),
+                                     QStringLiteral("MESSAGE")};
+inline QString fleetEmpty(const QString &shown)
+{
+    return Texts::Tr::tr("The fleet database %1 holds no transfer that matches.").arg(shown);
+}
 inline constexpr Text HistoryOneNumber{QT_TRANSLATE_NOOP("Texts", "--history takes at most one number")};
 inline QString historyNotACount(const QString &value)
 {

@@ -10,6 +10,8 @@
 #include "firmware/ImageCheck.h"
 #include "firmware/PublishedChecksum.h"
 #include "history/FlashHistory.h"
+#include "cli/FleetListing.h"
+#include "fleet/FleetSender.h"
 #include "ports/PortSpec.h"
 #include "ports/PortNames.h"
 #include "ports/PortObstacles.h"
@@ -70,6 +72,10 @@ FlashCommand::~FlashCommand()
     // history; a history that takes longer is given up, and said.
     if (m_history && !m_history->finish(FlashHistory::ExitWaitMs) && m_history->takeFirstFailure())
         m_reporter->failure(Texts::historyUnwritable(m_history->filePath(), m_history->givenUpReason()));
+    // Then the sender gets a short while for them, unless the operator
+    // stopped the program; rows it could not send go with a later run.
+    if (m_fleet && !m_interrupted)
+        m_fleet->finish(FleetSender::ExitWaitMs);
 }
 
 void FlashCommand::waitForReaders()
@@ -87,7 +93,11 @@ int FlashCommand::listPorts()
 int FlashCommand::printHistory(int count)
 {
     waitForReaders();
-    return Cli::printHistory(m_options, count, m_out, m_err);
+    if (m_options.fleet)
+        return Cli::printFleet(m_options, count, m_out, m_err);
+    const int status = Cli::printHistory(m_options, count, m_out, m_err);
+    Cli::printFleetBacklog(m_options, m_out);
+    return status;
 }
 
 void FlashCommand::terminalLost()
@@ -138,6 +148,15 @@ bool FlashCommand::start(int &exitStatus)
         return true;
     }
     m_history = std::make_unique<FlashHistory>();
+    // The rows also go to the fleet database, when one is named: the
+    // sender's own thread ships them, nothing here waits for it; what
+    // keeps them waiting is said once.
+    const FleetTarget fleet = FleetTarget::parse(m_options.fleetConninfo);
+    if (fleet.valid()) {
+        m_fleet = std::make_unique<FleetSender>(fleet, m_history->folder());
+        connect(m_fleet.get(), &FleetSender::trouble, this, [this](const QString &reason) { m_reporter->failure(reason); });
+        m_fleet->start();
+    }
     // The computer must not sleep while a machine is flashed, as with the window.
     m_desktop = DesktopSession::forThisSession();
 

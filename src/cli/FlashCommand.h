@@ -26,6 +26,7 @@ class DesktopSession;
 class PortSpec;
 class PolledPortPresence;
 class FlashHistory;
+class FleetSender;
 class SystemFacts;
 struct ImageCheckResult;
 
@@ -122,6 +123,7 @@ private:
     // Declared before the machines, so that it outlives every recorder that
     // writes into it.
     std::unique_ptr<FlashHistory> m_history;
+    std::unique_ptr<FleetSender> m_fleet;  // when a fleet database is named
     std::vector<std::unique_ptr<Slot>> m_slots;
     QList<Machine::Ending> m_endings;  // every machine's ending, in order
     std::unique_ptr<DesktopSession> m_desktop;

@@ -4,6 +4,7 @@
 
 #include "HistoryColumns.h"
 #include "StationIdentity.h"
+#include "fleet/FleetSender.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -373,6 +374,8 @@ Outcome HistoryStore::insert(const QList<HistoryRow> &rows)
     }
     for (const QString &path : std::as_const(taken))
         QFile::remove(path + QStringLiteral(".taken"));
+    // A fleet database, when one is named, gets the new rows at once.
+    FleetSender::wakeAll();
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "app/SelectedFile.h"
 #include "firmware/FileProcess.h"
 #include "transfer/TransferEngine.h"
+#include "LocalRecord.h"
 #include "widgets/WindowTexts.h"
 #include "widgets/Twips.h"
 #include "settings/SettingsWindow.h"
@@ -634,7 +635,7 @@ void MainWindowTest::wrongSizeQuestion_enterOrEscape_sendsNothing()
 }
 
 namespace {
-enum Situation { BusyPortAtScan, PluggedIn, HistoryUnwritable };
+enum Situation { BusyPortAtScan, PluggedIn, HistoryUnwritable, FleetUnreachable };
 
 // Where `widget` lies in the window's client area.
 QRect inClientArea(const frmMicroPrj &w, const QWidget *widget)
@@ -650,6 +651,8 @@ void MainWindowTest::messageSign_atTheCreatedSize_leadsToTheMessage_data()
     QTest::newRow("a port the scan cannot open") << int(BusyPortAtScan) << "COM3";
     QTest::newRow("an adapter plugged in") << int(PluggedIn) << "COM5";
     QTest::newRow("a history that cannot be written") << int(HistoryUnwritable) << "flash history";
+    QTest::newRow("a fleet database that cannot be reached") << int(FleetUnreachable)
+                                                             << "Cannot reach the fleet database";
 }
 
 void MainWindowTest::messageSign_atTheCreatedSize_leadsToTheMessage()
@@ -671,8 +674,18 @@ void MainWindowTest::messageSign_atTheCreatedSize_leadsToTheMessage()
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         options.historyFolder = files.filePath(QStringLiteral("file/flash-firmware"));
+    } else if (situation == FleetUnreachable) {
+        // A row waits for a fleet database that is not there.
+        options.historyFolder = files.filePath(QStringLiteral("state/flash-firmware"));
+        LocalRecord record(options.historyFolder);
+        QVERIFY2(record.isOpen(), qPrintable(record.error()));
+        QVERIFY(record.write(QStringLiteral("6f1c7a1e-9d3b-4a55-8d2e-0c1f2a3b4c5d"), QStringLiteral("COM3"), QString(),
+                             QStringLiteral("2026-12-14T08:00:00.000+01:00"))
+                > 0);
+        qputenv("FLASH_FIRMWARE_FLEET", "host=/nonexistent/fleet port=1 connect_timeout=2");
     }
     auto t = makeWindow(options);
+    qunsetenv("FLASH_FIRMWARE_FLEET");
     frmMicroPrj &w = *t->window;
     w.show();
     w.activateWindow();
@@ -699,7 +712,9 @@ void MainWindowTest::messageSign_atTheCreatedSize_leadsToTheMessage()
 
     // The message area is written as before; at this size it lies under the
     // status bar, and the sign stands inside the client area.
-    QVERIFY2(w.txtUserArea->toPlainText().contains(thing), qPrintable(w.txtUserArea->toPlainText()));
+    // (The fleet's trouble is the sign's alone: it is no part of a transfer.)
+    if (situation != FleetUnreachable)
+        QVERIFY2(w.txtUserArea->toPlainText().contains(thing), qPrintable(w.txtUserArea->toPlainText()));
     QVERIFY(!w.centralWidget()->rect().contains(inClientArea(w, w.txtUserArea)));
     QVERIFY2(w.centralWidget()->rect().contains(inClientArea(w, sign)),
              qPrintable(QStringLiteral("sign at %1,%2 %3x%4")

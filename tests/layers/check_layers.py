@@ -19,6 +19,7 @@ import sys
 # command-line program links those alone.
 FLOORS = [
     ["common"],                                   # operator texts, output queue, number forms, paths as bytes
+    ["fleet"],                                    # the fleet's record: the sender and the reader (libpq, SQLite)
     ["firmware", "ports", "desktop", "history"],  # the image file; ports and USB devices; desktop services; the history file
     ["transfer"],                                 # the engine, the USB driver layer, a machine's session, the recorder
     ["cli", "widgets"],                           # the command line; what every window is built with

@@ -24,7 +24,7 @@ starts:
     every case: COM1 must lead to that pseudo-terminal and no other COM
     name may exist. Otherwise nothing runs.
 
-The cases (one table for the command line, then the window):
+The cases (one table for the command line, then the window, the fleet and the installer):
   - COM1: the whole image arrives byte for byte on the pseudo-terminal,
     whose line reads 19200 baud, 8 data bits, no parity, 2 stop bits; the
     flash history under %LOCALAPPDATA%\\FlashFirmware gets the row.
@@ -72,6 +72,10 @@ The cases (one table for the command line, then the window):
     with the file named on its command line; the whole image arrives and
     the history records the transfer as finished; the screenshot of the
     window with its finish report is saved.
+  - The fleet: a row waiting in the station's history.sqlite goes from
+    flash-firmware-cli.exe (a flash over the simulated USB machine, with
+    FLASH_FIRMWARE_FLEET set) to a Linux PostgreSQL over TCP on
+    127.0.0.1, once, and is marked shipped.
   - The installer installs silently for the user alone and the installed
     command-line program starts.
   - The uninstaller removes the program and the window's settings in the
@@ -86,6 +90,7 @@ import os
 import shutil
 import select
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -943,6 +948,84 @@ class Tests:
               "the uninstaller left flash-firmware.exe")
         return "settings removed, history kept"
 
+    def fleet(self):
+        """The Windows command line ships the station's rows to a Linux
+        PostgreSQL over TCP on localhost: a row waiting in the station's
+        history.sqlite arrives in the fleet's table once."""
+        bins = sorted(glob.glob("/usr/lib/postgresql/*/bin"), key=lambda p: [int(x) for x in p.split("/")[-2].split(".")])
+        check(bins, "PostgreSQL's binaries are not installed (scripts/deps.sh installs postgresql)")
+        bindir = bins[-1]
+        base = tempfile.mkdtemp(prefix="fleet-pg-", dir=self.work)
+        as_server = []
+        if os.geteuid() == 0:
+            # PostgreSQL refuses root: the server runs as nobody.
+            import pwd
+            nobody = pwd.getpwnam("nobody")
+            os.chown(base, nobody.pw_uid, nobody.pw_gid)
+            os.chmod(self.work, 0o755)
+            as_server = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"]
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        data = os.path.join(base, "data")
+        subprocess.run([*as_server, f"{bindir}/initdb", "-D", data, "-U", "fleet_admin", "--auth=trust", "-E", "UTF8",
+                        "--locale=C", "--no-sync"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        started = time.monotonic()
+        subprocess.run([*as_server, f"{bindir}/pg_ctl", "-D", data, "-l", os.path.join(base, "log"), "-w", "-o",
+                        f"-k {base} -p {port} -c listen_addresses=127.0.0.1 -c fsync=off", "start"],
+                       check=True, stdout=subprocess.DEVNULL)
+        try:
+            def psql(sql):
+                return subprocess.run([f"{bindir}/psql", "-h", "127.0.0.1", "-p", str(port), "-U", "fleet_admin",
+                                       "-d", "postgres", "-v", "ON_ERROR_STOP=1", "-tAq", "-c", sql],
+                                      check=True, capture_output=True, text=True).stdout.strip()
+            fleet_sql = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "fleet.sql")
+            subprocess.run([f"{bindir}/psql", "-h", "127.0.0.1", "-p", str(port), "-U", "fleet_admin", "-d", "postgres",
+                            "-v", "ON_ERROR_STOP=1", "-q", "-f", fleet_sql], check=True, capture_output=True)
+            psql("CREATE ROLE bench7 LOGIN IN ROLE flash_station")
+            # The station's record, with a row the fleet has not acknowledged.
+            users = glob.glob(os.path.join(self.wine.prefix, "drive_c", "users", "*", "AppData", "Local"))
+            users = [u for u in users if os.path.basename(os.path.dirname(os.path.dirname(u))) != "Public"]
+            check(users, "Wine's prefix has no user's AppData\\Local")
+            folder = os.path.join(users[0], "FlashFirmware")
+            os.makedirs(folder, exist_ok=True)
+            station = "6f1c7a1e-9d3b-4a55-8d2e-0c1f2a3b4c5d"
+            db = sqlite3.connect(os.path.join(folder, "history.sqlite"))
+            db.executescript("""
+                PRAGMA journal_mode=WAL;
+                CREATE TABLE IF NOT EXISTS flashes (
+                  local_id INTEGER PRIMARY KEY AUTOINCREMENT, station TEXT NOT NULL, host TEXT NOT NULL,
+                  started TEXT NOT NULL, program TEXT NOT NULL, file TEXT NOT NULL, size INTEGER NOT NULL,
+                  sha256 TEXT NOT NULL, port TEXT NOT NULL, device TEXT NOT NULL, ending TEXT NOT NULL,
+                  bytes INTEGER NOT NULL, seconds REAL NOT NULL, message TEXT NOT NULL, shipped_at TEXT);
+                CREATE INDEX IF NOT EXISTS flashes_unshipped ON flashes(local_id) WHERE shipped_at IS NULL;
+                PRAGMA user_version = 1;""")
+            db.execute("INSERT INTO flashes (station, host, started, program, file, size, sha256, port, device, ending, "
+                       "bytes, seconds, message) VALUES (?, 'wine-station', '2026-12-14T08:00:00.000+01:00', 'cli', "
+                       "'C:/firmware/v2.bin', 262404, ?, 'USB', 'serial number A1', 'finished', 262404, 171.2, '')",
+                       (station, self.sha256))
+            db.commit()
+            db.close()
+            env = dict(self.wine.env, FLASH_FIRMWARE_FLEET=f"host=127.0.0.1 port={port} dbname=postgres user=bench7 "
+                                                          "connect_timeout=5",
+                       FTSIM_RECEIVED=windows_path(self.usb_received), FTSIM_LOG=windows_path(self.usb_log))
+            result = subprocess.run([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port", "usb",
+                                     windows_path(self.image)], env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=240)
+            output = result.stdout.decode("utf-8", errors="replace")
+            check(result.returncode == 0, f"exit status {result.returncode}; output:\n{output}")
+            arrived = psql(f"SELECT count(*) || ' ' || max(sha256) FROM flashes WHERE station = '{station}'")
+            check(arrived == f"1 {self.sha256}", f"the fleet's table holds for the station: {arrived!r}; output:\n{output}")
+            db = sqlite3.connect(os.path.join(folder, "history.sqlite"))
+            waiting = db.execute("SELECT count(*) FROM flashes WHERE station = ? AND shipped_at IS NULL",
+                                 (station,)).fetchone()[0]
+            db.close()
+            check(waiting == 0, "the row arrived but is not marked shipped in the station's record")
+        finally:
+            subprocess.run([*as_server, f"{bindir}/pg_ctl", "-D", data, "-m", "immediate", "-w", "stop"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return f"{time.monotonic() - started:.1f} s"
+
     def run(self):
         self.wine.boot()
         self.wine.set_ports(self.com1.path)
@@ -957,6 +1040,7 @@ class Tests:
         ]
         table.append(("a history held open by another program loses no row", self.held_history))
         table.append(("the window sends the image to COM1", self.window))
+        table.append(("the command line ships a row to PostgreSQL over TCP", self.fleet))
         if self.args.setup:
             table.append(("the installer installs for the user", self.installer))
             table.append(("the uninstaller removes the settings and keeps the history", self.uninstaller))

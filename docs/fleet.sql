@@ -1,0 +1,82 @@
+-- The fleet's record: every station's flashes in one PostgreSQL database.
+--
+-- Each station (a computer running Flash Firmware) keeps its own record in
+-- SQLite and ships every row here, oldest first, in batches, with
+--   INSERT ... ON CONFLICT (station, local_id) DO NOTHING
+-- so that a row sent twice (an answer lost on the way back) is stored once.
+-- Stations may only add rows and read them: nobody at a station can change
+-- or remove what is here.
+--
+-- How to apply it (PostgreSQL 12 or newer), as the database's owner or a
+-- superuser, once:
+--
+--   createdb flashes_fleet
+--   psql -v ON_ERROR_STOP=1 -d flashes_fleet -f docs/fleet.sql
+--
+-- then give each station a login of the station role (one login for all,
+-- or one per station, as you like):
+--
+--   CREATE ROLE bench7 LOGIN IN ROLE flash_station;
+--   \password bench7        -- psql asks; the password goes to the station's
+--                           -- ~/.pgpass, never into a connection string
+--
+-- and on the station set FLASH_FIRMWARE_FLEET, e.g.
+--   FLASH_FIRMWARE_FLEET='host=db.example.org dbname=flashes_fleet user=bench7 sslmode=verify-full'
+-- Running this file again changes nothing (every statement checks first).
+
+BEGIN;
+
+CREATE TABLE IF NOT EXISTS flashes (
+  station     uuid             NOT NULL,  -- the station's identity (a UUID made once on that computer)
+  host        text             NOT NULL,  -- its host name when the row was written
+  local_id    bigint           NOT NULL,  -- the row's number in the station's own record; never reused there
+  started     timestamptz      NOT NULL,  -- when the transfer started (the station's clock)
+  program     text             NOT NULL,  -- 'window' or 'cli'
+  file        text             NOT NULL,  -- the image file's absolute path on the station
+  size        bigint           NOT NULL,  -- its size in bytes
+  sha256      text             NOT NULL,  -- its SHA-256 in lower-case hex; '' where it was not known
+  port        text             NOT NULL,  -- 'USB' or 'COMn'
+  device      text             NOT NULL,  -- the device behind the port, as far as the station's system told
+  ending      text             NOT NULL,  -- how it ended (the history's word: finished, failed, stopped, ...)
+  bytes       bigint           NOT NULL,  -- bytes delivered to the machine
+  seconds     double precision NOT NULL,  -- how long it took
+  message     text             NOT NULL,  -- why it failed; '' otherwise
+  received_at timestamptz      NOT NULL DEFAULT now(),  -- when this database took the row (its own clock)
+  PRIMARY KEY (station, local_id)
+);
+
+COMMENT ON TABLE flashes IS 'Every transfer of Flash Firmware that opened its port, from every station; rows are only ever added.';
+
+-- The questions asked of it: the last rows, which machines got an image,
+-- one station's rows, one port's or one device's rows.
+CREATE INDEX IF NOT EXISTS flashes_started ON flashes (started);
+CREATE INDEX IF NOT EXISTS flashes_sha256  ON flashes (sha256, started);
+CREATE INDEX IF NOT EXISTS flashes_station ON flashes (station, started);
+CREATE INDEX IF NOT EXISTS flashes_device  ON flashes (device, started);
+CREATE INDEX IF NOT EXISTS flashes_port    ON flashes (port, started);
+
+-- The stations' role: INSERT and SELECT only, no UPDATE, DELETE or
+-- TRUNCATE. (ON CONFLICT ... DO NOTHING needs no UPDATE right.)
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'flash_station') THEN
+    CREATE ROLE flash_station NOLOGIN;
+  END IF;
+END
+$$;
+REVOKE ALL ON flashes FROM PUBLIC;
+REVOKE ALL ON flashes FROM flash_station;
+GRANT SELECT, INSERT ON flashes TO flash_station;
+
+-- A role for those who only read the fleet's record (reports, dashboards).
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'flash_reader') THEN
+    CREATE ROLE flash_reader NOLOGIN;
+  END IF;
+END
+$$;
+REVOKE ALL ON flashes FROM flash_reader;
+GRANT SELECT ON flashes TO flash_reader;
+
+COMMIT;
