@@ -1048,6 +1048,9 @@ class Tests:
             table = [row for row in table if self.args.only in row[0]]
         failed = 0
         for name, test in table:
+            # Every case but those of the command-line table (which name
+            # their own) finds the pseudo-terminal at COM1.
+            self.use_com("COM1")
             self.wine.check_ports()
             try:
                 note = test()
