@@ -656,7 +656,11 @@ void PortScanTest::send_usesTheDeviceThePortWasListedFor()
     if (listedGone) {
         listed.hangUp();
         devices.remove(QStringLiteral("ttyUSB0"));
-        QVERIFY(!QFile::exists(listedDevice));
+        // Another program may take the freed number at once (the suite runs
+        // tests side by side): then the row cannot be set up, and nothing is
+        // sent to that program's terminal.
+        if (QFile::exists(listedDevice))
+            QSKIP("another program's pseudo-terminal took the listed one's number at once");
     }
     // The port configuration keeps the device the list showed.
     w.Timer3_Timer();
