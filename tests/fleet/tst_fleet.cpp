@@ -431,7 +431,7 @@ void FleetTest::listing()
                  "('11111111-1111-4111-8111-111111111111', 'bench-1', 2, '2026-12-01T11:00:00+01:00', 'window', '/img/b.bin', "
                  "262404, '%2', 'USB', 'serial number A1', 'failed', 1000, 3.5, 'The machine stopped answering.'),"
                  "('22222222-2222-4222-8222-222222222222', 'bench-2', 1, '2026-12-02T09:00:00+01:00', 'cli', '/img/a.bin', "
-                 "262404, '%1', 'COM4', '/dev/ttyS3', 'finished', 262404, 163.0, '')")
+                 "262404, '%1', 'COM4', '/dev/pts/3', 'finished', 262404, 163.0, '')")
                                 .arg(sha256Of(1), sha256Of(2)),
                             &error),
              qPrintable(error));

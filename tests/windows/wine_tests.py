@@ -9,7 +9,7 @@ scripts/windows.sh --test runs it. Everything happens in a temporary folder
 of its own: a Wine prefix (WINEPREFIX), the image, a copy of the program
 folder with the simulated FTDI library (ftd2xx.dll) beside the programs.
 
-Wine maps the machine's serial devices (/dev/ttyS0, the machine's own
+Wine maps the machine's serial devices (the machine's own
 console, among them) to COM names by itself. So before any Windows program
 starts:
   - the tests run in a private mount namespace where they can (unshare; as
