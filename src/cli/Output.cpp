@@ -1,5 +1,5 @@
 // An output's text and its queue, the same on every system; what a terminal
-// is and how wide is each system's own (Output_unix.cpp, Output_win.cpp).
+// is and how wide is each system's own (Output_posix.cpp, Output_win.cpp).
 
 #include "Output.h"
 

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-// Which rule this system follows is the platform's (NativePath_unix.cpp,
+// Which rule this system follows is the platform's (NativePath_posix.cpp,
 // NativePath_win.cpp); the rules themselves are here, so that each can be
 // tried on any system.
 

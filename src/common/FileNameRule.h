@@ -18,7 +18,7 @@ struct FileNameRule
 
     static FileNameRule posix() { return {}; }
     static FileNameRule windows() { return {true, true, true}; }
-    // This system's rule (NativePath_unix.cpp, NativePath_win.cpp).
+    // This system's rule (NativePath_posix.cpp, NativePath_win.cpp).
     static FileNameRule platform();
 
     // The last part of `path`: the file's own name.

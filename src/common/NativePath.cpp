@@ -1,6 +1,6 @@
 #include "NativePath.h"
 
-// How a name becomes bytes and back is the platform's (NativePath_unix.cpp,
+// How a name becomes bytes and back is the platform's (NativePath_posix.cpp,
 // NativePath_win.cpp).
 
 NativePath NativePath::fromBytes(const QByteArray &bytes)

@@ -1,6 +1,6 @@
 // The queues, the same on every system: what waits for which output, what
 // is left out when a reader lags, and the end of the program. The calls
-// that reach an output are each system's own (OutputQueue_unix.cpp,
+// that reach an output are each system's own (OutputQueue_posix.cpp,
 // OutputQueue_win.cpp).
 
 #include "OutputQueue.h"

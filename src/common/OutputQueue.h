@@ -15,7 +15,7 @@
 // output for that case go there instead. The program ignores SIGPIPE.
 //
 // How an output is known, written and told apart is each system's own
-// (OutputQueue_unix.cpp, OutputQueue_win.cpp): file descriptors, write()
+// (OutputQueue_posix.cpp, OutputQueue_win.cpp): file descriptors, write()
 // and poll() on Unix; on Windows the C runtime's descriptors reach their
 // HANDLEs, written with WriteFile(), or WriteConsoleW() on a console.
 

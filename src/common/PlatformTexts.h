@@ -1,7 +1,7 @@
 #pragma once
 // What the programs' help says of the system they run on: how COM names
 // reach ports, where the flash history is kept, what stops a transfer and
-// what does not (PlatformTexts_unix.cpp, PlatformTexts_win.cpp). Each text
+// what does not (PlatformTexts_linux.cpp, PlatformTexts_win.cpp). Each text
 // is translated whole, as the other texts are (common/Texts.h).
 
 #include <QString>

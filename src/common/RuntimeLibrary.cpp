@@ -2,7 +2,7 @@
 
 #include "common/Texts.h"
 
-// Loading and binding are the platform's (RuntimeLibrary_unix.cpp,
+// Loading and binding are the platform's (RuntimeLibrary_posix.cpp,
 // RuntimeLibrary_win.cpp); what is said of a library that fails is here.
 
 QString RuntimeLibrary::error() const

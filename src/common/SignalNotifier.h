@@ -2,7 +2,7 @@
 // Signals (Ctrl+C, SIGTERM, a closed terminal) as events of the event loop,
 // where the program can stop a transfer, write its history row and release
 // its port. On Unix a signal handler writes the signal's number into a
-// pipe that a socket notifier reads (SignalNotifier_unix.cpp); on Windows
+// pipe that a socket notifier reads (SignalNotifier_posix.cpp); on Windows
 // the console's control events arrive as SIGINT and SIGTERM
 // (SignalNotifier_win.cpp). One notifier at a time; while it lives, its
 // signals no longer end the program by themselves.

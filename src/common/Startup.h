@@ -1,6 +1,6 @@
 #pragma once
 // What the programs set up before their event loop runs, and undo at their
-// very end, where Linux and Windows differ (Startup_unix.cpp,
+// very end, where Linux and Windows differ (Startup_posix.cpp,
 // Startup_win.cpp): the arguments as the system holds them, signals of a
 // lost terminal or reader, a display to show the window on, the console a
 // window program was started from, and the D-Bus session bus the window's

@@ -26,7 +26,7 @@ public:
 
     using Ending = EndingKind;
 
-    // The desktop of this login session (DesktopSession_unix.cpp,
+    // The desktop of this login session (DesktopSession_linux.cpp,
     // DesktopSession_win.cpp).
     static std::unique_ptr<DesktopSession> forThisSession();
 

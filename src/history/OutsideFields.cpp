@@ -3,7 +3,7 @@
 // apostrophe), and the escape that keeps every file name, text or not.
 // These are FlashHistory's own (declared in FlashHistory.h): the command
 // line's JSON events write file names the same way. A file name made
-// absolute is each system's own (OutsideFields_unix.cpp,
+// absolute is each system's own (OutsideFields_posix.cpp,
 // OutsideFields_win.cpp).
 
 #include "FlashHistory.h"

@@ -4,7 +4,7 @@
 // looked at and opened without following a link and without waiting on
 // whatever may be at their names, and kept only when they are regular
 // files of this user's own; new ones made 0600 in a folder made 0700, and
-// put in place whole. Each system's calls are its own (StateFiles_unix.cpp,
+// put in place whole. Each system's calls are its own (StateFiles_posix.cpp,
 // StateFiles_win.cpp).
 
 #include <QByteArray>

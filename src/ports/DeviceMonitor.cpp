@@ -1,6 +1,6 @@
 // What the monitor does wherever it runs: what a new look at the ports
 // changed, and how long each device has been there. Following the system
-// is a platform's half (DeviceMonitor_unix.cpp, DeviceMonitor_win.cpp).
+// is a platform's half (DeviceMonitor_linux.cpp, DeviceMonitor_win.cpp).
 
 #include "DeviceMonitor.h"
 

@@ -1,7 +1,7 @@
 #include "PortNames.h"
 
 // Which device each COM name stands for is the platform's
-// (PortNames_unix.cpp: the device folder and sysfs; PortNames_win.cpp: the
+// (PortNames_linux.cpp: the device folder and sysfs; PortNames_win.cpp: the
 // system's own COM names).
 
 PortNames::PortNames(SerialPlaces places)

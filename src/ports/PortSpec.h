@@ -19,7 +19,7 @@ struct ComNaming
     static ComNaming posix() { return {}; }
     // Windows: every COM name the system can give, COM1 to COM255.
     static ComNaming windows() { return {255, true}; }
-    // This system's (PortNames_unix.cpp, PortNames_win.cpp).
+    // This system's (PortNames_linux.cpp, PortNames_win.cpp).
     static ComNaming platform();
 };
 
