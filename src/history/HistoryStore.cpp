@@ -17,7 +17,7 @@ namespace {
 
 using Outcome = HistoryOutcome;
 
-constexpr const char *Schema = R"(
+const char *const SchemaSql = R"(
 CREATE TABLE IF NOT EXISTS flashes (
   local_id   INTEGER PRIMARY KEY AUTOINCREMENT,
   station    TEXT NOT NULL,
@@ -113,6 +113,8 @@ int insertRow(Statement &add, const QString &station, const QString &host, const
 }
 
 }  // namespace
+
+const char *const HistoryStore::Schema = SchemaSql;
 
 HistoryStore::HistoryStore(const QString &folder) : m_folder(folder) {}
 
@@ -273,7 +275,7 @@ Outcome HistoryStore::prepare()
         version = v.code == SQLITE_OK && sqlite3_step(v.stmt) == SQLITE_ROW ? sqlite3_column_int(v.stmt, 0) : 0;
     }
     if (version < 1) {
-        outcome = exec(Schema);
+        outcome = exec(HistoryStore::Schema);
         bool imported = false;
         if (outcome.ok())
             outcome = importOldHistory(&imported);

@@ -25,6 +25,9 @@ public:
     // How long SQLite itself waits for another connection's lock before
     // the caller hears that the database is locked.
     static constexpr int BusyMs = 250;
+    // The table and its indexes, made in the transaction that creates the
+    // record (also by tests and the benchmark that fill a record of their own).
+    static const char *const Schema;
 
     explicit HistoryStore(const QString &folder);
     ~HistoryStore();

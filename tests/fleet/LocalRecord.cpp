@@ -6,33 +6,7 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-const char *const Schema = R"(
-PRAGMA journal_mode=WAL;
-CREATE TABLE IF NOT EXISTS flashes (
-  local_id   INTEGER PRIMARY KEY AUTOINCREMENT,
-  station    TEXT NOT NULL,
-  host       TEXT NOT NULL,
-  started    TEXT NOT NULL,
-  program    TEXT NOT NULL,
-  file       TEXT NOT NULL,
-  size       INTEGER NOT NULL,
-  sha256     TEXT NOT NULL,
-  port       TEXT NOT NULL,
-  device     TEXT NOT NULL,
-  ending     TEXT NOT NULL,
-  bytes      INTEGER NOT NULL,
-  seconds    REAL NOT NULL,
-  message    TEXT NOT NULL,
-  shipped_at TEXT
-);
-CREATE INDEX IF NOT EXISTS flashes_started ON flashes(started);
-CREATE INDEX IF NOT EXISTS flashes_unshipped ON flashes(local_id) WHERE shipped_at IS NULL;
-PRAGMA user_version = 1;
-)";
-
-}  // namespace
+#include "history/HistoryStore.h"
 
 LocalRecord::LocalRecord(const QString &folder)
 {
@@ -47,8 +21,10 @@ LocalRecord::LocalRecord(const QString &folder)
         return;
     }
     sqlite3_busy_timeout(m_db, 5000);
+    // The program's own table, so the fixture cannot drift from it.
     char *message = nullptr;
-    if (sqlite3_exec(m_db, Schema, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message) != SQLITE_OK
+        || sqlite3_exec(m_db, HistoryStore::Schema, nullptr, nullptr, &message) != SQLITE_OK) {
         m_error = QString::fromUtf8(message);
         sqlite3_free(message);
         sqlite3_close_v2(m_db);
