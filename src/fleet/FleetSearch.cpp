@@ -48,7 +48,7 @@ const char *orderOf(FleetSearchRequest::Key key)
     case FleetSearchRequest::Host:
         return "host COLLATE \"C\"";
     case FleetSearchRequest::Ending:
-        return "COALESCE(($4::text[])[array_position($3::text[], ending)], ending) COLLATE \"C\"";
+        return "COALESCE((SELECT e.shown FROM endings e WHERE e.word = ending), ending) COLLATE \"C\"";
     case FleetSearchRequest::Port:
         return "port COLLATE \"C\"";
     case FleetSearchRequest::Machine:
@@ -228,6 +228,7 @@ bool FleetSearch::read(const FleetTarget &target, const FleetSearchRequest &requ
         error.clear();  // the server's own zone then
     }
     const QByteArray sql = QByteArray(
+        "WITH endings (word, shown) AS (SELECT * FROM unnest($3::text[], $4::text[])) "
         "SELECT station::text, host, local_id, to_json(started) #>> '{}', program, file, size, sha256, port, device, "
         "ending, bytes, seconds, message, to_json(received_at) #>> '{}' FROM flashes "
         "WHERE $1 = '' OR strpos(lower(file), $1) > 0 OR strpos(lower(port), $1) > 0 "
