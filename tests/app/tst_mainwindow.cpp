@@ -8,6 +8,7 @@
 #include "firmware/FileProcess.h"
 #include "transfer/TransferEngine.h"
 #include "LocalRecord.h"
+#include "TestPostgres.h"
 #include "widgets/WindowTexts.h"
 #include "widgets/Twips.h"
 #include "settings/SettingsWindow.h"
@@ -73,6 +74,8 @@ private slots:
     void messageSign_atTheCreatedSize_leadsToTheMessage_data();
     void messageSign_atTheCreatedSize_leadsToTheMessage();
     void messageSign_sharesTheStatusBarWithALongStatusLine();
+    void fleetSign_saysWhatWaitsUntilItIsShipped_data();
+    void fleetSign_saysWhatWaitsUntilItIsShipped();
     void pathFieldAndNextStart_data();
     void pathFieldAndNextStart();
     void startedWithoutAccessibility_saysSoAndWhenTheBusAnswers_data();
@@ -780,6 +783,70 @@ void MainWindowTest::messageSign_sharesTheStatusBarWithALongStatusLine()
     // Once read, the sign is its icon alone and the status line whole again.
     sign->click();
     QTRY_COMPARE(statusPanel->shownText(), status);
+}
+
+void MainWindowTest::fleetSign_saysWhatWaitsUntilItIsShipped_data()
+{
+    QTest::addColumn<int>("rows");        // of this computer, not yet in the fleet database
+    QTest::addColumn<QString>("sign");    // what the status bar says while the server is down
+    QTest::addColumn<QString>("whole");   // its whole sentence (tooltip, screen reader)
+    QTest::newRow("one row") << 1 << "1 row waits for the fleet since 2026-12-14 08:00:00"
+                             << "One row of this computer waits to go to the fleet database, since 2026-12-14 08:00:00.";
+    QTest::newRow("three rows") << 3 << "3 rows wait for the fleet since 2026-12-14 08:00:00"
+                                << "3 rows of this computer wait to go to the fleet database, since 2026-12-14 08:00:00.";
+}
+
+void MainWindowTest::fleetSign_saysWhatWaitsUntilItIsShipped()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, sign);
+    QFETCH(QString, whole);
+    if (TestPostgres::binaries().isEmpty())
+        QSKIP("PostgreSQL's initdb and pg_ctl are not installed (scripts/deps.sh installs them)");
+    TestPostgres server;
+    QString error;
+    QVERIFY2(server.setUp(QStringLiteral(FLEET_SQL), error), qPrintable(error));
+    QVERIFY2(server.exec(QStringLiteral("CREATE ROLE station7 LOGIN IN ROLE flash_station"), &error), qPrintable(error));
+    // The server is down while this computer's rows wait, the oldest from 08:00.
+    QVERIFY(server.stop());
+    DeviceFolder devices;
+    devices.addPort(3);
+    WindowOptions options = windowOptions(devices);
+    QTemporaryDir files;
+    options.historyFolder = files.filePath(QStringLiteral("state/flash-firmware"));
+    {
+        LocalRecord record(options.historyFolder);
+        QVERIFY2(record.isOpen(), qPrintable(record.error()));
+        for (int i = 0; i < rows; ++i)
+            QVERIFY(record.write(QStringLiteral("6f1c7a1e-9d3b-4a55-8d2e-0c1f2a3b4c5d"), QStringLiteral("COM3"),
+                                 QString(), QStringLiteral("2026-12-14T08:0%1:00.000+01:00").arg(i))
+                    > 0);
+    }
+    qputenv("FLASH_FIRMWARE_FLEET", server.conninfo(QStringLiteral("station7")).toUtf8());
+    auto t = makeWindow(options);
+    qunsetenv("FLASH_FIRMWARE_FLEET");
+    frmMicroPrj &w = *t->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ElidedLabel *fleetSign = w.fleetSign();
+    QVERIFY(fleetSign);
+    QTRY_VERIFY_WITH_TIMEOUT(fleetSign->isVisible(), 20000);
+    QCOMPARE(fleetSign->text(), sign);
+    QCOMPARE(fleetSign->accessibleName(), whole);
+    // Why they wait, in its tooltip.
+    QTRY_VERIFY2_WITH_TIMEOUT(fleetSign->toolTip().contains(QStringLiteral("Cannot reach the fleet database")),
+                              qPrintable(fleetSign->toolTip()), 20000);
+    QVERIFY(fleetSign->toolTip().startsWith(whole));
+    // In the status bar, beside the status line, inside the window.
+    auto *statusPanel = w.StatusBar1->findChild<ElidedLabel *>(QStringLiteral("StatusBar1Panel1"));
+    QVERIFY(statusPanel);
+    QVERIFY(statusPanel->geometry().right() < fleetSign->geometry().left());
+    QVERIFY(fleetSign->geometry().right() < w.StatusBar1->width());
+
+    // The server answers again: the rows go, and the sign goes away.
+    QVERIFY2(server.start({}, &error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(!fleetSign->isVisible(), 120000);
+    QCOMPARE(server.query(QStringLiteral("SELECT count(*) FROM flashes")).value(0).value(0).toInt(), rows);
 }
 
 namespace {
