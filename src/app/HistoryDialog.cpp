@@ -57,6 +57,8 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
     note = new QLabel(this);
     note->setTextFormat(Qt::PlainText);
     note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long reason (a database's, a path's) takes lines, not the window's width.
+    note->setWordWrap(true);
     openFolder = new QPushButton(WindowTexts::HistoryOpenFolder, this);
     openFolder->setObjectName(QStringLiteral("openFolder"));
     close = new QPushButton(WindowTexts::HistoryClose, this);
@@ -146,6 +148,9 @@ void HistoryDialog::showView(View shown)
         connect(fleetModel, &FleetModel::read, this, &HistoryDialog::showFleetRows);
         fleetTable->setModel(fleetModel);
         setUpTable(fleetTable);
+    } else if (shown == AllStations) {
+        // The stations ship while the window is open: asked again each time.
+        fleetModel->reload();
     }
     m_tables->setCurrentIndex(int(shown));
     showNote();

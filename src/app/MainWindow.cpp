@@ -30,6 +30,7 @@
 #include <QShortcutEvent>
 #include <QUrl>
 #include <QGroupBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -175,6 +176,7 @@ void frmMicroPrj::createControls()
     StatusBar1->addWidget(m_statusPanel, 1);
     StatusBar1->setGeometry(twipsRect(0, 3060, 7320, 375));
     // Before the message sign: rows waiting for the fleet database.
+    // Shortened with "…" when the bar is short of room (whole in its tooltip).
     m_fleetSign = new ElidedLabel(StatusBar1);
     m_fleetSign->setObjectName(QStringLiteral("fleetSign"));
     m_fleetSign->setTextFormat(Qt::PlainText);
@@ -534,17 +536,22 @@ void frmMicroPrj::mnuFlashHistory_Click()
 
 void frmMicroPrj::showFleetBacklog(const FleetStatus &status)
 {
+    // While it stands, the status line has the room the signs leave.
+    const QSizePolicy::Policy statusLine = status.waiting > 0 ? QSizePolicy::Ignored : QSizePolicy::Preferred;
+    m_statusPanel->setSizePolicy(statusLine, m_statusPanel->sizePolicy().verticalPolicy());
     if (status.waiting <= 0) {
         m_fleetSign->setVisible(false);
         m_fleetSign->clear();
         return;
     }
-    // The start of the oldest row as the history window shows a time; the
-    // whole sentence, and why the rows wait, in its tooltip.
+    // The start of the oldest row as the history window shows a time (in
+    // the sign only its hour when it is today's); the whole sentence, and
+    // why the rows wait, in its tooltip.
     QString since = status.since.left(19);
     since.replace(QLatin1Char('T'), QLatin1Char(' '));
+    const bool today = since.left(10) == QDate::currentDate().toString(Qt::ISODate);
     const QString whole = FleetTexts::rowsWaiting(status.waiting, since);
-    m_fleetSign->setText(WindowTexts::fleetWaitingSign(status.waiting, since));
+    m_fleetSign->setText(WindowTexts::fleetWaitingSign(status.waiting, today ? since.mid(11, 5) : since.left(16)));
     m_fleetSign->setAccessibleName(whole);
     m_fleetSign->setToolTip(status.reason.isEmpty() ? whole : whole + QLatin1Char('\n') + status.reason);
     m_fleetSign->setVisible(true);

@@ -31,6 +31,7 @@
 #include <QStatusBar>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QScopeGuard>
 #include <QSettings>
@@ -788,19 +789,27 @@ void MainWindowTest::messageSign_sharesTheStatusBarWithALongStatusLine()
 void MainWindowTest::fleetSign_saysWhatWaitsUntilItIsShipped_data()
 {
     QTest::addColumn<int>("rows");        // of this computer, not yet in the fleet database
+    QTest::addColumn<QString>("oldest");  // the day the oldest started ("today": today)
     QTest::addColumn<QString>("sign");    // what the status bar says while the server is down
-    QTest::addColumn<QString>("whole");   // its whole sentence (tooltip, screen reader)
-    QTest::newRow("one row") << 1 << "1 row waits for the fleet since 2026-12-14 08:00:00"
-                             << "One row of this computer waits to go to the fleet database, since 2026-12-14 08:00:00.";
-    QTest::newRow("three rows") << 3 << "3 rows wait for the fleet since 2026-12-14 08:00:00"
-                                << "3 rows of this computer wait to go to the fleet database, since 2026-12-14 08:00:00.";
+    QTest::addColumn<QString>("whole");   // its whole sentence (tooltip, screen reader); %1: today
+    QTest::newRow("one row of an earlier day")
+        << 1 << "2026-03-02" << "1 row waits for the fleet since 2026-03-02 08:00"
+        << "One row of this computer waits to go to the fleet database, since 2026-03-02 08:00:00.";
+    QTest::newRow("three rows since this morning")
+        << 3 << "today" << "3 rows wait for the fleet since 08:00"
+        << "3 rows of this computer wait to go to the fleet database, since %1 08:00:00.";
 }
 
 void MainWindowTest::fleetSign_saysWhatWaitsUntilItIsShipped()
 {
     QFETCH(int, rows);
+    QFETCH(QString, oldest);
     QFETCH(QString, sign);
     QFETCH(QString, whole);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    if (oldest == QStringLiteral("today"))
+        oldest = today;
+    whole.replace(QStringLiteral("%1"), today);
     if (TestPostgres::binaries().isEmpty())
         QSKIP("PostgreSQL's initdb and pg_ctl are not installed (scripts/deps.sh installs them)");
     TestPostgres server;
@@ -819,7 +828,7 @@ void MainWindowTest::fleetSign_saysWhatWaitsUntilItIsShipped()
         QVERIFY2(record.isOpen(), qPrintable(record.error()));
         for (int i = 0; i < rows; ++i)
             QVERIFY(record.write(QStringLiteral("6f1c7a1e-9d3b-4a55-8d2e-0c1f2a3b4c5d"), QStringLiteral("COM3"),
-                                 QString(), QStringLiteral("2026-12-14T08:0%1:00.000+01:00").arg(i))
+                                 QString(), QStringLiteral("%1T08:0%2:00.000+01:00").arg(oldest).arg(i))
                     > 0);
     }
     qputenv("FLASH_FIRMWARE_FLEET", server.conninfo(QStringLiteral("station7")).toUtf8());
@@ -842,6 +851,17 @@ void MainWindowTest::fleetSign_saysWhatWaitsUntilItIsShipped()
     QVERIFY(statusPanel);
     QVERIFY(statusPanel->geometry().right() < fleetSign->geometry().left());
     QVERIFY(fleetSign->geometry().right() < w.StatusBar1->width());
+    // Beside the message sign that tells why, the count first; whole once
+    // the message is read and its sign is an icon.
+    MessageSign *messages = w.messageSign();
+    QTRY_VERIFY(messages->isVisible());
+    QTRY_VERIFY(fleetSign->geometry().right() < messages->geometry().left());
+    QVERIFY(messages->geometry().right() < w.StatusBar1->width());
+    QVERIFY2(fleetSign->shownText().startsWith(QString::number(rows) + QLatin1Char(' ')),
+             qPrintable(fleetSign->shownText()));
+    messages->click();
+    QTRY_COMPARE(fleetSign->shownText(), sign);
+    QVERIFY(fleetSign->geometry().right() < messages->geometry().left());
 
     // The server answers again: the rows go, and the sign goes away.
     QVERIFY2(server.start({}, &error), qPrintable(error));
