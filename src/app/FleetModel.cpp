@@ -65,7 +65,6 @@ FleetModel::FleetModel(const FleetTarget &target, QObject *parent)
         m_cancelled->store(true);
         answered(m_generation, {}, false, FleetTexts::noAnswer(m_target.shown, seconds));
     });
-    query();
 }
 
 FleetModel::~FleetModel()

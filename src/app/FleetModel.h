@@ -36,6 +36,7 @@ public:
     // Typing in the filter asks the server once the typing pauses this long.
     static constexpr int WordsPauseMs = 300;
 
+    // Nothing is read before the first reload().
     explicit FleetModel(const FleetTarget &target, QObject *parent = nullptr);
     ~FleetModel() override;
 

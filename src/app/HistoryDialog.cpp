@@ -148,7 +148,8 @@ void HistoryDialog::showView(View shown)
         connect(fleetModel, &FleetModel::read, this, &HistoryDialog::showFleetRows);
         fleetTable->setModel(fleetModel);
         setUpTable(fleetTable);
-    } else if (shown == AllStations) {
+    }
+    if (shown == AllStations) {
         // The stations ship while the window is open: asked again each time.
         fleetModel->reload();
     }
