@@ -1861,5 +1861,49 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
         <source>--image goes with --history</source>
         <translation>--image gehört zu --history</translation>
     </message>
+    <message>
+        <source>Show the flashes of</source>
+        <translation>Flash-Vorgänge anzeigen von</translation>
+    </message>
+    <message>
+        <source>This computer</source>
+        <translation>Dieser Computer</translation>
+    </message>
+    <message>
+        <source>All stations</source>
+        <translation>Alle Stationen</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>Reading the fleet database %1...</source>
+        <translation>Flottendatenbank %1 wird gelesen...</translation>
+    </message>
+    <message>
+        <source>Every station&apos;s flashes in the fleet database %1 (%2 rows)</source>
+        <translation>Flash-Vorgänge aller Stationen in der Flottendatenbank %1 (%2 Zeilen)</translation>
+    </message>
+    <message>
+        <source>The first %2 rows in this order of the fleet database %1; the filter or another order shows others.</source>
+        <translation>Die ersten %2 Zeilen in dieser Reihenfolge aus der Flottendatenbank %1; der Filter oder eine andere Reihenfolge zeigt weitere.</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 holds no flash yet.</source>
+        <translation>Die Flottendatenbank %1 enthält noch keinen Flash-Vorgang.</translation>
+    </message>
+    <message>
+        <source>No flash in the fleet database %1 matches the filter.</source>
+        <translation>Kein Flash-Vorgang in der Flottendatenbank %1 passt zum Filter.</translation>
+    </message>
+    <message>
+        <source>1 row waits for the fleet since %1</source>
+        <translation>1 Zeile wartet seit %1 auf die Flotte</translation>
+    </message>
+    <message>
+        <source>%1 rows wait for the fleet since %2</source>
+        <translation>%1 Zeilen warten seit %2 auf die Flotte</translation>
+    </message>
 </context>
 </TS>

@@ -1858,5 +1858,49 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
         <source>--image goes with --history</source>
         <translation>--image va con --history</translation>
     </message>
+    <message>
+        <source>Show the flashes of</source>
+        <translation>Mostrar las grabaciones de</translation>
+    </message>
+    <message>
+        <source>This computer</source>
+        <translation>Este ordenador</translation>
+    </message>
+    <message>
+        <source>All stations</source>
+        <translation>Todas las estaciones</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Estación</translation>
+    </message>
+    <message>
+        <source>Reading the fleet database %1...</source>
+        <translation>Leyendo la base de datos de la flota %1...</translation>
+    </message>
+    <message>
+        <source>Every station&apos;s flashes in the fleet database %1 (%2 rows)</source>
+        <translation>Las grabaciones de todas las estaciones en la base de datos de la flota %1 (%2 filas)</translation>
+    </message>
+    <message>
+        <source>The first %2 rows in this order of the fleet database %1; the filter or another order shows others.</source>
+        <translation>Las primeras %2 filas en este orden de la base de datos de la flota %1; el filtro u otro orden muestra otras.</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 holds no flash yet.</source>
+        <translation>La base de datos de la flota %1 aún no contiene ninguna grabación.</translation>
+    </message>
+    <message>
+        <source>No flash in the fleet database %1 matches the filter.</source>
+        <translation>Ninguna grabación de la base de datos de la flota %1 coincide con el filtro.</translation>
+    </message>
+    <message>
+        <source>1 row waits for the fleet since %1</source>
+        <translation>1 fila espera a la flota desde %1</translation>
+    </message>
+    <message>
+        <source>%1 rows wait for the fleet since %2</source>
+        <translation>%1 filas esperan a la flota desde %2</translation>
+    </message>
 </context>
 </TS>

@@ -1857,5 +1857,49 @@ mais une a été arrêtée.
         <source>--image goes with --history</source>
         <translation>--image va avec --history</translation>
     </message>
+    <message>
+        <source>Show the flashes of</source>
+        <translation>Afficher les flashages de</translation>
+    </message>
+    <message>
+        <source>This computer</source>
+        <translation>Cet ordinateur</translation>
+    </message>
+    <message>
+        <source>All stations</source>
+        <translation>Toutes les stations</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>Reading the fleet database %1...</source>
+        <translation>Lecture de la base de données de la flotte %1...</translation>
+    </message>
+    <message>
+        <source>Every station&apos;s flashes in the fleet database %1 (%2 rows)</source>
+        <translation>Les flashages de toutes les stations dans la base de données de la flotte %1 (%2 lignes)</translation>
+    </message>
+    <message>
+        <source>The first %2 rows in this order of the fleet database %1; the filter or another order shows others.</source>
+        <translation>Les %2 premières lignes dans cet ordre de la base de données de la flotte %1&#xa0;; le filtre ou un autre ordre en montre d&apos;autres.</translation>
+    </message>
+    <message>
+        <source>The fleet database %1 holds no flash yet.</source>
+        <translation>La base de données de la flotte %1 ne contient encore aucun flashage.</translation>
+    </message>
+    <message>
+        <source>No flash in the fleet database %1 matches the filter.</source>
+        <translation>Aucun flashage de la base de données de la flotte %1 ne correspond au filtre.</translation>
+    </message>
+    <message>
+        <source>1 row waits for the fleet since %1</source>
+        <translation>1 ligne attend la flotte depuis %1</translation>
+    </message>
+    <message>
+        <source>%1 rows wait for the fleet since %2</source>
+        <translation>%1 lignes attendent la flotte depuis %2</translation>
+    </message>
 </context>
 </TS>

@@ -1,11 +1,13 @@
 #include "HistoryDialog.h"
 
+#include "app/FleetModel.h"
 #include "app/HistoryModel.h"
 #include "common/Texts.h"
 #include "widgets/WindowTexts.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QThread>
 #include <QUrl>
@@ -31,8 +34,8 @@ constexpr int WidestFileColumn = 320;
 constexpr int FittedRows = HistoryModel::PageRows;
 }  // namespace
 
-HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *settings)
-    : QDialog(parent), m_history(history), m_settings(settings)
+HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *settings, const FleetTarget &fleet)
+    : QDialog(parent), m_history(history), m_settings(settings), m_fleet(fleet)
 {
     setObjectName(QStringLiteral("HistoryDialog"));
     setWindowTitle(WindowTexts::HistoryTitle);
@@ -49,25 +52,13 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("historyTable"));
     table->setModel(model);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setWordWrap(false);
-    table->setTextElideMode(Qt::ElideMiddle);
-    table->verticalHeader()->setVisible(false);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    // The columns are fitted to the rows in sight (those fetched), not to
-    // Qt's thousand.
-    table->horizontalHeader()->setResizeContentsPrecision(FittedRows);
-    table->horizontalHeader()->setSectionsMovable(true);
-    table->horizontalHeader()->setSortIndicatorShown(true);
-    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    table->setSortingEnabled(true);  // newest first until a column is chosen
-    table->installEventFilter(this);
+    setUpTable(table);
 
     note = new QLabel(this);
     note->setTextFormat(Qt::PlainText);
     note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long reason (a database's, a path's) takes lines, not the window's width.
+    note->setWordWrap(true);
     openFolder = new QPushButton(WindowTexts::HistoryOpenFolder, this);
     openFolder->setObjectName(QStringLiteral("openFolder"));
     close = new QPushButton(WindowTexts::HistoryClose, this);
@@ -83,8 +74,28 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
     buttons->addWidget(openFolder);
     buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(filter);
-    layout->addWidget(table);
+    if (m_fleet.named()) {
+        // This computer's rows or every station's, each in a table of its own.
+        view = new QComboBox(this);
+        view->setObjectName(QStringLiteral("historyView"));
+        view->setAccessibleName(WindowTexts::HistoryViewName);
+        view->addItem(WindowTexts::HistoryThisComputer);
+        view->addItem(WindowTexts::HistoryAllStations);
+        fleetTable = new QTableView(this);
+        fleetTable->setObjectName(QStringLiteral("fleetTable"));
+        m_tables = new QStackedWidget(this);
+        m_tables->addWidget(table);
+        m_tables->addWidget(fleetTable);
+        connect(view, &QComboBox::currentIndexChanged, this, [this](int index) { showView(View(index)); });
+        auto *top = new QHBoxLayout;
+        top->addWidget(view);
+        top->addWidget(filter, 1);
+        layout->addLayout(top);
+        layout->addWidget(m_tables);
+    } else {
+        layout->addWidget(filter);
+        layout->addWidget(table);
+    }
     layout->addLayout(buttons);
     resize(900, 360);
     if (m_settings) {
@@ -102,6 +113,67 @@ HistoryDialog::HistoryDialog(FlashHistory &history, QWidget *parent, QSettings *
 
 HistoryDialog::~HistoryDialog() = default;
 
+void HistoryDialog::setUpTable(QTableView *shown)
+{
+    shown->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    shown->setSelectionBehavior(QAbstractItemView::SelectRows);
+    shown->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    shown->setWordWrap(false);
+    shown->setTextElideMode(Qt::ElideMiddle);
+    shown->verticalHeader()->setVisible(false);
+    shown->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The columns are fitted to the rows in sight (those fetched), not to
+    // Qt's thousand.
+    shown->horizontalHeader()->setResizeContentsPrecision(FittedRows);
+    shown->horizontalHeader()->setSectionsMovable(true);
+    shown->horizontalHeader()->setSortIndicatorShown(true);
+    shown->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    shown->setSortingEnabled(true);  // newest first until a column is chosen
+    shown->installEventFilter(this);
+}
+
+void HistoryDialog::showView(View shown)
+{
+    if (!fleetTable)
+        return;
+    if (view->currentIndex() != int(shown)) {
+        view->setCurrentIndex(int(shown));  // comes back here
+        return;
+    }
+    if (shown == AllStations && !fleetModel) {
+        // Read first when first shown, in the background.
+        fleetModel = new FleetModel(m_fleet, this);
+        fleetModel->setWords(filter->text());
+        connect(filter, &QLineEdit::textChanged, fleetModel, &FleetModel::setWords);
+        connect(fleetModel, &FleetModel::read, this, &HistoryDialog::showFleetRows);
+        fleetTable->setModel(fleetModel);
+        setUpTable(fleetTable);
+    }
+    if (shown == AllStations) {
+        // The stations ship while the window is open: asked again each time.
+        fleetModel->reload();
+    }
+    m_tables->setCurrentIndex(int(shown));
+    showNote();
+}
+
+HistoryDialog::View HistoryDialog::shownView() const
+{
+    return view && view->currentIndex() == int(AllStations) ? AllStations : ThisComputer;
+}
+
+void HistoryDialog::showFleetRows()
+{
+    if (!m_fleetWidthsSet && fleetModel->rowCount() > 0) {
+        m_fleetWidthsSet = true;
+        fleetTable->resizeColumnsToContents();
+        const int file = FleetModel::File;
+        fleetTable->setColumnWidth(file, std::min(fleetTable->columnWidth(file), WidestFileColumn));
+    }
+    showNote();
+    emit read();
+}
+
 void HistoryDialog::hideEvent(QHideEvent *event)
 {
     // Kept when the window is closed (the settings may be gone by the time
@@ -115,7 +187,8 @@ void HistoryDialog::hideEvent(QHideEvent *event)
 
 void HistoryDialog::reload()
 {
-    note->setText(WindowTexts::HistoryReading);
+    if (shownView() == ThisComputer)
+        note->setText(WindowTexts::HistoryReading);
     model->reload();
 }
 
@@ -153,6 +226,21 @@ void HistoryDialog::add(const HistoryRow &)
 
 void HistoryDialog::showNote()
 {
+    if (shownView() == AllStations) {
+        const QString database = fleetModel->database();
+        if (fleetModel->isReading() && fleetModel->rowCount() == 0 && fleetModel->error().isEmpty())
+            note->setText(WindowTexts::fleetReading(database));
+        else if (!fleetModel->error().isEmpty())
+            note->setText(fleetModel->error());
+        else if (fleetModel->rowCount() == 0)
+            note->setText(fleetModel->words().isEmpty() ? WindowTexts::fleetEmpty(database)
+                                                        : WindowTexts::fleetNoMatch(database));
+        else if (fleetModel->more())
+            note->setText(WindowTexts::fleetFirstShown(database, fleetModel->rowCount()));
+        else
+            note->setText(WindowTexts::fleetShown(database, fleetModel->rowCount()));
+        return;
+    }
     if (!model->error().isEmpty())
         note->setText(Texts::historyUnreadable(m_history.filePath(), model->error()));
     else if (model->rowCount() == 0 && model->words().isEmpty())
@@ -163,6 +251,8 @@ void HistoryDialog::showNote()
 
 QString HistoryDialog::selectedText() const
 {
+    const QTableView *table = shownView() == AllStations ? fleetTable : this->table;
+    const QAbstractItemModel *model = table->model();
     QModelIndexList rows = table->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     const QHeaderView *header = table->horizontalHeader();
@@ -183,7 +273,7 @@ QString HistoryDialog::selectedText() const
 
 bool HistoryDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == table && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+    if ((watched == table || (fleetTable && watched == fleetTable)) && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
         && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
         if (event->type() == QEvent::KeyPress)
             QApplication::clipboard()->setText(selectedText());

@@ -220,7 +220,13 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     const HistoryRecord *fetched = record(index.row());
     if (!fetched)
         return {};
-    const HistoryRecord &r = *fetched;
+    return cell(*fetched, column, role);
+}
+
+QVariant HistoryModel::cell(const HistoryRecord &r, int column, int role)
+{
+    if (role == Qt::TextAlignmentRole && (column == Bytes || column == Seconds))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::DecorationRole && column == Ending)
         return endingIcon(r.text(HistoryRecord::Ending));
     const bool whole = role == CopyRole || role == Qt::ToolTipRole;
@@ -265,6 +271,13 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
+    if (section < 0 || section >= ColumnCount)
+        return {};
+    return header(section);
+}
+
+QString HistoryModel::header(int section)
+{
     // Translated as they are asked for, in the language of the moment.
     static constexpr std::array<Texts::Text, ColumnCount> headers{
         WindowTexts::HistoryColumnWhen,    WindowTexts::HistoryColumnEnding, WindowTexts::HistoryColumnPort,
@@ -276,3 +289,8 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
     return headers[std::size_t(section)].toString();
 }
 
+
+QString HistoryModel::endingShown(const QString &recorded)
+{
+    return endingWord(recorded);
+}

@@ -62,6 +62,12 @@ public:
 
     // The machine's serial number as the device description names it.
     static QString machineOf(const HistoryRecord &row);
+    // What the cell of `column` shows of `row` in `role` (also for the fleet's rows).
+    static QVariant cell(const HistoryRecord &row, int column, int role);
+    // The ending as the table shows it (a word of another version as it is).
+    static QString endingShown(const QString &recorded);
+    // The header of `column`, in the language of the moment.
+    static QString header(int column);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

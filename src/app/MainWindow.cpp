@@ -10,6 +10,7 @@
 #include "firmware/Fingerprint.h"
 #include "history/FlashHistory.h"
 #include "fleet/FleetSender.h"
+#include "fleet/FleetTexts.h"
 #include "transfer/HistoryRecorder.h"
 #include "widgets/Twips.h"
 #include "ports/DeviceMonitor.h"
@@ -29,6 +30,7 @@
 #include <QShortcutEvent>
 #include <QUrl>
 #include <QGroupBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -94,13 +96,15 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
         tellOperator(message);
     });
     // The rows also go to the fleet database, when one is named; what keeps
-    // them waiting is told once, as the history's own trouble is.
-    const FleetTarget fleet = FleetTarget::fromEnvironment();
-    if (fleet.named() && !fleet.valid()) {
-        QTimer::singleShot(0, this, [this, error = fleet.error] { tellOperator(error); });
-    } else if (fleet.valid()) {
-        m_fleet = std::make_unique<FleetSender>(fleet, m_history->folder());
+    // them waiting is told once, as the history's own trouble is, and how
+    // many wait since when stands in the status bar while they do.
+    m_fleetTarget = FleetTarget::fromEnvironment();
+    if (m_fleetTarget.named() && !m_fleetTarget.valid()) {
+        QTimer::singleShot(0, this, [this, error = m_fleetTarget.error] { tellOperator(error); });
+    } else if (m_fleetTarget.valid()) {
+        m_fleet = std::make_unique<FleetSender>(m_fleetTarget, m_history->folder());
         connect(m_fleet.get(), &FleetSender::trouble, this, [this](const QString &reason) { tellOperator(reason); });
+        connect(m_fleet.get(), &FleetSender::statusChanged, this, &frmMicroPrj::showFleetBacklog);
         m_fleet->start();
     }
     connect(m_recorder, &HistoryRecorder::recorded, this, [this](const HistoryRow &row) {
@@ -171,6 +175,13 @@ void frmMicroPrj::createControls()
     m_statusPanel->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_statusPanel, 1);
     StatusBar1->setGeometry(twipsRect(0, 3060, 7320, 375));
+    // Before the message sign: rows waiting for the fleet database.
+    // Shortened with "…" when the bar is short of room (whole in its tooltip).
+    m_fleetSign = new ElidedLabel(StatusBar1);
+    m_fleetSign->setObjectName(QStringLiteral("fleetSign"));
+    m_fleetSign->setTextFormat(Qt::PlainText);
+    m_fleetSign->setVisible(false);
+    StatusBar1->addPermanentWidget(m_fleetSign);
     m_messageSign = new MessageSign(StatusBar1, m_statusPanel);
     connect(m_messageSign, &QAbstractButton::clicked, this, &frmMicroPrj::showMessages);
 
@@ -513,7 +524,7 @@ void frmMicroPrj::mnuAbout_Click()
 void frmMicroPrj::mnuFlashHistory_Click()
 {
     if (!m_historyDialog) {
-        m_historyDialog = new HistoryDialog(*m_history, this, m_settingsStore.get());
+        m_historyDialog = new HistoryDialog(*m_history, this, m_settingsStore.get(), m_fleetTarget);
         m_historyDialog->setAttribute(Qt::WA_DeleteOnClose);
     } else {
         m_historyDialog->reload();
@@ -521,6 +532,29 @@ void frmMicroPrj::mnuFlashHistory_Click()
     m_historyDialog->show();
     m_historyDialog->raise();
     m_historyDialog->activateWindow();
+}
+
+void frmMicroPrj::showFleetBacklog(const FleetStatus &status)
+{
+    // While it stands, the status line has the room the signs leave.
+    const QSizePolicy::Policy statusLine = status.waiting > 0 ? QSizePolicy::Ignored : QSizePolicy::Preferred;
+    m_statusPanel->setSizePolicy(statusLine, m_statusPanel->sizePolicy().verticalPolicy());
+    if (status.waiting <= 0) {
+        m_fleetSign->setVisible(false);
+        m_fleetSign->clear();
+        return;
+    }
+    // The start of the oldest row as the history window shows a time (in
+    // the sign only its hour when it is today's); the whole sentence, and
+    // why the rows wait, in its tooltip.
+    QString since = status.since.left(19);
+    since.replace(QLatin1Char('T'), QLatin1Char(' '));
+    const bool today = since.left(10) == QDate::currentDate().toString(Qt::ISODate);
+    const QString whole = FleetTexts::rowsWaiting(status.waiting, since);
+    m_fleetSign->setText(WindowTexts::fleetWaitingSign(status.waiting, today ? since.mid(11, 5) : since.left(16)));
+    m_fleetSign->setAccessibleName(whole);
+    m_fleetSign->setToolTip(status.reason.isEmpty() ? whole : whole + QLatin1Char('\n') + status.reason);
+    m_fleetSign->setVisible(true);
 }
 
 HistoryDialog *frmMicroPrj::historyDialog() const

@@ -7,6 +7,7 @@
 #include "transfer/DeclareDLL.h"
 #include "transfer/Machine.h"
 #include "common/Formats.h"
+#include "fleet/FleetTarget.h"
 
 #include <QByteArray>
 #include "common/BusProbe.h"
@@ -41,6 +42,7 @@ class FleetSender;
 class HistoryDialog;
 class HistoryRecorder;
 class ElidedLabel;
+struct FleetStatus;
 class MessageLog;
 class MessageSign;
 struct PublishedChecksum;
@@ -149,6 +151,9 @@ public:
     // The status bar's sign that leads to the messages, and their list once
     // it has been opened.
     MessageSign *messageSign() const { return m_messageSign; }
+    // The status bar's sign of this computer's rows that wait for the
+    // fleet database (hidden while none do).
+    ElidedLabel *fleetSign() const { return m_fleetSign; }
     MessageLog *messageLog() const;
 
     // The session bus at `address` was hidden from Qt at start, as it did
@@ -221,6 +226,8 @@ private:
     void showPortDetails();
     void listPort(int position, const PortInfo &port);
     void dockStatusBar();
+    // How many of this computer's rows wait for the fleet database, since when.
+    void showFleetBacklog(const FleetStatus &status);
     // A message that asks the operator to act or tells of a change: besides
     // wherever it is written, the status bar's sign counts it.
     void tellOperator(const QString &text);
@@ -271,6 +278,7 @@ private:
 
     ElidedLabel *m_statusPanel = nullptr;
     MessageSign *m_messageSign = nullptr;
+    ElidedLabel *m_fleetSign = nullptr;
     QPointer<MessageLog> m_messageLog;
     std::unique_ptr<Prompts> m_prompts;
     std::function<void()> m_endProgram;
@@ -280,6 +288,7 @@ private:
     // Declared before the engine, so that it outlives the recorder that the
     // engine owns.
     std::unique_ptr<FlashHistory> m_history;
+    FleetTarget m_fleetTarget;  // FLASH_FIRMWARE_FLEET, as the history window shows it too
     std::unique_ptr<FleetSender> m_fleet;  // when FLASH_FIRMWARE_FLEET names a fleet database
     std::unique_ptr<Machine> m_machine;
     std::unique_ptr<DesktopSession> m_desktop;

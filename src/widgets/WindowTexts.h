@@ -242,6 +242,44 @@ inline constexpr Text HistoryStopped{QT_TRANSLATE_NOOP("Texts", "Stopped")};
 inline constexpr Text HistoryFailed{QT_TRANSLATE_NOOP("Texts", "Failed")};
 inline constexpr Text HistoryFilter{QT_TRANSLATE_NOOP("Texts", "Filter by file, port, ending or serial number")};
 inline constexpr Text HistoryReading{QT_TRANSLATE_NOOP("Texts", "Reading the flash history...")};
+// The history window's choice of whose rows it shows, when a fleet database is named
+inline constexpr Text HistoryViewName{QT_TRANSLATE_NOOP("Texts", "Show the flashes of")};
+inline constexpr Text HistoryThisComputer{QT_TRANSLATE_NOOP("Texts", "This computer")};
+inline constexpr Text HistoryAllStations{QT_TRANSLATE_NOOP("Texts", "All stations")};
+inline constexpr Text HistoryColumnStation{QT_TRANSLATE_NOOP("Texts", "Station")};
+inline QString fleetReading(const QString &database)
+{
+    return QCoreApplication::translate("Texts", "Reading the fleet database %1...").arg(database);
+}
+inline QString fleetShown(const QString &database, int rows)
+{
+    return QCoreApplication::translate("Texts", "Every station's flashes in the fleet database %1 (%2 rows)")
+        .arg(database)
+        .arg(rows);
+}
+// More rows match than the window shows: the first ones in the chosen order.
+inline QString fleetFirstShown(const QString &database, int rows)
+{
+    return QCoreApplication::translate("Texts", "The first %2 rows in this order of the fleet database %1; "
+                                                "the filter or another order shows others.")
+        .arg(database)
+        .arg(rows);
+}
+inline QString fleetEmpty(const QString &database)
+{
+    return QCoreApplication::translate("Texts", "The fleet database %1 holds no flash yet.").arg(database);
+}
+inline QString fleetNoMatch(const QString &database)
+{
+    return QCoreApplication::translate("Texts", "No flash in the fleet database %1 matches the filter.").arg(database);
+}
+// The main window's status bar while rows of this computer wait for the fleet database.
+inline QString fleetWaitingSign(qint64 rows, const QString &since)
+{
+    if (rows == 1)
+        return QCoreApplication::translate("Texts", "1 row waits for the fleet since %1").arg(since);
+    return QCoreApplication::translate("Texts", "%1 rows wait for the fleet since %2").arg(rows).arg(since);
+}
 inline QString historyBytesOf(qint64 bytes, qint64 size)
 {
     return QCoreApplication::translate("Texts", "%1 of %2 bytes").arg(bytes).arg(size);

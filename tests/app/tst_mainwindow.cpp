@@ -8,6 +8,7 @@
 #include "firmware/FileProcess.h"
 #include "transfer/TransferEngine.h"
 #include "LocalRecord.h"
+#include "TestPostgres.h"
 #include "widgets/WindowTexts.h"
 #include "widgets/Twips.h"
 #include "settings/SettingsWindow.h"
@@ -30,6 +31,7 @@
 #include <QStatusBar>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QScopeGuard>
 #include <QSettings>
@@ -73,6 +75,8 @@ private slots:
     void messageSign_atTheCreatedSize_leadsToTheMessage_data();
     void messageSign_atTheCreatedSize_leadsToTheMessage();
     void messageSign_sharesTheStatusBarWithALongStatusLine();
+    void fleetSign_saysWhatWaitsUntilItIsShipped_data();
+    void fleetSign_saysWhatWaitsUntilItIsShipped();
     void pathFieldAndNextStart_data();
     void pathFieldAndNextStart();
     void startedWithoutAccessibility_saysSoAndWhenTheBusAnswers_data();
@@ -780,6 +784,89 @@ void MainWindowTest::messageSign_sharesTheStatusBarWithALongStatusLine()
     // Once read, the sign is its icon alone and the status line whole again.
     sign->click();
     QTRY_COMPARE(statusPanel->shownText(), status);
+}
+
+void MainWindowTest::fleetSign_saysWhatWaitsUntilItIsShipped_data()
+{
+    QTest::addColumn<int>("rows");        // of this computer, not yet in the fleet database
+    QTest::addColumn<QString>("oldest");  // the day the oldest started ("today": today)
+    QTest::addColumn<QString>("sign");    // what the status bar says while the server is down
+    QTest::addColumn<QString>("whole");   // its whole sentence (tooltip, screen reader); %1: today
+    QTest::newRow("one row of an earlier day")
+        << 1 << "2026-03-02" << "1 row waits for the fleet since 2026-03-02 08:00"
+        << "One row of this computer waits to go to the fleet database, since 2026-03-02 08:00:00.";
+    QTest::newRow("three rows since this morning")
+        << 3 << "today" << "3 rows wait for the fleet since 08:00"
+        << "3 rows of this computer wait to go to the fleet database, since %1 08:00:00.";
+}
+
+void MainWindowTest::fleetSign_saysWhatWaitsUntilItIsShipped()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, oldest);
+    QFETCH(QString, sign);
+    QFETCH(QString, whole);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    if (oldest == QStringLiteral("today"))
+        oldest = today;
+    whole.replace(QStringLiteral("%1"), today);
+    if (TestPostgres::binaries().isEmpty())
+        QSKIP("PostgreSQL's initdb and pg_ctl are not installed (scripts/deps.sh installs them)");
+    TestPostgres server;
+    QString error;
+    QVERIFY2(server.setUp(QStringLiteral(FLEET_SQL), error), qPrintable(error));
+    QVERIFY2(server.exec(QStringLiteral("CREATE ROLE station7 LOGIN IN ROLE flash_station"), &error), qPrintable(error));
+    // The server is down while this computer's rows wait, the oldest from 08:00.
+    QVERIFY(server.stop());
+    DeviceFolder devices;
+    devices.addPort(3);
+    WindowOptions options = windowOptions(devices);
+    QTemporaryDir files;
+    options.historyFolder = files.filePath(QStringLiteral("state/flash-firmware"));
+    {
+        LocalRecord record(options.historyFolder);
+        QVERIFY2(record.isOpen(), qPrintable(record.error()));
+        for (int i = 0; i < rows; ++i)
+            QVERIFY(record.write(QStringLiteral("6f1c7a1e-9d3b-4a55-8d2e-0c1f2a3b4c5d"), QStringLiteral("COM3"),
+                                 QString(), QStringLiteral("%1T08:0%2:00.000+01:00").arg(oldest).arg(i))
+                    > 0);
+    }
+    qputenv("FLASH_FIRMWARE_FLEET", server.conninfo(QStringLiteral("station7")).toUtf8());
+    auto t = makeWindow(options);
+    qunsetenv("FLASH_FIRMWARE_FLEET");
+    frmMicroPrj &w = *t->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ElidedLabel *fleetSign = w.fleetSign();
+    QVERIFY(fleetSign);
+    QTRY_VERIFY_WITH_TIMEOUT(fleetSign->isVisible(), 20000);
+    QCOMPARE(fleetSign->text(), sign);
+    QCOMPARE(fleetSign->accessibleName(), whole);
+    // Why they wait, in its tooltip.
+    QTRY_VERIFY2_WITH_TIMEOUT(fleetSign->toolTip().contains(QStringLiteral("Cannot reach the fleet database")),
+                              qPrintable(fleetSign->toolTip()), 20000);
+    QVERIFY(fleetSign->toolTip().startsWith(whole));
+    // In the status bar, beside the status line, inside the window.
+    auto *statusPanel = w.StatusBar1->findChild<ElidedLabel *>(QStringLiteral("StatusBar1Panel1"));
+    QVERIFY(statusPanel);
+    QVERIFY(statusPanel->geometry().right() < fleetSign->geometry().left());
+    QVERIFY(fleetSign->geometry().right() < w.StatusBar1->width());
+    // Beside the message sign that tells why, the count first; whole once
+    // the message is read and its sign is an icon.
+    MessageSign *messages = w.messageSign();
+    QTRY_VERIFY(messages->isVisible());
+    QTRY_VERIFY(fleetSign->geometry().right() < messages->geometry().left());
+    QVERIFY(messages->geometry().right() < w.StatusBar1->width());
+    QVERIFY2(fleetSign->shownText().startsWith(QString::number(rows) + QLatin1Char(' ')),
+             qPrintable(fleetSign->shownText()));
+    messages->click();
+    QTRY_COMPARE(fleetSign->shownText(), sign);
+    QVERIFY(fleetSign->geometry().right() < messages->geometry().left());
+
+    // The server answers again: the rows go, and the sign goes away.
+    QVERIFY2(server.start({}, &error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(!fleetSign->isVisible(), 120000);
+    QCOMPARE(server.query(QStringLiteral("SELECT count(*) FROM flashes")).value(0).value(0).toInt(), rows);
 }
 
 namespace {
