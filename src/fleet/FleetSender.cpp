@@ -4,6 +4,7 @@
 #include "fleet/Outbox.h"
 #include "fleet/SenderLease.h"
 #include "fleet/SocketWait.h"
+#include "fleet/StartTime.h"
 
 #include <libpq-fe.h>
 
@@ -25,25 +26,33 @@ constexpr int SliceMs = 100;
 // How long the destructor waits for the thread before leaving it alone.
 constexpr int StopWaitMs = 1000;
 
+// The columns of a row, in the order of the statement's parameters; the
+// start's offset last, since a table made before it had that column is
+// sent the others only.
 const char *const InsertHead =
     "INSERT INTO flashes (station, host, local_id, started, program, file, size, sha256, port, device, "
-    "ending, bytes, seconds, message) VALUES ";
-constexpr int ColumnsPerRow = 14;
+    "ending, bytes, seconds, message";
+constexpr int ColumnsPerRow = 15;
+const char *const OffsetColumn = "started_offset";
 
-QByteArray insertStatement(int rows)
+QByteArray insertStatement(int rows, bool withOffset)
 {
+    const int columns = withOffset ? ColumnsPerRow : ColumnsPerRow - 1;
     QByteArray sql(InsertHead);
+    sql += withOffset ? QByteArray(", ") + OffsetColumn + ") VALUES " : QByteArray(") VALUES ");
     for (int r = 0; r < rows; ++r) {
-        const int b = r * ColumnsPerRow;
+        const int b = r * columns;
         sql += (r ? ",(" : "(");
         sql += "$" + QByteArray::number(b + 1) + "::uuid,$" + QByteArray::number(b + 2) + ",$"
             + QByteArray::number(b + 3) + "::bigint,$" + QByteArray::number(b + 4) + "::timestamptz";
-        for (int c = 5; c <= ColumnsPerRow; ++c) {
+        for (int c = 5; c <= columns; ++c) {
             sql += ",$" + QByteArray::number(b + c);
             if (c == 7 || c == 12)
                 sql += "::bigint";
             else if (c == 13)
                 sql += "::float8";
+            else if (c == 15)
+                sql += "::integer";
         }
         sql += ")";
     }
@@ -84,6 +93,9 @@ struct FleetSenderThread
     FleetOptions options;
 
     PGconn *connection = nullptr;
+    // The connection's table has the start's offset column (until a
+    // statement naming it was refused for want of it).
+    bool offsetColumn = true;
     QString saidReason;  // the last reason told
     int backoffMs = 0;
 
@@ -150,6 +162,7 @@ struct FleetSenderThread
         if (connection)
             PQfinish(connection);
         connection = nullptr;
+        offsetColumn = true;
     }
 
     // Waits for the socket in slices until `deadline`. 1 ready, 0 past the
@@ -211,20 +224,46 @@ struct FleetSenderThread
     // server committed them (all stored, or already there).
     bool send(const QList<OutboxRow> &rows, QString &error)
     {
+        // A table made before the offset column: the rows go without it
+        // (their start's moment is kept all the same).
+        bool missingColumn = false;
+        if (send(rows, offsetColumn, error, missingColumn))
+            return true;
+        if (!missingColumn || !offsetColumn)
+            return false;
+        offsetColumn = false;
+        error.clear();
+        return send(rows, false, error, missingColumn);
+    }
+
+    bool send(const QList<OutboxRow> &rows, bool withOffset, QString &error, bool &missingColumn)
+    {
         QList<QByteArray> texts;
         texts.reserve(rows.size() * ColumnsPerRow);
+        QList<qsizetype> nulls;  // the parameters that are NULL
         for (const OutboxRow &row : rows) {
+            // The moment in UTC, whatever the server's time zone; a start
+            // the program cannot read goes as it is, for the server to judge.
+            StartTime::Moment moment;
+            const bool readable = StartTime::fromRecord(row.started, moment);
             texts << row.station.toUtf8() << row.host.toUtf8() << QByteArray::number(row.localId)
-                  << row.started.toUtf8() << row.program.toUtf8() << row.file.toUtf8()
-                  << QByteArray::number(row.size) << row.sha256.toUtf8() << row.port.toUtf8()
+                  << (readable ? StartTime::utcText(moment) : row.started).toUtf8() << row.program.toUtf8()
+                  << row.file.toUtf8() << QByteArray::number(row.size) << row.sha256.toUtf8() << row.port.toUtf8()
                   << row.device.toUtf8() << row.ending.toUtf8() << QByteArray::number(row.bytes)
                   << QByteArray::number(row.seconds, 'g', 17) << row.message.toUtf8();
+            if (withOffset) {
+                if (!readable)
+                    nulls << texts.size();
+                texts << QByteArray::number(moment.offset);
+            }
         }
         QList<const char *> values;
         values.reserve(texts.size());
         for (const QByteArray &t : texts)
             values << t.constData();
-        const QByteArray sql = insertStatement(int(rows.size()));
+        for (const qsizetype at : std::as_const(nulls))
+            values[at] = nullptr;
+        const QByteArray sql = insertStatement(int(rows.size()), withOffset);
         const auto deadline = Clock::now() + std::chrono::seconds(options.answerSeconds);
         auto noAnswer = [&] {
             error = FleetTexts::noAnswer(target.shown, options.answerSeconds);
@@ -269,10 +308,14 @@ struct FleetSenderThread
             PGresult *result = PQgetResult(connection);
             if (!result)
                 break;
-            if (PQresultStatus(result) == PGRES_COMMAND_OK)
+            if (PQresultStatus(result) == PGRES_COMMAND_OK) {
                 committed = true;
-            else
+            } else {
                 refusal = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+                // undefined_column, naming the offset's column
+                const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+                missingColumn = state && qstrcmp(state, "42703") == 0 && refusal.contains(QLatin1String(OffsetColumn));
+            }
             PQclear(result);
         }
         if (!refusal.isEmpty() || !committed) {
