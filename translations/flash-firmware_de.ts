@@ -1861,5 +1861,17 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
         <source>--image goes with --history</source>
         <translation>--image gehört zu --history</translation>
     </message>
+    <message>
+        <source>with --history (and --fleet): only the transfers whose file, port, ending or device holds TEXT, whatever its case</source>
+        <translation>mit --history (und --fleet): nur die Übertragungen, deren Datei, Anschluss, Ausgang oder Gerät TEXT enthält, gleich in welcher Schreibweise</translation>
+    </message>
+    <message>
+        <source>--filter goes with --history</source>
+        <translation>--filter gehört zu --history</translation>
+    </message>
+    <message>
+        <source>No transfer in %1 holds &quot;%2&quot; in its file, port, ending or device.</source>
+        <translation>Keine Übertragung in %1 enthält „%2“ in Datei, Anschluss, Ausgang oder Gerät.</translation>
+    </message>
 </context>
 </TS>

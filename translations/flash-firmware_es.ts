@@ -1858,5 +1858,17 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
         <source>--image goes with --history</source>
         <translation>--image va con --history</translation>
     </message>
+    <message>
+        <source>with --history (and --fleet): only the transfers whose file, port, ending or device holds TEXT, whatever its case</source>
+        <translation>con --history (y --fleet): solo las transferencias cuyo archivo, puerto, final o dispositivo contiene TEXT, sin distinguir mayúsculas</translation>
+    </message>
+    <message>
+        <source>--filter goes with --history</source>
+        <translation>--filter va con --history</translation>
+    </message>
+    <message>
+        <source>No transfer in %1 holds &quot;%2&quot; in its file, port, ending or device.</source>
+        <translation>Ninguna transferencia en %1 contiene «%2» en su archivo, puerto, final o dispositivo.</translation>
+    </message>
 </context>
 </TS>

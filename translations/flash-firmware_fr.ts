@@ -1857,5 +1857,17 @@ mais une a été arrêtée.
         <source>--image goes with --history</source>
         <translation>--image va avec --history</translation>
     </message>
+    <message>
+        <source>with --history (and --fleet): only the transfers whose file, port, ending or device holds TEXT, whatever its case</source>
+        <translation>avec --history (et --fleet) : seulement les transferts dont le fichier, le port, l&apos;issue ou le périphérique contient TEXT, sans tenir compte de la casse</translation>
+    </message>
+    <message>
+        <source>--filter goes with --history</source>
+        <translation>--filter va avec --history</translation>
+    </message>
+    <message>
+        <source>No transfer in %1 holds &quot;%2&quot; in its file, port, ending or device.</source>
+        <translation>Aucun transfert dans %1 ne contient « %2 » dans son fichier, son port, son issue ou son périphérique.</translation>
+    </message>
 </context>
 </TS>
