@@ -51,7 +51,14 @@ CREATE TABLE IF NOT EXISTS flashes (
 -- Tables made by an earlier version of this file: the station's offset
 -- from UTC came later. Until it is there, stations send their rows without
 -- it and readers show each start at their own offset.
-ALTER TABLE flashes ADD COLUMN IF NOT EXISTS started_offset integer;
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT FROM information_schema.columns
+                 WHERE table_schema = current_schema() AND table_name = 'flashes' AND column_name = 'started_offset') THEN
+    ALTER TABLE flashes ADD COLUMN started_offset integer;
+  END IF;
+END
+$$;
 -- A table made by hand with `started` as text (the stations' own form,
 -- "2026-12-13T09:00:00+01:00", which says its offset) converts with
 --   ALTER TABLE flashes ALTER COLUMN started TYPE timestamptz USING started::timestamptz;

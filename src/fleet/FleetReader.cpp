@@ -1,19 +1,14 @@
 #include "fleet/FleetReader.h"
 
+#include "fleet/FleetConnection.h"
 #include "fleet/FleetTexts.h"
-#include "fleet/SocketWait.h"
 #include "fleet/StartTime.h"
 
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-// The slice in which a wait for the server looks whether it is to stop.
-constexpr int SliceMs = 100;
 
 // The last rows that match, newest first. The offset is read through
 // to_jsonb() so that a table made before it had the column can be read
@@ -32,133 +27,6 @@ QString value(const PGresult *result, int row, int column)
     return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
 }
 
-QString pqError(const PGconn *connection)
-{
-    return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
-}
-
-// One connection of the reader, every wait bounded and stoppable.
-class Session
-{
-public:
-    Session(const FleetTarget &target, const std::atomic<bool> *stop) : m_target(target), m_stop(stop) {}
-    ~Session() { PQfinish(m_connection); }
-
-    // False with `error` set, or empty when asked to stop.
-    bool connect(QString &error)
-    {
-        QList<const char *> keywords, values;
-        for (qsizetype i = 0; i < m_target.keywords.size(); ++i) {
-            keywords << m_target.keywords.at(i).constData();
-            values << m_target.values.at(i).constData();
-        }
-        keywords << nullptr;
-        values << nullptr;
-        m_connection = PQconnectStartParams(keywords.constData(), values.constData(), 0);
-        if (!m_connection || PQstatus(m_connection) == CONNECTION_BAD) {
-            error = FleetTexts::cannotConnect(m_target.shown, m_connection ? pqError(m_connection)
-                                                                         : FleetTexts::OutOfMemory.toString());
-            return false;
-        }
-        const auto deadline = Clock::now() + std::chrono::seconds(m_target.connectSeconds);
-        PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
-        for (;;) {
-            if (polling == PGRES_POLLING_OK)
-                return true;
-            if (polling == PGRES_POLLING_FAILED) {
-                error = FleetTexts::cannotConnect(m_target.shown, pqError(m_connection));
-                return false;
-            }
-            const int ready = wait(polling == PGRES_POLLING_READING ? SocketWait::For::Reading : SocketWait::For::Writing,
-                                   deadline);
-            if (ready <= 0) {
-                error = ready == 0 ? FleetTexts::noAnswer(m_target.shown, m_target.connectSeconds) : QString();
-                return false;
-            }
-            polling = PQconnectPoll(m_connection);
-        }
-    }
-
-    // Sends `sql` and waits for its result; the server must say something
-    // within the answer limit each time. Null with `error` set, or empty
-    // when asked to stop.
-    PGresult *exec(const char *sql, const QList<QByteArray> &parameters, QString &error)
-    {
-        QList<const char *> values;
-        for (const QByteArray &p : parameters)
-            values << p.constData();
-        const int limit = m_target.answerSeconds();
-        const auto noAnswer = [&] {
-            error = FleetTexts::noAnswer(m_target.shown, limit);
-            return nullptr;
-        };
-        const auto failed = [&] {
-            error = FleetTexts::cannotConnect(m_target.shown, pqError(m_connection));
-            return nullptr;
-        };
-        if (!PQsendQueryParams(m_connection, sql, int(values.size()), nullptr, values.constData(), nullptr, nullptr, 0))
-            return failed();
-        auto deadline = Clock::now() + std::chrono::seconds(limit);
-        int flushing;
-        while ((flushing = PQflush(m_connection)) == 1) {
-            const int ready = wait(SocketWait::For::Writing, deadline);
-            if (ready < 0)
-                return nullptr;
-            if (ready == 0)
-                return noAnswer();
-            if (!PQconsumeInput(m_connection))
-                return failed();
-        }
-        if (flushing < 0)
-            return failed();
-        PGresult *last = nullptr;
-        for (;;) {
-            while (PQisBusy(m_connection)) {
-                const int ready = wait(SocketWait::For::Reading, deadline);
-                if (ready <= 0) {
-                    PQclear(last);
-                    return ready < 0 ? nullptr : noAnswer();
-                }
-                if (!PQconsumeInput(m_connection)) {
-                    PQclear(last);
-                    return failed();
-                }
-                // It said something: the limit starts again (a long
-                // listing comes in many pieces).
-                deadline = Clock::now() + std::chrono::seconds(limit);
-            }
-            PGresult *result = PQgetResult(m_connection);
-            if (!result)
-                break;
-            PQclear(last);
-            last = result;
-        }
-        if (!last)
-            return failed();
-        return last;
-    }
-
-private:
-    // 1 ready, 0 past the deadline, -1 asked to stop or a failed wait.
-    int wait(SocketWait::For what, Clock::time_point deadline)
-    {
-        for (;;) {
-            if (m_stop && m_stop->load())
-                return -1;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                return 0;
-            const int ready = SocketWait::wait(PQsocket(m_connection), what, int(std::min<qint64>(left, SliceMs)));
-            if (ready != 0)
-                return ready;
-        }
-    }
-
-    const FleetTarget &m_target;
-    const std::atomic<bool> *m_stop;
-    PGconn *m_connection = nullptr;
-};
-
 }  // namespace
 
 bool FleetReader::read(const FleetTarget &target, const FleetQuery &query, QList<FleetRow> &rows, bool &more,
@@ -171,14 +39,24 @@ bool FleetReader::read(const FleetTarget &target, const FleetQuery &query, QList
         error = target.error;
         return false;
     }
-    Session session(target, stop);
-    if (!session.connect(error))
+    FleetConnection connection(target, [stop] { return stop && stop->load(); });
+    const auto failed = [&](FleetConnection::Outcome outcome, int seconds) {
+        if (outcome == FleetConnection::Outcome::TimedOut)
+            error = FleetTexts::noAnswer(target.shown, seconds);
+        else if (outcome == FleetConnection::Outcome::Failed)
+            error = FleetTexts::cannotConnect(target.shown, connection.error());
         return false;
-    const QList<QByteArray> parameters{QByteArray::number(qint64(query.count) + 1), query.sha256.toUtf8(),
-                                       query.words.toUtf8()};
-    PGresult *result = session.exec(Select, parameters, error);
-    if (!result)
-        return false;
+    };
+    const FleetConnection::Outcome connected = connection.connect();
+    if (connected != FleetConnection::Outcome::Done)
+        return failed(connected, target.connectSeconds);
+    const QByteArray limit = QByteArray::number(qint64(query.count) + 1), sha256 = query.sha256.toUtf8(),
+                     words = query.words.toUtf8();
+    const FleetConnection::Outcome answered = connection.exec(
+        Select, {limit.constData(), sha256.constData(), words.constData()}, target.answerSeconds(), true);
+    if (answered != FleetConnection::Outcome::Done)
+        return failed(answered, target.answerSeconds());
+    const PGresult *result = connection.result();
     const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
     if (!ok) {
         error = FleetTexts::cannotConnect(target.shown, QString::fromUtf8(PQresultErrorMessage(result)).trimmed());
@@ -211,6 +89,5 @@ bool FleetReader::read(const FleetTarget &target, const FleetQuery &query, QList
             rows << fleet;
         }
     }
-    PQclear(result);
     return ok;
 }

@@ -3,7 +3,7 @@
 #include "fleet/FleetTexts.h"
 #include "fleet/Outbox.h"
 #include "fleet/SenderLease.h"
-#include "fleet/SocketWait.h"
+#include "fleet/FleetConnection.h"
 #include "fleet/StartTime.h"
 
 #include <libpq-fe.h>
@@ -20,9 +20,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-// The slice in which a wait for the server looks whether it is to stop.
-constexpr int SliceMs = 100;
 // How long the destructor waits for the thread before leaving it alone.
 constexpr int StopWaitMs = 1000;
 
@@ -60,11 +57,6 @@ QByteArray insertStatement(int rows, bool withOffset)
     return sql;
 }
 
-QString pqError(const PGconn *connection)
-{
-    return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
-}
-
 }  // namespace
 
 struct FleetSender::Shared
@@ -92,7 +84,7 @@ struct FleetSenderThread
     QString folder;
     FleetOptions options;
 
-    PGconn *connection = nullptr;
+    std::unique_ptr<FleetConnection> connection;
     // The connection's table has the start's offset column (until a
     // statement naming it was refused for want of it).
     bool offsetColumn = true;
@@ -159,65 +151,30 @@ struct FleetSenderThread
 
     void disconnect()
     {
-        if (connection)
-            PQfinish(connection);
-        connection = nullptr;
+        connection.reset();
         offsetColumn = true;
-    }
-
-    // Waits for the socket in slices until `deadline`. 1 ready, 0 past the
-    // deadline, -1 stopping or a failed wait.
-    int waitSocket(SocketWait::For what, Clock::time_point deadline)
-    {
-        for (;;) {
-            if (stopping())
-                return -1;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                return 0;
-            const int ready = SocketWait::wait(PQsocket(connection), what, int(std::min<qint64>(left, SliceMs)));
-            if (ready != 0)
-                return ready;
-        }
     }
 
     // Connects within the target's time limit. False with `error` set
     // (empty when asked to stop).
     bool connect(QString &error)
     {
-        QList<const char *> keywords, values;
-        for (qsizetype i = 0; i < target.keywords.size(); ++i) {
-            keywords << target.keywords.at(i).constData();
-            values << target.values.at(i).constData();
+        connection = std::make_unique<FleetConnection>(target, [this] { return stopping(); });
+        switch (connection->connect()) {
+        case FleetConnection::Outcome::Done:
+            return true;
+        case FleetConnection::Outcome::Failed:
+            error = FleetTexts::cannotConnect(target.shown, connection->error());
+            break;
+        case FleetConnection::Outcome::TimedOut:
+            error = FleetTexts::noAnswer(target.shown, target.connectSeconds);
+            break;
+        case FleetConnection::Outcome::Stopped:
+            error.clear();
+            break;
         }
-        keywords << nullptr;
-        values << nullptr;
-        connection = PQconnectStartParams(keywords.constData(), values.constData(), 0);
-        if (!connection || PQstatus(connection) == CONNECTION_BAD) {
-            error = FleetTexts::cannotConnect(target.shown,
-                                              connection ? pqError(connection) : FleetTexts::OutOfMemory.toString());
-            disconnect();
-            return false;
-        }
-        const auto deadline = Clock::now() + std::chrono::seconds(target.connectSeconds);
-        PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
-        for (;;) {
-            if (polling == PGRES_POLLING_OK)
-                return true;
-            if (polling == PGRES_POLLING_FAILED) {
-                error = FleetTexts::cannotConnect(target.shown, pqError(connection));
-                disconnect();
-                return false;
-            }
-            const int ready = waitSocket(
-                polling == PGRES_POLLING_READING ? SocketWait::For::Reading : SocketWait::For::Writing, deadline);
-            if (ready <= 0) {
-                error = ready == 0 ? FleetTexts::noAnswer(target.shown, target.connectSeconds) : QString();
-                disconnect();
-                return false;
-            }
-            polling = PQconnectPoll(connection);
-        }
+        disconnect();
+        return false;
     }
 
     // Sends `rows` in one statement and waits for its answer. True when the
@@ -264,62 +221,25 @@ struct FleetSenderThread
         for (const qsizetype at : std::as_const(nulls))
             values[at] = nullptr;
         const QByteArray sql = insertStatement(int(rows.size()), withOffset);
-        const auto deadline = Clock::now() + std::chrono::seconds(options.answerSeconds);
-        auto noAnswer = [&] {
+        switch (connection->exec(sql, values, options.answerSeconds, false)) {
+        case FleetConnection::Outcome::Done:
+            break;
+        case FleetConnection::Outcome::Failed:
+            error = FleetTexts::refused(target.shown, connection->error());
+            return false;
+        case FleetConnection::Outcome::TimedOut:
             error = FleetTexts::noAnswer(target.shown, options.answerSeconds);
             return false;
-        };
-        if (!PQsendQueryParams(connection, sql.constData(), int(values.size()), nullptr, values.constData(),
-                               nullptr, nullptr, 0)) {
-            error = FleetTexts::refused(target.shown, pqError(connection));
+        case FleetConnection::Outcome::Stopped:
             return false;
         }
-        int flushing;
-        while ((flushing = PQflush(connection)) == 1) {
-            const int ready = waitSocket(SocketWait::For::Writing, deadline);
-            if (ready < 0)
-                return false;
-            if (ready == 0)
-                return noAnswer();
-            // The server may want us to read before it takes more.
-            if (!PQconsumeInput(connection)) {
-                error = FleetTexts::refused(target.shown, pqError(connection));
-                return false;
-            }
-        }
-        if (flushing < 0) {
-            error = FleetTexts::refused(target.shown, pqError(connection));
-            return false;
-        }
-        bool committed = false;
-        QString refusal;
-        for (;;) {
-            while (PQisBusy(connection)) {
-                const int ready = waitSocket(SocketWait::For::Reading, deadline);
-                if (ready < 0)
-                    return false;
-                if (ready == 0)
-                    return noAnswer();
-                if (!PQconsumeInput(connection)) {
-                    error = FleetTexts::refused(target.shown, pqError(connection));
-                    return false;
-                }
-            }
-            PGresult *result = PQgetResult(connection);
-            if (!result)
-                break;
-            if (PQresultStatus(result) == PGRES_COMMAND_OK) {
-                committed = true;
-            } else {
-                refusal = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-                // undefined_column, naming the offset's column
-                const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-                missingColumn = state && qstrcmp(state, "42703") == 0 && refusal.contains(QLatin1String(OffsetColumn));
-            }
-            PQclear(result);
-        }
-        if (!refusal.isEmpty() || !committed) {
-            error = FleetTexts::refused(target.shown, refusal.isEmpty() ? pqError(connection) : refusal);
+        const PGresult *result = connection->result();
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            const QString refusal = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            // undefined_column, naming the offset's column
+            const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            missingColumn = state && qstrcmp(state, "42703") == 0 && refusal.contains(QLatin1String(OffsetColumn));
+            error = FleetTexts::refused(target.shown, refusal.isEmpty() ? connection->error() : refusal);
             return false;
         }
         return true;
@@ -387,7 +307,7 @@ struct FleetSenderThread
                 // A connection kept from an earlier batch that the server
                 // dropped meanwhile (it restarted, an idle limit): once more
                 // on a new one before anything is said.
-                const bool dropped = reused && PQstatus(connection) == CONNECTION_BAD;
+                const bool dropped = reused && connection && connection->isBroken();
                 disconnect();
                 if (error.isEmpty())
                     break;  // stopping
