@@ -22,7 +22,9 @@
 --
 -- and on the station set FLASH_FIRMWARE_FLEET, e.g.
 --   FLASH_FIRMWARE_FLEET='host=db.example.org dbname=flashes_fleet user=bench7 sslmode=verify-full'
--- Running this file again changes nothing (every statement checks first).
+-- Running this file again changes nothing (every statement checks first),
+-- but for bringing a table made by an earlier version of this file up to
+-- date (see "Tables made by an earlier version" below).
 
 BEGIN;
 
@@ -31,6 +33,7 @@ CREATE TABLE IF NOT EXISTS flashes (
   host        text             NOT NULL,  -- its host name when the row was written
   local_id    bigint           NOT NULL,  -- the row's number in the station's own record; never reused there
   started     timestamptz      NOT NULL,  -- when the transfer started (the station's clock)
+  started_offset integer,                 -- the station's offset from UTC then, in seconds (NULL: not known)
   program     text             NOT NULL,  -- 'window' or 'cli'
   file        text             NOT NULL,  -- the image file's absolute path on the station
   size        bigint           NOT NULL,  -- its size in bytes
@@ -44,6 +47,23 @@ CREATE TABLE IF NOT EXISTS flashes (
   received_at timestamptz      NOT NULL DEFAULT now(),  -- when this database took the row (its own clock)
   PRIMARY KEY (station, local_id)
 );
+
+-- Tables made by an earlier version of this file: the station's offset
+-- from UTC came later. Until it is there, stations send their rows without
+-- it and readers show each start at their own offset.
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT FROM information_schema.columns
+                 WHERE table_schema = current_schema() AND table_name = 'flashes' AND column_name = 'started_offset') THEN
+    ALTER TABLE flashes ADD COLUMN started_offset integer;
+  END IF;
+END
+$$;
+-- A table made by hand with `started` as text (the stations' own form,
+-- "2026-12-13T09:00:00+01:00", which says its offset) converts with
+--   ALTER TABLE flashes ALTER COLUMN started TYPE timestamptz USING started::timestamptz;
+-- (texts without an offset are read in the server's TimeZone setting:
+-- set it to the stations' zone first, e.g. SET TimeZone = 'Europe/Berlin').
 
 COMMENT ON TABLE flashes IS 'Every transfer of Flash Firmware that opened its port, from every station; rows are only ever added.';
 

@@ -4,7 +4,7 @@
 <context>
     <name>Texts</name>
     <message>
-        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+        <source>Writes a new firmware image into a plotter's flash memory over USB or a serial
 port. A transfer goes on to its end when the terminal the program was started
 from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.</source>
         <translation>Schreibt ein neues Firmware-Abbild über USB oder eine serielle Schnittstelle
@@ -13,7 +13,7 @@ weiter, wenn das Terminal geschlossen wird, aus dem das Programm gestartet
 wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translation>
     </message>
     <message>
-        <source>Shows the program&apos;s name and version.</source>
+        <source>Shows the program's name and version.</source>
         <translation>Zeigt Namen und Version des Programms.</translation>
     </message>
     <message>
@@ -121,7 +121,7 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
         <translation>Serieller Anschluss %1 wird verwendet, 19200 bit/s, Datenbits: 8, Stoppbits: 2, RTS/CTS</translation>
     </message>
     <message>
-        <source>%1 (%2) is there, but you may not open it: add your user to the group &quot;%3&quot; that owns it (sudo usermod -aG %3 $USER), then log in again.</source>
+        <source>%1 (%2) is there, but you may not open it: add your user to the group "%3" that owns it (sudo usermod -aG %3 $USER), then log in again.</source>
         <translation>%1 (%2) ist vorhanden, aber Sie dürfen ihn nicht öffnen: Fügen Sie Ihren Benutzer der Gruppe „%3“ hinzu, der er gehört (sudo usermod -aG %3 $USER), und melden Sie sich dann neu an.</translation>
     </message>
     <message>
@@ -173,7 +173,7 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
         <translation>Der Flash-Speicher wird programmiert! Bitte warten</translation>
     </message>
     <message>
-        <source>The firmware file &quot;%1&quot; cannot be read: %2.</source>
+        <source>The firmware file "%1" cannot be read: %2.</source>
         <translation>Die Firmware-Datei „%1“ kann nicht gelesen werden: %2.</translation>
     </message>
     <message>
@@ -185,7 +185,7 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
         <translation>Übertragung nach %1 von %2 Bytes fehlgeschlagen!</translation>
     </message>
     <message>
-        <source>The firmware file &quot;%1&quot; changed while it was sent: %2 bytes were sent, the check found %3. Send the file again.</source>
+        <source>The firmware file "%1" changed while it was sent: %2 bytes were sent, the check found %3. Send the file again.</source>
         <translation>Die Firmware-Datei „%1“ hat sich während des Sendens geändert: %2 Bytes wurden gesendet, die Prüfung fand %3. Senden Sie die Datei erneut.</translation>
     </message>
     <message>
@@ -217,7 +217,7 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
         <translation>%1 konnte nicht geöffnet werden! Es wurde nichts gesendet.</translation>
     </message>
     <message>
-        <source>The USB driver library %1 cannot be used (%2). The machine&apos;s USB driver library (FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package libftdi1-2).</source>
+        <source>The USB driver library %1 cannot be used (%2). The machine's USB driver library (FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package libftdi1-2).</source>
         <translation>Die USB-Treiberbibliothek %1 kann nicht verwendet werden (%2). Zum Senden über USB muss die USB-Treiberbibliothek der Maschine (FTDI D2XX) installiert sein, unter Linux alternativ libftdi (Debian-Paket libftdi1-2).</translation>
     </message>
     <message>
@@ -235,7 +235,7 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
     <message>
         <source>Permission denied on %1 (%2). Give the user access with the udev rule
 %3
-(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again.</source>
+(the program's package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run "sudo udevadm control --reload &amp;&amp; sudo udevadm trigger" or plug the machine in again.</source>
         <translation>Zugriff verweigert auf %1 (%2). Geben Sie dem Benutzer Zugriff mit der udev-Regel
 %3
 (das Paket des Programms installiert sie als /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; sonst legen Sie sie in eine Datei unter /etc/udev/rules.d/), führen Sie dann „sudo udevadm control --reload &amp;&amp; sudo udevadm trigger“ aus oder stecken Sie die Maschine neu ein.</translation>
@@ -243,21 +243,21 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
     <message>
         <source>Permission denied on %1 (%2). Give the user access with the udev rule
 %3
-(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again, or make the user a member of the group &quot;%4&quot;, which owns the device, and log in again.</source>
+(the program's package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run "sudo udevadm control --reload &amp;&amp; sudo udevadm trigger" or plug the machine in again, or make the user a member of the group "%4", which owns the device, and log in again.</source>
         <translation>Zugriff verweigert auf %1 (%2). Geben Sie dem Benutzer Zugriff mit der udev-Regel
 %3
 (das Paket des Programms installiert sie als /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; sonst legen Sie sie in eine Datei unter /etc/udev/rules.d/), führen Sie dann „sudo udevadm control --reload &amp;&amp; sudo udevadm trigger“ aus oder stecken Sie die Maschine neu ein, oder machen Sie den Benutzer zum Mitglied der Gruppe „%4“, der das Gerät gehört, und melden Sie sich neu an.</translation>
     </message>
     <message>
-        <source>The machine&apos;s USB chip (%1) is held by the kernel&apos;s serial driver ftdi_sio%2, and FTDI&apos;s D2XX library cannot open it while that driver holds it.</source>
+        <source>The machine's USB chip (%1) is held by the kernel's serial driver ftdi_sio%2, and FTDI's D2XX library cannot open it while that driver holds it.</source>
         <translation>Der USB-Chip der Maschine (%1) ist vom seriellen Treiber ftdi_sio des Kernels belegt%2, und FTDIs D2XX-Bibliothek kann ihn nicht öffnen, solange dieser Treiber ihn belegt.</translation>
     </message>
     <message>
-        <source>FTDI&apos;s D2XX library cannot open a USB chip while the kernel&apos;s serial driver ftdi_sio holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the machine, so none is taken from that driver. Unplug the other FTDI devices and send again.</source>
+        <source>FTDI's D2XX library cannot open a USB chip while the kernel's serial driver ftdi_sio holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the machine, so none is taken from that driver. Unplug the other FTDI devices and send again.</source>
         <translation>FTDIs D2XX-Bibliothek kann keinen USB-Chip öffnen, solange der serielle Treiber ftdi_sio des Kernels ihn belegt, und bei %1 angeschlossenen FTDI-USB-Geräten (%2) ist nicht bekannt, welches die Maschine ist; daher wird diesem Treiber keines abgenommen. Ziehen Sie die anderen FTDI-Geräte ab und senden Sie erneut.</translation>
     </message>
     <message>
-        <source>libftdi, which takes the chip over from that driver, cannot be used (%1). Install it (Debian package libftdi1-2) and send again, or unload the driver with &quot;sudo rmmod ftdi_sio&quot; and send again.</source>
+        <source>libftdi, which takes the chip over from that driver, cannot be used (%1). Install it (Debian package libftdi1-2) and send again, or unload the driver with "sudo rmmod ftdi_sio" and send again.</source>
         <translation>libftdi, das den Chip von diesem Treiber übernimmt, kann nicht verwendet werden (%1). Installieren Sie es (Debian-Paket libftdi1-2) und senden Sie erneut, oder entladen Sie den Treiber mit „sudo rmmod ftdi_sio“ und senden Sie erneut.</translation>
     </message>
     <message>
@@ -361,15 +361,15 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
         <translation>%1 wurde abgezogen.</translation>
     </message>
     <message>
-        <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (the program&apos;s package sets it for the machine&apos;s FTDI chip 0403:6001), or stop it with &quot;sudo systemctl stop ModemManager&quot; if no modem is used.</source>
-        <translation>ModemManager läuft und prüft neue serielle Adapter wie %1 mit Modembefehlen, wobei er den Anschluss so lange belegt. Halten Sie ihn mit der udev-Regel ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; vom Adapter fern (das Paket des Programms setzt sie für den FTDI-Chip 0403:6001 der Maschine), oder beenden Sie ihn mit „sudo systemctl stop ModemManager“, wenn kein Modem verwendet wird.</translation>
+        <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}="1" (the program's package sets it for the machine's FTDI chip 0403:6001), or stop it with "sudo systemctl stop ModemManager" if no modem is used.</source>
+        <translation>ModemManager läuft und prüft neue serielle Adapter wie %1 mit Modembefehlen, wobei er den Anschluss so lange belegt. Halten Sie ihn mit der udev-Regel ENV{ID_MM_DEVICE_IGNORE}="1" vom Adapter fern (das Paket des Programms setzt sie für den FTDI-Chip 0403:6001 der Maschine), oder beenden Sie ihn mit „sudo systemctl stop ModemManager“, wenn kein Modem verwendet wird.</translation>
     </message>
     <message>
-        <source>BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille displays, which makes the port vanish. If no braille display is used: &quot;sudo systemctl mask brltty-udev.service brltty.service&quot; (or remove the brltty package), then plug the adapter in again.</source>
+        <source>BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille displays, which makes the port vanish. If no braille display is used: "sudo systemctl mask brltty-udev.service brltty.service" (or remove the brltty package), then plug the adapter in again.</source>
         <translation>BRLTTY läuft, und seine udev-Regeln halten Adapter der Art %1 (USB %2) für Braillezeilen, wodurch der Anschluss verschwindet. Wenn keine Braillezeile verwendet wird: „sudo systemctl mask brltty-udev.service brltty.service“ (oder das Paket brltty entfernen), dann den Adapter neu einstecken.</translation>
     </message>
     <message>
-        <source>You were added to the group &quot;%1&quot; after this login session started: log out and in again.</source>
+        <source>You were added to the group "%1" after this login session started: log out and in again.</source>
         <translation>Sie wurden der Gruppe „%1“ hinzugefügt, nachdem diese Sitzung begann: Melden Sie sich ab und wieder an.</translation>
     </message>
     <message>
@@ -425,13 +425,13 @@ wurde (SIGHUP); nur Stopp, Beenden oder SIGTERM beenden sie vorzeitig.</translat
         <translation>Mehrere FTDI-USB-Chips sind angeschlossen. Welcher ist die Maschine? Die Firmware geht nur an den hier gewählten Chip.</translation>
     </message>
     <message>
-        <source>%1 FTDI USB chips are attached, and it is not known which one is the machine, so nothing was sent. Name the machine&apos;s chip by its serial number with --port usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:
+        <source>%1 FTDI USB chips are attached, and it is not known which one is the machine, so nothing was sent. Name the machine's chip by its serial number with --port usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:
 %2</source>
         <translation>%1 FTDI-USB-Chips sind angeschlossen, und es ist nicht bekannt, welcher die Maschine ist; daher wurde nichts gesendet. Nennen Sie den Chip der Maschine mit --port usb:SERIAL nach seiner Seriennummer oder mit --port usb@PATH nach seinem USB-Pfad, wie hier aufgeführt:
 %2</translation>
     </message>
     <message>
-        <source>%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the machine, and nothing was sent. Name the machine&apos;s chip by its USB path with --port usb@PATH:
+        <source>%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the machine, and nothing was sent. Name the machine's chip by its USB path with --port usb@PATH:
 %3</source>
         <translation>%1 FTDI-USB-Chips tragen die Seriennummer %2, daher sagt sie nicht, welcher die Maschine ist, und es wurde nichts gesendet. Nennen Sie den Chip der Maschine mit --port usb@PATH nach seinem USB-Pfad:
 %3</translation>
@@ -493,7 +493,7 @@ Dies ist nicht das veröffentlichte Abbild.</translation>
         <translation>Die Prüfsummendatei %1 kann nicht verwendet werden: %2</translation>
     </message>
     <message>
-        <source>line %1 is not a SHA-256 line (&quot;HASH  NAME&quot;, &quot;SHA256 (NAME) = HASH&quot; or the hash alone)</source>
+        <source>line %1 is not a SHA-256 line ("HASH  NAME", "SHA256 (NAME) = HASH" or the hash alone)</source>
         <translation>Zeile %1 ist keine SHA-256-Zeile („HASH  NAME“, „SHA256 (NAME) = HASH“ oder nur der Hash)</translation>
     </message>
     <message>
@@ -691,7 +691,7 @@ Dies ist nicht das veröffentlichte Abbild.</translation>
         <translation>nur Fehlschläge und Ausgänge ausgeben (und die Tabelle mehrerer Anschlüsse): kein Fortschritt, keine Prüfsumme, nichts während des Wartens</translation>
     </message>
     <message>
-        <source>print each step too, after the seconds since the start: the port&apos;s lock taken and released, opened, line settings applied, drained, closed, and every USB library call that fails with its status</source>
+        <source>print each step too, after the seconds since the start: the port's lock taken and released, opened, line settings applied, drained, closed, and every USB library call that fails with its status</source>
         <translation>auch jeden Schritt ausgeben, nach den Sekunden seit dem Start: Sperre des Anschlusses gesetzt und freigegeben, geöffnet, Leitungseinstellungen gesetzt, geleert, geschlossen, und jeden fehlschlagenden Aufruf der USB-Bibliothek mit seinem Status</translation>
     </message>
     <message>
@@ -723,7 +723,7 @@ Dies ist nicht das veröffentlichte Abbild.</translation>
         <translation>diese Hilfe anzeigen</translation>
     </message>
     <message>
-        <source>show the program&apos;s name and version</source>
+        <source>show the program's name and version</source>
         <translation>Name und Version des Programms anzeigen</translation>
     </message>
     <message>
@@ -739,8 +739,8 @@ Dies ist nicht das veröffentlichte Abbild.</translation>
         <translation>Probelauf: es wurde nichts gesendet.</translation>
     </message>
     <message>
-        <source>Try &apos;flash-firmware-cli --help&apos;.</source>
-        <translation>Versuchen Sie &apos;flash-firmware-cli --help&apos;.</translation>
+        <source>Try 'flash-firmware-cli --help'.</source>
+        <translation>Versuchen Sie 'flash-firmware-cli --help'.</translation>
     </message>
     <message>
         <source>Sending %1 (%2 bytes) to %3</source>
@@ -903,7 +903,7 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>--port usb geht nicht mit einem weiteren USB-Anschluss; jeden Chip mit usb:SERIAL oder usb@PATH nennen</translation>
     </message>
     <message>
-        <source>%1 is &quot;%2&quot;: </source>
+        <source>%1 is "%2": </source>
         <translation>%1 ist „%2“: </translation>
     </message>
     <message>
@@ -919,7 +919,7 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>--settle gehört zu --wait</translation>
     </message>
     <message>
-        <source>--settle takes a number of seconds from 0 to 60, not &quot;%1&quot;</source>
+        <source>--settle takes a number of seconds from 0 to 60, not "%1"</source>
         <translation>--settle nimmt eine Zahl von Sekunden von 0 bis 60, nicht „%1“</translation>
     </message>
     <message>
@@ -927,7 +927,7 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>--list-ports und --wait gehen nicht zusammen</translation>
     </message>
     <message>
-        <source>--expect-sha256 takes 64 hexadecimal digits, not &quot;%1&quot;</source>
+        <source>--expect-sha256 takes 64 hexadecimal digits, not "%1"</source>
         <translation>--expect-sha256 nimmt 64 Hexadezimalziffern, nicht „%1“</translation>
     </message>
     <message>
@@ -935,7 +935,7 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>--history nimmt höchstens eine Zahl</translation>
     </message>
     <message>
-        <source>--history takes a number of rows, not &quot;%1&quot;</source>
+        <source>--history takes a number of rows, not "%1"</source>
         <translation>--history nimmt eine Zahl von Zeilen, nicht „%1“</translation>
     </message>
     <message>
@@ -979,11 +979,11 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>von ftdi_sio belegt als %1</translation>
     </message>
     <message>
-        <source>--port usb: takes the serial number of an FTDI chip, not &quot;%1&quot;</source>
+        <source>--port usb: takes the serial number of an FTDI chip, not "%1"</source>
         <translation>--port usb: nimmt die Seriennummer eines FTDI-Chips, nicht „%1“</translation>
     </message>
     <message>
-        <source>--port usb@ takes the USB path of an FTDI chip as --list-ports shows it (as usb@1-1.2), not &quot;%1&quot;</source>
+        <source>--port usb@ takes the USB path of an FTDI chip as --list-ports shows it (as usb@1-1.2), not "%1"</source>
         <translation>--port usb@ nimmt den USB-Pfad eines FTDI-Chips, wie --list-ports ihn zeigt (etwa usb@1-1.2), nicht „%1“</translation>
     </message>
     <message>
@@ -991,7 +991,7 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>--port nimmt einen Gerätepfad ohne Steuerzeichen</translation>
     </message>
     <message>
-        <source>--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not &quot;%1&quot;</source>
+        <source>--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not "%1"</source>
         <translation>--port nimmt usb, usb:SERIAL, usb@PATH, COM1 bis COM9 oder einen Gerätepfad (etwa /dev/ttyUSB0), nicht „%1“</translation>
     </message>
     <message>
@@ -1267,11 +1267,11 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>etwas, das keine Datei ist</translation>
     </message>
     <message>
-        <source>the port&apos;s lock file %1 is not a lock file but %2 of the user %3, which keeps every program from the port; ask that user or an administrator to remove it (sudo rm %1)</source>
+        <source>the port's lock file %1 is not a lock file but %2 of the user %3, which keeps every program from the port; ask that user or an administrator to remove it (sudo rm %1)</source>
         <translation>die Sperrdatei %1 des Anschlusses ist keine Sperrdatei, sondern %2 des Benutzers %3, was jedes Programm vom Anschluss fernhält; bitten Sie diesen Benutzer oder einen Administrator, sie zu entfernen (sudo rm %1)</translation>
     </message>
     <message>
-        <source>something was made at the port&apos;s lock file name %1 and removed again each time this program tried to take it: another program or user keeps doing so; try again, and if it goes on, ask an administrator to find out who does it</source>
+        <source>something was made at the port's lock file name %1 and removed again each time this program tried to take it: another program or user keeps doing so; try again, and if it goes on, ask an administrator to find out who does it</source>
         <translation>an der Stelle der Sperrdatei %1 des Anschlusses wurde jedes Mal, wenn dieses Programm sie anlegen wollte, etwas angelegt und wieder entfernt: ein anderes Programm oder ein anderer Benutzer tut das immer wieder; versuchen Sie es erneut, und wenn es anhält, bitten Sie einen Administrator herauszufinden, wer es tut</translation>
     </message>
     <message>
@@ -1339,7 +1339,7 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>Die QVX-Firmware-Datei (%1) hat eine andere Größe als vorgesehen (%2 Bytes, vorgesehen sind 262404 Bytes).</translation>
     </message>
     <message>
-        <source>Please make sure that location you&apos;ve specified is correct. Continue?</source>
+        <source>Please make sure that location you've specified is correct. Continue?</source>
         <translation>Bitte prüfen Sie, ob der angegebene Ort stimmt. Fortfahren?</translation>
     </message>
     <message>
@@ -1359,11 +1359,11 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>kein solches Gerät (ist der Adapter eingesteckt?)</translation>
     </message>
     <message>
-        <source>the device does not exist any more (unplugged?). Choose &quot;Scan new COM Ports&quot; and pick the port again</source>
+        <source>the device does not exist any more (unplugged?). Choose "Scan new COM Ports" and pick the port again</source>
         <translation>das Gerät existiert nicht mehr (abgezogen?). Wählen Sie „Neue COM-Anschlüsse suchen“ und wählen Sie den Anschluss erneut</translation>
     </message>
     <message>
-        <source>permission denied. Your user needs to be in the group that owns the device, &quot;%1&quot; (usually dialout); log in again after adding it</source>
+        <source>permission denied. Your user needs to be in the group that owns the device, "%1" (usually dialout); log in again after adding it</source>
         <translation>Zugriff verweigert. Ihr Benutzer muss Mitglied der Gruppe sein, der das Gerät gehört, „%1“ (meist dialout); melden Sie sich nach dem Hinzufügen neu an</translation>
     </message>
     <message>
@@ -1415,7 +1415,7 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>Es gibt keine Anschlussnummer %1.</translation>
     </message>
     <message>
-        <source>Invalid line settings &quot;%1&quot;.</source>
+        <source>Invalid line settings "%1".</source>
         <translation>Ungültige Leitungseinstellungen „%1“.</translation>
     </message>
     <message>
@@ -1455,8 +1455,8 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>%1 wurde abgezogen. Stecken Sie ihn wieder ein oder wählen Sie einen anderen Anschluss.</translation>
     </message>
     <message>
-        <source>with --list-ports: only the names --port takes, one a line, found without opening any port (with --json, each port&apos;s details without &quot;opens&quot;)</source>
-        <translation>mit --list-ports: nur die Namen, die --port annimmt, einer je Zeile, gefunden, ohne einen Anschluss zu öffnen (mit --json die Angaben jedes Anschlusses ohne &quot;opens&quot;)</translation>
+        <source>with --list-ports: only the names --port takes, one a line, found without opening any port (with --json, each port's details without "opens")</source>
+        <translation>mit --list-ports: nur die Namen, die --port annimmt, einer je Zeile, gefunden, ohne einen Anschluss zu öffnen (mit --json die Angaben jedes Anschlusses ohne "opens")</translation>
     </message>
     <message>
         <source>%1 is the adapter at USB port %2 (%3) for this station</source>
@@ -1495,19 +1495,19 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>--names-only gehört zu --list-ports</translation>
     </message>
     <message>
-        <source>Find the serial devices behind COM1 to COM9 in &lt;dir&gt; instead of %1. A folder of comN, ttySn or ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from the computer&apos;s own ports. The environment variable %2 does the same; this option wins.</source>
+        <source>Find the serial devices behind COM1 to COM9 in &lt;dir&gt; instead of %1. A folder of comN, ttySn or ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from the computer's own ports. The environment variable %2 does the same; this option wins.</source>
         <translation>Sucht die seriellen Geräte hinter COM1 bis COM9 in &lt;dir&gt; statt in %1. Ein Ordner mit Links comN, ttySn oder ttyUSBn auf Pseudo-Terminals lässt Sie das Programm ohne Plotter ausprobieren, fern von den eigenen Anschlüssen des Computers. Die Umgebungsvariable %2 tut dasselbe; diese Option hat Vorrang.</translation>
     </message>
     <message>
-        <source>The device folder &quot;%1&quot; given by %2 names no folder.</source>
+        <source>The device folder "%1" given by %2 names no folder.</source>
         <translation>Der von %2 angegebene Geräteordner „%1“ nennt keinen Ordner.</translation>
     </message>
     <message>
-        <source>The device folder &quot;%1&quot; given by %2 does not exist.</source>
+        <source>The device folder "%1" given by %2 does not exist.</source>
         <translation>Der von %2 angegebene Geräteordner „%1“ existiert nicht.</translation>
     </message>
     <message>
-        <source>The device folder &quot;%1&quot; given by %2 is not a folder.</source>
+        <source>The device folder "%1" given by %2 is not a folder.</source>
         <translation>Der von %2 angegebene Geräteordner „%1“ ist kein Ordner.</translation>
     </message>
     <message>
@@ -1563,7 +1563,7 @@ neuer Versuch, wenn sich der Anschluss ändert</translation>
         <translation>MELDUNG</translation>
     </message>
     <message>
-        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+        <source>Writes a new firmware image into a plotter's flash memory over USB or a serial
 port (COM1 to COM9). Stop or Exit end a transfer early.</source>
         <translation>Schreibt ein neues Firmware-Abbild über USB oder eine serielle Schnittstelle
 (COM1 bis COM9) in den Flash-Speicher eines Plotters. Stopp oder Beenden
@@ -1576,10 +1576,10 @@ beenden eine Übertragung vorzeitig.</translation>
        flash-firmware-cli --list-ports [--json]
        flash-firmware-cli --history [N] [--json | --csv]
 
-Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,
 over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
 21 seconds while the machine programs its flash. Do not turn the machine off
-until the program says &quot;Finished&quot;.
+until the program says "Finished".
 
 Options:
 </source>
@@ -1614,10 +1614,10 @@ console window, logging off and shutting Windows down stop it the same way,
 and its ending is recorded before the program ends. A reader of the output
 that quits does not stop it: the transfer goes on to its end, the ending is
 written to standard error when standard output is gone, and the exit status
-is the ending&apos;s.
+is the ending's.
 
-Output into a pipe or a file is in the console&apos;s code page (see chcp), as
-the console&apos;s own commands read it; --json is always UTF-8.
+Output into a pipe or a file is in the console's code page (see chcp), as
+the console's own commands read it; --json is always UTF-8.
 
 Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
 of another size without --yes, or not the SHA-256 expected), 4 port, USB
@@ -1660,11 +1660,11 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
 </translation>
     </message>
     <message>
-        <source>COMn is Windows&apos; own COM port of that name, from COM1 to COM255 (also written \\.\COMn), as Device Manager shows it. The window lists COM1 to COM9 only: an adapter that Windows numbered COM10 or above is flashed from here (--port COM12), or given a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed).</source>
+        <source>COMn is Windows' own COM port of that name, from COM1 to COM255 (also written \\.\COMn), as Device Manager shows it. The window lists COM1 to COM9 only: an adapter that Windows numbered COM10 or above is flashed from here (--port COM12), or given a number from COM1 to COM9 in Device Manager (the port's Properties, Port Settings, Advanced; administrator rights needed).</source>
         <translation>COMn ist der COM-Anschluss dieses Namens von Windows selbst, von COM1 bis COM255 (auch geschrieben als \\.\COMn), wie der Geräte-Manager ihn zeigt. Das Fenster listet nur COM1 bis COM9: Ein Adapter, dem Windows die Nummer COM10 oder höher gegeben hat, wird von hier aus geflasht (--port COM12) oder bekommt im Geräte-Manager eine Nummer von COM1 bis COM9 (Eigenschaften des Anschlusses, Anschlusseinstellungen, Erweitert; dafür sind Administratorrechte nötig).</translation>
     </message>
     <message>
-        <source>--port takes usb, usb:SERIAL, usb@PATH or a COM port from COM1 to COM%2 (also written \\.\COMn), not &quot;%1&quot;</source>
+        <source>--port takes usb, usb:SERIAL, usb@PATH or a COM port from COM1 to COM%2 (also written \\.\COMn), not "%1"</source>
         <translation>--port nimmt usb, usb:SERIAL, usb@PATH oder einen COM-Anschluss von COM1 bis COM%2 (auch geschrieben als \\.\COMn), nicht „%1“</translation>
     </message>
     <message>
@@ -1672,15 +1672,15 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
         <translation>%1 (Windows-Fehler %2)</translation>
     </message>
     <message>
-        <source>FTDI&apos;s D2XX driver is not installed (%1 is neither beside the program nor in Windows&apos; system folders)</source>
+        <source>FTDI's D2XX driver is not installed (%1 is neither beside the program nor in Windows' system folders)</source>
         <translation>Der D2XX-Treiber von FTDI ist nicht installiert (%1 liegt weder neben dem Programm noch in den Systemordnern von Windows)</translation>
     </message>
     <message>
-        <source>The USB driver library %1 cannot be used: %2. To send over USB, install FTDI&apos;s D2XX driver: the D2XX (CDM) driver package from FTDI&apos;s web site, https://ftdichip.com/drivers/d2xx-drivers/</source>
+        <source>The USB driver library %1 cannot be used: %2. To send over USB, install FTDI's D2XX driver: the D2XX (CDM) driver package from FTDI's web site, https://ftdichip.com/drivers/d2xx-drivers/</source>
         <translation>Die USB-Treiberbibliothek %1 kann nicht verwendet werden: %2. Um über USB zu senden, installieren Sie den D2XX-Treiber von FTDI: das D2XX-Treiberpaket (CDM) von der Webseite von FTDI, https://ftdichip.com/drivers/d2xx-drivers/</translation>
     </message>
     <message>
-        <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
+        <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port's Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
         <translation>%1 (%2) ist vorhanden, aber dieses Fenster listet nur COM1 bis COM9. Geben Sie ihm im Geräte-Manager eine Nummer von COM1 bis COM9 (Eigenschaften des Anschlusses, Anschlusseinstellungen, Erweitert; dafür sind Administratorrechte nötig), oder flashen Sie über die Befehlszeile: flash-firmware-cli --port %1 DATEI</translation>
     </message>
     <message>
@@ -1694,10 +1694,10 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
        flash-firmware-cli --list-ports [--json] [--device-dir DIR]
        flash-firmware-cli --history [N] [--json | --csv]
 
-Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,
 over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
 21 seconds while the machine programs its flash. Do not turn the machine off
-until the program says &quot;Finished&quot;.
+until the program says "Finished".
 
 Options:
 </source>
@@ -1731,7 +1731,7 @@ Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
 port is released and the number of bytes that went out is said. A closed
 terminal (SIGHUP) or a reader of the output that quits does not stop it: the
 transfer goes on to its end, the ending is written to standard error when
-standard output is gone, and the exit status is the ending&apos;s.
+standard output is gone, and the exit status is the ending's.
 
 Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
 of another size without --yes, or not the SHA-256 expected), 4 port, USB
@@ -1794,11 +1794,11 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
         <translation>er oder sein Ordner darf nicht beschrieben werden</translation>
     </message>
     <message>
-        <source>the fleet database (a libpq connection string or URI; default: FLASH_FIRMWARE_FLEET) to which every row of the flash history also goes; with --history alone: print the fleet&apos;s last rows with their station</source>
+        <source>the fleet database (a libpq connection string or URI; default: FLASH_FIRMWARE_FLEET) to which every row of the flash history also goes; with --history alone: print the fleet's last rows with their station</source>
         <translation>die Flottendatenbank (eine libpq-Verbindungszeichenkette oder URI; Vorgabe: FLASH_FIRMWARE_FLEET), an die jede Zeile des Flash-Verlaufs ebenfalls geht; mit --history allein: die letzten Zeilen der Flotte mit ihrer Station ausgeben</translation>
     </message>
     <message>
-        <source>with --history --fleet: only the transfers of the image with this SHA-256 (or of this file&apos;s)</source>
+        <source>with --history --fleet: only the transfers of the image with this SHA-256 (or of this file's)</source>
         <translation>mit --history --fleet: nur die Übertragungen des Abbilds mit dieser SHA-256 (oder der dieser Datei)</translation>
     </message>
     <message>
@@ -1814,7 +1814,7 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
         <translation>--image gehört zu --history --fleet</translation>
     </message>
     <message>
-        <source>--image takes a SHA-256 (64 hex digits) or an image file; &quot;%1&quot; is neither: %2</source>
+        <source>--image takes a SHA-256 (64 hex digits) or an image file; "%1" is neither: %2</source>
         <translation>--image nimmt eine SHA-256 (64 Hexadezimalziffern) oder eine Abbilddatei; „%1“ ist keins von beiden: %2</translation>
     </message>
     <message>
@@ -1822,15 +1822,15 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
         <translation>Die Flottendatenbank %1 enthält keine passende Übertragung.</translation>
     </message>
     <message>
-        <source>(libpq&apos;s defaults)</source>
+        <source>(libpq's defaults)</source>
         <translation>(Vorgaben von libpq)</translation>
     </message>
     <message>
-        <source>The fleet database&apos;s connection string cannot be read: %1</source>
+        <source>The fleet database's connection string cannot be read: %1</source>
         <translation>Die Verbindungszeichenkette der Flottendatenbank ist nicht lesbar: %1</translation>
     </message>
     <message>
-        <source>The fleet database&apos;s connection string holds a password. Put the password in ~/.pgpass (or the file PGPASSFILE names, or a service file) and leave it out of the connection string.</source>
+        <source>The fleet database's connection string holds a password. Put the password in ~/.pgpass (or the file PGPASSFILE names, or a service file) and leave it out of the connection string.</source>
         <translation>Die Verbindungszeichenkette der Flottendatenbank enthält ein Passwort. Legen Sie das Passwort in ~/.pgpass ab (oder in der Datei, die PGPASSFILE nennt, oder in einer Dienstdatei) und lassen Sie es aus der Verbindungszeichenkette weg.</translation>
     </message>
     <message>
@@ -1882,7 +1882,7 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
         <translation>Flottendatenbank %1 wird gelesen...</translation>
     </message>
     <message>
-        <source>Every station&apos;s flashes in the fleet database %1 (%2 rows)</source>
+        <source>Every station's flashes in the fleet database %1 (%2 rows)</source>
         <translation>Flash-Vorgänge aller Stationen in der Flottendatenbank %1 (%2 Zeilen)</translation>
     </message>
     <message>
@@ -1904,6 +1904,18 @@ fehlschlug, sonst 5; 6, wenn keine fehlschlug, aber eine angehalten wurde.
     <message>
         <source>%1 rows wait for the fleet since %2</source>
         <translation>%1 Zeilen warten seit %2 auf die Flotte</translation>
+    </message>
+<message>
+        <source>with --history (and --fleet): only the transfers whose file, port, ending or device holds TEXT, whatever its case</source>
+        <translation>mit --history (und --fleet): nur die Übertragungen, deren Datei, Anschluss, Ausgang oder Gerät TEXT enthält, gleich in welcher Schreibweise</translation>
+    </message>
+    <message>
+        <source>--filter goes with --history</source>
+        <translation>--filter gehört zu --history</translation>
+    </message>
+    <message>
+        <source>No transfer in %1 holds "%2" in its file, port, ending or device.</source>
+        <translation>Keine Übertragung in %1 enthält „%2“ in Datei, Anschluss, Ausgang oder Gerät.</translation>
     </message>
 </context>
 </TS>

@@ -4,7 +4,7 @@
 <context>
     <name>Texts</name>
     <message>
-        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+        <source>Writes a new firmware image into a plotter's flash memory over USB or a serial
 port. A transfer goes on to its end when the terminal the program was started
 from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.</source>
         <translation>Escribe una nueva imagen de firmware en la memoria flash de un trazador por
@@ -13,7 +13,7 @@ cierre el terminal desde el que se inició el programa (SIGHUP); solo Detener,
 Salir o SIGTERM la terminan antes.</translation>
     </message>
     <message>
-        <source>Shows the program&apos;s name and version.</source>
+        <source>Shows the program's name and version.</source>
         <translation>Muestra el nombre y la versión del programa.</translation>
     </message>
     <message>
@@ -121,7 +121,7 @@ Salir o SIGTERM la terminan antes.</translation>
         <translation>Se usa el puerto serie %1, 19200 bps, bits de datos: 8, bits de parada: 2, RTS/CTS</translation>
     </message>
     <message>
-        <source>%1 (%2) is there, but you may not open it: add your user to the group &quot;%3&quot; that owns it (sudo usermod -aG %3 $USER), then log in again.</source>
+        <source>%1 (%2) is there, but you may not open it: add your user to the group "%3" that owns it (sudo usermod -aG %3 $USER), then log in again.</source>
         <translation>%1 (%2) está presente, pero no tiene permiso para abrirlo: añada su usuario al grupo «%3», propietario del puerto (sudo usermod -aG %3 $USER), y vuelva a iniciar sesión.</translation>
     </message>
     <message>
@@ -173,7 +173,7 @@ Salir o SIGTERM la terminan antes.</translation>
         <translation>¡Se está programando la memoria flash! Espere, por favor</translation>
     </message>
     <message>
-        <source>The firmware file &quot;%1&quot; cannot be read: %2.</source>
+        <source>The firmware file "%1" cannot be read: %2.</source>
         <translation>No se puede leer el archivo de firmware «%1»: %2.</translation>
     </message>
     <message>
@@ -185,7 +185,7 @@ Salir o SIGTERM la terminan antes.</translation>
         <translation>¡La transferencia falló tras %1 de %2 bytes!</translation>
     </message>
     <message>
-        <source>The firmware file &quot;%1&quot; changed while it was sent: %2 bytes were sent, the check found %3. Send the file again.</source>
+        <source>The firmware file "%1" changed while it was sent: %2 bytes were sent, the check found %3. Send the file again.</source>
         <translation>El archivo de firmware «%1» cambió mientras se enviaba: se enviaron %2 bytes, la comprobación encontró %3. Envíe el archivo de nuevo.</translation>
     </message>
     <message>
@@ -217,7 +217,7 @@ Salir o SIGTERM la terminan antes.</translation>
         <translation>¡No se pudo abrir %1! No se envió nada.</translation>
     </message>
     <message>
-        <source>The USB driver library %1 cannot be used (%2). The machine&apos;s USB driver library (FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package libftdi1-2).</source>
+        <source>The USB driver library %1 cannot be used (%2). The machine's USB driver library (FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package libftdi1-2).</source>
         <translation>No se puede usar la biblioteca del controlador USB %1 (%2). Para enviar por USB debe estar instalada la biblioteca del controlador USB de la máquina (FTDI D2XX) o, en Linux, libftdi (paquete de Debian libftdi1-2).</translation>
     </message>
     <message>
@@ -235,7 +235,7 @@ Salir o SIGTERM la terminan antes.</translation>
     <message>
         <source>Permission denied on %1 (%2). Give the user access with the udev rule
 %3
-(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again.</source>
+(the program's package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run "sudo udevadm control --reload &amp;&amp; sudo udevadm trigger" or plug the machine in again.</source>
         <translation>Permiso denegado en %1 (%2). Dé acceso al usuario con la regla de udev
 %3
 (el paquete del programa la instala como /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; si no, póngala en un archivo en /etc/udev/rules.d/), y después ejecute «sudo udevadm control --reload &amp;&amp; sudo udevadm trigger» o vuelva a conectar la máquina.</translation>
@@ -243,21 +243,21 @@ Salir o SIGTERM la terminan antes.</translation>
     <message>
         <source>Permission denied on %1 (%2). Give the user access with the udev rule
 %3
-(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again, or make the user a member of the group &quot;%4&quot;, which owns the device, and log in again.</source>
+(the program's package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run "sudo udevadm control --reload &amp;&amp; sudo udevadm trigger" or plug the machine in again, or make the user a member of the group "%4", which owns the device, and log in again.</source>
         <translation>Permiso denegado en %1 (%2). Dé acceso al usuario con la regla de udev
 %3
 (el paquete del programa la instala como /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; si no, póngala en un archivo en /etc/udev/rules.d/), y después ejecute «sudo udevadm control --reload &amp;&amp; sudo udevadm trigger» o vuelva a conectar la máquina, o haga al usuario miembro del grupo «%4», propietario del dispositivo, y vuelva a iniciar sesión.</translation>
     </message>
     <message>
-        <source>The machine&apos;s USB chip (%1) is held by the kernel&apos;s serial driver ftdi_sio%2, and FTDI&apos;s D2XX library cannot open it while that driver holds it.</source>
+        <source>The machine's USB chip (%1) is held by the kernel's serial driver ftdi_sio%2, and FTDI's D2XX library cannot open it while that driver holds it.</source>
         <translation>El chip USB de la máquina (%1) está ocupado por el controlador serie ftdi_sio del núcleo%2, y la biblioteca D2XX de FTDI no puede abrirlo mientras ese controlador lo ocupe.</translation>
     </message>
     <message>
-        <source>FTDI&apos;s D2XX library cannot open a USB chip while the kernel&apos;s serial driver ftdi_sio holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the machine, so none is taken from that driver. Unplug the other FTDI devices and send again.</source>
+        <source>FTDI's D2XX library cannot open a USB chip while the kernel's serial driver ftdi_sio holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the machine, so none is taken from that driver. Unplug the other FTDI devices and send again.</source>
         <translation>La biblioteca D2XX de FTDI no puede abrir un chip USB mientras lo ocupa el controlador serie ftdi_sio del núcleo, y con %1 dispositivos USB FTDI conectados (%2) no se sabe cuál es la máquina, así que no se retira ninguno a ese controlador. Desconecte los demás dispositivos FTDI y envíe de nuevo.</translation>
     </message>
     <message>
-        <source>libftdi, which takes the chip over from that driver, cannot be used (%1). Install it (Debian package libftdi1-2) and send again, or unload the driver with &quot;sudo rmmod ftdi_sio&quot; and send again.</source>
+        <source>libftdi, which takes the chip over from that driver, cannot be used (%1). Install it (Debian package libftdi1-2) and send again, or unload the driver with "sudo rmmod ftdi_sio" and send again.</source>
         <translation>No se puede usar libftdi, que toma el chip de ese controlador (%1). Instálelo (paquete de Debian libftdi1-2) y envíe de nuevo, o descargue el controlador con «sudo rmmod ftdi_sio» y envíe de nuevo.</translation>
     </message>
     <message>
@@ -361,15 +361,15 @@ Salir o SIGTERM la terminan antes.</translation>
         <translation>Se desconectó %1.</translation>
     </message>
     <message>
-        <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (the program&apos;s package sets it for the machine&apos;s FTDI chip 0403:6001), or stop it with &quot;sudo systemctl stop ModemManager&quot; if no modem is used.</source>
-        <translation>ModemManager está en ejecución y sondea los nuevos adaptadores serie como %1 con órdenes de módem, ocupando el puerto mientras tanto. Manténgalo alejado del adaptador con la regla de udev ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (el paquete del programa la establece para el chip FTDI 0403:6001 de la máquina), o deténgalo con «sudo systemctl stop ModemManager» si no se usa ningún módem.</translation>
+        <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}="1" (the program's package sets it for the machine's FTDI chip 0403:6001), or stop it with "sudo systemctl stop ModemManager" if no modem is used.</source>
+        <translation>ModemManager está en ejecución y sondea los nuevos adaptadores serie como %1 con órdenes de módem, ocupando el puerto mientras tanto. Manténgalo alejado del adaptador con la regla de udev ENV{ID_MM_DEVICE_IGNORE}="1" (el paquete del programa la establece para el chip FTDI 0403:6001 de la máquina), o deténgalo con «sudo systemctl stop ModemManager» si no se usa ningún módem.</translation>
     </message>
     <message>
-        <source>BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille displays, which makes the port vanish. If no braille display is used: &quot;sudo systemctl mask brltty-udev.service brltty.service&quot; (or remove the brltty package), then plug the adapter in again.</source>
+        <source>BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille displays, which makes the port vanish. If no braille display is used: "sudo systemctl mask brltty-udev.service brltty.service" (or remove the brltty package), then plug the adapter in again.</source>
         <translation>BRLTTY está en ejecución y sus reglas de udev toman los adaptadores del tipo %1 (USB %2) por líneas braille, lo que hace desaparecer el puerto. Si no se usa ninguna línea braille: «sudo systemctl mask brltty-udev.service brltty.service» (o elimine el paquete brltty) y vuelva a conectar el adaptador.</translation>
     </message>
     <message>
-        <source>You were added to the group &quot;%1&quot; after this login session started: log out and in again.</source>
+        <source>You were added to the group "%1" after this login session started: log out and in again.</source>
         <translation>Se le añadió al grupo «%1» después de iniciar esta sesión: cierre la sesión y vuelva a iniciarla.</translation>
     </message>
     <message>
@@ -425,13 +425,13 @@ Salir o SIGTERM la terminan antes.</translation>
         <translation>Hay varios chips USB FTDI conectados. ¿Cuál es la máquina? El firmware solo se envía al chip elegido aquí.</translation>
     </message>
     <message>
-        <source>%1 FTDI USB chips are attached, and it is not known which one is the machine, so nothing was sent. Name the machine&apos;s chip by its serial number with --port usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:
+        <source>%1 FTDI USB chips are attached, and it is not known which one is the machine, so nothing was sent. Name the machine's chip by its serial number with --port usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:
 %2</source>
         <translation>Hay %1 chips USB FTDI conectados y no se sabe cuál es la máquina, así que no se envió nada. Indique el chip de la máquina por su número de serie con --port usb:SERIAL, o por su ruta USB con --port usb@PATH, según esta lista:
 %2</translation>
     </message>
     <message>
-        <source>%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the machine, and nothing was sent. Name the machine&apos;s chip by its USB path with --port usb@PATH:
+        <source>%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the machine, and nothing was sent. Name the machine's chip by its USB path with --port usb@PATH:
 %3</source>
         <translation>%1 chips USB FTDI llevan el número de serie %2, así que no indica cuál es la máquina, y no se envió nada. Indique el chip de la máquina por su ruta USB con --port usb@PATH:
 %3</translation>
@@ -493,7 +493,7 @@ Esta no es la imagen que se publicó.</translation>
         <translation>No se puede usar el archivo de suma de comprobación %1: %2</translation>
     </message>
     <message>
-        <source>line %1 is not a SHA-256 line (&quot;HASH  NAME&quot;, &quot;SHA256 (NAME) = HASH&quot; or the hash alone)</source>
+        <source>line %1 is not a SHA-256 line ("HASH  NAME", "SHA256 (NAME) = HASH" or the hash alone)</source>
         <translation>la línea %1 no es una línea SHA-256 («HASH  NAME», «SHA256 (NAME) = HASH» o solo el hash)</translation>
     </message>
     <message>
@@ -691,7 +691,7 @@ Esta no es la imagen que se publicó.</translation>
         <translation>mostrar solo fallos y resultados (y la tabla de varios puertos): sin progreso, sin huella, nada durante la espera</translation>
     </message>
     <message>
-        <source>print each step too, after the seconds since the start: the port&apos;s lock taken and released, opened, line settings applied, drained, closed, and every USB library call that fails with its status</source>
+        <source>print each step too, after the seconds since the start: the port's lock taken and released, opened, line settings applied, drained, closed, and every USB library call that fails with its status</source>
         <translation>mostrar también cada paso, tras los segundos desde el inicio: bloqueo del puerto tomado y liberado, abierto, ajustes de línea aplicados, vaciado, cerrado, y cada llamada de la biblioteca USB que falla con su estado</translation>
     </message>
     <message>
@@ -723,7 +723,7 @@ Esta no es la imagen que se publicó.</translation>
         <translation>mostrar esta ayuda</translation>
     </message>
     <message>
-        <source>show the program&apos;s name and version</source>
+        <source>show the program's name and version</source>
         <translation>mostrar el nombre y la versión del programa</translation>
     </message>
     <message>
@@ -739,8 +739,8 @@ Esta no es la imagen que se publicó.</translation>
         <translation>Prueba en seco: no se envió nada.</translation>
     </message>
     <message>
-        <source>Try &apos;flash-firmware-cli --help&apos;.</source>
-        <translation>Pruebe &apos;flash-firmware-cli --help&apos;.</translation>
+        <source>Try 'flash-firmware-cli --help'.</source>
+        <translation>Pruebe 'flash-firmware-cli --help'.</translation>
     </message>
     <message>
         <source>Sending %1 (%2 bytes) to %3</source>
@@ -903,7 +903,7 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>--port usb no puede ir con otro puerto USB; nombre cada chip con usb:SERIAL o usb@PATH</translation>
     </message>
     <message>
-        <source>%1 is &quot;%2&quot;: </source>
+        <source>%1 is "%2": </source>
         <translation>%1 es «%2»: </translation>
     </message>
     <message>
@@ -919,7 +919,7 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>--settle va con --wait</translation>
     </message>
     <message>
-        <source>--settle takes a number of seconds from 0 to 60, not &quot;%1&quot;</source>
+        <source>--settle takes a number of seconds from 0 to 60, not "%1"</source>
         <translation>--settle toma un número de segundos de 0 a 60, no «%1»</translation>
     </message>
     <message>
@@ -927,7 +927,7 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>--list-ports y --wait no van juntos</translation>
     </message>
     <message>
-        <source>--expect-sha256 takes 64 hexadecimal digits, not &quot;%1&quot;</source>
+        <source>--expect-sha256 takes 64 hexadecimal digits, not "%1"</source>
         <translation>--expect-sha256 toma 64 dígitos hexadecimales, no «%1»</translation>
     </message>
     <message>
@@ -935,7 +935,7 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>--history toma como mucho un número</translation>
     </message>
     <message>
-        <source>--history takes a number of rows, not &quot;%1&quot;</source>
+        <source>--history takes a number of rows, not "%1"</source>
         <translation>--history toma un número de filas, no «%1»</translation>
     </message>
     <message>
@@ -979,11 +979,11 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>ocupado por ftdi_sio como %1</translation>
     </message>
     <message>
-        <source>--port usb: takes the serial number of an FTDI chip, not &quot;%1&quot;</source>
+        <source>--port usb: takes the serial number of an FTDI chip, not "%1"</source>
         <translation>--port usb: toma el número de serie de un chip FTDI, no «%1»</translation>
     </message>
     <message>
-        <source>--port usb@ takes the USB path of an FTDI chip as --list-ports shows it (as usb@1-1.2), not &quot;%1&quot;</source>
+        <source>--port usb@ takes the USB path of an FTDI chip as --list-ports shows it (as usb@1-1.2), not "%1"</source>
         <translation>--port usb@ toma la ruta USB de un chip FTDI tal como la muestra --list-ports (como usb@1-1.2), no «%1»</translation>
     </message>
     <message>
@@ -991,7 +991,7 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>--port toma una ruta de dispositivo sin caracteres de control</translation>
     </message>
     <message>
-        <source>--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not &quot;%1&quot;</source>
+        <source>--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not "%1"</source>
         <translation>--port toma usb, usb:SERIAL, usb@PATH, COM1 a COM9 o una ruta de dispositivo (como /dev/ttyUSB0), no «%1»</translation>
     </message>
     <message>
@@ -1267,11 +1267,11 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>algo que no es un archivo</translation>
     </message>
     <message>
-        <source>the port&apos;s lock file %1 is not a lock file but %2 of the user %3, which keeps every program from the port; ask that user or an administrator to remove it (sudo rm %1)</source>
+        <source>the port's lock file %1 is not a lock file but %2 of the user %3, which keeps every program from the port; ask that user or an administrator to remove it (sudo rm %1)</source>
         <translation>el archivo de bloqueo %1 del puerto no es un archivo de bloqueo sino %2 del usuario %3, lo que impide a cualquier programa usar el puerto; pida a ese usuario o a un administrador que lo elimine (sudo rm %1)</translation>
     </message>
     <message>
-        <source>something was made at the port&apos;s lock file name %1 and removed again each time this program tried to take it: another program or user keeps doing so; try again, and if it goes on, ask an administrator to find out who does it</source>
+        <source>something was made at the port's lock file name %1 and removed again each time this program tried to take it: another program or user keeps doing so; try again, and if it goes on, ask an administrator to find out who does it</source>
         <translation>algo se creó en el nombre del archivo de bloqueo %1 del puerto y se eliminó de nuevo cada vez que este programa intentó tomarlo: otro programa o usuario lo hace una y otra vez; inténtelo de nuevo y, si continúa, pida a un administrador que averigüe quién lo hace</translation>
     </message>
     <message>
@@ -1339,7 +1339,7 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>El archivo de firmware QVX (%1) no tiene el tamaño previsto (%2 bytes, cuando deberían ser 262404 bytes).</translation>
     </message>
     <message>
-        <source>Please make sure that location you&apos;ve specified is correct. Continue?</source>
+        <source>Please make sure that location you've specified is correct. Continue?</source>
         <translation>Compruebe que la ubicación indicada es correcta. ¿Continuar?</translation>
     </message>
     <message>
@@ -1359,11 +1359,11 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>no existe tal dispositivo (¿está conectado el adaptador?)</translation>
     </message>
     <message>
-        <source>the device does not exist any more (unplugged?). Choose &quot;Scan new COM Ports&quot; and pick the port again</source>
+        <source>the device does not exist any more (unplugged?). Choose "Scan new COM Ports" and pick the port again</source>
         <translation>el dispositivo ya no existe (¿desconectado?). Elija «Buscar nuevos puertos COM» y vuelva a elegir el puerto</translation>
     </message>
     <message>
-        <source>permission denied. Your user needs to be in the group that owns the device, &quot;%1&quot; (usually dialout); log in again after adding it</source>
+        <source>permission denied. Your user needs to be in the group that owns the device, "%1" (usually dialout); log in again after adding it</source>
         <translation>permiso denegado. Su usuario debe pertenecer al grupo propietario del dispositivo, «%1» (normalmente dialout); vuelva a iniciar sesión después de añadirlo</translation>
     </message>
     <message>
@@ -1415,7 +1415,7 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>No existe el puerto número %1.</translation>
     </message>
     <message>
-        <source>Invalid line settings &quot;%1&quot;.</source>
+        <source>Invalid line settings "%1".</source>
         <translation>Ajustes de línea no válidos «%1».</translation>
     </message>
     <message>
@@ -1455,8 +1455,8 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>Se desconectó %1. Vuelva a conectarlo o elija otro puerto.</translation>
     </message>
     <message>
-        <source>with --list-ports: only the names --port takes, one a line, found without opening any port (with --json, each port&apos;s details without &quot;opens&quot;)</source>
-        <translation>con --list-ports: solo los nombres que acepta --port, uno por línea, encontrados sin abrir ningún puerto (con --json, los detalles de cada puerto sin &quot;opens&quot;)</translation>
+        <source>with --list-ports: only the names --port takes, one a line, found without opening any port (with --json, each port's details without "opens")</source>
+        <translation>con --list-ports: solo los nombres que acepta --port, uno por línea, encontrados sin abrir ningún puerto (con --json, los detalles de cada puerto sin "opens")</translation>
     </message>
     <message>
         <source>%1 is the adapter at USB port %2 (%3) for this station</source>
@@ -1495,19 +1495,19 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>--names-only va con --list-ports</translation>
     </message>
     <message>
-        <source>Find the serial devices behind COM1 to COM9 in &lt;dir&gt; instead of %1. A folder of comN, ttySn or ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from the computer&apos;s own ports. The environment variable %2 does the same; this option wins.</source>
+        <source>Find the serial devices behind COM1 to COM9 in &lt;dir&gt; instead of %1. A folder of comN, ttySn or ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from the computer's own ports. The environment variable %2 does the same; this option wins.</source>
         <translation>Busca los dispositivos serie detrás de COM1 a COM9 en &lt;dir&gt; en lugar de %1. Una carpeta de enlaces comN, ttySn o ttyUSBn a pseudoterminales permite probar el programa sin plóter, lejos de los puertos propios del ordenador. La variable de entorno %2 hace lo mismo; esta opción prevalece.</translation>
     </message>
     <message>
-        <source>The device folder &quot;%1&quot; given by %2 names no folder.</source>
+        <source>The device folder "%1" given by %2 names no folder.</source>
         <translation>La carpeta de dispositivos «%1» indicada por %2 no nombra ninguna carpeta.</translation>
     </message>
     <message>
-        <source>The device folder &quot;%1&quot; given by %2 does not exist.</source>
+        <source>The device folder "%1" given by %2 does not exist.</source>
         <translation>La carpeta de dispositivos «%1» indicada por %2 no existe.</translation>
     </message>
     <message>
-        <source>The device folder &quot;%1&quot; given by %2 is not a folder.</source>
+        <source>The device folder "%1" given by %2 is not a folder.</source>
         <translation>La carpeta de dispositivos «%1» indicada por %2 no es una carpeta.</translation>
     </message>
     <message>
@@ -1563,7 +1563,7 @@ nuevo intento cuando cambie el puerto</translation>
         <translation>MENSAJE</translation>
     </message>
     <message>
-        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+        <source>Writes a new firmware image into a plotter's flash memory over USB or a serial
 port (COM1 to COM9). Stop or Exit end a transfer early.</source>
         <translation>Escribe una nueva imagen de firmware en la memoria flash de un trazador por
 USB o por un puerto serie (COM1 a COM9). Detener o Salir terminan una
@@ -1576,10 +1576,10 @@ transferencia antes.</translation>
        flash-firmware-cli --list-ports [--json]
        flash-firmware-cli --history [N] [--json | --csv]
 
-Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,
 over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
 21 seconds while the machine programs its flash. Do not turn the machine off
-until the program says &quot;Finished&quot;.
+until the program says "Finished".
 
 Options:
 </source>
@@ -1613,10 +1613,10 @@ console window, logging off and shutting Windows down stop it the same way,
 and its ending is recorded before the program ends. A reader of the output
 that quits does not stop it: the transfer goes on to its end, the ending is
 written to standard error when standard output is gone, and the exit status
-is the ending&apos;s.
+is the ending's.
 
-Output into a pipe or a file is in the console&apos;s code page (see chcp), as
-the console&apos;s own commands read it; --json is always UTF-8.
+Output into a pipe or a file is in the console's code page (see chcp), as
+the console's own commands read it; --json is always UTF-8.
 
 Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
 of another size without --yes, or not the SHA-256 expected), 4 port, USB
@@ -1659,11 +1659,11 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
 </translation>
     </message>
     <message>
-        <source>COMn is Windows&apos; own COM port of that name, from COM1 to COM255 (also written \\.\COMn), as Device Manager shows it. The window lists COM1 to COM9 only: an adapter that Windows numbered COM10 or above is flashed from here (--port COM12), or given a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed).</source>
+        <source>COMn is Windows' own COM port of that name, from COM1 to COM255 (also written \\.\COMn), as Device Manager shows it. The window lists COM1 to COM9 only: an adapter that Windows numbered COM10 or above is flashed from here (--port COM12), or given a number from COM1 to COM9 in Device Manager (the port's Properties, Port Settings, Advanced; administrator rights needed).</source>
         <translation>COMn es el propio puerto COM de Windows con ese nombre, de COM1 a COM255 (también escrito \\.\COMn), tal como lo muestra el Administrador de dispositivos. La ventana solo lista COM1 a COM9: un adaptador al que Windows dio el número COM10 o superior se programa desde aquí (--port COM12), o recibe un número de COM1 a COM9 en el Administrador de dispositivos (Propiedades del puerto, Configuración de puerto, Opciones avanzadas; se necesitan derechos de administrador).</translation>
     </message>
     <message>
-        <source>--port takes usb, usb:SERIAL, usb@PATH or a COM port from COM1 to COM%2 (also written \\.\COMn), not &quot;%1&quot;</source>
+        <source>--port takes usb, usb:SERIAL, usb@PATH or a COM port from COM1 to COM%2 (also written \\.\COMn), not "%1"</source>
         <translation>--port toma usb, usb:SERIAL, usb@PATH o un puerto COM de COM1 a COM%2 (también escrito \\.\COMn), no «%1»</translation>
     </message>
     <message>
@@ -1671,15 +1671,15 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
         <translation>%1 (error de Windows %2)</translation>
     </message>
     <message>
-        <source>FTDI&apos;s D2XX driver is not installed (%1 is neither beside the program nor in Windows&apos; system folders)</source>
+        <source>FTDI's D2XX driver is not installed (%1 is neither beside the program nor in Windows' system folders)</source>
         <translation>El controlador D2XX de FTDI no está instalado (%1 no está ni junto al programa ni en las carpetas del sistema de Windows)</translation>
     </message>
     <message>
-        <source>The USB driver library %1 cannot be used: %2. To send over USB, install FTDI&apos;s D2XX driver: the D2XX (CDM) driver package from FTDI&apos;s web site, https://ftdichip.com/drivers/d2xx-drivers/</source>
+        <source>The USB driver library %1 cannot be used: %2. To send over USB, install FTDI's D2XX driver: the D2XX (CDM) driver package from FTDI's web site, https://ftdichip.com/drivers/d2xx-drivers/</source>
         <translation>La biblioteca del controlador USB %1 no se puede usar: %2. Para enviar por USB, instale el controlador D2XX de FTDI: el paquete de controladores D2XX (CDM) del sitio web de FTDI, https://ftdichip.com/drivers/d2xx-drivers/</translation>
     </message>
     <message>
-        <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
+        <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port's Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
         <translation>%1 (%2) está presente, pero esta ventana solo lista COM1 a COM9. Asígnele un número de COM1 a COM9 en el Administrador de dispositivos (Propiedades del puerto, Configuración de puerto, Opciones avanzadas; se necesitan derechos de administrador), o prográmelo con la línea de comandos: flash-firmware-cli --port %1 ARCHIVO</translation>
     </message>
     <message>
@@ -1693,10 +1693,10 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
        flash-firmware-cli --list-ports [--json] [--device-dir DIR]
        flash-firmware-cli --history [N] [--json | --csv]
 
-Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,
 over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
 21 seconds while the machine programs its flash. Do not turn the machine off
-until the program says &quot;Finished&quot;.
+until the program says "Finished".
 
 Options:
 </source>
@@ -1729,7 +1729,7 @@ Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
 port is released and the number of bytes that went out is said. A closed
 terminal (SIGHUP) or a reader of the output that quits does not stop it: the
 transfer goes on to its end, the ending is written to standard error when
-standard output is gone, and the exit status is the ending&apos;s.
+standard output is gone, and the exit status is the ending's.
 
 Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
 of another size without --yes, or not the SHA-256 expected), 4 port, USB
@@ -1791,11 +1791,11 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
         <translation>no se puede escribir en él o en su carpeta</translation>
     </message>
     <message>
-        <source>the fleet database (a libpq connection string or URI; default: FLASH_FIRMWARE_FLEET) to which every row of the flash history also goes; with --history alone: print the fleet&apos;s last rows with their station</source>
+        <source>the fleet database (a libpq connection string or URI; default: FLASH_FIRMWARE_FLEET) to which every row of the flash history also goes; with --history alone: print the fleet's last rows with their station</source>
         <translation>la base de datos de la flota (una cadena de conexión de libpq o una URI; por omisión: FLASH_FIRMWARE_FLEET), a la que también va cada fila del historial; con --history solo: muestra las últimas filas de la flota con su puesto</translation>
     </message>
     <message>
-        <source>with --history --fleet: only the transfers of the image with this SHA-256 (or of this file&apos;s)</source>
+        <source>with --history --fleet: only the transfers of the image with this SHA-256 (or of this file's)</source>
         <translation>con --history --fleet: solo las transferencias de la imagen con este SHA-256 (o el de este archivo)</translation>
     </message>
     <message>
@@ -1811,7 +1811,7 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
         <translation>--image va con --history --fleet</translation>
     </message>
     <message>
-        <source>--image takes a SHA-256 (64 hex digits) or an image file; &quot;%1&quot; is neither: %2</source>
+        <source>--image takes a SHA-256 (64 hex digits) or an image file; "%1" is neither: %2</source>
         <translation>--image acepta un SHA-256 (64 dígitos hexadecimales) o un archivo de imagen; «%1» no es ninguno de los dos: %2</translation>
     </message>
     <message>
@@ -1819,15 +1819,15 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
         <translation>La base de datos de la flota %1 no contiene ninguna transferencia que coincida.</translation>
     </message>
     <message>
-        <source>(libpq&apos;s defaults)</source>
+        <source>(libpq's defaults)</source>
         <translation>(valores por omisión de libpq)</translation>
     </message>
     <message>
-        <source>The fleet database&apos;s connection string cannot be read: %1</source>
+        <source>The fleet database's connection string cannot be read: %1</source>
         <translation>No se puede leer la cadena de conexión de la base de datos de la flota: %1</translation>
     </message>
     <message>
-        <source>The fleet database&apos;s connection string holds a password. Put the password in ~/.pgpass (or the file PGPASSFILE names, or a service file) and leave it out of the connection string.</source>
+        <source>The fleet database's connection string holds a password. Put the password in ~/.pgpass (or the file PGPASSFILE names, or a service file) and leave it out of the connection string.</source>
         <translation>La cadena de conexión de la base de datos de la flota contiene una contraseña. Ponga la contraseña en ~/.pgpass (o en el archivo que indica PGPASSFILE, o en un archivo de servicio) y quítela de la cadena de conexión.</translation>
     </message>
     <message>
@@ -1879,7 +1879,7 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
         <translation>Leyendo la base de datos de la flota %1...</translation>
     </message>
     <message>
-        <source>Every station&apos;s flashes in the fleet database %1 (%2 rows)</source>
+        <source>Every station's flashes in the fleet database %1 (%2 rows)</source>
         <translation>Las grabaciones de todas las estaciones en la base de datos de la flota %1 (%2 filas)</translation>
     </message>
     <message>
@@ -1901,6 +1901,18 @@ no 5; 6 cuando ninguna falló pero alguna se detuvo.
     <message>
         <source>%1 rows wait for the fleet since %2</source>
         <translation>%1 filas esperan a la flota desde %2</translation>
+    </message>
+<message>
+        <source>with --history (and --fleet): only the transfers whose file, port, ending or device holds TEXT, whatever its case</source>
+        <translation>con --history (y --fleet): solo las transferencias cuyo archivo, puerto, final o dispositivo contiene TEXT, sin distinguir mayúsculas</translation>
+    </message>
+    <message>
+        <source>--filter goes with --history</source>
+        <translation>--filter va con --history</translation>
+    </message>
+    <message>
+        <source>No transfer in %1 holds "%2" in its file, port, ending or device.</source>
+        <translation>Ninguna transferencia en %1 contiene «%2» en su archivo, puerto, final o dispositivo.</translation>
     </message>
 </context>
 </TS>

@@ -4,21 +4,21 @@
 <context>
     <name>Texts</name>
     <message>
-        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+        <source>Writes a new firmware image into a plotter's flash memory over USB or a serial
 port. A transfer goes on to its end when the terminal the program was started
 from is closed (SIGHUP); only Stop, Exit or SIGTERM end it early.</source>
-        <translation>Écrit une nouvelle image de micrologiciel dans la mémoire flash d&apos;un traceur
-par USB ou par un port série. Un transfert va jusqu&apos;à son terme lorsque le
-terminal d&apos;où le programme a été lancé est fermé (SIGHUP) ; seuls Arrêter,
-Quitter ou SIGTERM l&apos;interrompent.</translation>
+        <translation>Écrit une nouvelle image de micrologiciel dans la mémoire flash d'un traceur
+par USB ou par un port série. Un transfert va jusqu'à son terme lorsque le
+terminal d'où le programme a été lancé est fermé (SIGHUP) ; seuls Arrêter,
+Quitter ou SIGTERM l'interrompent.</translation>
     </message>
     <message>
-        <source>Shows the program&apos;s name and version.</source>
+        <source>Shows the program's name and version.</source>
         <translation>Affiche le nom et la version du programme.</translation>
     </message>
     <message>
         <source>flash-firmware is a window program and needs a graphical session (DISPLAY or WAYLAND_DISPLAY); without one, try it on a virtual display: xvfb-run -a flash-firmware</source>
-        <translation>flash-firmware est un programme à fenêtre et a besoin d&apos;une session graphique (DISPLAY ou WAYLAND_DISPLAY) ; sans elle, essayez-le sur un affichage virtuel : xvfb-run -a flash-firmware</translation>
+        <translation>flash-firmware est un programme à fenêtre et a besoin d'une session graphique (DISPLAY ou WAYLAND_DISPLAY) ; sans elle, essayez-le sur un affichage virtuel : xvfb-run -a flash-firmware</translation>
     </message>
     <message>
         <source>E&amp;xit</source>
@@ -118,11 +118,11 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>Using Serial Port on %1, 19200bps, Databits: 8, Stopbits: 2, RTS/CTS</source>
-        <translation>Port série %1 utilisé, 19200 bit/s, bits de données : 8, bits d&apos;arrêt : 2, RTS/CTS</translation>
+        <translation>Port série %1 utilisé, 19200 bit/s, bits de données : 8, bits d'arrêt : 2, RTS/CTS</translation>
     </message>
     <message>
-        <source>%1 (%2) is there, but you may not open it: add your user to the group &quot;%3&quot; that owns it (sudo usermod -aG %3 $USER), then log in again.</source>
-        <translation>%1 (%2) est présent, mais vous n&apos;avez pas le droit de l&apos;ouvrir : ajoutez votre utilisateur au groupe « %3 » qui le possède (sudo usermod -aG %3 $USER), puis reconnectez-vous.</translation>
+        <source>%1 (%2) is there, but you may not open it: add your user to the group "%3" that owns it (sudo usermod -aG %3 $USER), then log in again.</source>
+        <translation>%1 (%2) est présent, mais vous n'avez pas le droit de l'ouvrir : ajoutez votre utilisateur au groupe « %3 » qui le possède (sudo usermod -aG %3 $USER), puis reconnectez-vous.</translation>
     </message>
     <message>
         <source>%1 (%2) is in use by another program.</source>
@@ -146,15 +146,15 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>COMn is /dev/comN when that exists (an explicit link always wins). Otherwise COM1 to COM4 are the built-in ports /dev/ttyS0 to /dev/ttyS3, and COM5 to COM9 are the USB and ACM serial adapters (/dev/ttyUSB*, /dev/ttyACM*) in the order of their /dev/serial/by-path names, or else of their names (ttyACM0, ttyACM1, ..., ttyUSB0, ttyUSB1, ...). A device that a /dev/comN link points to gets no second number.</source>
-        <translation>COMn est /dev/comN s&apos;il existe (un lien explicite l&apos;emporte toujours). Sinon, COM1 à COM4 sont les ports intégrés /dev/ttyS0 à /dev/ttyS3, et COM5 à COM9 les adaptateurs série USB et ACM (/dev/ttyUSB*, /dev/ttyACM*) dans l&apos;ordre de leurs noms sous /dev/serial/by-path, ou à défaut de leurs noms (ttyACM0, ttyACM1, ..., ttyUSB0, ttyUSB1, ...). Un périphérique vers lequel pointe un lien /dev/comN ne reçoit pas de second numéro.</translation>
+        <translation>COMn est /dev/comN s'il existe (un lien explicite l'emporte toujours). Sinon, COM1 à COM4 sont les ports intégrés /dev/ttyS0 à /dev/ttyS3, et COM5 à COM9 les adaptateurs série USB et ACM (/dev/ttyUSB*, /dev/ttyACM*) dans l'ordre de leurs noms sous /dev/serial/by-path, ou à défaut de leurs noms (ttyACM0, ttyACM1, ..., ttyUSB0, ttyUSB1, ...). Un périphérique vers lequel pointe un lien /dev/comN ne reçoit pas de second numéro.</translation>
     </message>
     <message>
         <source>Please select a COM Port first!</source>
-        <translation>Veuillez d&apos;abord choisir un port COM !</translation>
+        <translation>Veuillez d'abord choisir un port COM !</translation>
     </message>
     <message>
         <source>Aborted by User!</source>
-        <translation>Interrompu par l&apos;utilisateur !</translation>
+        <translation>Interrompu par l'utilisateur !</translation>
     </message>
     <message>
         <source>USB Error! Please check the USB cable again!</source>
@@ -162,7 +162,7 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>Do not TURN OFF the machine now!</source>
-        <translation>N&apos;ÉTEIGNEZ PAS la machine maintenant !</translation>
+        <translation>N'ÉTEIGNEZ PAS la machine maintenant !</translation>
     </message>
     <message>
         <source>Sending</source>
@@ -173,20 +173,20 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
         <translation>La mémoire flash est en cours de programmation ! Veuillez patienter</translation>
     </message>
     <message>
-        <source>The firmware file &quot;%1&quot; cannot be read: %2.</source>
+        <source>The firmware file "%1" cannot be read: %2.</source>
         <translation>Le fichier du micrologiciel « %1 » ne peut pas être lu : %2.</translation>
     </message>
     <message>
         <source>The transfer stopped after %1 of %2 bytes: the machine does not have the whole firmware. Check the connection and send the file again.</source>
-        <translation>Le transfert s&apos;est arrêté après %1 octets sur %2 : la machine n&apos;a pas tout le micrologiciel. Vérifiez la connexion et envoyez de nouveau le fichier.</translation>
+        <translation>Le transfert s'est arrêté après %1 octets sur %2 : la machine n'a pas tout le micrologiciel. Vérifiez la connexion et envoyez de nouveau le fichier.</translation>
     </message>
     <message>
         <source>Transfer failed after %1 of %2 bytes!</source>
         <translation>Échec du transfert après %1 octets sur %2 !</translation>
     </message>
     <message>
-        <source>The firmware file &quot;%1&quot; changed while it was sent: %2 bytes were sent, the check found %3. Send the file again.</source>
-        <translation>Le fichier du micrologiciel « %1 » a changé pendant l&apos;envoi : %2 octets ont été envoyés, la vérification en a trouvé %3. Envoyez de nouveau le fichier.</translation>
+        <source>The firmware file "%1" changed while it was sent: %2 bytes were sent, the check found %3. Send the file again.</source>
+        <translation>Le fichier du micrologiciel « %1 » a changé pendant l'envoi : %2 octets ont été envoyés, la vérification en a trouvé %3. Envoyez de nouveau le fichier.</translation>
     </message>
     <message>
         <source>it changed since it was checked (rewritten, grown, shrunk or replaced)</source>
@@ -194,19 +194,19 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>The firmware file changed while it was sent!</source>
-        <translation>Le fichier du micrologiciel a changé pendant l&apos;envoi !</translation>
+        <translation>Le fichier du micrologiciel a changé pendant l'envoi !</translation>
     </message>
     <message>
         <source>Nothing was sent: the firmware file changed since it was checked.</source>
-        <translation>Rien n&apos;a été envoyé : le fichier du micrologiciel a changé depuis sa vérification.</translation>
+        <translation>Rien n'a été envoyé : le fichier du micrologiciel a changé depuis sa vérification.</translation>
     </message>
     <message>
         <source>Nothing was sent: the firmware file cannot be read.</source>
-        <translation>Rien n&apos;a été envoyé : le fichier du micrologiciel ne peut pas être lu.</translation>
+        <translation>Rien n'a été envoyé : le fichier du micrologiciel ne peut pas être lu.</translation>
     </message>
     <message>
         <source>%1 took no data for %2 seconds while %3 bytes waited: the port, or the adapter or cable behind it, does not pass data on.</source>
-        <translation>%1 n&apos;a accepté aucune donnée pendant %2 secondes alors que %3 octets attendaient : le port, ou l&apos;adaptateur ou le câble derrière lui, ne transmet pas les données.</translation>
+        <translation>%1 n'a accepté aucune donnée pendant %2 secondes alors que %3 octets attendaient : le port, ou l'adaptateur ou le câble derrière lui, ne transmet pas les données.</translation>
     </message>
     <message>
         <source>the port was closed</source>
@@ -214,19 +214,19 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>%1 could not be opened! Nothing was sent.</source>
-        <translation>%1 n&apos;a pas pu être ouvert ! Rien n&apos;a été envoyé.</translation>
+        <translation>%1 n'a pas pu être ouvert ! Rien n'a été envoyé.</translation>
     </message>
     <message>
-        <source>The USB driver library %1 cannot be used (%2). The machine&apos;s USB driver library (FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package libftdi1-2).</source>
+        <source>The USB driver library %1 cannot be used (%2). The machine's USB driver library (FTDI D2XX) must be installed to send over USB, or on Linux libftdi (Debian package libftdi1-2).</source>
         <translation>La bibliothèque de pilote USB %1 ne peut pas être utilisée (%2). Pour envoyer par USB, la bibliothèque de pilote USB de la machine (FTDI D2XX) doit être installée, ou sous Linux libftdi (paquet Debian libftdi1-2).</translation>
     </message>
     <message>
         <source>USB driver library missing! Nothing was sent.</source>
-        <translation>Bibliothèque de pilote USB manquante ! Rien n&apos;a été envoyé.</translation>
+        <translation>Bibliothèque de pilote USB manquante ! Rien n'a été envoyé.</translation>
     </message>
     <message>
         <source>No FTDI USB device was found (%1). Is the machine connected by its USB cable and switched on?</source>
-        <translation>Aucun périphérique USB FTDI n&apos;a été trouvé (%1). La machine est-elle branchée par son câble USB et allumée ?</translation>
+        <translation>Aucun périphérique USB FTDI n'a été trouvé (%1). La machine est-elle branchée par son câble USB et allumée ?</translation>
     </message>
     <message>
         <source>%1 is in use by another program (%2). Close the program that holds it and try again.</source>
@@ -235,54 +235,54 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     <message>
         <source>Permission denied on %1 (%2). Give the user access with the udev rule
 %3
-(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again.</source>
-        <translation>Permission refusée sur %1 (%2). Donnez l&apos;accès à l&apos;utilisateur avec la règle udev
+(the program's package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run "sudo udevadm control --reload &amp;&amp; sudo udevadm trigger" or plug the machine in again.</source>
+        <translation>Permission refusée sur %1 (%2). Donnez l'accès à l'utilisateur avec la règle udev
 %3
-(le paquet du programme l&apos;installe sous /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules ; sinon, placez-la dans un fichier sous /etc/udev/rules.d/), puis exécutez « sudo udevadm control --reload &amp;&amp; sudo udevadm trigger » ou rebranchez la machine.</translation>
+(le paquet du programme l'installe sous /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules ; sinon, placez-la dans un fichier sous /etc/udev/rules.d/), puis exécutez « sudo udevadm control --reload &amp;&amp; sudo udevadm trigger » ou rebranchez la machine.</translation>
     </message>
     <message>
         <source>Permission denied on %1 (%2). Give the user access with the udev rule
 %3
-(the program&apos;s package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run &quot;sudo udevadm control --reload &amp;&amp; sudo udevadm trigger&quot; or plug the machine in again, or make the user a member of the group &quot;%4&quot;, which owns the device, and log in again.</source>
-        <translation>Permission refusée sur %1 (%2). Donnez l&apos;accès à l&apos;utilisateur avec la règle udev
+(the program's package installs it as /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules; otherwise put it in a file under /etc/udev/rules.d/), then run "sudo udevadm control --reload &amp;&amp; sudo udevadm trigger" or plug the machine in again, or make the user a member of the group "%4", which owns the device, and log in again.</source>
+        <translation>Permission refusée sur %1 (%2). Donnez l'accès à l'utilisateur avec la règle udev
 %3
-(le paquet du programme l&apos;installe sous /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules ; sinon, placez-la dans un fichier sous /etc/udev/rules.d/), puis exécutez « sudo udevadm control --reload &amp;&amp; sudo udevadm trigger » ou rebranchez la machine, ou ajoutez l&apos;utilisateur au groupe « %4 », propriétaire du périphérique, et reconnectez-vous.</translation>
+(le paquet du programme l'installe sous /usr/lib/udev/rules.d/70-flash-firmware-ftdi.rules ; sinon, placez-la dans un fichier sous /etc/udev/rules.d/), puis exécutez « sudo udevadm control --reload &amp;&amp; sudo udevadm trigger » ou rebranchez la machine, ou ajoutez l'utilisateur au groupe « %4 », propriétaire du périphérique, et reconnectez-vous.</translation>
     </message>
     <message>
-        <source>The machine&apos;s USB chip (%1) is held by the kernel&apos;s serial driver ftdi_sio%2, and FTDI&apos;s D2XX library cannot open it while that driver holds it.</source>
-        <translation>La puce USB de la machine (%1) est tenue par le pilote série ftdi_sio du noyau%2, et la bibliothèque D2XX de FTDI ne peut pas l&apos;ouvrir tant que ce pilote la tient.</translation>
+        <source>The machine's USB chip (%1) is held by the kernel's serial driver ftdi_sio%2, and FTDI's D2XX library cannot open it while that driver holds it.</source>
+        <translation>La puce USB de la machine (%1) est tenue par le pilote série ftdi_sio du noyau%2, et la bibliothèque D2XX de FTDI ne peut pas l'ouvrir tant que ce pilote la tient.</translation>
     </message>
     <message>
-        <source>FTDI&apos;s D2XX library cannot open a USB chip while the kernel&apos;s serial driver ftdi_sio holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the machine, so none is taken from that driver. Unplug the other FTDI devices and send again.</source>
-        <translation>La bibliothèque D2XX de FTDI ne peut pas ouvrir une puce USB tenue par le pilote série ftdi_sio du noyau, et avec %1 périphériques USB FTDI branchés (%2), on ne sait pas lequel est la machine : aucun n&apos;est donc retiré à ce pilote. Débranchez les autres périphériques FTDI et envoyez de nouveau.</translation>
+        <source>FTDI's D2XX library cannot open a USB chip while the kernel's serial driver ftdi_sio holds it, and with %1 FTDI USB devices attached (%2) it is not known which one is the machine, so none is taken from that driver. Unplug the other FTDI devices and send again.</source>
+        <translation>La bibliothèque D2XX de FTDI ne peut pas ouvrir une puce USB tenue par le pilote série ftdi_sio du noyau, et avec %1 périphériques USB FTDI branchés (%2), on ne sait pas lequel est la machine : aucun n'est donc retiré à ce pilote. Débranchez les autres périphériques FTDI et envoyez de nouveau.</translation>
     </message>
     <message>
-        <source>libftdi, which takes the chip over from that driver, cannot be used (%1). Install it (Debian package libftdi1-2) and send again, or unload the driver with &quot;sudo rmmod ftdi_sio&quot; and send again.</source>
+        <source>libftdi, which takes the chip over from that driver, cannot be used (%1). Install it (Debian package libftdi1-2) and send again, or unload the driver with "sudo rmmod ftdi_sio" and send again.</source>
         <translation>libftdi, qui reprend la puce à ce pilote, ne peut pas être utilisé (%1). Installez-le (paquet Debian libftdi1-2) et envoyez de nouveau, ou déchargez le pilote avec « sudo rmmod ftdi_sio » et envoyez de nouveau.</translation>
     </message>
     <message>
         <source>libftdi could not take it over either: %1</source>
-        <translation>libftdi n&apos;a pas pu la reprendre non plus : %1</translation>
+        <translation>libftdi n'a pas pu la reprendre non plus : %1</translation>
     </message>
     <message>
         <source>The USB device could not be opened (%1).</source>
-        <translation>Le périphérique USB n&apos;a pas pu être ouvert (%1).</translation>
+        <translation>Le périphérique USB n'a pas pu être ouvert (%1).</translation>
     </message>
     <message>
         <source>The USB device was opened but could not be set up (%1).</source>
-        <translation>Le périphérique USB a été ouvert mais n&apos;a pas pu être configuré (%1).</translation>
+        <translation>Le périphérique USB a été ouvert mais n'a pas pu être configuré (%1).</translation>
     </message>
     <message>
         <source>The machine kept sending data that nothing reads.</source>
-        <translation>La machine a continué d&apos;envoyer des données que rien ne lit.</translation>
+        <translation>La machine a continué d'envoyer des données que rien ne lit.</translation>
     </message>
     <message>
         <source>The machine took only %1 of %2 bytes of a chunk.</source>
-        <translation>La machine n&apos;a accepté que %1 octets sur %2 d&apos;un bloc.</translation>
+        <translation>La machine n'a accepté que %1 octets sur %2 d'un bloc.</translation>
     </message>
     <message>
         <source>No firmware file is selected.</source>
-        <translation>Aucun fichier de micrologiciel n&apos;est choisi.</translation>
+        <translation>Aucun fichier de micrologiciel n'est choisi.</translation>
     </message>
     <message>
         <source>the file is empty</source>
@@ -290,11 +290,11 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>it changed while it was read (is it still being written?); try again when it is complete</source>
-        <translation>il a changé pendant sa lecture (est-il encore en cours d&apos;écriture ?) ; réessayez lorsqu&apos;il sera complet</translation>
+        <translation>il a changé pendant sa lecture (est-il encore en cours d'écriture ?) ; réessayez lorsqu'il sera complet</translation>
     </message>
     <message>
         <source>it is %1, not a regular file; only a regular file can be sent</source>
-        <translation>c&apos;est %1, pas un fichier ordinaire ; seul un fichier ordinaire peut être envoyé</translation>
+        <translation>c'est %1, pas un fichier ordinaire ; seul un fichier ordinaire peut être envoyé</translation>
     </message>
     <message>
         <source>a folder</source>
@@ -322,7 +322,7 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>A firmware update is running. Cutting it off now can leave the machine without working firmware.</source>
-        <translation>Une mise à jour du micrologiciel est en cours. L&apos;interrompre maintenant peut laisser la machine sans micrologiciel fonctionnel.</translation>
+        <translation>Une mise à jour du micrologiciel est en cours. L'interrompre maintenant peut laisser la machine sans micrologiciel fonctionnel.</translation>
     </message>
     <message>
         <source>Error - Rirozidoriviv</source>
@@ -338,7 +338,7 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>Written by the Flash Firmware team</source>
-        <translation>Écrit par l&apos;équipe Flash Firmware</translation>
+        <translation>Écrit par l'équipe Flash Firmware</translation>
     </message>
     <message>
         <source>&amp;OK</source>
@@ -361,15 +361,15 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
         <translation>%1 a été débranché.</translation>
     </message>
     <message>
-        <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (the program&apos;s package sets it for the machine&apos;s FTDI chip 0403:6001), or stop it with &quot;sudo systemctl stop ModemManager&quot; if no modem is used.</source>
-        <translation>ModemManager est en cours d&apos;exécution et sonde les nouveaux adaptateurs série tels que %1 avec des commandes de modem, en tenant le port pendant ce temps. Tenez-le à l&apos;écart de l&apos;adaptateur avec la règle udev ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; (le paquet du programme la pose pour la puce FTDI 0403:6001 de la machine), ou arrêtez-le avec « sudo systemctl stop ModemManager » si aucun modem n&apos;est utilisé.</translation>
+        <source>ModemManager is running and probes new serial adapters such as %1 with modem commands, holding the port meanwhile. Keep it away from the adapter with the udev rule ENV{ID_MM_DEVICE_IGNORE}="1" (the program's package sets it for the machine's FTDI chip 0403:6001), or stop it with "sudo systemctl stop ModemManager" if no modem is used.</source>
+        <translation>ModemManager est en cours d'exécution et sonde les nouveaux adaptateurs série tels que %1 avec des commandes de modem, en tenant le port pendant ce temps. Tenez-le à l'écart de l'adaptateur avec la règle udev ENV{ID_MM_DEVICE_IGNORE}="1" (le paquet du programme la pose pour la puce FTDI 0403:6001 de la machine), ou arrêtez-le avec « sudo systemctl stop ModemManager » si aucun modem n'est utilisé.</translation>
     </message>
     <message>
-        <source>BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille displays, which makes the port vanish. If no braille display is used: &quot;sudo systemctl mask brltty-udev.service brltty.service&quot; (or remove the brltty package), then plug the adapter in again.</source>
-        <translation>BRLTTY est en cours d&apos;exécution et ses règles udev prennent les adaptateurs du type %1 (USB %2) pour des afficheurs braille, ce qui fait disparaître le port. Si aucun afficheur braille n&apos;est utilisé : « sudo systemctl mask brltty-udev.service brltty.service » (ou supprimez le paquet brltty), puis rebranchez l&apos;adaptateur.</translation>
+        <source>BRLTTY is running, and its udev rules take adapters of the kind %1 (USB %2) for braille displays, which makes the port vanish. If no braille display is used: "sudo systemctl mask brltty-udev.service brltty.service" (or remove the brltty package), then plug the adapter in again.</source>
+        <translation>BRLTTY est en cours d'exécution et ses règles udev prennent les adaptateurs du type %1 (USB %2) pour des afficheurs braille, ce qui fait disparaître le port. Si aucun afficheur braille n'est utilisé : « sudo systemctl mask brltty-udev.service brltty.service » (ou supprimez le paquet brltty), puis rebranchez l'adaptateur.</translation>
     </message>
     <message>
-        <source>You were added to the group &quot;%1&quot; after this login session started: log out and in again.</source>
+        <source>You were added to the group "%1" after this login session started: log out and in again.</source>
         <translation>Vous avez été ajouté au groupe « %1 » après le début de cette session : déconnectez-vous puis reconnectez-vous.</translation>
     </message>
     <message>
@@ -390,15 +390,15 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>Asking the USB device for its status failed (%1).</source>
-        <translation>La demande d&apos;état au périphérique USB a échoué (%1).</translation>
+        <translation>La demande d'état au périphérique USB a échoué (%1).</translation>
     </message>
     <message>
         <source>Writing %1 bytes to the USB device failed (%2).</source>
-        <translation>L&apos;écriture de %1 octets vers le périphérique USB a échoué (%2).</translation>
+        <translation>L'écriture de %1 octets vers le périphérique USB a échoué (%2).</translation>
     </message>
     <message>
         <source>Earlier, when the transfer began: %1 Sending went on all the same.</source>
-        <translation>Auparavant, au début du transfert : %1 L&apos;envoi s&apos;est poursuivi malgré tout.</translation>
+        <translation>Auparavant, au début du transfert : %1 L'envoi s'est poursuivi malgré tout.</translation>
     </message>
     <message>
         <source>FTDI chip</source>
@@ -422,31 +422,31 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>Several FTDI USB chips are attached. Which one is the machine? The firmware goes only to the chip chosen here.</source>
-        <translation>Plusieurs puces USB FTDI sont branchées. Laquelle est la machine ? Le micrologiciel n&apos;est envoyé qu&apos;à la puce choisie ici.</translation>
+        <translation>Plusieurs puces USB FTDI sont branchées. Laquelle est la machine ? Le micrologiciel n'est envoyé qu'à la puce choisie ici.</translation>
     </message>
     <message>
-        <source>%1 FTDI USB chips are attached, and it is not known which one is the machine, so nothing was sent. Name the machine&apos;s chip by its serial number with --port usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:
+        <source>%1 FTDI USB chips are attached, and it is not known which one is the machine, so nothing was sent. Name the machine's chip by its serial number with --port usb:SERIAL, or by its USB path with --port usb@PATH, as listed here:
 %2</source>
-        <translation>%1 puces USB FTDI sont branchées et on ne sait pas laquelle est la machine : rien n&apos;a donc été envoyé. Désignez la puce de la machine par son numéro de série avec --port usb:SERIAL, ou par son chemin USB avec --port usb@PATH, comme indiqué ici :
+        <translation>%1 puces USB FTDI sont branchées et on ne sait pas laquelle est la machine : rien n'a donc été envoyé. Désignez la puce de la machine par son numéro de série avec --port usb:SERIAL, ou par son chemin USB avec --port usb@PATH, comme indiqué ici :
 %2</translation>
     </message>
     <message>
-        <source>%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the machine, and nothing was sent. Name the machine&apos;s chip by its USB path with --port usb@PATH:
+        <source>%1 FTDI USB chips carry the serial number %2, so it does not tell which one is the machine, and nothing was sent. Name the machine's chip by its USB path with --port usb@PATH:
 %3</source>
-        <translation>%1 puces USB FTDI portent le numéro de série %2 : il ne permet donc pas de savoir laquelle est la machine, et rien n&apos;a été envoyé. Désignez la puce de la machine par son chemin USB avec --port usb@PATH :
+        <translation>%1 puces USB FTDI portent le numéro de série %2 : il ne permet donc pas de savoir laquelle est la machine, et rien n'a été envoyé. Désignez la puce de la machine par son chemin USB avec --port usb@PATH :
 %3</translation>
     </message>
     <message>
         <source>No FTDI USB chip is plugged in at USB path %1. Is the machine connected there by its USB cable and switched on?</source>
-        <translation>Aucune puce USB FTDI n&apos;est branchée au chemin USB %1. La machine y est-elle branchée par son câble USB et allumée ?</translation>
+        <translation>Aucune puce USB FTDI n'est branchée au chemin USB %1. La machine y est-elle branchée par son câble USB et allumée ?</translation>
     </message>
     <message>
         <source>The FTDI USB chip at USB path %1 cannot be opened by its place: the driver library names places only up to bus and port 15.</source>
-        <translation>La puce USB FTDI au chemin USB %1 ne peut pas être ouverte par son emplacement : la bibliothèque de pilote ne désigne les emplacements que jusqu&apos;au bus et au port 15.</translation>
+        <translation>La puce USB FTDI au chemin USB %1 ne peut pas être ouverte par son emplacement : la bibliothèque de pilote ne désigne les emplacements que jusqu'au bus et au port 15.</translation>
     </message>
     <message>
         <source>No FTDI USB chip with the serial number %1 is attached (%2). Is the machine connected by its USB cable and switched on?</source>
-        <translation>Aucune puce USB FTDI portant le numéro de série %1 n&apos;est branchée (%2). La machine est-elle branchée par son câble USB et allumée ?</translation>
+        <translation>Aucune puce USB FTDI portant le numéro de série %1 n'est branchée (%2). La machine est-elle branchée par son câble USB et allumée ?</translation>
     </message>
     <message>
         <source>The USB driver library %1 cannot open a chip by its serial number or its place (it lacks FT_OpenEx). Unplug the other FTDI USB chips and send again without naming one.</source>
@@ -454,11 +454,11 @@ Quitter ou SIGTERM l&apos;interrompent.</translation>
     </message>
     <message>
         <source>The chip chosen has neither a serial number of its own nor a known USB path, so it cannot be told from the others. Unplug the other FTDI USB chips and send again.</source>
-        <translation>La puce choisie n&apos;a ni numéro de série propre ni chemin USB connu : on ne peut donc pas la distinguer des autres. Débranchez les autres puces USB FTDI et envoyez de nouveau.</translation>
+        <translation>La puce choisie n'a ni numéro de série propre ni chemin USB connu : on ne peut donc pas la distinguer des autres. Débranchez les autres puces USB FTDI et envoyez de nouveau.</translation>
     </message>
     <message>
         <source>The FTDI USB chip chosen before is no longer attached. Which one is the machine now?</source>
-        <translation>La puce USB FTDI choisie auparavant n&apos;est plus branchée. Laquelle est la machine maintenant ?</translation>
+        <translation>La puce USB FTDI choisie auparavant n'est plus branchée. Laquelle est la machine maintenant ?</translation>
     </message>
     <message>
         <source>%1 cannot be loaded: %2</source>
@@ -482,7 +482,7 @@ This is not the image that was published.</source>
 %2
 mais %3 indique
 %4
-Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
+Ce n'est pas l'image qui a été publiée.</translation>
     </message>
     <message>
         <source>The SHA-256 matches %1.</source>
@@ -493,8 +493,8 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
         <translation>Le fichier de somme de contrôle %1 ne peut pas être utilisé : %2</translation>
     </message>
     <message>
-        <source>line %1 is not a SHA-256 line (&quot;HASH  NAME&quot;, &quot;SHA256 (NAME) = HASH&quot; or the hash alone)</source>
-        <translation>la ligne %1 n&apos;est pas une ligne SHA-256 (« HASH  NAME », « SHA256 (NAME) = HASH » ou le hachage seul)</translation>
+        <source>line %1 is not a SHA-256 line ("HASH  NAME", "SHA256 (NAME) = HASH" or the hash alone)</source>
+        <translation>la ligne %1 n'est pas une ligne SHA-256 (« HASH  NAME », « SHA256 (NAME) = HASH » ou le hachage seul)</translation>
     </message>
     <message>
         <source>it holds no checksum</source>
@@ -506,7 +506,7 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     </message>
     <message>
         <source>it has no line for %1</source>
-        <translation>il n&apos;a pas de ligne pour %1</translation>
+        <translation>il n'a pas de ligne pour %1</translation>
     </message>
     <message>
         <source>it is for %1, not for %2</source>
@@ -514,11 +514,11 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     </message>
     <message>
         <source>it is a link to %1, which cannot be reached: %2</source>
-        <translation>c&apos;est un lien vers %1, qui est inaccessible : %2</translation>
+        <translation>c'est un lien vers %1, qui est inaccessible : %2</translation>
     </message>
     <message>
         <source>Send it anyway?</source>
-        <translation>L&apos;envoyer quand même ?</translation>
+        <translation>L'envoyer quand même ?</translation>
     </message>
     <message>
         <source>The SHA-256 of %1 is still being computed, to compare it with the checksum file beside it. Press Send again in a moment.</source>
@@ -546,7 +546,7 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     </message>
     <message>
         <source>The flash history %1 cannot be written (%2); flashing goes on without it.</source>
-        <translation>L&apos;historique des flashages %1 ne peut pas être écrit (%2) ; le flashage continue sans lui.</translation>
+        <translation>L'historique des flashages %1 ne peut pas être écrit (%2) ; le flashage continue sans lui.</translation>
     </message>
     <message>
         <source>When</source>
@@ -610,7 +610,7 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     </message>
     <message>
         <source>Reading the flash history...</source>
-        <translation>Lecture de l&apos;historique des flashages...</translation>
+        <translation>Lecture de l'historique des flashages...</translation>
     </message>
     <message>
         <source>%1 of %2 bytes</source>
@@ -622,11 +622,11 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     </message>
     <message>
         <source>it is a symbolic link, which is not followed</source>
-        <translation>c&apos;est un lien symbolique, qui n&apos;est pas suivi</translation>
+        <translation>c'est un lien symbolique, qui n'est pas suivi</translation>
     </message>
     <message>
         <source>it is not a regular file</source>
-        <translation>ce n&apos;est pas un fichier ordinaire</translation>
+        <translation>ce n'est pas un fichier ordinaire</translation>
     </message>
     <message>
         <source>it belongs to another user (user id %1)</source>
@@ -634,23 +634,23 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     </message>
     <message>
         <source>the disk did not take the row within %1 seconds</source>
-        <translation>le disque n&apos;a pas accepté la ligne en %1 secondes</translation>
+        <translation>le disque n'a pas accepté la ligne en %1 secondes</translation>
     </message>
     <message>
         <source>The flash history %1 cannot be read: %2</source>
-        <translation>L&apos;historique des flashages %1 ne peut pas être lu : %2</translation>
+        <translation>L'historique des flashages %1 ne peut pas être lu : %2</translation>
     </message>
     <message>
         <source>No transfer has been recorded yet in %1.</source>
-        <translation>Aucun transfert n&apos;a encore été enregistré dans %1.</translation>
+        <translation>Aucun transfert n'a encore été enregistré dans %1.</translation>
     </message>
     <message>
         <source>The program ended during the transfer.</source>
-        <translation>Le programme s&apos;est terminé pendant le transfert.</translation>
+        <translation>Le programme s'est terminé pendant le transfert.</translation>
     </message>
     <message>
         <source>The program ended during the programming wait; the machine had the whole image.</source>
-        <translation>Le programme s&apos;est terminé pendant l&apos;attente de programmation ; la machine avait toute l&apos;image.</translation>
+        <translation>Le programme s'est terminé pendant l'attente de programmation ; la machine avait toute l'image.</translation>
     </message>
     <message>
         <source>The file name is longer than %1 characters:
@@ -660,7 +660,7 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     </message>
     <message>
         <source>where the machine is attached; repeat it to flash the image into several machines at once (default: the ports in FLASH_FIRMWARE_PORT, separated by commas, else usb)</source>
-        <translation>où la machine est branchée&#xa0;; répétée, l&apos;option écrit l&apos;image dans plusieurs machines à la fois (par défaut&#xa0;: les ports de FLASH_FIRMWARE_PORT, séparés par des virgules, sinon usb)</translation>
+        <translation>où la machine est branchée ; répétée, l'option écrit l'image dans plusieurs machines à la fois (par défaut : les ports de FLASH_FIRMWARE_PORT, séparés par des virgules, sinon usb)</translation>
     </message>
     <message>
         <source>the FTDI USB chip with that serial number, needed when several are attached (--list-ports shows them)</source>
@@ -668,43 +668,43 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     </message>
     <message>
         <source>the FTDI USB chip plugged in at that USB path, as usb@1-1.2: for chips whose serial number is missing or shared (--list-ports names them so)</source>
-        <translation>la puce USB FTDI branchée à ce chemin USB, comme usb@1-1.2&#xa0;: pour les puces sans numéro de série ou à numéro partagé (--list-ports les nomme ainsi)</translation>
+        <translation>la puce USB FTDI branchée à ce chemin USB, comme usb@1-1.2 : pour les puces sans numéro de série ou à numéro partagé (--list-ports les nomme ainsi)</translation>
     </message>
     <message>
         <source>the serial device at PATH, as /dev/ttyUSB0 or a stable /dev/serial/by-id/... link (--list-ports shows them); a path that is not a character device is a usage error</source>
-        <translation>le périphérique série à PATH, comme /dev/ttyUSB0 ou un lien stable /dev/serial/by-id/... (--list-ports les affiche)&#xa0;; un chemin qui n&apos;est pas un périphérique caractère est une erreur d&apos;utilisation</translation>
+        <translation>le périphérique série à PATH, comme /dev/ttyUSB0 ou un lien stable /dev/serial/by-id/... (--list-ports les affiche) ; un chemin qui n'est pas un périphérique caractère est une erreur d'utilisation</translation>
     </message>
     <message>
         <source>station mode: wait for a machine on each port, flash it, wait until it is unplugged, and start over; Ctrl+C ends with a tally</source>
-        <translation>mode station&#xa0;: attendre une machine sur chaque port, la flasher, attendre qu&apos;elle soit débranchée, et recommencer&#xa0;; Ctrl+C termine avec un bilan</translation>
+        <translation>mode station : attendre une machine sur chaque port, la flasher, attendre qu'elle soit débranchée, et recommencer ; Ctrl+C termine avec un bilan</translation>
     </message>
     <message>
         <source>station mode: a machine is flashed once its port has been there and unchanged this long, and the next one comes after a removal this long (default: 1)</source>
-        <translation>mode station&#xa0;: une machine est flashée quand son port est présent et inchangé depuis ce temps, et la suivante vient après un retrait aussi long (par défaut&#xa0;: 1)</translation>
+        <translation>mode station : une machine est flashée quand son port est présent et inchangé depuis ce temps, et la suivante vient après un retrait aussi long (par défaut : 1)</translation>
     </message>
     <message>
         <source>JSON Lines on standard output, one object per event (see the manual page); messages on standard error</source>
-        <translation>JSON Lines sur la sortie standard, un objet par événement (voir la page de manuel)&#xa0;; messages sur la sortie d&apos;erreur</translation>
+        <translation>JSON Lines sur la sortie standard, un objet par événement (voir la page de manuel) ; messages sur la sortie d'erreur</translation>
     </message>
     <message>
         <source>print only failures and endings (and the table of several ports): no progress, no fingerprint, nothing while waiting</source>
-        <translation>n&apos;afficher que les échecs et les issues (et le tableau de plusieurs ports)&#xa0;: ni progression, ni empreinte, rien pendant l&apos;attente</translation>
+        <translation>n'afficher que les échecs et les issues (et le tableau de plusieurs ports) : ni progression, ni empreinte, rien pendant l'attente</translation>
     </message>
     <message>
-        <source>print each step too, after the seconds since the start: the port&apos;s lock taken and released, opened, line settings applied, drained, closed, and every USB library call that fails with its status</source>
-        <translation>afficher aussi chaque étape, après les secondes depuis le début&#xa0;: verrou du port pris et relâché, ouvert, réglages de ligne appliqués, vidé, fermé, et chaque appel de la bibliothèque USB qui échoue avec son statut</translation>
+        <source>print each step too, after the seconds since the start: the port's lock taken and released, opened, line settings applied, drained, closed, and every USB library call that fails with its status</source>
+        <translation>afficher aussi chaque étape, après les secondes depuis le début : verrou du port pris et relâché, ouvert, réglages de ligne appliqués, vidé, fermé, et chaque appel de la bibliothèque USB qui échoue avec son statut</translation>
     </message>
     <message>
         <source>send a file of another size without asking</source>
-        <translation>envoyer un fichier d&apos;une autre taille sans demander</translation>
+        <translation>envoyer un fichier d'une autre taille sans demander</translation>
     </message>
     <message>
         <source>check everything up to the first byte (the file, its checksums, each port opened and closed, the USB chip), say what would be sent where, and send nothing; the exit status is the one a real run would have by then</source>
-        <translation>tout vérifier jusqu&apos;au premier octet (le fichier, ses sommes de contrôle, chaque port ouvert et fermé, la puce USB), dire ce qui serait envoyé où, et ne rien envoyer&#xa0;; le code de sortie est celui qu&apos;aurait une vraie exécution à ce stade</translation>
+        <translation>tout vérifier jusqu'au premier octet (le fichier, ses sommes de contrôle, chaque port ouvert et fermé, la puce USB), dire ce qui serait envoyé où, et ne rien envoyer ; le code de sortie est celui qu'aurait une vraie exécution à ce stade</translation>
     </message>
     <message>
         <source>send FILE only if its SHA-256 is HEX (as its maker published it)</source>
-        <translation>n&apos;envoyer FILE que si son SHA-256 est HEX (tel que publié par son fabricant)</translation>
+        <translation>n'envoyer FILE que si son SHA-256 est HEX (tel que publié par son fabricant)</translation>
     </message>
     <message>
         <source>list the serial ports (with their stable paths) and the USB chips</source>
@@ -712,35 +712,35 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     </message>
     <message>
         <source>print the last N transfers of the flash history (20)</source>
-        <translation>afficher les N derniers transferts de l&apos;historique de flashage (20)</translation>
+        <translation>afficher les N derniers transferts de l'historique de flashage (20)</translation>
     </message>
     <message>
         <source>look for serial devices in DIR instead of /dev (also the environment variable FLASH_FIRMWARE_DEVICE_DIR), for example a folder of links to pseudo-terminals</source>
-        <translation>chercher les périphériques série dans DIR au lieu de /dev (aussi la variable d&apos;environnement FLASH_FIRMWARE_DEVICE_DIR), par exemple un dossier de liens vers des pseudo-terminaux</translation>
+        <translation>chercher les périphériques série dans DIR au lieu de /dev (aussi la variable d'environnement FLASH_FIRMWARE_DEVICE_DIR), par exemple un dossier de liens vers des pseudo-terminaux</translation>
     </message>
     <message>
         <source>show this help</source>
         <translation>afficher cette aide</translation>
     </message>
     <message>
-        <source>show the program&apos;s name and version</source>
+        <source>show the program's name and version</source>
         <translation>afficher le nom et la version du programme</translation>
     </message>
     <message>
         <source>Nothing was sent.</source>
-        <translation>Rien n&apos;a été envoyé.</translation>
+        <translation>Rien n'a été envoyé.</translation>
     </message>
     <message>
         <source>Give --yes to send it anyway.</source>
-        <translation>Ajoutez --yes pour l&apos;envoyer quand même.</translation>
+        <translation>Ajoutez --yes pour l'envoyer quand même.</translation>
     </message>
     <message>
         <source>Dry run: nothing was sent.</source>
-        <translation>Essai à blanc&#xa0;: rien n&apos;a été envoyé.</translation>
+        <translation>Essai à blanc : rien n'a été envoyé.</translation>
     </message>
     <message>
-        <source>Try &apos;flash-firmware-cli --help&apos;.</source>
-        <translation>Essayez &apos;flash-firmware-cli --help&apos;.</translation>
+        <source>Try 'flash-firmware-cli --help'.</source>
+        <translation>Essayez 'flash-firmware-cli --help'.</translation>
     </message>
     <message>
         <source>Sending %1 (%2 bytes) to %3</source>
@@ -768,7 +768,7 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     </message>
     <message>
         <source>Programming: %1 s left</source>
-        <translation>Programmation&#xa0;: reste %1 s</translation>
+        <translation>Programmation : reste %1 s</translation>
     </message>
     <message>
         <source>Stopping after the chunk under way...</source>
@@ -792,15 +792,15 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     </message>
     <message>
         <source>Ready: a real run would send %1 (%2 bytes) to %3</source>
-        <translation>Prêt&#xa0;: une vraie exécution enverrait %1 (%2 octets) vers %3</translation>
+        <translation>Prêt : une vraie exécution enverrait %1 (%2 octets) vers %3</translation>
     </message>
     <message>
         <source>machine attached: %1</source>
-        <translation>machine branchée&#xa0;: %1</translation>
+        <translation>machine branchée : %1</translation>
     </message>
     <message>
         <source>waiting for a machine</source>
-        <translation>attente d&apos;une machine</translation>
+        <translation>attente d'une machine</translation>
     </message>
     <message>
         <source>waiting for the next machine</source>
@@ -813,13 +813,13 @@ Ce n&apos;est pas l&apos;image qui a été publiée.</translation>
     <message>
         <source>not ready: %1
 trying again in a second</source>
-        <translation>pas prêt&#xa0;: %1
+        <translation>pas prêt : %1
 nouvel essai dans une seconde</translation>
     </message>
     <message>
         <source>not ready: %1
 trying again when the port changes</source>
-        <translation>pas prêt&#xa0;: %1
+        <translation>pas prêt : %1
 nouvel essai quand le port changera</translation>
     </message>
     <message>
@@ -832,11 +832,11 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>lock taken: %1</source>
-        <translation>verrou pris&#xa0;: %1</translation>
+        <translation>verrou pris : %1</translation>
     </message>
     <message>
         <source>lock released: %1</source>
-        <translation>verrou relâché&#xa0;: %1</translation>
+        <translation>verrou relâché : %1</translation>
     </message>
     <message>
         <source>opened</source>
@@ -848,11 +848,11 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>line settings applied: %1</source>
-        <translation>réglages de ligne appliqués&#xa0;: %1</translation>
+        <translation>réglages de ligne appliqués : %1</translation>
     </message>
     <message>
         <source>drained: every byte of %1 is on the line</source>
-        <translation>vidé&#xa0;: chaque octet de %1 est sur la ligne</translation>
+        <translation>vidé : chaque octet de %1 est sur la ligne</translation>
     </message>
     <message>
         <source>closed</source>
@@ -864,11 +864,11 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>USB library: %1</source>
-        <translation>bibliothèque USB&#xa0;: %1</translation>
+        <translation>bibliothèque USB : %1</translation>
     </message>
     <message>
         <source>Stable path: %1</source>
-        <translation>Chemin stable&#xa0;: %1</translation>
+        <translation>Chemin stable : %1</translation>
     </message>
     <message>
         <source>USB  no FTDI chip attached</source>
@@ -876,35 +876,35 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>USB  no driver library: %1</source>
-        <translation>USB  aucune bibliothèque de pilote&#xa0;: %1</translation>
+        <translation>USB  aucune bibliothèque de pilote : %1</translation>
     </message>
     <message>
         <source>USB  driver: %1</source>
-        <translation>USB  pilote&#xa0;: %1</translation>
+        <translation>USB  pilote : %1</translation>
     </message>
     <message>
         <source>--port %1 is not a serial device (a folder)</source>
-        <translation>--port %1 n&apos;est pas un périphérique série (un dossier)</translation>
+        <translation>--port %1 n'est pas un périphérique série (un dossier)</translation>
     </message>
     <message>
         <source>--port %1 is not a serial device (not a character device)</source>
-        <translation>--port %1 n&apos;est pas un périphérique série (pas un périphérique caractère)</translation>
+        <translation>--port %1 n'est pas un périphérique série (pas un périphérique caractère)</translation>
     </message>
     <message>
         <source>--port %1 and --port %2 are the same device %3; one machine per port</source>
-        <translation>--port %1 et --port %2 sont le même périphérique %3&#xa0;; une machine par port</translation>
+        <translation>--port %1 et --port %2 sont le même périphérique %3 ; une machine par port</translation>
     </message>
     <message>
         <source>--port %1 is named twice; one machine per port</source>
-        <translation>--port %1 est nommé deux fois&#xa0;; une machine par port</translation>
+        <translation>--port %1 est nommé deux fois ; une machine par port</translation>
     </message>
     <message>
         <source>--port usb cannot go with another USB port; name each chip by usb:SERIAL or usb@PATH</source>
-        <translation>--port usb ne va pas avec un autre port USB&#xa0;; nommez chaque puce par usb:SERIAL ou usb@PATH</translation>
+        <translation>--port usb ne va pas avec un autre port USB ; nommez chaque puce par usb:SERIAL ou usb@PATH</translation>
     </message>
     <message>
-        <source>%1 is &quot;%2&quot;: </source>
-        <translation>%1 vaut «&#xa0;%2&#xa0;»&#xa0;: </translation>
+        <source>%1 is "%2": </source>
+        <translation>%1 vaut « %2 » : </translation>
     </message>
     <message>
         <source>--dry-run goes with a transfer, not with --wait, --list-ports or --history</source>
@@ -919,24 +919,24 @@ nouvel essai quand le port changera</translation>
         <translation>--settle va avec --wait</translation>
     </message>
     <message>
-        <source>--settle takes a number of seconds from 0 to 60, not &quot;%1&quot;</source>
-        <translation>--settle prend un nombre de secondes de 0 à 60, pas «&#xa0;%1&#xa0;»</translation>
+        <source>--settle takes a number of seconds from 0 to 60, not "%1"</source>
+        <translation>--settle prend un nombre de secondes de 0 à 60, pas « %1 »</translation>
     </message>
     <message>
         <source>--list-ports and --wait do not go together</source>
         <translation>--list-ports et --wait ne vont pas ensemble</translation>
     </message>
     <message>
-        <source>--expect-sha256 takes 64 hexadecimal digits, not &quot;%1&quot;</source>
-        <translation>--expect-sha256 prend 64 chiffres hexadécimaux, pas «&#xa0;%1&#xa0;»</translation>
+        <source>--expect-sha256 takes 64 hexadecimal digits, not "%1"</source>
+        <translation>--expect-sha256 prend 64 chiffres hexadécimaux, pas « %1 »</translation>
     </message>
     <message>
         <source>--history takes at most one number</source>
         <translation>--history prend au plus un nombre</translation>
     </message>
     <message>
-        <source>--history takes a number of rows, not &quot;%1&quot;</source>
-        <translation>--history prend un nombre de lignes, pas «&#xa0;%1&#xa0;»</translation>
+        <source>--history takes a number of rows, not "%1"</source>
+        <translation>--history prend un nombre de lignes, pas « %1 »</translation>
     </message>
     <message>
         <source>--list-ports takes no file</source>
@@ -948,7 +948,7 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>%1 %2 of %3 bytes went out; the machine does not have the whole firmware.</source>
-        <translation>%1 %2 octets sur %3 sont partis&#xa0;; la machine n&apos;a pas tout le micrologiciel.</translation>
+        <translation>%1 %2 octets sur %3 sont partis ; la machine n'a pas tout le micrologiciel.</translation>
     </message>
     <message>
         <source>stopped, %1 of %2 bytes went out</source>
@@ -956,15 +956,15 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>%1 The machine has the whole firmware and is programming its flash; wait half a minute before turning it off.</source>
-        <translation>%1 La machine a tout le micrologiciel et programme sa mémoire flash&#xa0;; attendez une demi-minute avant de l&apos;éteindre.</translation>
+        <translation>%1 La machine a tout le micrologiciel et programme sa mémoire flash ; attendez une demi-minute avant de l'éteindre.</translation>
     </message>
     <message>
         <source>stopped in the programming wait</source>
-        <translation>arrêté pendant l&apos;attente de programmation</translation>
+        <translation>arrêté pendant l'attente de programmation</translation>
     </message>
     <message>
         <source>several FTDI chips; none named</source>
-        <translation>plusieurs puces FTDI&#xa0;; aucune nommée</translation>
+        <translation>plusieurs puces FTDI ; aucune nommée</translation>
     </message>
     <message>
         <source>several FTDI chips carry this serial number</source>
@@ -979,20 +979,20 @@ nouvel essai quand le port changera</translation>
         <translation>tenue par ftdi_sio en tant que %1</translation>
     </message>
     <message>
-        <source>--port usb: takes the serial number of an FTDI chip, not &quot;%1&quot;</source>
-        <translation>--port usb: prend le numéro de série d&apos;une puce FTDI, pas «&#xa0;%1&#xa0;»</translation>
+        <source>--port usb: takes the serial number of an FTDI chip, not "%1"</source>
+        <translation>--port usb: prend le numéro de série d'une puce FTDI, pas « %1 »</translation>
     </message>
     <message>
-        <source>--port usb@ takes the USB path of an FTDI chip as --list-ports shows it (as usb@1-1.2), not &quot;%1&quot;</source>
-        <translation>--port usb@ prend le chemin USB d&apos;une puce FTDI tel que --list-ports l&apos;affiche (comme usb@1-1.2), pas «&#xa0;%1&#xa0;»</translation>
+        <source>--port usb@ takes the USB path of an FTDI chip as --list-ports shows it (as usb@1-1.2), not "%1"</source>
+        <translation>--port usb@ prend le chemin USB d'une puce FTDI tel que --list-ports l'affiche (comme usb@1-1.2), pas « %1 »</translation>
     </message>
     <message>
         <source>--port takes a device path without control characters</source>
         <translation>--port prend un chemin de périphérique sans caractères de contrôle</translation>
     </message>
     <message>
-        <source>--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not &quot;%1&quot;</source>
-        <translation>--port prend usb, usb:SERIAL, usb@PATH, COM1 à COM9 ou un chemin de périphérique (comme /dev/ttyUSB0), pas «&#xa0;%1&#xa0;»</translation>
+        <source>--port takes usb, usb:SERIAL, usb@PATH, COM1 to COM9 or a device path (as /dev/ttyUSB0), not "%1"</source>
+        <translation>--port prend usb, usb:SERIAL, usb@PATH, COM1 à COM9 ou un chemin de périphérique (comme /dev/ttyUSB0), pas « %1 »</translation>
     </message>
     <message>
         <source>the USB device</source>
@@ -1008,19 +1008,19 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>Finished in %1 seconds!</source>
-        <translation>Terminé en %1 secondes&#xa0;!</translation>
+        <translation>Terminé en %1 secondes !</translation>
     </message>
     <message>
         <source>Finished in %1 minutes!</source>
-        <translation>Terminé en %1 minutes&#xa0;!</translation>
+        <translation>Terminé en %1 minutes !</translation>
     </message>
     <message>
         <source>Numbers of available COM Port:%1</source>
-        <translation>Nombre de ports COM disponibles&#xa0;:%1</translation>
+        <translation>Nombre de ports COM disponibles :%1</translation>
     </message>
     <message>
         <source>Website: %1</source>
-        <translation>Site web&#xa0;: %1</translation>
+        <translation>Site web : %1</translation>
     </message>
     <message>
         <source>a status the library does not document</source>
@@ -1072,7 +1072,7 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>input/output error</source>
-        <translation>erreur d&apos;entrée/sortie</translation>
+        <translation>erreur d'entrée/sortie</translation>
     </message>
     <message>
         <source>access denied</source>
@@ -1104,15 +1104,15 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>The USB device is not open.</source>
-        <translation>Le périphérique USB n&apos;est pas ouvert.</translation>
+        <translation>Le périphérique USB n'est pas ouvert.</translation>
     </message>
     <message>
         <source>%1 could not be opened (libftdi: %2).</source>
-        <translation>%1 n&apos;a pas pu être ouvert (libftdi : %2).</translation>
+        <translation>%1 n'a pas pu être ouvert (libftdi : %2).</translation>
     </message>
     <message>
         <source>%1 could not be opened (libftdi error %2: %3).</source>
-        <translation>%1 n&apos;a pas pu être ouvert (erreur libftdi %2 : %3).</translation>
+        <translation>%1 n'a pas pu être ouvert (erreur libftdi %2 : %3).</translation>
     </message>
     <message>
         <source>Reading from %1 failed: %2 (%3).</source>
@@ -1124,11 +1124,11 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>libftdi could not set up USB access (ftdi_new failed).</source>
-        <translation>libftdi n&apos;a pas pu préparer l&apos;accès USB (échec de ftdi_new).</translation>
+        <translation>libftdi n'a pas pu préparer l'accès USB (échec de ftdi_new).</translation>
     </message>
     <message>
         <source>The USB devices could not be listed (libftdi error %1: %2).</source>
-        <translation>Les périphériques USB n&apos;ont pas pu être listés (erreur libftdi %1 : %2).</translation>
+        <translation>Les périphériques USB n'ont pas pu être listés (erreur libftdi %1 : %2).</translation>
     </message>
     <message>
         <source>FT_Open was called without a place for the handle or with a negative device number.</source>
@@ -1136,7 +1136,7 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>Only %1 FTDI USB device(s) were found; there is no device number %2.</source>
-        <translation>Seulement %1 périphérique(s) USB FTDI trouvé(s) ; il n&apos;y a pas de périphérique numéro %2.</translation>
+        <translation>Seulement %1 périphérique(s) USB FTDI trouvé(s) ; il n'y a pas de périphérique numéro %2.</translation>
     </message>
     <message>
         <source>FT_OpenEx was called without a place for the handle or without a serial number or location.</source>
@@ -1152,7 +1152,7 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>Emptying the transmit buffer of %1 failed (libftdi error %2: %3).</source>
-        <translation>Le vidage du tampon d&apos;émission de %1 a échoué (erreur libftdi %2 : %3).</translation>
+        <translation>Le vidage du tampon d'émission de %1 a échoué (erreur libftdi %2 : %3).</translation>
     </message>
     <message>
         <source>FT_GetQueueStatus was called without a place for the count.</source>
@@ -1168,7 +1168,7 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>Writing %1 bytes to %2 failed (libftdi error %3: %4).</source>
-        <translation>L&apos;écriture de %1 octets vers %2 a échoué (erreur libftdi %3 : %4).</translation>
+        <translation>L'écriture de %1 octets vers %2 a échoué (erreur libftdi %3 : %4).</translation>
     </message>
     <message>
         <source>Only %1 of %2 bytes were written to %3.</source>
@@ -1192,7 +1192,7 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>&amp;Stopbits</source>
-        <translation>Bits d&apos;a&amp;rrêt</translation>
+        <translation>Bits d'a&amp;rrêt</translation>
     </message>
     <message>
         <source>Handshaking</source>
@@ -1264,19 +1264,19 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>something that is not a file</source>
-        <translation>quelque chose qui n&apos;est pas un fichier</translation>
+        <translation>quelque chose qui n'est pas un fichier</translation>
     </message>
     <message>
-        <source>the port&apos;s lock file %1 is not a lock file but %2 of the user %3, which keeps every program from the port; ask that user or an administrator to remove it (sudo rm %1)</source>
-        <translation>le fichier de verrou %1 du port n&apos;est pas un fichier de verrou mais %2 de l&apos;utilisateur %3, ce qui tient tout programme à l&apos;écart du port&#xa0;; demandez à cet utilisateur ou à un administrateur de le supprimer (sudo rm %1)</translation>
+        <source>the port's lock file %1 is not a lock file but %2 of the user %3, which keeps every program from the port; ask that user or an administrator to remove it (sudo rm %1)</source>
+        <translation>le fichier de verrou %1 du port n'est pas un fichier de verrou mais %2 de l'utilisateur %3, ce qui tient tout programme à l'écart du port ; demandez à cet utilisateur ou à un administrateur de le supprimer (sudo rm %1)</translation>
     </message>
     <message>
-        <source>something was made at the port&apos;s lock file name %1 and removed again each time this program tried to take it: another program or user keeps doing so; try again, and if it goes on, ask an administrator to find out who does it</source>
-        <translation>quelque chose a été créé à l&apos;emplacement du fichier de verrou %1 du port puis supprimé à chaque fois que ce programme a voulu le prendre : un autre programme ou utilisateur le fait sans cesse ; réessayez, et si cela continue, demandez à un administrateur de trouver qui le fait</translation>
+        <source>something was made at the port's lock file name %1 and removed again each time this program tried to take it: another program or user keeps doing so; try again, and if it goes on, ask an administrator to find out who does it</source>
+        <translation>quelque chose a été créé à l'emplacement du fichier de verrou %1 du port puis supprimé à chaque fois que ce programme a voulu le prendre : un autre programme ou utilisateur le fait sans cesse ; réessayez, et si cela continue, demandez à un administrateur de trouver qui le fait</translation>
     </message>
     <message>
         <source>The lock file %1 names process %2, which has ended: a transfer would remove it. The port was not opened, so that the dry run leaves it as it is.</source>
-        <translation>Le fichier de verrou %1 nomme le processus %2, qui est terminé&#xa0;: un transfert le supprimerait. Le port n&apos;a pas été ouvert, pour que l&apos;essai à blanc le laisse tel quel.</translation>
+        <translation>Le fichier de verrou %1 nomme le processus %2, qui est terminé : un transfert le supprimerait. Le port n'a pas été ouvert, pour que l'essai à blanc le laisse tel quel.</translation>
     </message>
     <message>
         <source>%1 (process %2)</source>
@@ -1284,15 +1284,15 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>the port is held open by %1; close it there first</source>
-        <translation>le port est tenu ouvert par %1&#xa0;; fermez-le d&apos;abord là-bas</translation>
+        <translation>le port est tenu ouvert par %1 ; fermez-le d'abord là-bas</translation>
     </message>
     <message>
         <source>Screen readers cannot reach this window: the session bus at %1 did not answer within a second when the program started.</source>
-        <translation>Les lecteurs d&apos;écran ne peuvent pas atteindre cette fenêtre&#xa0;: le bus de session %1 n&apos;a pas répondu en une seconde au démarrage du programme.</translation>
+        <translation>Les lecteurs d'écran ne peuvent pas atteindre cette fenêtre : le bus de session %1 n'a pas répondu en une seconde au démarrage du programme.</translation>
     </message>
     <message>
         <source>The session bus answers now. Start Flash Firmware again to use it with a screen reader.</source>
-        <translation>Le bus de session répond maintenant. Redémarrez Flash Firmware pour l&apos;utiliser avec un lecteur d&apos;écran.</translation>
+        <translation>Le bus de session répond maintenant. Redémarrez Flash Firmware pour l'utiliser avec un lecteur d'écran.</translation>
     </message>
     <message>
         <source>Stopped before the USB driver answered.</source>
@@ -1304,11 +1304,11 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>Nothing started: the machine is still programming its flash memory (%1 s left). Press Send again after that.</source>
-        <translation>Rien n&apos;a démarré&#xa0;: la machine programme encore sa mémoire flash (encore %1&#xa0;s). Appuyez de nouveau sur Envoyer ensuite.</translation>
+        <translation>Rien n'a démarré : la machine programme encore sa mémoire flash (encore %1 s). Appuyez de nouveau sur Envoyer ensuite.</translation>
     </message>
     <message>
         <source>The line settings are fixed for this machine: 19200 bps, 8 data bits, no parity, 2 stop bits, RTS/CTS.</source>
-        <translation>Les réglages de la ligne sont fixes pour cette machine&#xa0;: 19200&#xa0;bit/s, 8&#xa0;bits de données, sans parité, 2&#xa0;bits d&apos;arrêt, RTS/CTS.</translation>
+        <translation>Les réglages de la ligne sont fixes pour cette machine : 19200 bit/s, 8 bits de données, sans parité, 2 bits d'arrêt, RTS/CTS.</translation>
     </message>
     <message>
         <source>finished</source>
@@ -1328,43 +1328,43 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>%1% of %2 bytes in %3 seconds</source>
-        <translation>%1&#xa0;% sur %2 octets en %3 secondes</translation>
+        <translation>%1 % sur %2 octets en %3 secondes</translation>
     </message>
     <message>
         <source>Sending... - %1% of %2 bytes in %3 seconds</source>
-        <translation>Envoi... - %1&#xa0;% sur %2 octets en %3 secondes</translation>
+        <translation>Envoi... - %1 % sur %2 octets en %3 secondes</translation>
     </message>
     <message>
         <source>QVX firmware file (%1) has diffirent size than it should (%2 bytes, when it should be 262404 bytes).</source>
-        <translation>Le fichier de micrologiciel QVX (%1) n&apos;a pas la taille prévue (%2 octets, au lieu de 262404 octets).</translation>
+        <translation>Le fichier de micrologiciel QVX (%1) n'a pas la taille prévue (%2 octets, au lieu de 262404 octets).</translation>
     </message>
     <message>
-        <source>Please make sure that location you&apos;ve specified is correct. Continue?</source>
-        <translation>Vérifiez que l&apos;emplacement indiqué est correct. Continuer&#xa0;?</translation>
+        <source>Please make sure that location you've specified is correct. Continue?</source>
+        <translation>Vérifiez que l'emplacement indiqué est correct. Continuer ?</translation>
     </message>
     <message>
         <source>Cannot open %1: %2.</source>
-        <translation>Impossible d&apos;ouvrir %1&#xa0;: %2.</translation>
+        <translation>Impossible d'ouvrir %1 : %2.</translation>
     </message>
     <message>
         <source>Cannot open %1 (%2): %3.</source>
-        <translation>Impossible d&apos;ouvrir %1 (%2)&#xa0;: %3.</translation>
+        <translation>Impossible d'ouvrir %1 (%2) : %3.</translation>
     </message>
     <message>
         <source>the port does not exist</source>
-        <translation>le port n&apos;existe pas</translation>
+        <translation>le port n'existe pas</translation>
     </message>
     <message>
         <source>no such device (is the adapter plugged in?)</source>
-        <translation>aucun périphérique de ce nom (l&apos;adaptateur est-il branché&#xa0;?)</translation>
+        <translation>aucun périphérique de ce nom (l'adaptateur est-il branché ?)</translation>
     </message>
     <message>
-        <source>the device does not exist any more (unplugged?). Choose &quot;Scan new COM Ports&quot; and pick the port again</source>
-        <translation>le périphérique n&apos;existe plus (débranché&#xa0;?). Choisissez «&#xa0;Rechercher les nouveaux ports COM&#xa0;» et sélectionnez de nouveau le port</translation>
+        <source>the device does not exist any more (unplugged?). Choose "Scan new COM Ports" and pick the port again</source>
+        <translation>le périphérique n'existe plus (débranché ?). Choisissez « Rechercher les nouveaux ports COM » et sélectionnez de nouveau le port</translation>
     </message>
     <message>
-        <source>permission denied. Your user needs to be in the group that owns the device, &quot;%1&quot; (usually dialout); log in again after adding it</source>
-        <translation>permission refusée. Votre utilisateur doit faire partie du groupe propriétaire du périphérique, «&#xa0;%1&#xa0;» (en général dialout)&#xa0;; reconnectez-vous après l&apos;avoir ajouté</translation>
+        <source>permission denied. Your user needs to be in the group that owns the device, "%1" (usually dialout); log in again after adding it</source>
+        <translation>permission refusée. Votre utilisateur doit faire partie du groupe propriétaire du périphérique, « %1 » (en général dialout) ; reconnectez-vous après l'avoir ajouté</translation>
     </message>
     <message>
         <source>the port is in use by another program</source>
@@ -1388,11 +1388,11 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>the lock file %1 names no process. Delete it if no program uses the port</source>
-        <translation>le fichier de verrou %1 ne nomme aucun processus. Supprimez-le si aucun programme n&apos;utilise le port</translation>
+        <translation>le fichier de verrou %1 ne nomme aucun processus. Supprimez-le si aucun programme n'utilise le port</translation>
     </message>
     <message>
         <source>the lock file %1 is left from process %2, which has ended, but it belongs to the user %3 and only that user or an administrator may remove it; ask them to remove it (sudo rm %1)</source>
-        <translation>le fichier de verrou %1 reste du processus %2, qui est terminé, mais il appartient à l&apos;utilisateur %3 et seul cet utilisateur ou un administrateur peut le supprimer&#xa0;; demandez-leur de le supprimer (sudo rm %1)</translation>
+        <translation>le fichier de verrou %1 reste du processus %2, qui est terminé, mais il appartient à l'utilisateur %3 et seul cet utilisateur ou un administrateur peut le supprimer ; demandez-leur de le supprimer (sudo rm %1)</translation>
     </message>
     <message>
         <source>the port number</source>
@@ -1412,11 +1412,11 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>There is no port number %1.</source>
-        <translation>Il n&apos;y a pas de port numéro %1.</translation>
+        <translation>Il n'y a pas de port numéro %1.</translation>
     </message>
     <message>
-        <source>Invalid line settings &quot;%1&quot;.</source>
-        <translation>Paramètres de ligne non valides «&#xa0;%1&#xa0;».</translation>
+        <source>Invalid line settings "%1".</source>
+        <translation>Paramètres de ligne non valides « %1 ».</translation>
     </message>
     <message>
         <source>%1 is already open.</source>
@@ -1424,55 +1424,55 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>Cannot set up %1 for %2: %3.</source>
-        <translation>Impossible de configurer %1 pour %2&#xa0;: %3.</translation>
+        <translation>Impossible de configurer %1 pour %2 : %3.</translation>
     </message>
     <message>
         <source>%1 is not open.</source>
-        <translation>%1 n&apos;est pas ouvert.</translation>
+        <translation>%1 n'est pas ouvert.</translation>
     </message>
     <message>
         <source>%1 failed: %2</source>
-        <translation>%1 a échoué&#xa0;: %2</translation>
+        <translation>%1 a échoué : %2</translation>
     </message>
     <message>
         <source>The line to the machine went away: %1 (%2) was unplugged or hung up (%3)</source>
-        <translation>La liaison avec la machine a disparu&#xa0;: %1 (%2) a été débranché ou raccroché (%3)</translation>
+        <translation>La liaison avec la machine a disparu : %1 (%2) a été débranché ou raccroché (%3)</translation>
     </message>
     <message>
         <source>%1 could not put out its last bytes: %2</source>
-        <translation>%1 n&apos;a pas pu émettre ses derniers octets&#xa0;: %2</translation>
+        <translation>%1 n'a pas pu émettre ses derniers octets : %2</translation>
     </message>
     <message>
         <source>%1 could not put out its last bytes (error %2)</source>
-        <translation>%1 n&apos;a pas pu émettre ses derniers octets (erreur %2)</translation>
+        <translation>%1 n'a pas pu émettre ses derniers octets (erreur %2)</translation>
     </message>
     <message>
         <source>%1 is unplugged!</source>
-        <translation>%1 est débranché&#xa0;!</translation>
+        <translation>%1 est débranché !</translation>
     </message>
     <message>
         <source>%1 was unplugged. Plug it in again or choose another port.</source>
         <translation>%1 a été débranché. Rebranchez-le ou choisissez un autre port.</translation>
     </message>
     <message>
-        <source>with --list-ports: only the names --port takes, one a line, found without opening any port (with --json, each port&apos;s details without &quot;opens&quot;)</source>
-        <translation>avec --list-ports&#xa0;: seulement les noms que --port accepte, un par ligne, trouvés sans ouvrir aucun port (avec --json, les détails de chaque port sans &quot;opens&quot;)</translation>
+        <source>with --list-ports: only the names --port takes, one a line, found without opening any port (with --json, each port's details without "opens")</source>
+        <translation>avec --list-ports : seulement les noms que --port accepte, un par ligne, trouvés sans ouvrir aucun port (avec --json, les détails de chaque port sans "opens")</translation>
     </message>
     <message>
         <source>%1 is the adapter at USB port %2 (%3) for this station</source>
-        <translation>%1 est pour cette station l&apos;adaptateur du port USB %2 (%3)</translation>
+        <translation>%1 est pour cette station l'adaptateur du port USB %2 (%3)</translation>
     </message>
     <message>
         <source>%1 is the adapter plugged in at %2 for this station</source>
-        <translation>%1 est pour cette station l&apos;adaptateur branché à %2</translation>
+        <translation>%1 est pour cette station l'adaptateur branché à %2</translation>
     </message>
     <message>
         <source>%1 is the adapter at USB port %2 for this station</source>
-        <translation>%1 est pour cette station l&apos;adaptateur du port USB %2</translation>
+        <translation>%1 est pour cette station l'adaptateur du port USB %2</translation>
     </message>
     <message>
         <source>%1 is %2 for this station (no USB place is known for it)</source>
-        <translation>%1 est pour cette station %2 (aucun emplacement USB n&apos;est connu pour lui)</translation>
+        <translation>%1 est pour cette station %2 (aucun emplacement USB n'est connu pour lui)</translation>
     </message>
     <message>
         <source>%1 is the device that the link %2 leads to, for this station</source>
@@ -1484,31 +1484,31 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>Place: %1</source>
-        <translation>Emplacement&#xa0;: %1</translation>
+        <translation>Emplacement : %1</translation>
     </message>
     <message>
         <source>USB port: %1</source>
-        <translation>Port USB&#xa0;: %1</translation>
+        <translation>Port USB : %1</translation>
     </message>
     <message>
         <source>--names-only goes with --list-ports</source>
         <translation>--names-only va avec --list-ports</translation>
     </message>
     <message>
-        <source>Find the serial devices behind COM1 to COM9 in &lt;dir&gt; instead of %1. A folder of comN, ttySn or ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from the computer&apos;s own ports. The environment variable %2 does the same; this option wins.</source>
-        <translation>Cherche les périphériques série derrière COM1 à COM9 dans &lt;dir&gt; au lieu de %1. Un dossier de liens comN, ttySn ou ttyUSBn vers des pseudo-terminaux permet d&apos;essayer le programme sans traceur, à l&apos;écart des ports de l&apos;ordinateur. La variable d&apos;environnement %2 fait de même&#xa0;; cette option l&apos;emporte.</translation>
+        <source>Find the serial devices behind COM1 to COM9 in &lt;dir&gt; instead of %1. A folder of comN, ttySn or ttyUSBn links to pseudo-terminals lets you try the program without a plotter, away from the computer's own ports. The environment variable %2 does the same; this option wins.</source>
+        <translation>Cherche les périphériques série derrière COM1 à COM9 dans &lt;dir&gt; au lieu de %1. Un dossier de liens comN, ttySn ou ttyUSBn vers des pseudo-terminaux permet d'essayer le programme sans traceur, à l'écart des ports de l'ordinateur. La variable d'environnement %2 fait de même ; cette option l'emporte.</translation>
     </message>
     <message>
-        <source>The device folder &quot;%1&quot; given by %2 names no folder.</source>
-        <translation>Le dossier de périphériques «&#xa0;%1&#xa0;» donné par %2 ne nomme aucun dossier.</translation>
+        <source>The device folder "%1" given by %2 names no folder.</source>
+        <translation>Le dossier de périphériques « %1 » donné par %2 ne nomme aucun dossier.</translation>
     </message>
     <message>
-        <source>The device folder &quot;%1&quot; given by %2 does not exist.</source>
-        <translation>Le dossier de périphériques «&#xa0;%1&#xa0;» donné par %2 n&apos;existe pas.</translation>
+        <source>The device folder "%1" given by %2 does not exist.</source>
+        <translation>Le dossier de périphériques « %1 » donné par %2 n'existe pas.</translation>
     </message>
     <message>
-        <source>The device folder &quot;%1&quot; given by %2 is not a folder.</source>
-        <translation>Le dossier de périphériques «&#xa0;%1&#xa0;» donné par %2 n&apos;est pas un dossier.</translation>
+        <source>The device folder "%1" given by %2 is not a folder.</source>
+        <translation>Le dossier de périphériques « %1 » donné par %2 n'est pas un dossier.</translation>
     </message>
     <message>
         <source>%1 returned %2, %3</source>
@@ -1520,7 +1520,7 @@ nouvel essai quand le port changera</translation>
     </message>
     <message>
         <source>Sending %1, the file chosen last: a path typed into the field is never sent.</source>
-        <translation>Envoi de %1, le dernier fichier choisi : un chemin tapé dans le champ n&apos;est jamais envoyé.</translation>
+        <translation>Envoi de %1, le dernier fichier choisi : un chemin tapé dans le champ n'est jamais envoyé.</translation>
     </message>
     <message>
         <source>STARTED</source>
@@ -1563,9 +1563,9 @@ nouvel essai quand le port changera</translation>
         <translation>MESSAGE</translation>
     </message>
     <message>
-        <source>Writes a new firmware image into a plotter&apos;s flash memory over USB or a serial
+        <source>Writes a new firmware image into a plotter's flash memory over USB or a serial
 port (COM1 to COM9). Stop or Exit end a transfer early.</source>
-        <translation>Écrit une nouvelle image de micrologiciel dans la mémoire flash d&apos;un traceur
+        <translation>Écrit une nouvelle image de micrologiciel dans la mémoire flash d'un traceur
 par USB ou par un port série (COM1 à COM9). Seuls Arrêter ou Quitter
 interrompent un transfert.</translation>
     </message>
@@ -1576,25 +1576,25 @@ interrompent un transfert.</translation>
        flash-firmware-cli --list-ports [--json]
        flash-firmware-cli --history [N] [--json | --csv]
 
-Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,
 over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
 21 seconds while the machine programs its flash. Do not turn the machine off
-until the program says &quot;Finished&quot;.
+until the program says "Finished".
 
 Options:
 </source>
-        <translation>Usage&#xa0;: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+        <translation>Usage : flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
                            [--yes] [--dry-run] [--expect-sha256 HEX]
                            [-q|--verbose] FILE
         flash-firmware-cli --list-ports [--json]
         flash-firmware-cli --history [N] [--json | --csv]
 
-Écrit l&apos;image du micrologiciel FILE (262404 octets) dans la mémoire flash du
+Écrit l'image du micrologiciel FILE (262404 octets) dans la mémoire flash du
 traceur, par sa puce USB (par défaut) ou un port série à 19200 bauds 8N2, puis
-attend 21 secondes pendant que la machine programme sa mémoire flash. N&apos;éteignez
-pas la machine avant que le programme n&apos;affiche «&#xa0;Terminé&#xa0;».
+attend 21 secondes pendant que la machine programme sa mémoire flash. N'éteignez
+pas la machine avant que le programme n'affiche « Terminé ».
 
-Options&#xa0;:
+Options :
 </translation>
     </message>
     <message>
@@ -1613,10 +1613,10 @@ console window, logging off and shutting Windows down stop it the same way,
 and its ending is recorded before the program ends. A reader of the output
 that quits does not stop it: the transfer goes on to its end, the ending is
 written to standard error when standard output is gone, and the exit status
-is the ending&apos;s.
+is the ending's.
 
-Output into a pipe or a file is in the console&apos;s code page (see chcp), as
-the console&apos;s own commands read it; --json is always UTF-8.
+Output into a pipe or a file is in the console's code page (see chcp), as
+the console's own commands read it; --json is always UTF-8.
 
 Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
 of another size without --yes, or not the SHA-256 expected), 4 port, USB
@@ -1629,58 +1629,58 @@ no machine failed, else 5; 6 when none failed but one was stopped.
         <translation>
 %1
 
-La SHA-256 de FILE est affichée avant l&apos;envoi. Un fichier FILE.sha256 à côté
-(tel que sha256sum l&apos;écrit) est vérifié aussi : un fichier qui diffère, ou un
+La SHA-256 de FILE est affichée avant l'envoi. Un fichier FILE.sha256 à côté
+(tel que sha256sum l'écrit) est vérifié aussi : un fichier qui diffère, ou un
 fichier de sommes de contrôle illisible, est refusé. Chaque transfert qui ouvre
 un port ou le périphérique USB est enregistré dans
 %LOCALAPPDATA%\FlashFirmware\history.sqlite ; --history --csv
 l’exporte pour un tableur.
 
 Ctrl+C (ou Ctrl+Pause) arrête un transfert : le bloc en cours est terminé, le
-port est libéré et le nombre d&apos;octets partis est indiqué. Fermer la fenêtre de
-la console, fermer la session ou arrêter Windows l&apos;arrête de même, et son issue
-est enregistrée avant la fin du programme. Un lecteur de la sortie qui s&apos;en va
-ne l&apos;arrête pas : le transfert va jusqu&apos;à son terme, l&apos;issue est écrite sur la
-sortie d&apos;erreur quand la sortie standard a disparu, et le code de sortie est
-celui de l&apos;issue.
+port est libéré et le nombre d'octets partis est indiqué. Fermer la fenêtre de
+la console, fermer la session ou arrêter Windows l'arrête de même, et son issue
+est enregistrée avant la fin du programme. Un lecteur de la sortie qui s'en va
+ne l'arrête pas : le transfert va jusqu'à son terme, l'issue est écrite sur la
+sortie d'erreur quand la sortie standard a disparu, et le code de sortie est
+celui de l'issue.
 
 La sortie vers un tube ou un fichier est dans la page de codes de la console
 (voir chcp), telle que les commandes de la console la lisent ; --json est
 toujours en UTF-8.
 
-Codes de sortie&#xa0;: 0 terminé, 2 erreur d&apos;utilisation, 3 fichier refusé (absent,
-illisible, d&apos;une autre taille sans --yes, ou pas la SHA-256 attendue), 4 port,
+Codes de sortie : 0 terminé, 2 erreur d'utilisation, 3 fichier refusé (absent,
+illisible, d'une autre taille sans --yes, ou pas la SHA-256 attendue), 4 port,
 périphérique USB ou bibliothèque de pilote impossible à ouvrir, ou la puce USB
-nommée n&apos;est pas la seule à porter ce nom, 5 échec pendant le transfert, 6
-arrêté. Avec plusieurs ports&#xa0;: 0 quand chaque machine a terminé, sinon 5 quand
-un transfert a échoué, sinon 4 quand un port n&apos;a pu être ouvert, sinon 6. Avec
---wait&#xa0;: 0 quand aucune machine n&apos;a échoué, sinon 5&#xa0;; 6 quand aucune n&apos;a échoué
+nommée n'est pas la seule à porter ce nom, 5 échec pendant le transfert, 6
+arrêté. Avec plusieurs ports : 0 quand chaque machine a terminé, sinon 5 quand
+un transfert a échoué, sinon 4 quand un port n'a pu être ouvert, sinon 6. Avec
+--wait : 0 quand aucune machine n'a échoué, sinon 5 ; 6 quand aucune n'a échoué
 mais une a été arrêtée.
 </translation>
     </message>
     <message>
-        <source>COMn is Windows&apos; own COM port of that name, from COM1 to COM255 (also written \\.\COMn), as Device Manager shows it. The window lists COM1 to COM9 only: an adapter that Windows numbered COM10 or above is flashed from here (--port COM12), or given a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed).</source>
-        <translation>COMn est le port COM de ce nom de Windows lui-même, de COM1 à COM255 (aussi écrit \\.\COMn), tel que le Gestionnaire de périphériques le montre. La fenêtre ne liste que COM1 à COM9&#xa0;: un adaptateur que Windows a numéroté COM10 ou plus se flashe d&apos;ici (--port COM12), ou reçoit un numéro de COM1 à COM9 dans le Gestionnaire de périphériques (Propriétés du port, Paramètres du port, Avancé&#xa0;; droits d&apos;administrateur nécessaires).</translation>
+        <source>COMn is Windows' own COM port of that name, from COM1 to COM255 (also written \\.\COMn), as Device Manager shows it. The window lists COM1 to COM9 only: an adapter that Windows numbered COM10 or above is flashed from here (--port COM12), or given a number from COM1 to COM9 in Device Manager (the port's Properties, Port Settings, Advanced; administrator rights needed).</source>
+        <translation>COMn est le port COM de ce nom de Windows lui-même, de COM1 à COM255 (aussi écrit \\.\COMn), tel que le Gestionnaire de périphériques le montre. La fenêtre ne liste que COM1 à COM9 : un adaptateur que Windows a numéroté COM10 ou plus se flashe d'ici (--port COM12), ou reçoit un numéro de COM1 à COM9 dans le Gestionnaire de périphériques (Propriétés du port, Paramètres du port, Avancé ; droits d'administrateur nécessaires).</translation>
     </message>
     <message>
-        <source>--port takes usb, usb:SERIAL, usb@PATH or a COM port from COM1 to COM%2 (also written \\.\COMn), not &quot;%1&quot;</source>
-        <translation>--port prend usb, usb:SERIAL, usb@PATH ou un port COM de COM1 à COM%2 (aussi écrit \\.\COMn), pas «&#xa0;%1&#xa0;»</translation>
+        <source>--port takes usb, usb:SERIAL, usb@PATH or a COM port from COM1 to COM%2 (also written \\.\COMn), not "%1"</source>
+        <translation>--port prend usb, usb:SERIAL, usb@PATH ou un port COM de COM1 à COM%2 (aussi écrit \\.\COMn), pas « %1 »</translation>
     </message>
     <message>
         <source>%1 (Windows error %2)</source>
         <translation>%1 (erreur Windows %2)</translation>
     </message>
     <message>
-        <source>FTDI&apos;s D2XX driver is not installed (%1 is neither beside the program nor in Windows&apos; system folders)</source>
-        <translation>Le pilote D2XX de FTDI n&apos;est pas installé (%1 n&apos;est ni à côté du programme ni dans les dossiers système de Windows)</translation>
+        <source>FTDI's D2XX driver is not installed (%1 is neither beside the program nor in Windows' system folders)</source>
+        <translation>Le pilote D2XX de FTDI n'est pas installé (%1 n'est ni à côté du programme ni dans les dossiers système de Windows)</translation>
     </message>
     <message>
-        <source>The USB driver library %1 cannot be used: %2. To send over USB, install FTDI&apos;s D2XX driver: the D2XX (CDM) driver package from FTDI&apos;s web site, https://ftdichip.com/drivers/d2xx-drivers/</source>
-        <translation>La bibliothèque du pilote USB %1 ne peut pas être utilisée&#xa0;: %2. Pour envoyer par USB, installez le pilote D2XX de FTDI&#xa0;: le paquet de pilotes D2XX (CDM) du site web de FTDI, https://ftdichip.com/drivers/d2xx-drivers/</translation>
+        <source>The USB driver library %1 cannot be used: %2. To send over USB, install FTDI's D2XX driver: the D2XX (CDM) driver package from FTDI's web site, https://ftdichip.com/drivers/d2xx-drivers/</source>
+        <translation>La bibliothèque du pilote USB %1 ne peut pas être utilisée : %2. Pour envoyer par USB, installez le pilote D2XX de FTDI : le paquet de pilotes D2XX (CDM) du site web de FTDI, https://ftdichip.com/drivers/d2xx-drivers/</translation>
     </message>
     <message>
-        <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port&apos;s Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
-        <translation>%1 (%2) est présent, mais cette fenêtre ne liste que COM1 à COM9. Donnez-lui un numéro de COM1 à COM9 dans le Gestionnaire de périphériques (Propriétés du port, Paramètres du port, Avancé&#xa0;; droits d&apos;administrateur nécessaires), ou flashez-le en ligne de commande&#xa0;: flash-firmware-cli --port %1 FICHIER</translation>
+        <source>%1 (%2) is there, but this window lists COM1 to COM9 only. Give it a number from COM1 to COM9 in Device Manager (the port's Properties, Port Settings, Advanced; administrator rights needed), or flash it with the command line: flash-firmware-cli --port %1 FILE</source>
+        <translation>%1 (%2) est présent, mais cette fenêtre ne liste que COM1 à COM9. Donnez-lui un numéro de COM1 à COM9 dans le Gestionnaire de périphériques (Propriétés du port, Paramètres du port, Avancé ; droits d'administrateur nécessaires), ou flashez-le en ligne de commande : flash-firmware-cli --port %1 FICHIER</translation>
     </message>
     <message>
         <source>with --history: the rows as CSV for a spreadsheet, with a header row (every row unless N is given)</source>
@@ -1693,25 +1693,25 @@ mais une a été arrêtée.
        flash-firmware-cli --list-ports [--json] [--device-dir DIR]
        flash-firmware-cli --history [N] [--json | --csv]
 
-Writes the firmware image FILE (262404 bytes) into the plotter&apos;s flash memory,
+Writes the firmware image FILE (262404 bytes) into the plotter's flash memory,
 over its USB chip (the default) or a serial port at 19200 baud 8N2, then waits
 21 seconds while the machine programs its flash. Do not turn the machine off
-until the program says &quot;Finished&quot;.
+until the program says "Finished".
 
 Options:
 </source>
-        <translation>Usage&#xa0;: flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
+        <translation>Usage : flash-firmware-cli [--port PORT]... [--wait [--settle S]] [--json]
                            [--yes] [--dry-run] [--expect-sha256 HEX]
                            [-q|--verbose] [--device-dir DIR] FILE
         flash-firmware-cli --list-ports [--json] [--device-dir DIR]
         flash-firmware-cli --history [N] [--json | --csv]
 
-Écrit l&apos;image du micrologiciel FILE (262404 octets) dans la mémoire flash du
+Écrit l'image du micrologiciel FILE (262404 octets) dans la mémoire flash du
 traceur, par sa puce USB (par défaut) ou un port série à 19200 bauds 8N2, puis
-attend 21 secondes pendant que la machine programme sa mémoire flash. N&apos;éteignez
-pas la machine avant que le programme n&apos;affiche «&#xa0;Terminé&#xa0;».
+attend 21 secondes pendant que la machine programme sa mémoire flash. N'éteignez
+pas la machine avant que le programme n'affiche « Terminé ».
 
-Options&#xa0;:
+Options :
 </translation>
     </message>
     <message>
@@ -1729,7 +1729,7 @@ Ctrl+C (or SIGTERM) stops a transfer: the chunk under way is finished, the
 port is released and the number of bytes that went out is said. A closed
 terminal (SIGHUP) or a reader of the output that quits does not stop it: the
 transfer goes on to its end, the ending is written to standard error when
-standard output is gone, and the exit status is the ending&apos;s.
+standard output is gone, and the exit status is the ending's.
 
 Exit status: 0 finished, 2 usage error, 3 file refused (missing, unreadable,
 of another size without --yes, or not the SHA-256 expected), 4 port, USB
@@ -1742,26 +1742,26 @@ no machine failed, else 5; 6 when none failed but one was stopped.
         <translation>
 %1
 
-La SHA-256 de FILE est affichée avant l&apos;envoi. Un fichier FILE.sha256 à côté
-(tel que l&apos;écrit sha256sum) est vérifié aussi&#xa0;: un fichier qui diffère, ou un
+La SHA-256 de FILE est affichée avant l'envoi. Un fichier FILE.sha256 à côté
+(tel que l'écrit sha256sum) est vérifié aussi : un fichier qui diffère, ou un
 fichier de somme illisible, est refusé. Chaque transfert qui ouvre un port ou le
 périphérique USB est consigné dans $XDG_STATE_HOME/flash-firmware/history.sqlite
 (par défaut ~/.local/state/flash-firmware/history.sqlite) ; --history --csv
 l’exporte pour un tableur.
 
-Ctrl+C (ou SIGTERM) arrête un transfert&#xa0;: le bloc en cours est terminé, le port
-est libéré et le nombre d&apos;octets partis est indiqué. Un terminal fermé (SIGHUP)
-ou un lecteur de la sortie qui s&apos;en va ne l&apos;arrête pas&#xa0;: le transfert va jusqu&apos;à
-son terme, l&apos;issue est écrite sur la sortie d&apos;erreur quand la sortie standard a
-disparu, et le code de sortie est celui de l&apos;issue.
+Ctrl+C (ou SIGTERM) arrête un transfert : le bloc en cours est terminé, le port
+est libéré et le nombre d'octets partis est indiqué. Un terminal fermé (SIGHUP)
+ou un lecteur de la sortie qui s'en va ne l'arrête pas : le transfert va jusqu'à
+son terme, l'issue est écrite sur la sortie d'erreur quand la sortie standard a
+disparu, et le code de sortie est celui de l'issue.
 
-Codes de sortie&#xa0;: 0 terminé, 2 erreur d&apos;utilisation, 3 fichier refusé (absent,
-illisible, d&apos;une autre taille sans --yes, ou pas la SHA-256 attendue), 4 port,
+Codes de sortie : 0 terminé, 2 erreur d'utilisation, 3 fichier refusé (absent,
+illisible, d'une autre taille sans --yes, ou pas la SHA-256 attendue), 4 port,
 périphérique USB ou bibliothèque de pilote impossible à ouvrir, ou la puce USB
-nommée n&apos;est pas la seule à porter ce nom, 5 échec pendant le transfert, 6
-arrêté. Avec plusieurs ports&#xa0;: 0 quand chaque machine a terminé, sinon 5 quand
-un transfert a échoué, sinon 4 quand un port n&apos;a pu être ouvert, sinon 6. Avec
---wait&#xa0;: 0 quand aucune machine n&apos;a échoué, sinon 5&#xa0;; 6 quand aucune n&apos;a échoué
+nommée n'est pas la seule à porter ce nom, 5 échec pendant le transfert, 6
+arrêté. Avec plusieurs ports : 0 quand chaque machine a terminé, sinon 5 quand
+un transfert a échoué, sinon 4 quand un port n'a pu être ouvert, sinon 6. Avec
+--wait : 0 quand aucune machine n'a échoué, sinon 5 ; 6 quand aucune n'a échoué
 mais une a été arrêtée.
 </translation>
     </message>
@@ -1790,12 +1790,12 @@ mais une a été arrêtée.
         <translation>lui ou son dossier ne peut pas être écrit</translation>
     </message>
     <message>
-        <source>the fleet database (a libpq connection string or URI; default: FLASH_FIRMWARE_FLEET) to which every row of the flash history also goes; with --history alone: print the fleet&apos;s last rows with their station</source>
-        <translation>la base de données de la flotte (une chaîne de connexion libpq ou une URI ; par défaut : FLASH_FIRMWARE_FLEET), où va aussi chaque ligne de l&apos;historique ; avec --history seul : affiche les dernières lignes de la flotte avec leur poste</translation>
+        <source>the fleet database (a libpq connection string or URI; default: FLASH_FIRMWARE_FLEET) to which every row of the flash history also goes; with --history alone: print the fleet's last rows with their station</source>
+        <translation>la base de données de la flotte (une chaîne de connexion libpq ou une URI ; par défaut : FLASH_FIRMWARE_FLEET), où va aussi chaque ligne de l'historique ; avec --history seul : affiche les dernières lignes de la flotte avec leur poste</translation>
     </message>
     <message>
-        <source>with --history --fleet: only the transfers of the image with this SHA-256 (or of this file&apos;s)</source>
-        <translation>avec --history --fleet : seulement les transferts de l&apos;image de ce SHA-256 (ou de celui de ce fichier)</translation>
+        <source>with --history --fleet: only the transfers of the image with this SHA-256 (or of this file's)</source>
+        <translation>avec --history --fleet : seulement les transferts de l'image de ce SHA-256 (ou de celui de ce fichier)</translation>
     </message>
     <message>
         <source>--fleet without a connection string goes with --history</source>
@@ -1810,23 +1810,23 @@ mais une a été arrêtée.
         <translation>--image va avec --history --fleet</translation>
     </message>
     <message>
-        <source>--image takes a SHA-256 (64 hex digits) or an image file; &quot;%1&quot; is neither: %2</source>
-        <translation>--image prend un SHA-256 (64 chiffres hexadécimaux) ou un fichier image ; « %1 » n&apos;est ni l&apos;un ni l&apos;autre : %2</translation>
+        <source>--image takes a SHA-256 (64 hex digits) or an image file; "%1" is neither: %2</source>
+        <translation>--image prend un SHA-256 (64 chiffres hexadécimaux) ou un fichier image ; « %1 » n'est ni l'un ni l'autre : %2</translation>
     </message>
     <message>
         <source>The fleet database %1 holds no transfer that matches.</source>
         <translation>La base de données de la flotte %1 ne contient aucun transfert correspondant.</translation>
     </message>
     <message>
-        <source>(libpq&apos;s defaults)</source>
+        <source>(libpq's defaults)</source>
         <translation>(valeurs par défaut de libpq)</translation>
     </message>
     <message>
-        <source>The fleet database&apos;s connection string cannot be read: %1</source>
+        <source>The fleet database's connection string cannot be read: %1</source>
         <translation>La chaîne de connexion de la base de données de la flotte est illisible : %1</translation>
     </message>
     <message>
-        <source>The fleet database&apos;s connection string holds a password. Put the password in ~/.pgpass (or the file PGPASSFILE names, or a service file) and leave it out of the connection string.</source>
+        <source>The fleet database's connection string holds a password. Put the password in ~/.pgpass (or the file PGPASSFILE names, or a service file) and leave it out of the connection string.</source>
         <translation>La chaîne de connexion de la base de données de la flotte contient un mot de passe. Mettez le mot de passe dans ~/.pgpass (ou dans le fichier que nomme PGPASSFILE, ou dans un fichier de service) et retirez-le de la chaîne de connexion.</translation>
     </message>
     <message>
@@ -1835,23 +1835,23 @@ mais une a été arrêtée.
     </message>
     <message>
         <source>The fleet database %1 did not answer within %2 seconds.</source>
-        <translation>La base de données de la flotte %1 n&apos;a pas répondu en %2 secondes.</translation>
+        <translation>La base de données de la flotte %1 n'a pas répondu en %2 secondes.</translation>
     </message>
     <message>
         <source>The fleet database %1 did not take the rows: %2</source>
-        <translation>La base de données de la flotte %1 n&apos;a pas pris les lignes : %2</translation>
+        <translation>La base de données de la flotte %1 n'a pas pris les lignes : %2</translation>
     </message>
     <message>
         <source>The flash history %1 cannot be read for the fleet: %2</source>
-        <translation>L&apos;historique %1 ne peut pas être lu pour la flotte : %2</translation>
+        <translation>L'historique %1 ne peut pas être lu pour la flotte : %2</translation>
     </message>
     <message>
         <source>One row of this computer waits to go to the fleet database, since %1.</source>
-        <translation>Une ligne de cet ordinateur attend d&apos;aller dans la base de données de la flotte, depuis %1.</translation>
+        <translation>Une ligne de cet ordinateur attend d'aller dans la base de données de la flotte, depuis %1.</translation>
     </message>
     <message>
         <source>%1 rows of this computer wait to go to the fleet database, since %2.</source>
-        <translation>%1 lignes de cet ordinateur attendent d&apos;aller dans la base de données de la flotte, depuis %2.</translation>
+        <translation>%1 lignes de cet ordinateur attendent d'aller dans la base de données de la flotte, depuis %2.</translation>
     </message>
     <message>
         <source>--image goes with --history</source>
@@ -1878,12 +1878,12 @@ mais une a été arrêtée.
         <translation>Lecture de la base de données de la flotte %1...</translation>
     </message>
     <message>
-        <source>Every station&apos;s flashes in the fleet database %1 (%2 rows)</source>
+        <source>Every station's flashes in the fleet database %1 (%2 rows)</source>
         <translation>Les flashages de toutes les stations dans la base de données de la flotte %1 (%2 lignes)</translation>
     </message>
     <message>
         <source>The first %2 rows in this order of the fleet database %1; the filter or another order shows others.</source>
-        <translation>Les %2 premières lignes dans cet ordre de la base de données de la flotte %1&#xa0;; le filtre ou un autre ordre en montre d&apos;autres.</translation>
+        <translation>Les %2 premières lignes dans cet ordre de la base de données de la flotte %1 ; le filtre ou un autre ordre en montre d'autres.</translation>
     </message>
     <message>
         <source>The fleet database %1 holds no flash yet.</source>
@@ -1900,6 +1900,18 @@ mais une a été arrêtée.
     <message>
         <source>%1 rows wait for the fleet since %2</source>
         <translation>%1 lignes attendent la flotte depuis %2</translation>
+    </message>
+<message>
+        <source>with --history (and --fleet): only the transfers whose file, port, ending or device holds TEXT, whatever its case</source>
+        <translation>avec --history (et --fleet) : seulement les transferts dont le fichier, le port, l'issue ou le périphérique contient TEXT, sans tenir compte de la casse</translation>
+    </message>
+    <message>
+        <source>--filter goes with --history</source>
+        <translation>--filter va avec --history</translation>
+    </message>
+    <message>
+        <source>No transfer in %1 holds "%2" in its file, port, ending or device.</source>
+        <translation>Aucun transfert dans %1 ne contient « %2 » dans son fichier, son port, son issue ou son périphérique.</translation>
     </message>
 </context>
 </TS>

@@ -140,6 +140,8 @@ const QList<DescribedOption> &describedOptions()
              {{QStringLiteral("--fleet [CONNINFO]"), CliTexts::FleetHelp}}},
             {valued(QStringLiteral("image"), QStringLiteral("image")),
              {{QStringLiteral("--image SHA256|FILE"), CliTexts::ImageHelp}}},
+            {valued(QStringLiteral("filter"), QStringLiteral("text")),
+             {{QStringLiteral("--filter TEXT"), CliTexts::FilterHelp}}},
             {flag({QStringLiteral("csv")}),
              {{QStringLiteral("--csv"), CliTexts::CsvHelp}}},
             {hidden(valued(QStringLiteral("fleet-conninfo"), QStringLiteral("conninfo"))), {}},
@@ -358,6 +360,11 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
             if (options.imageSha256.isEmpty())
                 return usage(CliTexts::imageNeither(value("image"), error));
         }
+    }
+    if (isSet("filter")) {
+        if (!isSet("history"))
+            return usage(CliTexts::FilterWithHistory);
+        options.filter = value("filter");
     }
     const QStringList files = parser.positionalArguments();
     if (isSet("history")) {

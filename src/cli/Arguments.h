@@ -39,6 +39,9 @@ struct Options
     QString fleetConninfo;
     bool fleet = false;    // --history --fleet: the fleet's rows, not this computer's
     QString imageSha256;   // --image: only the rows of this image (lower-case hex)
+    // --filter: only the rows whose file, port, ending or device holds this
+    // text, whatever its case; empty: every row.
+    QString filter;
 };
 
 // Reads the arguments. Prints help, the version or a usage error itself;

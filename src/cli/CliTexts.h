@@ -276,6 +276,10 @@ inline constexpr Text FleetHelp{QT_TRANSLATE_NOOP("Texts",
     "row of the flash history also goes; with --history alone: print the fleet's last rows with their station")};
 inline constexpr Text ImageHelp{QT_TRANSLATE_NOOP("Texts",
     "with --history --fleet: only the transfers of the image with this SHA-256 (or of this file's)")};
+inline constexpr Text FilterHelp{QT_TRANSLATE_NOOP("Texts",
+    "with --history (and --fleet): only the transfers whose file, port, ending or device holds TEXT, "
+    "whatever its case")};
+inline constexpr Text FilterWithHistory{QT_TRANSLATE_NOOP("Texts", "--filter goes with --history")};
 inline constexpr Text FleetWithHistory{QT_TRANSLATE_NOOP("Texts",
     "--fleet without a connection string goes with --history")};
 inline constexpr Text NoFleetNamed{QT_TRANSLATE_NOOP("Texts",
@@ -291,6 +295,10 @@ inline const QStringList FleetHeader{QStringLiteral("STARTED"), QStringLiteral("
                                      QStringLiteral("ENDING"), QStringLiteral("BYTES"), QStringLiteral("SECONDS"),
                                      QStringLiteral("SHA256"), QStringLiteral("DEVICE"), QStringLiteral("FILE"),
                                      QStringLiteral("MESSAGE")};
+inline QString historyNoMatch(const QString &file, const QString &filter)
+{
+    return Texts::Tr::tr("No transfer in %1 holds \"%2\" in its file, port, ending or device.").arg(file, filter);
+}
 inline QString fleetEmpty(const QString &shown)
 {
     return Texts::Tr::tr("The fleet database %1 holds no transfer that matches.").arg(shown);

@@ -38,6 +38,7 @@ int printFleet(const Options &options, int count, Output &out, Output &err)
     FleetQuery query;
     query.count = count;
     query.sha256 = options.imageSha256;
+    query.words = options.filter;
     QList<FleetRow> rows;
     bool more = false;
     QString error;

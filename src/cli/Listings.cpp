@@ -7,6 +7,7 @@
 #include "common/OutsideText.h"
 #include "common/Texts.h"
 #include "history/FlashHistory.h"
+#include "history/HistoryQuery.h"
 #include "ports/PortSpec.h"
 #include "ports/PortNames.h"
 #include "ports/SerialControls.h"
@@ -196,18 +197,56 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
     QString error;
     // The rows are found by their ids, then read one at a time, as often as
     // the output needs them: never all held at once.
-    const HistorySpan span = history.lastRowsSpan(count, &error);
+    HistorySpan span = history.lastRowsSpan(count, &error);
     auto unreadable = [&] {
         err.write(Texts::historyUnreadable(history.filePath(), error) + QLatin1Char('\n'));
         return TransferFailed;
     };
     if (!error.isEmpty())
         return unreadable();
+    // With --filter: the last `count` rows that match, found by the
+    // database, then read a piece at a time.
+    QList<qint64> matching;
+    const bool filtered = !options.filter.isEmpty();
+    if (filtered) {
+        HistoryQuery query(history.folder());
+        HistoryQuery::Request request;
+        request.words = HistoryQuery::folded(options.filter.toUtf8());
+        const HistoryOutcome found = query.ids(request, matching);
+        if (!found.ok()) {
+            error = history.describe(found);
+            return unreadable();
+        }
+        matching = matching.mid(0, count);
+        std::reverse(matching.begin(), matching.end());
+        span.rows = int(matching.size());
+    }
+    const auto readRows = [&](const std::function<void(const HistoryRecord &)> &take, QString *why) {
+        if (!filtered)
+            return history.readSpan(span, take, why);
+        constexpr qsizetype Piece = 1000;
+        HistoryQuery query(history.folder());
+        for (qsizetype at = 0; at < matching.size(); at += Piece) {
+            const QList<qint64> ids = matching.mid(at, Piece);
+            QHash<qint64, HistoryRecord> records;
+            const HistoryOutcome read = query.records(ids, records);
+            if (!read.ok()) {
+                *why = history.describe(read);
+                return false;
+            }
+            for (const qint64 id : ids) {
+                const auto record = records.constFind(id);
+                if (record != records.cend())
+                    take(*record);
+            }
+        }
+        return true;
+    };
     if (options.csv) {
         // The export: the header and each row as the history file of
         // earlier versions held them, for a spreadsheet.
         QByteArray piece = FlashHistory::csvHeader();
-        const bool read = history.readSpan(span, [&](const HistoryRecord &r) {
+        const bool read = readRows([&](const HistoryRecord &r) {
             piece += FlashHistory::csvOf(r);
             if (piece.size() >= OutputPiece) {
                 out.writeBytes(piece);
@@ -220,7 +259,7 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
     if (options.json) {
         // One event per row, every field whole, under the history's own column names.
         QByteArray piece;
-        const bool read = history.readSpan(span, [&](const HistoryRecord &r) {
+        const bool read = readRows([&](const HistoryRecord &r) {
             QJsonObject fields;
             for (int i = 0; i < FlashHistory::Columns.size(); ++i)
                 fields.insert(FlashHistory::Columns.at(i), r.text(HistoryRecord::Column(i)));
@@ -242,7 +281,9 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
         return read ? Finished : unreadable();
     }
     if (span.rows == 0) {
-        out.write(Texts::historyEmpty(history.filePath()) + QLatin1Char('\n'));
+        out.write((filtered ? CliTexts::historyNoMatch(history.filePath(), OutsideText::shown(options.filter))
+                            : Texts::historyEmpty(history.filePath()))
+                  + QLatin1Char('\n'));
         return Finished;
     }
     // Aligned columns; the fingerprint shortened, the message last: on a
@@ -253,7 +294,7 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
     QList<int> widths;
     for (const QString &name : header)
         widths << int(name.size());
-    if (!history.readSpan(span, [&](const HistoryRecord &r) {
+    if (!readRows([&](const HistoryRecord &r) {
             const QStringList line = historyLine(r);
             for (int i = 0; i < line.size(); ++i)
                 widths[i] = std::max(widths[i], int(line.at(i).size()));
@@ -316,7 +357,7 @@ int printHistory(const Options &options, int count, Output &out, Output &err)
         }
     };
     write(header);
-    const bool read = history.readSpan(span, [&](const HistoryRecord &r) {
+    const bool read = readRows([&](const HistoryRecord &r) {
         QStringList line = historyLine(r);
         if (startedToTheMinute)
             line[Started] = line.at(Started).left(16).replace(QLatin1Char('T'), QLatin1Char(' '));

@@ -1,14 +1,26 @@
 #include "fleet/FleetReader.h"
 
+#include "fleet/FleetConnection.h"
 #include "fleet/FleetTexts.h"
+#include "fleet/StartTime.h"
 
 #include <libpq-fe.h>
-
-#include <QTimeZone>
 
 #include <algorithm>
 
 namespace {
+
+// The last rows that match, newest first. The offset is read through
+// to_jsonb() so that a table made before it had the column can be read
+// too (its rows then show at this computer's offset).
+const char *const Select =
+    "SELECT station::text, host, local_id, (extract(epoch FROM started::timestamptz) * 1000)::bigint, "
+    "to_jsonb(f) ->> 'started_offset', program, file, size, sha256, port, device, ending, bytes, seconds, message, "
+    "(extract(epoch FROM received_at) * 1000)::bigint FROM flashes f "
+    "WHERE ($2 = '' OR sha256 = $2) "
+    "AND ($3 = '' OR strpos(lower(file), lower($3)) > 0 OR strpos(lower(port), lower($3)) > 0 "
+    "OR strpos(lower(ending), lower($3)) > 0 OR strpos(lower(device), lower($3)) > 0) "
+    "ORDER BY started DESC, station DESC, local_id DESC LIMIT $1::bigint";
 
 QString value(const PGresult *result, int row, int column)
 {
@@ -18,46 +30,33 @@ QString value(const PGresult *result, int row, int column)
 }  // namespace
 
 bool FleetReader::read(const FleetTarget &target, const FleetQuery &query, QList<FleetRow> &rows, bool &more,
-                       QString &error)
+                       QString &error, const std::atomic<bool> *stop)
 {
     rows.clear();
     more = false;
+    error.clear();
     if (!target.valid()) {
         error = target.error;
         return false;
     }
-    QList<const char *> keywords, values;
-    for (qsizetype i = 0; i < target.keywords.size(); ++i) {
-        keywords << target.keywords.at(i).constData();
-        values << target.values.at(i).constData();
-    }
-    keywords << nullptr;
-    values << nullptr;
-    PGconn *connection = PQconnectdbParams(keywords.constData(), values.constData(), 0);
-    if (!connection || PQstatus(connection) != CONNECTION_OK) {
-        error = FleetTexts::cannotConnect(target.shown, connection ? QString::fromUtf8(PQerrorMessage(connection)).trimmed()
-                                                                   : FleetTexts::OutOfMemory.toString());
-        PQfinish(connection);
+    FleetConnection connection(target, [stop] { return stop && stop->load(); });
+    const auto failed = [&](FleetConnection::Outcome outcome, int seconds) {
+        if (outcome == FleetConnection::Outcome::TimedOut)
+            error = FleetTexts::noAnswer(target.shown, seconds);
+        else if (outcome == FleetConnection::Outcome::Failed)
+            error = FleetTexts::cannotConnect(target.shown, connection.error());
         return false;
-    }
-    // Times in this computer's zone (a zone the server does not know leaves
-    // the server's own).
-    const QByteArray zone = QTimeZone::systemTimeZoneId();
-    {
-        const char *zoneValue[] = {zone.constData()};
-        PQclear(PQexecParams(connection, "SELECT set_config('TimeZone', $1, false)", 1, nullptr, zoneValue, nullptr,
-                             nullptr, 0));
-    }
-    const QByteArray limit = QByteArray::number(qint64(query.count) + 1);
-    const QByteArray sha = query.sha256.toUtf8();
-    const char *parameters[] = {limit.constData(), sha.constData()};
-    // to_json() writes a time in ISO 8601, as the local record does.
-    PGresult *result = PQexecParams(
-        connection,
-        "SELECT station::text, host, local_id, to_json(started) #>> '{}', program, file, size, sha256, port, device, "
-        "ending, bytes, seconds, message, to_json(received_at) #>> '{}' FROM flashes "
-        "WHERE ($2 = '' OR sha256 = $2) ORDER BY started DESC, station DESC, local_id DESC LIMIT $1::bigint",
-        2, nullptr, parameters, nullptr, nullptr, 0);
+    };
+    const FleetConnection::Outcome connected = connection.connect();
+    if (connected != FleetConnection::Outcome::Done)
+        return failed(connected, target.connectSeconds);
+    const QByteArray limit = QByteArray::number(qint64(query.count) + 1), sha256 = query.sha256.toUtf8(),
+                     words = query.words.toUtf8();
+    const FleetConnection::Outcome answered = connection.exec(
+        Select, {limit.constData(), sha256.constData(), words.constData()}, target.answerSeconds(), true);
+    if (answered != FleetConnection::Outcome::Done)
+        return failed(answered, target.answerSeconds());
+    const PGresult *result = connection.result();
     const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
     if (!ok) {
         error = FleetTexts::cannotConnect(target.shown, QString::fromUtf8(PQresultErrorMessage(result)).trimmed());
@@ -70,22 +69,25 @@ bool FleetReader::read(const FleetTarget &target, const FleetQuery &query, QList
             r.station = value(result, i, 0);
             r.host = value(result, i, 1);
             r.localId = value(result, i, 2).toLongLong();
-            r.started = value(result, i, 3);
-            r.program = value(result, i, 4);
-            r.file = value(result, i, 5);
-            r.size = value(result, i, 6).toLongLong();
-            r.sha256 = value(result, i, 7);
-            r.port = value(result, i, 8);
-            r.device = value(result, i, 9);
-            r.ending = value(result, i, 10);
-            r.bytes = value(result, i, 11).toLongLong();
-            r.seconds = value(result, i, 12).toDouble();
-            r.message = value(result, i, 13);
-            fleet.receivedAt = value(result, i, 14);
+            const qint64 started = value(result, i, 3).toLongLong();
+            // A row of an older sender, or a table without the column:
+            // the moment at this computer's offset.
+            bool hasOffset = false;
+            const int offset = value(result, i, 4).toInt(&hasOffset);
+            r.started = hasOffset ? StartTime::recordText({started, offset}) : StartTime::localText(started);
+            r.program = value(result, i, 5);
+            r.file = value(result, i, 6);
+            r.size = value(result, i, 7).toLongLong();
+            r.sha256 = value(result, i, 8);
+            r.port = value(result, i, 9);
+            r.device = value(result, i, 10);
+            r.ending = value(result, i, 11);
+            r.bytes = value(result, i, 12).toLongLong();
+            r.seconds = value(result, i, 13).toDouble();
+            r.message = value(result, i, 14);
+            fleet.receivedAt = StartTime::localText(value(result, i, 15).toLongLong());
             rows << fleet;
         }
     }
-    PQclear(result);
-    PQfinish(connection);
     return ok;
 }

@@ -1,8 +1,11 @@
 #pragma once
-// Reads the fleet's record: the last rows of every station, or those of one
-// image (its SHA-256). For the command line's listing, which runs beside no
-// transfer and waits for it; connecting is bounded by the target's time
-// limit and a dead connection by its keepalives.
+// Reads the fleet's record: the last rows of every station, or those that
+// match a filter. For the command line's listing (which runs beside no
+// transfer) and for a reader on a thread of its own. Nothing here waits
+// without a limit: connecting has the target's connect limit, and once
+// connected the server must say something within the target's answer
+// limit (a server that accepted the connection and then stopped
+// answering); both are waited out in short slices that see `stop`.
 
 #include "fleet/FleetTarget.h"
 #include "fleet/Outbox.h"
@@ -10,23 +13,29 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 struct FleetRow
 {
-    OutboxRow row;       // its values; `started` in ISO 8601 with this computer's offset
-    QString receivedAt;  // when the fleet database took it
+    OutboxRow row;       // its values; `started` in ISO 8601 at the station's own offset
+    QString receivedAt;  // when the fleet database took it, at this computer's offset
 };
 
 struct FleetQuery
 {
     int count = 20;   // the last rows, by their start
     QString sha256;   // only the rows of this image (lower-case hex); empty: all
+    // Only the rows whose file, port, ending or device holds these words,
+    // whatever their case; empty: all. Compared as text, never as a pattern.
+    QString words;
 };
 
 namespace FleetReader {
 
 // The last `query.count` rows that match, oldest first; `more` tells whether
 // older ones match too. False with `error` set when the database cannot
-// be read.
-bool read(const FleetTarget &target, const FleetQuery &query, QList<FleetRow> &rows, bool &more, QString &error);
+// be read in time; false with `error` empty when `stop` became true.
+bool read(const FleetTarget &target, const FleetQuery &query, QList<FleetRow> &rows, bool &more, QString &error,
+          const std::atomic<bool> *stop = nullptr);
 
 }  // namespace FleetReader

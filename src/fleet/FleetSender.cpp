@@ -3,7 +3,8 @@
 #include "fleet/FleetTexts.h"
 #include "fleet/Outbox.h"
 #include "fleet/SenderLease.h"
-#include "fleet/SocketWait.h"
+#include "fleet/FleetConnection.h"
+#include "fleet/StartTime.h"
 
 #include <libpq-fe.h>
 
@@ -19,41 +20,41 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-// The slice in which a wait for the server looks whether it is to stop.
-constexpr int SliceMs = 100;
 // How long the destructor waits for the thread before leaving it alone.
 constexpr int StopWaitMs = 1000;
 
+// The columns of a row, in the order of the statement's parameters; the
+// start's offset last, since a table made before it had that column is
+// sent the others only.
 const char *const InsertHead =
     "INSERT INTO flashes (station, host, local_id, started, program, file, size, sha256, port, device, "
-    "ending, bytes, seconds, message) VALUES ";
-constexpr int ColumnsPerRow = 14;
+    "ending, bytes, seconds, message";
+constexpr int ColumnsPerRow = 15;
+const char *const OffsetColumn = "started_offset";
 
-QByteArray insertStatement(int rows)
+QByteArray insertStatement(int rows, bool withOffset)
 {
+    const int columns = withOffset ? ColumnsPerRow : ColumnsPerRow - 1;
     QByteArray sql(InsertHead);
+    sql += withOffset ? QByteArray(", ") + OffsetColumn + ") VALUES " : QByteArray(") VALUES ");
     for (int r = 0; r < rows; ++r) {
-        const int b = r * ColumnsPerRow;
+        const int b = r * columns;
         sql += (r ? ",(" : "(");
         sql += "$" + QByteArray::number(b + 1) + "::uuid,$" + QByteArray::number(b + 2) + ",$"
             + QByteArray::number(b + 3) + "::bigint,$" + QByteArray::number(b + 4) + "::timestamptz";
-        for (int c = 5; c <= ColumnsPerRow; ++c) {
+        for (int c = 5; c <= columns; ++c) {
             sql += ",$" + QByteArray::number(b + c);
             if (c == 7 || c == 12)
                 sql += "::bigint";
             else if (c == 13)
                 sql += "::float8";
+            else if (c == 15)
+                sql += "::integer";
         }
         sql += ")";
     }
     sql += " ON CONFLICT (station, local_id) DO NOTHING";
     return sql;
-}
-
-QString pqError(const PGconn *connection)
-{
-    return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
 }
 
 }  // namespace
@@ -83,7 +84,10 @@ struct FleetSenderThread
     QString folder;
     FleetOptions options;
 
-    PGconn *connection = nullptr;
+    std::unique_ptr<FleetConnection> connection;
+    // The connection's table has the start's offset column (until a
+    // statement naming it was refused for want of it).
+    bool offsetColumn = true;
     QString saidReason;  // the last reason told
     int backoffMs = 0;
 
@@ -147,136 +151,95 @@ struct FleetSenderThread
 
     void disconnect()
     {
-        if (connection)
-            PQfinish(connection);
-        connection = nullptr;
-    }
-
-    // Waits for the socket in slices until `deadline`. 1 ready, 0 past the
-    // deadline, -1 stopping or a failed wait.
-    int waitSocket(SocketWait::For what, Clock::time_point deadline)
-    {
-        for (;;) {
-            if (stopping())
-                return -1;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                return 0;
-            const int ready = SocketWait::wait(PQsocket(connection), what, int(std::min<qint64>(left, SliceMs)));
-            if (ready != 0)
-                return ready;
-        }
+        connection.reset();
+        offsetColumn = true;
     }
 
     // Connects within the target's time limit. False with `error` set
     // (empty when asked to stop).
     bool connect(QString &error)
     {
-        QList<const char *> keywords, values;
-        for (qsizetype i = 0; i < target.keywords.size(); ++i) {
-            keywords << target.keywords.at(i).constData();
-            values << target.values.at(i).constData();
+        connection = std::make_unique<FleetConnection>(target, [this] { return stopping(); });
+        switch (connection->connect()) {
+        case FleetConnection::Outcome::Done:
+            return true;
+        case FleetConnection::Outcome::Failed:
+            error = FleetTexts::cannotConnect(target.shown, connection->error());
+            break;
+        case FleetConnection::Outcome::TimedOut:
+            error = FleetTexts::noAnswer(target.shown, target.connectSeconds);
+            break;
+        case FleetConnection::Outcome::Stopped:
+            error.clear();
+            break;
         }
-        keywords << nullptr;
-        values << nullptr;
-        connection = PQconnectStartParams(keywords.constData(), values.constData(), 0);
-        if (!connection || PQstatus(connection) == CONNECTION_BAD) {
-            error = FleetTexts::cannotConnect(target.shown,
-                                              connection ? pqError(connection) : FleetTexts::OutOfMemory.toString());
-            disconnect();
-            return false;
-        }
-        const auto deadline = Clock::now() + std::chrono::seconds(target.connectSeconds);
-        PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
-        for (;;) {
-            if (polling == PGRES_POLLING_OK)
-                return true;
-            if (polling == PGRES_POLLING_FAILED) {
-                error = FleetTexts::cannotConnect(target.shown, pqError(connection));
-                disconnect();
-                return false;
-            }
-            const int ready = waitSocket(
-                polling == PGRES_POLLING_READING ? SocketWait::For::Reading : SocketWait::For::Writing, deadline);
-            if (ready <= 0) {
-                error = ready == 0 ? FleetTexts::noAnswer(target.shown, target.connectSeconds) : QString();
-                disconnect();
-                return false;
-            }
-            polling = PQconnectPoll(connection);
-        }
+        disconnect();
+        return false;
     }
 
     // Sends `rows` in one statement and waits for its answer. True when the
     // server committed them (all stored, or already there).
     bool send(const QList<OutboxRow> &rows, QString &error)
     {
+        // A table made before the offset column: the rows go without it
+        // (their start's moment is kept all the same).
+        bool missingColumn = false;
+        if (send(rows, offsetColumn, error, missingColumn))
+            return true;
+        if (!missingColumn || !offsetColumn)
+            return false;
+        offsetColumn = false;
+        error.clear();
+        return send(rows, false, error, missingColumn);
+    }
+
+    bool send(const QList<OutboxRow> &rows, bool withOffset, QString &error, bool &missingColumn)
+    {
         QList<QByteArray> texts;
         texts.reserve(rows.size() * ColumnsPerRow);
+        QList<qsizetype> nulls;  // the parameters that are NULL
         for (const OutboxRow &row : rows) {
+            // The moment in UTC, whatever the server's time zone; a start
+            // the program cannot read goes as it is, for the server to judge.
+            StartTime::Moment moment;
+            const bool readable = StartTime::fromRecord(row.started, moment);
             texts << row.station.toUtf8() << row.host.toUtf8() << QByteArray::number(row.localId)
-                  << row.started.toUtf8() << row.program.toUtf8() << row.file.toUtf8()
-                  << QByteArray::number(row.size) << row.sha256.toUtf8() << row.port.toUtf8()
+                  << (readable ? StartTime::utcText(moment) : row.started).toUtf8() << row.program.toUtf8()
+                  << row.file.toUtf8() << QByteArray::number(row.size) << row.sha256.toUtf8() << row.port.toUtf8()
                   << row.device.toUtf8() << row.ending.toUtf8() << QByteArray::number(row.bytes)
                   << QByteArray::number(row.seconds, 'g', 17) << row.message.toUtf8();
+            if (withOffset) {
+                if (!readable)
+                    nulls << texts.size();
+                texts << QByteArray::number(moment.offset);
+            }
         }
         QList<const char *> values;
         values.reserve(texts.size());
         for (const QByteArray &t : texts)
             values << t.constData();
-        const QByteArray sql = insertStatement(int(rows.size()));
-        const auto deadline = Clock::now() + std::chrono::seconds(options.answerSeconds);
-        auto noAnswer = [&] {
+        for (const qsizetype at : std::as_const(nulls))
+            values[at] = nullptr;
+        const QByteArray sql = insertStatement(int(rows.size()), withOffset);
+        switch (connection->exec(sql, values, options.answerSeconds, false)) {
+        case FleetConnection::Outcome::Done:
+            break;
+        case FleetConnection::Outcome::Failed:
+            error = FleetTexts::refused(target.shown, connection->error());
+            return false;
+        case FleetConnection::Outcome::TimedOut:
             error = FleetTexts::noAnswer(target.shown, options.answerSeconds);
             return false;
-        };
-        if (!PQsendQueryParams(connection, sql.constData(), int(values.size()), nullptr, values.constData(),
-                               nullptr, nullptr, 0)) {
-            error = FleetTexts::refused(target.shown, pqError(connection));
+        case FleetConnection::Outcome::Stopped:
             return false;
         }
-        int flushing;
-        while ((flushing = PQflush(connection)) == 1) {
-            const int ready = waitSocket(SocketWait::For::Writing, deadline);
-            if (ready < 0)
-                return false;
-            if (ready == 0)
-                return noAnswer();
-            // The server may want us to read before it takes more.
-            if (!PQconsumeInput(connection)) {
-                error = FleetTexts::refused(target.shown, pqError(connection));
-                return false;
-            }
-        }
-        if (flushing < 0) {
-            error = FleetTexts::refused(target.shown, pqError(connection));
-            return false;
-        }
-        bool committed = false;
-        QString refusal;
-        for (;;) {
-            while (PQisBusy(connection)) {
-                const int ready = waitSocket(SocketWait::For::Reading, deadline);
-                if (ready < 0)
-                    return false;
-                if (ready == 0)
-                    return noAnswer();
-                if (!PQconsumeInput(connection)) {
-                    error = FleetTexts::refused(target.shown, pqError(connection));
-                    return false;
-                }
-            }
-            PGresult *result = PQgetResult(connection);
-            if (!result)
-                break;
-            if (PQresultStatus(result) == PGRES_COMMAND_OK)
-                committed = true;
-            else
-                refusal = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-            PQclear(result);
-        }
-        if (!refusal.isEmpty() || !committed) {
-            error = FleetTexts::refused(target.shown, refusal.isEmpty() ? pqError(connection) : refusal);
+        const PGresult *result = connection->result();
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            const QString refusal = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            // undefined_column, naming the offset's column
+            const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            missingColumn = state && qstrcmp(state, "42703") == 0 && refusal.contains(QLatin1String(OffsetColumn));
+            error = FleetTexts::refused(target.shown, refusal.isEmpty() ? connection->error() : refusal);
             return false;
         }
         return true;
@@ -344,7 +307,7 @@ struct FleetSenderThread
                 // A connection kept from an earlier batch that the server
                 // dropped meanwhile (it restarted, an idle limit): once more
                 // on a new one before anything is said.
-                const bool dropped = reused && PQstatus(connection) == CONNECTION_BAD;
+                const bool dropped = reused && connection && connection->isBroken();
                 disconnect();
                 if (error.isEmpty())
                     break;  // stopping

@@ -43,5 +43,9 @@ struct FleetTarget
     QString shown;
     // How long connecting may take, in seconds (connect_timeout).
     int connectSeconds = DefaultConnectSeconds;
+    // How long a reader of the fleet waits for a word from the server once
+    // connected (a server that accepted and stopped answering): three times
+    // the connect limit, 30 seconds unless the string sets connect_timeout.
+    int answerSeconds() const { return 3 * connectSeconds; }
     QString error;
 };

@@ -122,6 +122,8 @@ private slots:
     void history_csv_givesTheOldFileBackByteForByte();
     void history_showsTheRealTransferWhateverItsFieldsHold_data();
     void history_showsTheRealTransferWhateverItsFieldsHold();
+    void history_filter_showsOnlyTheRowsThatHoldIt_data();
+    void history_filter_showsOnlyTheRowsThatHoldIt();
     void port_aDevicePathNamesThePort_data();
     void port_aDevicePathNamesThePort();
     void listPorts_showsTheStablePath();
@@ -1524,6 +1526,73 @@ void CliTest::history_showsTheRealTransferWhateverItsFieldsHold()
     const QJsonObject event = QJsonDocument::fromJson(events.at(0).toUtf8()).object();
     QCOMPARE(event.value(QStringLiteral("started")).toString(), row.started);
     QCOMPARE(event.value(FlashHistory::Columns.at(column)).toString(), text);
+}
+
+void CliTest::history_filter_showsOnlyTheRowsThatHoldIt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("files");  // the rows shown, in order; empty: none
+    const QStringList history{QStringLiteral("--history")};
+    const QString filter = QStringLiteral("--filter");
+    QTest::newRow("a port, whatever its case") << history + QStringList{filter, "com1"}
+                                               << QStringList{"/fw/a.bin", "/fw/a_b.bin"};
+    QTest::newRow("the last one that holds it") << history + QStringList{"1", filter, "COM1"}
+                                                << QStringList{"/fw/a_b.bin"};
+    QTest::newRow("a device") << history + QStringList{filter, "serial number q9"} << QStringList{"/fw/it's.bin"};
+    QTest::newRow("an ending") << history + QStringList{filter, "failed"} << QStringList{"/fw/50% off.bin"};
+    QTest::newRow("a percent sign is itself") << history + QStringList{filter, "%"} << QStringList{"/fw/50% off.bin"};
+    QTest::newRow("an underscore is itself") << history + QStringList{filter, "_"} << QStringList{"/fw/a_b.bin"};
+    QTest::newRow("a quote is itself") << history + QStringList{filter, "'"} << QStringList{"/fw/it's.bin"};
+    QTest::newRow("nothing holds it") << history + QStringList{filter, "nowhere"} << QStringList{};
+    QTest::newRow("JSON Lines") << history + QStringList{"--json", filter, "COM1"}
+                                << QStringList{"/fw/a.bin", "/fw/a_b.bin"};
+    QTest::newRow("CSV") << history + QStringList{"--csv", filter, "COM1"} << QStringList{"/fw/a.bin", "/fw/a_b.bin"};
+}
+
+void CliTest::history_filter_showsOnlyTheRowsThatHoldIt()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, files);
+    FlashHistory history(m_state + QStringLiteral("/flash-firmware"));
+    struct Kept
+    {
+        const char *file, *port, *device, *ending;
+    };
+    const Kept kept[] = {{"/fw/a.bin", "COM1", "/dev/ttyUSB0, serial number A1", "finished"},
+                         {"/fw/50% off.bin", "COM2", "/dev/ttyUSB1", "failed"},
+                         {"/fw/it's.bin", "USB", "serial number Q9", "stopped"},
+                         {"/fw/a_b.bin", "COM1", "/dev/ttyUSB0", "finished"}};
+    int minute = 0;
+    for (const Kept &k : kept) {
+        HistoryRow row;
+        row.started = QStringLiteral("2026-03-01T09:%1:00+00:00").arg(minute++, 2, 10, QLatin1Char('0'));
+        row.program = QStringLiteral("cli");
+        row.file = QString::fromUtf8(k.file);
+        row.size = 262404;
+        row.port = QString::fromUtf8(k.port);
+        row.device = QString::fromUtf8(k.device);
+        row.ending = QString::fromUtf8(k.ending);
+        row.bytes = 262404;
+        row.seconds = 160.0;
+        QVERIFY(history.append(row));
+    }
+    const Run r = run(arguments);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QStringList shown;
+    if (arguments.contains(QStringLiteral("--json"))) {
+        for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            shown << QJsonDocument::fromJson(line.toUtf8()).object().value(QStringLiteral("file")).toString();
+    } else {
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines.mid(1)) {
+            for (const Kept &k : kept)
+                if (line.contains(QString::fromUtf8(k.file)))
+                    shown << QString::fromUtf8(k.file);
+        }
+        if (files.isEmpty())
+            QVERIFY2(r.out.contains(QStringLiteral("No transfer in")), qPrintable(r.out));
+    }
+    QCOMPARE(shown, files);
 }
 
 void CliTest::history_csv_givesTheOldFileBackByteForByte_data()

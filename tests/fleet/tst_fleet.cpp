@@ -10,13 +10,22 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <libpq-fe.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <memory>
 #include <thread>
@@ -58,6 +67,8 @@ private slots:
     void fleet();
     void listing_data();
     void listing();
+    void startTimes_data();
+    void startTimes();
 
 private:
     std::unique_ptr<TestPostgres> m_server;
@@ -380,35 +391,67 @@ void FleetTest::listing_data()
     QTest::addColumn<int>("rowsShown");          // lines of a station's row
     QTest::addColumn<QStringList>("expected");   // each somewhere in the output
     QTest::addColumn<QStringList>("absent");     // none of them
+    // The fleet's table is held locked by another session while the
+    // program reads (the server took the connection, then never answers).
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("interrupt");         // Ctrl+C once the program waits for the server
 
     const QString waiting = QStringLiteral("2 rows of this computer wait to go to the fleet database, since 2026-12-13T09:00:00.000+01:00.");
-    QTest::newRow("the fleet's last rows") << QStringList{"--history", "--fleet"} << true << 0 << 3
-        << QStringList{"STATION", "bench-1 (", "bench-2 (", "COM4", sha256Of(1).left(12), waiting} << QStringList{};
+    QTest::newRow("the fleet's last rows") << QStringList{"--history", "--fleet"} << true << 0 << 4
+        << QStringList{"STATION", "bench-1 (", "bench-2 (", "COM4", sha256Of(1).left(12), waiting} << QStringList{}
+        << false << false;
     QTest::newRow("the last one") << QStringList{"--history", "--fleet", "1"} << true << 0 << 1
-        << QStringList{"bench-2 (", sha256Of(1).left(12)} << QStringList{"bench-1"};
+        << QStringList{"bench-2 (", sha256Of(1).left(12)} << QStringList{"bench-1"} << false << false;
     QTest::newRow("one image, by its SHA-256") << QStringList{"--history", "--fleet", "--image", sha256Of(2).toUpper()}
-        << true << 0 << 1 << QStringList{"bench-1 (", sha256Of(2).left(12)} << QStringList{"bench-2"};
+        << true << 0 << 1 << QStringList{"bench-1 (", sha256Of(2).left(12)} << QStringList{"bench-2"} << false << false;
     QTest::newRow("one image, by its file") << QStringList{"--history", "--fleet", "--image", "%IMAGE%"} << true << 0
-        << 2 << QStringList{"bench-1 (", "bench-2 ("} << QStringList{sha256Of(2).left(12)};
-    QTest::newRow("JSON Lines") << QStringList{"--history", "--fleet", "--json"} << true << 0 << 3
-        << QStringList{"\"event\":\"history\"", "\"host\":\"bench-2\"", "\"event\":\"fleet\"", "\"waiting\":2"}
-        << QStringList{};
-    QTest::newRow("CSV") << QStringList{"--history", "--fleet", "--csv"} << true << 0 << 3
-        << QStringList{"station,host,local_id,started", ",bench-1,2,"} << QStringList{"wait"};
+        << 2 << QStringList{"bench-1 (", "bench-2 ("} << QStringList{sha256Of(2).left(12)} << false << false;
+    QTest::newRow("JSON Lines") << QStringList{"--history", "--fleet", "--json"} << true << 0 << 4
+        << QStringList{"\"event\":\"history\"", "\"host\":\"bench-2\"", "\"event\":\"fleet\"", "\"waiting\":2",
+                       "\"since\":\"2026-12-13T09:00:00.000+01:00\""}
+        << QStringList{} << false << false;
+    QTest::newRow("CSV") << QStringList{"--history", "--fleet", "--csv"} << true << 0 << 4
+        << QStringList{"station,host,local_id,started", ",bench-1,2,"} << QStringList{"wait"} << false << false;
     QTest::newRow("the database on the command line") << QStringList{"--fleet", "%FLEET%", "--history"} << false << 0
-        << 3 << QStringList{"bench-1 (", "bench-2 ("} << QStringList{};
+        << 4 << QStringList{"bench-1 (", "bench-2 ("} << QStringList{} << false << false;
     QTest::newRow("this computer's history says what waits") << QStringList{"--history"} << true << 0 << 0
-        << QStringList{waiting} << QStringList{};
+        << QStringList{waiting} << QStringList{} << false << false;
+    QTest::newRow("this computer's history in JSON says what waits") << QStringList{"--history", "--json"} << true << 0
+        << 0 << QStringList{"\"event\":\"fleet\"", "\"waiting\":2", "\"since\":\"2026-12-13T09:00:00.000+01:00\""}
+        << QStringList{} << false << false;
+    QTest::newRow("a filter on a port") << QStringList{"--history", "--fleet", "--filter", "com4"} << true << 0 << 1
+        << QStringList{"bench-2 (", "COM4"} << QStringList{"bench-1", "COM9"} << false << false;
+    QTest::newRow("a filter in a port and a device") << QStringList{"--history", "--fleet", "--json", "--filter", "usb"}
+        << true << 0 << 2 << QStringList{"\"local_id\":1", "\"local_id\":2", "\"host\":\"bench-1\""}
+        << QStringList{"bench-2"} << false << false;
+    QTest::newRow("a filter and an image") << QStringList{"--history", "--fleet", "--image", sha256Of(1), "--filter", "COM1"}
+        << true << 0 << 1 << QStringList{"bench-1 (", "/img/a.bin"} << QStringList{"bench-2", "COM4"} << false << false;
+    QTest::newRow("a percent sign in a filter is itself") << QStringList{"--history", "--fleet", "--filter", "%"} << true
+        << 0 << 1 << QStringList{"/img/50% off.bin"} << QStringList{"/img/a.bin", "/img/b.bin"} << false << false;
+    QTest::newRow("an underscore in a filter is itself") << QStringList{"--history", "--fleet", "--filter", "_"} << true
+        << 0 << 0 << QStringList{"holds no transfer that matches"} << QStringList{} << false << false;
+    QTest::newRow("a quote in a filter is itself") << QStringList{"--history", "--fleet", "--filter", "bench's pty"}
+        << true << 0 << 1 << QStringList{"/img/50% off.bin"} << QStringList{"/img/a.bin"} << false << false;
+    QTest::newRow("a filter of this computer's history") << QStringList{"--history", "--filter", "com2"} << true << 0 << 0
+        << QStringList{"No transfer in", "holds \"com2\"", waiting} << QStringList{"plotter"} << false << false;
     QTest::newRow("a password is refused") << QStringList{"--fleet", "host=db password=hunter2", "--history"} << false
-        << 2 << 0 << QStringList{"~/.pgpass"} << QStringList{"hunter2"};
+        << 2 << 0 << QStringList{"~/.pgpass"} << QStringList{"hunter2"} << false << false;
     QTest::newRow("no fleet named") << QStringList{"--history", "--fleet"} << false << 2 << 0
-        << QStringList{"FLASH_FIRMWARE_FLEET"} << QStringList{};
+        << QStringList{"FLASH_FIRMWARE_FLEET"} << QStringList{} << false << false;
     QTest::newRow("a database that never answers")
         << QStringList{"--fleet", "host=127.0.0.1 port=%SILENT% dbname=postgres connect_timeout=2", "--history"} << false
-        << 5 << 0 << QStringList{"Cannot reach the fleet database host=127.0.0.1 port="} << QStringList{};
+        << 5 << 0 << QStringList{"The fleet database host=127.0.0.1 port=", "did not answer within 2 seconds"}
+        << QStringList{} << false << false;
+    QTest::newRow("a database that takes the connection, then never answers")
+        << QStringList{"--fleet", "%FLEET% connect_timeout=2", "--history"} << false << 5 << 0
+        << QStringList{"The fleet database host=", "user=station7 did not answer within 6 seconds"} << QStringList{"bench-"}
+        << true << false;
+    QTest::newRow("Ctrl+C while the database never answers")
+        << QStringList{"--fleet", "%FLEET%", "--history"} << false << -1 << 0 << QStringList{}
+        << QStringList{"did not answer"} << true << true;
     QTest::newRow("the database cannot be reached")
         << QStringList{"--fleet", "host=/nonexistent/fleet port=1 connect_timeout=2", "--history"} << false << 5 << 0
-        << QStringList{"Cannot reach the fleet database host=/nonexistent/fleet port=1"} << QStringList{};
+        << QStringList{"Cannot reach the fleet database host=/nonexistent/fleet port=1"} << QStringList{} << false << false;
 }
 
 void FleetTest::listing()
@@ -419,8 +462,11 @@ void FleetTest::listing()
     QFETCH(int, rowsShown);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, absent);
+    QFETCH(bool, locked);
+    QFETCH(bool, interrupt);
 
-    // Two stations in the fleet: bench-1 flashed images 1 and 2, bench-2 image 1.
+    // Two stations in the fleet: bench-1 flashed images 1 and 2, bench-2
+    // image 1 and, before them all, image 3.
     QString error;
     QVERIFY2(m_server->exec(QStringLiteral(
                  "TRUNCATE flashes;"
@@ -431,8 +477,10 @@ void FleetTest::listing()
                  "('11111111-1111-4111-8111-111111111111', 'bench-1', 2, '2026-12-01T11:00:00+01:00', 'window', '/img/b.bin', "
                  "262404, '%2', 'USB', 'serial number A1', 'failed', 1000, 3.5, 'The machine stopped answering.'),"
                  "('22222222-2222-4222-8222-222222222222', 'bench-2', 1, '2026-12-02T09:00:00+01:00', 'cli', '/img/a.bin', "
-                 "262404, '%1', 'COM4', '/dev/pts/3', 'finished', 262404, 163.0, '')")
-                                .arg(sha256Of(1), sha256Of(2)),
+                 "262404, '%1', 'COM4', '/dev/pts/3', 'finished', 262404, 163.0, ''),"
+                 "('22222222-2222-4222-8222-222222222222', 'bench-2', 2, '2026-11-30T08:00:00+01:00', 'cli', "
+                 "'/img/50% off.bin', 262404, '%3', 'COM9', 'bench''s pty', 'stopped', 100, 1.0, '')")
+                                .arg(sha256Of(1), sha256Of(2), sha256Of(3)),
                             &error),
              qPrintable(error));
     // This computer's record, two rows not yet shipped.
@@ -463,14 +511,43 @@ void FleetTest::listing()
     environment.remove(QStringLiteral("FLASH_FIRMWARE_FLEET"));
     if (fleetVariable)
         environment.insert(QStringLiteral("FLASH_FIRMWARE_FLEET"), m_server->conninfo(QStringLiteral("station7")));
+    // Another session holds the table: the server took the connection and
+    // does not answer the program's query.
+    PGconn *holder = nullptr;
+    auto release = qScopeGuard([&] {
+        if (holder)
+            PQclear(PQexec(holder, "ROLLBACK"));
+        PQfinish(holder);
+    });
+    if (locked) {
+        holder = PQconnectdb(m_server->conninfo(QStringLiteral("fleet_admin")).toUtf8().constData());
+        QVERIFY2(PQstatus(holder) == CONNECTION_OK, PQerrorMessage(holder));
+        PGresult *lock = PQexec(holder, "BEGIN; LOCK TABLE flashes IN ACCESS EXCLUSIVE MODE");
+        QCOMPARE(PQresultStatus(lock), PGRES_COMMAND_OK);
+        PQclear(lock);
+    }
     QProcess cli;
     cli.setProcessEnvironment(environment);
     cli.start(QStringLiteral(CLI_PROGRAM), arguments);
+    if (interrupt) {
+        // Once its query waits for the lock, Ctrl+C.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server->query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                                           "'flash-firmware' AND wait_event_type = 'Lock'"))
+                    .value(0).value(0).toInt() == 1,
+            ArriveMs);
+        QCOMPARE(::kill(pid_t(cli.processId()), SIGINT), 0);
+    }
     QVERIFY(cli.waitForFinished(60000));
+    if (interrupt) {
+        // Ended by the signal itself, not by the time limit.
+        QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
+    }
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     const QString all = out + err;
-    QVERIFY2(cli.exitCode() == exitStatus, qPrintable(all));
+    if (!interrupt)
+        QVERIFY2(cli.exitCode() == exitStatus, qPrintable(all));
     for (const QString &e : expected)
         QVERIFY2(all.contains(e), qPrintable(QStringLiteral("no \"%1\" in:\n%2").arg(e, all)));
     for (const QString &a : absent)
@@ -478,6 +555,102 @@ void FleetTest::listing()
     QCOMPARE(int(out.count(QStringLiteral("bench-"))), rowsShown);
     // Reading the fleet never ships or marks anything.
     QCOMPARE(local.unshipped(), qint64(2));
+}
+
+void FleetTest::startTimes_data()
+{
+    QTest::addColumn<QString>("started");       // as this station's record holds it
+    QTest::addColumn<QByteArray>("stationZone"); // TZ of the station that sends it
+    QTest::addColumn<QByteArray>("readerZone");  // TZ of the program that lists it
+    QTest::addColumn<bool>("olderTable");       // the table as docs/fleet.sql made it before the offset column
+    QTest::addColumn<QString>("utc");           // the moment the fleet database holds
+    QTest::addColumn<QString>("listed");        // --history --fleet --json's "started"
+
+    QTest::newRow("its offset, read in another zone") << "2026-07-01T14:03:00+05:30" << QByteArray("Asia/Kolkata")
+        << QByteArray("America/New_York") << false << "2026-07-01T08:33:00Z" << "2026-07-01T14:03:00+05:30";
+    QTest::newRow("milliseconds, west of UTC, read east of it") << "2026-01-15T23:59:59.250-05:00"
+        << QByteArray("America/New_York") << QByteArray("Europe/Berlin") << false << "2026-01-16T04:59:59.250Z"
+        << "2026-01-15T23:59:59.250-05:00";
+    QTest::newRow("no offset: the station's own time then") << "2026-07-01T14:03:00" << QByteArray("Asia/Tokyo")
+        << QByteArray("Europe/Berlin") << false << "2026-07-01T05:03:00Z" << "2026-07-01T14:03:00+09:00";
+    QTest::newRow("a table without the offset column") << "2026-07-01T14:03:00+05:30" << QByteArray("Asia/Kolkata")
+        << QByteArray("Europe/Berlin") << true << "2026-07-01T08:33:00Z" << "2026-07-01T10:33:00+02:00";
+}
+
+void FleetTest::startTimes()
+{
+    QFETCH(QString, started);
+    QFETCH(QByteArray, stationZone);
+    QFETCH(QByteArray, readerZone);
+    QFETCH(bool, olderTable);
+    QFETCH(QString, utc);
+    QFETCH(QString, listed);
+
+    QString error;
+    QVERIFY2(m_server->exec(QStringLiteral("TRUNCATE flashes"), &error), qPrintable(error));
+    if (olderTable)
+        QVERIFY2(m_server->exec(QStringLiteral("ALTER TABLE flashes DROP COLUMN started_offset"), &error),
+                 qPrintable(error));
+    // Whatever happens below, docs/fleet.sql brings the table up to date again.
+    auto upToDate = qScopeGuard([&] {
+        QFile sql(QStringLiteral(FLEET_SQL));
+        QVERIFY(sql.open(QIODevice::ReadOnly));
+        QString e;
+        QVERIFY2(m_server->exec(QStringLiteral("SET client_min_messages = warning;") + QString::fromUtf8(sql.readAll()), &e),
+                 qPrintable(e));
+    });
+
+    // The station in its zone sends its row.
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const auto setZone = [](const QByteArray &zone) {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    };
+    setZone(stationZone);
+    auto zoneBack = qScopeGuard([&] { setZone(zoneBefore); });
+    const QString station = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QTemporaryDir folder;
+    LocalRecord local(folder.path());
+    QVERIFY2(local.isOpen(), qPrintable(local.error()));
+    local.write(station, QStringLiteral("COM1"), sha256Of(1), started);
+    {
+        FleetOptions options;
+        options.idleMs = 200;
+        options.backoffFirstMs = 100;
+        options.backoffMostMs = 400;
+        FleetSender sender(FleetTarget::parse(m_server->conninfo(QStringLiteral("station7"))), folder.path(), options);
+        QSignalSpy troubles(&sender, &FleetSender::trouble);
+        sender.start();
+        QTRY_COMPARE_WITH_TIMEOUT(local.unshipped(), qint64(0), ArriveMs);
+        // A table without the column is no trouble to tell.
+        QVERIFY2(troubles.isEmpty(), qPrintable(troubles.value(0).value(0).toString()));
+    }
+    zoneBack.dismiss();
+    setZone(zoneBefore);
+
+    const QList<QStringList> stored = m_server->query(
+        QStringLiteral("SELECT (extract(epoch FROM started) * 1000)::bigint FROM flashes WHERE station = '%1'").arg(station));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).at(0).toLongLong(), QDateTime::fromString(utc, Qt::ISODateWithMs).toMSecsSinceEpoch());
+
+    // A reader in another zone lists it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), folder.path());
+    environment.insert(QStringLiteral("TZ"), QString::fromLatin1(readerZone));
+    environment.remove(QStringLiteral("FLASH_FIRMWARE_FLEET"));
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(CLI_PROGRAM), {QStringLiteral("--fleet"), m_server->conninfo(QStringLiteral("station7")),
+                                            QStringLiteral("--history"), QStringLiteral("--json")});
+    QVERIFY(cli.waitForFinished(60000));
+    const QByteArray out = cli.readAllStandardOutput();
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    const QJsonObject row = QJsonDocument::fromJson(out.split('\n').value(0)).object();
+    QCOMPARE(row.value(QStringLiteral("station")).toString(), station);
+    QCOMPARE(row.value(QStringLiteral("started")).toString(), listed);
 }
 
 QTEST_GUILESS_MAIN(FleetTest)
