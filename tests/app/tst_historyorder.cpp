@@ -3,7 +3,7 @@
 // which order each column puts the rows (numbers as numbers, equal values
 // newest first), also after a transfer is recorded while the window is open.
 
-#include "TestSupport.h"
+#include "ServeUntil.h"
 #include "app/HistoryDialog.h"
 #include "app/HistoryModel.h"
 #include "history/FlashHistory.h"
