@@ -585,7 +585,9 @@ if [ -n "$run_tests" ]; then
   # The simulated USB driver, beside the program in the tests only.
   [ -f "$build/usb-sim/ftd2xx.dll" ] || fail "the build made no simulated driver library $build/usb-sim/ftd2xx.dll"
   tests_folder=$build/QtTests
+  SECONDS=0
   gather_tests_folder "$tests_folder"
+  say "Qt Test programs gathered in $tests_folder in $SECONDS s"
   say "running the Windows tests under Wine"
   SECONDS=0
   python3 "$repo/tests/windows/wine_tests.py" --folder "$folder" --usb-sim "$build/usb-sim/ftd2xx.dll" \
