@@ -460,17 +460,25 @@ class Tests:
             check(said == "held", f"the holder could not open the history: {said!r}")
             for attempt in range(2):
                 self.com1.start()
-                process = subprocess.Popen([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port",
-                                            "COM1", windows_path(self.image)], env=self.wine.env,
-                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-                try:
-                    output, _ = process.communicate(timeout=120)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    output, _ = process.communicate()
-                    raise Failure(f"flash {attempt + 1} did not end within 120 s; it said:\n"
-                                  + output.decode("utf-8", errors="replace"))
-                output = output.decode("utf-8", errors="replace")
+                # The output goes to a file, not a pipe: a Wine process that
+                # the flash starts (the desktop's explorer.exe, when the
+                # server has none yet) may inherit a pipe and keep it open
+                # long after the flash ended.
+                said = os.path.join(self.work, f"held-history-flash-{attempt + 1}.txt")
+                with open(said, "wb") as out:
+                    process = subprocess.Popen([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"),
+                                                "--port", "COM1", windows_path(self.image)], env=self.wine.env,
+                                               stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                    ended = True
+                    try:
+                        process.wait(timeout=120)
+                    except subprocess.TimeoutExpired:
+                        ended = False
+                        process.kill()
+                        process.wait()
+                with open(said, "rb") as f:
+                    output = f.read().decode("utf-8", errors="replace")
+                check(ended, f"flash {attempt + 1} did not end within 120 s; it said:\n{output}")
                 self.com1.settle()
                 check(process.returncode == 0, f"flash {attempt + 1}: exit status {process.returncode}:\n{output}")
                 check(self.com1.bytes() == self.image_bytes, f"flash {attempt + 1}: COM1 did not get the image")
@@ -623,7 +631,10 @@ class Tests:
                 names = subprocess.run(["xdotool", "search", "--name", ".", "getwindowname", "%@"], env=env,
                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
                 program.kill()
-                output = program.communicate()[0].decode("utf-8", errors="replace")
+                try:
+                    output = program.communicate(timeout=30)[0].decode("utf-8", errors="replace")
+                except subprocess.TimeoutExpired:
+                    output = "(none: its output was still held open 30 s after it was ended)"
                 ended = "" if xvfb.poll() is None else f"; Xvfb ended with status {xvfb.returncode}"
                 raise Failure(f"no window \"{WINDOW_CAPTION}\" appeared within 60 s on :{display}{ended}; "
                               f"windows: {names.split()}; program output: {output}")
