@@ -4,8 +4,10 @@
 #
 #   scripts/windows.sh               builds Qt once, then the programs, the
 #                                    program folder, the installer and the zip
-#   scripts/windows.sh --test        the same, then the Windows tests under
-#                                    Wine (tests/windows/wine_tests.py)
+#   scripts/windows.sh --test        the same with the Qt Test programs that
+#                                    run on Windows, then these and the
+#                                    Windows tests under Wine
+#                                    (tests/windows/wine_tests.py)
 #   scripts/windows.sh sqlite        builds SQLite for Windows alone (stage 1b)
 #   scripts/windows.sh apt-sources   as root: adds Debian's source archives
 #                                    to apt, which fetching Qt's and SQLite's
@@ -36,14 +38,18 @@
 # Debian's sources, once, into the cache (scripts/windows-fleet-libs.sh).
 #
 # Stage 2 cross-builds flash-firmware.exe and flash-firmware-cli.exe with
-# cmake/mingw-w64-x86_64.cmake against that Qt into build-windows/ (Release,
-# no tests; ccache when it is installed).
+# cmake/mingw-w64-x86_64.cmake against that Qt into build-windows/ (Release;
+# with --test also the Qt Test programs of tests/windows/CMakeLists.txt;
+# ccache when it is installed).
 #
-# Stage 3 gathers the program folder build-windows/FlashFirmware/: both
-# programs, the Qt DLLs and plugins they load, the MinGW runtime DLLs they
-# link (found by walking the DLL imports; a DLL that is neither gathered nor
-# part of Windows stops the script), qt.conf, the translations, all
-# stripped; then checks that the folder is whole.
+# Stage 3 gathers the program folder build-windows/FlashFirmware/ from one
+# list (`shipped` below): both programs, the Qt DLLs and plugins they load,
+# SQLite, libpq and OpenSSL; then the MinGW runtime DLLs they link (found by
+# walking the DLL imports; a DLL that is neither gathered nor part of
+# Windows stops the script), qt.conf, the translations, all stripped; then
+# checks the folder against the same list. With --test, it gathers
+# build-windows/QtTests/ too: that folder with the Qt Test programs and
+# what they load beyond it.
 #
 # Stage 4 packs that folder: build-windows/flash-firmware-<version>-setup.exe
 # with NSIS (packaging/windows/flash-firmware.nsi: a per-user install
@@ -97,6 +103,58 @@ qt_options=(
 
 say() { echo "windows.sh: $*"; }
 fail() { echo "windows.sh: $*" >&2; exit 1; }
+
+# What the program folder ships, the one list that the builds are checked
+# against, the folder is gathered from and checked by (the installer and the
+# zip pack the folder). Each entry is FROM:PATH: FROM the build that makes the
+# file (build: the programs' own; qt; sqlite; fleet: libpq and OpenSSL), PATH
+# its path there. In the folder a file of bin/ stands at the top, a plugin
+# in its plugins/ folder (platforms/, styles/).
+shipped=(
+  build:bin/flash-firmware.exe
+  build:bin/flash-firmware-cli.exe
+  qt:bin/Qt6Core.dll
+  qt:bin/Qt6Gui.dll
+  qt:bin/Qt6Widgets.dll
+  qt:plugins/platforms/qwindows.dll
+  qt:plugins/styles/qwindowsvistastyle.dll
+  sqlite:bin/sqlite3.dll
+  fleet:bin/libpq.dll
+  fleet:bin/libssl-3-x64.dll
+  fleet:bin/libcrypto-3-x64.dll
+)
+# Beside them: qt.conf, the catalogues (translations/), and MinGW's runtime
+# DLLs, which the walk of the imports finds; the check makes sure it did.
+shipped_runtime=(libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+# What the Qt Test programs load beyond the shipped files; never shipped.
+test_extras=(qt:bin/Qt6Test.dll qt:plugins/platforms/qoffscreen.dll)
+
+# The file an entry names, and its place in a program folder.
+source_of() {
+  local from=${1%%:*} path=${1#*:}
+  case "$from" in
+    build) echo "$build/$path" ;;
+    qt) echo "$qt_prefix/$path" ;;
+    sqlite) echo "$sqlite_prefix/$path" ;;
+    fleet) echo "$fleet_prefix/$path" ;;
+    *) fail "the entry $1 comes from no known build" ;;
+  esac
+}
+place_of() {
+  local path=${1#*:}
+  path=${path#bin/}
+  echo "${path#plugins/}"
+}
+# Fails unless every entry from FROM (of the shipped files and the tests'
+# extras) is where that build leaves it; `hint` says what to do then.
+check_made() {
+  local from=$1 hint=$2 entry missing=()
+  for entry in "${shipped[@]}" "${test_extras[@]}"; do
+    [ "${entry%%:*}" = "$from" ] || continue
+    [ -f "$(source_of "$entry")" ] || missing+=("$(source_of "$entry")")
+  done
+  [ ${#missing[@]} -eq 0 ] || fail "missing: ${missing[*]}; $hint"
+}
 
 # Debian's source archives are the binary archives that debian.sources
 # already names, as deb-src stanzas of their own in a separate file.
@@ -330,8 +388,9 @@ if [ -f "$sqlite_stamp" ]; then
 else
   build_sqlite
 fi
-[ -f "$sqlite_prefix/bin/sqlite3.dll" ] && [ -f "$sqlite_prefix/lib/libsqlite3.dll.a" ] ||
-  fail "SQLite in $sqlite_prefix lacks its DLL or import library; remove that folder to build it again"
+[ -f "$sqlite_prefix/lib/libsqlite3.dll.a" ] ||
+  fail "SQLite in $sqlite_prefix lacks its import library; remove that folder to build it again"
+check_made sqlite "remove $sqlite_prefix to build SQLite again"
 say "SQLite for Windows is in $sqlite_prefix"
 [ -z "$sqlite_only" ] || exit 0
 
@@ -341,19 +400,13 @@ else
   build_qt
 fi
 
-missing=()
-for f in bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/Qt6Test.dll \
-  plugins/platforms/qwindows.dll plugins/styles/qwindowsvistastyle.dll; do
-  [ -f "$qt_prefix/$f" ] || missing+=("$f")
-done
-[ ${#missing[@]} -eq 0 ] ||
-  fail "Qt in $qt_prefix lacks ${missing[*]}; remove that folder to build it again"
+check_made qt "remove $qt_prefix to build Qt again"
 
 say "Qt for Windows is in $qt_prefix"
 
 # Stage 1b: libpq and OpenSSL for the fleet's record, once, into the cache.
 fleet_prefix=$("$repo/scripts/windows-fleet-libs.sh" "$cache_root" | tail -n1)
-[ -f "$fleet_prefix/bin/libpq.dll" ] || fail "no libpq.dll in $fleet_prefix"
+check_made fleet "remove $fleet_prefix to build libpq and OpenSSL again"
 say "libpq and OpenSSL for Windows are in $fleet_prefix"
 
 # Stage 2: the programs.
@@ -372,7 +425,7 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DSQLite3_INCLUDE_DIR="$sqlite_prefix/include" \
   -DSQLite3_LIBRARY="$sqlite_prefix/lib/libsqlite3.dll.a" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DFLASH_BUILD_TESTS=OFF \
+  -DFLASH_BUILD_TESTS="$([ -n "$run_tests" ] && echo ON || echo OFF)" \
   "${launcher[@]}" >"$build/configure.log" 2>&1 || {
     tail -n 30 "$build/configure.log" >&2
     fail "configuring the Windows build failed (whole log: $build/configure.log)"
@@ -381,25 +434,27 @@ if ! nice -n 10 cmake --build "$build" --parallel "$build_jobs" >"$build/build.l
   grep -B2 -A20 -m3 '^FAILED:' "$build/build.log" >&2 || tail -n 40 "$build/build.log" >&2
   fail "building the programs for Windows failed (whole log: $build/build.log)"
 fi
+check_made build "the build did not make them (see $build/build.log)"
 say "programs built in $SECONDS s"
 
 # Stage 3: the program folder.
 folder=$build/FlashFirmware
 mingw_prefix=x86_64-w64-mingw32
+# Copies the entries into the program folder `into`, each to its place.
+copy_entries() {
+  local into=$1 entry place
+  shift
+  for entry in "$@"; do
+    place=$into/$(place_of "$entry")
+    mkdir -p "$(dirname "$place")"
+    cp "$(source_of "$entry")" "$place"
+  done
+}
+
 gather_folder() {
   rm -rf "$folder"
-  mkdir -p "$folder/platforms" "$folder/styles" "$folder/translations"
-  local f
-  for f in flash-firmware.exe flash-firmware-cli.exe; do
-    [ -f "$build/bin/$f" ] || fail "the build made no $build/bin/$f"
-    cp "$build/bin/$f" "$folder/"
-  done
-  for f in Qt6Core Qt6Gui Qt6Widgets; do cp "$qt_prefix/bin/$f.dll" "$folder/"; done
-  cp "$sqlite_prefix/bin/sqlite3.dll" "$folder/"
-  # The fleet's record: libpq and the OpenSSL it uses for TLS.
-  for f in libpq libssl-3-x64 libcrypto-3-x64; do cp "$fleet_prefix/bin/$f.dll" "$folder/"; done
-  cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
-  cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
+  mkdir -p "$folder/translations"
+  copy_entries "$folder" "${shipped[@]}"
   # The pictures are PNG files, which QtGui reads itself: no image-format
   # plugin is needed as long as Qt was built that way.
   grep -q '^#define QT_FEATURE_imageformat_png 1' "$qt_prefix/include/QtGui/qtgui-config.h" ||
@@ -421,9 +476,17 @@ gather_folder() {
   # Qt finds its plugins and its catalogues relative to the program folder.
   printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$folder/qt.conf"
 
-  # The DLLs that the gathered files import, again and again until nothing
-  # new is needed: from MinGW's runtime, or Windows' own.
-  local todo=("$folder"/*.exe "$folder"/*.dll "$folder"/*/*.dll) name lower seen=" " path
+  gather_imports "$folder" "$folder"/*.exe "$folder"/*.dll "$folder"/*/*.dll
+  find "$folder" -name '*.exe' -exec "$mingw_prefix-strip" --strip-all {} +
+  find "$folder" -name '*.dll' -exec "$mingw_prefix-strip" --strip-unneeded {} +
+}
+
+# The DLLs that the given files of the folder `into` import, again and again
+# until nothing new is needed: from MinGW's runtime, or Windows' own.
+gather_imports() {
+  local into=$1 f name lower seen=" " path
+  shift
+  local todo=("$@")
   while [ ${#todo[@]} -gt 0 ]; do
     f=${todo[0]}
     todo=("${todo[@]:1}")
@@ -431,18 +494,16 @@ gather_folder() {
       lower=${name,,}
       [[ $seen == *" $lower "* ]] && continue
       seen+="$lower "
-      [ -f "$folder/$name" ] && continue
+      [ -f "$into/$name" ] && continue
       # Windows finds DLLs whatever their case (libpq imports as LIBPQ.dll).
-      [ -n "$(find "$folder" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
+      [ -n "$(find "$into" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
       if is_windows_dll "$lower"; then continue; fi
       path=$("$mingw_prefix-g++-posix" -print-file-name="$name")
-      [ -f "$path" ] || fail "${f#"$folder"/} needs $name, which is neither part of Windows nor found in MinGW-w64's runtime"
-      cp "$path" "$folder/$name"
-      todo+=("$folder/$name")
+      [ -f "$path" ] || fail "${f#"$into"/} needs $name, which is neither part of Windows nor found in MinGW-w64's runtime"
+      cp "$path" "$into/$name"
+      todo+=("$into/$name")
     done < <("$mingw_prefix-objdump" -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p')
   done
-  find "$folder" -name '*.exe' -exec "$mingw_prefix-strip" --strip-all {} +
-  find "$folder" -name '*.dll' -exec "$mingw_prefix-strip" --strip-unneeded {} +
 }
 
 # The DLLs every Windows has (and Wine provides): the ones the programs and
@@ -464,11 +525,12 @@ is_windows_dll() {
 # Without its platform plugin Qt shows a message box and waits for a click:
 # no program may start from a folder that lacks it.
 check_folder() {
-  local f missing=()
-  for f in flash-firmware.exe flash-firmware-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll sqlite3.dll \
-    libpq.dll libssl-3-x64.dll libcrypto-3-x64.dll \
-    platforms/qwindows.dll styles/qwindowsvistastyle.dll qt.conf \
-    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+  local f entry missing=()
+  for entry in "${shipped[@]}"; do
+    f=$(place_of "$entry")
+    [ -f "$folder/$f" ] || missing+=("$f")
+  done
+  for f in qt.conf "${shipped_runtime[@]}"; do
     [ -f "$folder/$f" ] || missing+=("$f")
   done
   compgen -G "$folder/translations/flash-firmware_*.qm" >/dev/null || missing+=("translations/flash-firmware_*.qm")
@@ -500,13 +562,37 @@ makensis -V2 -NOCD -DVERSION="$version" -DSOURCE="$folder" -DFILES="$installed" 
 (cd "$build" && zip -q -r -X "$zipfile" "$(basename "$folder")") || fail "zip could not pack $folder"
 say "packed in $SECONDS s: $setup ($(du -h "$setup" | cut -f1)), $zipfile ($(du -h "$zipfile" | cut -f1))"
 
+# The Qt Test programs built for Windows (tests/windows/CMakeLists.txt
+# names them in qt-tests.txt) in a folder of their own: the program folder,
+# the tests' extras, the programs and what they import.
+gather_tests_folder() {
+  local into=$1 name programs=()
+  [ -f "$build/tests/qt-tests.txt" ] || fail "the build wrote no list of its Qt Test programs ($build/tests/qt-tests.txt)"
+  rm -rf "$into"
+  cp -a "$folder" "$into"
+  copy_entries "$into" "${test_extras[@]}"
+  while IFS= read -r name; do
+    [ -n "$name" ] || continue
+    [ -f "$build/tests/qt/$name" ] || fail "the build made no $build/tests/qt/$name"
+    cp "$build/tests/qt/$name" "$into/"
+    programs+=("$into/$name")
+  done <"$build/tests/qt-tests.txt"
+  [ ${#programs[@]} -gt 0 ] || fail "$build/tests/qt-tests.txt names no Qt Test program"
+  gather_imports "$into" "${programs[@]}" "$into"/Qt6Test.dll "$into"/platforms/qoffscreen.dll
+}
+
 if [ -n "$run_tests" ]; then
   # The simulated USB driver, beside the program in the tests only.
   [ -f "$build/usb-sim/ftd2xx.dll" ] || fail "the build made no simulated driver library $build/usb-sim/ftd2xx.dll"
+  tests_folder=$build/QtTests
+  SECONDS=0
+  gather_tests_folder "$tests_folder"
+  say "Qt Test programs gathered in $tests_folder in $SECONDS s"
   say "running the Windows tests under Wine"
   SECONDS=0
   python3 "$repo/tests/windows/wine_tests.py" --folder "$folder" --usb-sim "$build/usb-sim/ftd2xx.dll" \
     --uia-probe "$build/tests/uia_window.exe" --file-holder "$build/tests/hold_file.exe" \
+    --qt-tests "$tests_folder" \
     --setup "$setup" --screenshot "$build/window-under-wine.png" ||
     fail "the Windows tests failed (after $SECONDS s)"
   say "the Windows tests passed in $SECONDS s"

@@ -5,6 +5,7 @@
 #include "HistoryQuery.h"
 
 #include <QByteArrayMatcher>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -19,27 +20,29 @@ QByteArrayView argument(sqlite3_value *value)
 }
 
 // Whether `text`, folded, holds what `matcher` looks for; ASCII text (most of
-// a history) is folded byte by byte into `buffer`, without a new string.
-bool foldedHolds(QByteArrayView text, const QByteArrayMatcher &matcher, QByteArray &buffer)
+// a history) is folded byte by byte, on the stack when it is as short as a
+// field mostly is. (Not into a thread_local buffer: MinGW-w64 destroys a
+// thread_local object after the thread's storage is gone, which corrupts the
+// heap on Windows when the query's thread ends.)
+bool foldedHolds(QByteArrayView text, const QByteArrayMatcher &matcher)
 {
-    buffer.resize(text.size());
+    QVarLengthArray<char, 512> buffer(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (static_cast<unsigned char>(c) >= 0x80)
             return matcher.indexIn(HistoryQuery::folded(text)) >= 0;
         buffer[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
     }
-    return matcher.indexIn(buffer) >= 0;
+    return matcher.indexIn(buffer.constData(), buffer.size()) >= 0;
 }
 
 // holds(file, port, ending, device): whether one of them holds the words.
 void holds(sqlite3_context *context, int count, sqlite3_value **values)
 {
     const auto *query = static_cast<const HistoryQuery::Request *>(sqlite3_user_data(context));
-    thread_local QByteArray buffer;
     bool found = false;
     for (int i = 0; i < count && !found; ++i)
-        found = foldedHolds(argument(values[i]), query->matcher, buffer);
+        found = foldedHolds(argument(values[i]), query->matcher);
     if (!found && count >= 3) {
         const auto shown = query->shownEndings.constFind(argument(values[2]).toByteArray());
         if (shown != query->shownEndings.cend())

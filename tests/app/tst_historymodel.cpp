@@ -5,7 +5,7 @@
 // row that cannot be read. What each column shows, and what its tooltip and
 // Copy give.
 
-#include "TestSupport.h"
+#include "ServeUntil.h"
 #include "app/HistoryDialog.h"
 #include "app/HistoryModel.h"
 #include "common/OutsideText.h"

@@ -6,7 +6,7 @@
 // against a PostgreSQL server of the test's own), and what the window says
 // when the fleet database cannot be read, while it stays usable.
 
-#include "TestSupport.h"
+#include "ServeUntil.h"
 #include "app/HistoryDialog.h"
 #include "app/FleetModel.h"
 #include "app/HistoryModel.h"

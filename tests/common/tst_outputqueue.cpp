@@ -1,73 +1,33 @@
 // The output queue against a pipe that is full and not read: every put
 // returns at once, progress is left out and redraws replaced while the
 // reader lags, messages wait for it; a message for an output that goes away
-// reaches the other one; Qt's warnings never wait for standard error.
+// reaches the other one; Qt's warnings never wait for standard error. The
+// pipe is the platform's own (FullPipe.h).
 
+#include "FullPipe.h"
 #include "common/OutputQueue.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 using Kind = OutputQueue::Kind;
 
-// A pipe whose reader is there but has not read: full from the start.
-struct FullPipe
+// The reader comes back: reads until every queue has written all it holds;
+// what came after the filling.
+QByteArray readAll(FullPipe &pipe)
 {
-    int read = -1;
-    int write = -1;
-    qsizetype filled = 0;
-
-    FullPipe()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        read = fds[0];
-        write = fds[1];
-        ::fcntl(read, F_SETFL, O_NONBLOCK);
-        ::fcntl(write, F_SETPIPE_SZ, 4096);
-        ::fcntl(write, F_SETFL, O_NONBLOCK);
-        const QByteArray filler(4096, '.');
-        ssize_t n = 0;
-        while ((n = ::write(write, filler.constData(), static_cast<size_t>(filler.size()))) > 0)
-            filled += n;
-        ::fcntl(write, F_SETFL, 0);  // the writer's end blocks, as a shell gives it
-    }
-    ~FullPipe()
-    {
-        closeReader();
-        if (write >= 0)
-            ::close(write);
-    }
-    void closeReader()
-    {
-        if (read >= 0)
-            ::close(read);
-        read = -1;
-    }
-    // The reader comes back: reads until every queue has written all it holds.
-    QByteArray readAll()
-    {
-        QByteArray bytes;
-        char buffer[4096];
-        for (int round = 0; round < 5000; ++round) {
-            ssize_t n = 0;
-            while ((n = ::read(read, buffer, sizeof buffer)) > 0)
-                bytes.append(buffer, n);
-            if (OutputQueue::flushAll(std::chrono::milliseconds(2))) {
-                while ((n = ::read(read, buffer, sizeof buffer)) > 0)
-                    bytes.append(buffer, n);
-                break;
-            }
+    QByteArray bytes;
+    for (int round = 0; round < 5000; ++round) {
+        bytes += pipe.readNow();
+        if (OutputQueue::flushAll(std::chrono::milliseconds(2))) {
+            bytes += pipe.readNow();
+            break;
         }
-        return bytes.mid(filled);
     }
-};
+    return bytes.mid(pipe.filled);
+}
 
 class OutputQueueTest : public QObject
 {
@@ -111,7 +71,7 @@ void OutputQueueTest::laggingReader_getsMessagesAndLatestProgress()
         queue.put(pipe.write, text + ';', kind);
     }
     QVERIFY(!OutputQueue::flushAll(std::chrono::milliseconds(50)));
-    QByteArray got = pipe.readAll();
+    QByteArray got = readAll(pipe);
     got.replace(' ', "");
     QVERIFY2(QRegularExpression(QString::fromLatin1(arrives)).match(QString::fromLatin1(got)).hasMatch(), got.constData());
 }
@@ -125,7 +85,7 @@ void OutputQueueTest::goneOutput_sendsItsMessagesToTheOtherOne()
     queue.put(out.write, "progress\n", Kind::Progress);
     queue.put(out.write, "Finished\n", Kind::Message, err.write);
     out.closeReader();  // the reader quits without reading
-    QCOMPARE(err.readAll(), QByteArray("Finished\n"));
+    QCOMPARE(readAll(err), QByteArray("Finished\n"));
     QVERIFY(!queue.isOpen());
 }
 
@@ -133,14 +93,14 @@ void OutputQueueTest::qtWarnings_neverWaitForStandardError()
 {
     FullPipe err;
     QVERIFY(err.filled > 0);
-    const int standardError = ::dup(STDERR_FILENO);
-    ::dup2(err.write, STDERR_FILENO);
-    OutputQueue::takeQtMessages();
-    qWarning("the warning of a Qt class");
-    const QByteArray got = err.readAll();
-    qInstallMessageHandler(nullptr);
-    ::dup2(standardError, STDERR_FILENO);
-    ::close(standardError);
+    QByteArray got;
+    {
+        StandardErrorInto into(err.write);
+        OutputQueue::takeQtMessages();
+        qWarning("the warning of a Qt class");
+        got = readAll(err);
+        qInstallMessageHandler(nullptr);
+    }
     QCOMPARE(got, QByteArray("the warning of a Qt class\n"));
 }
 

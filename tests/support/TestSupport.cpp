@@ -7,7 +7,6 @@
 #include "ports/QtSerialControl.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -466,18 +465,6 @@ WindowOptions windowOptions(const DeviceFolder &devices)
     options.sysfsRoot = places.sysfsRoot;
     options.lockFolder = places.lockFolder;
     return options;
-}
-
-bool serveUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qWait(1);
-    }
-    return true;
 }
 
 bool finishScan(frmMicroPrj &window)

@@ -1,6 +1,7 @@
 #pragma once
 // Doubles and helpers shared by the tests.
 
+#include "ServeUntil.h"
 #include "app/MainWindow.h"
 #include "desktop/DesktopSession.h"
 #include "app/Prompts.h"
@@ -316,8 +317,6 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options = {});
 // Options for a window whose ports are those of `devices`.
 WindowOptions windowOptions(const DeviceFolder &devices);
 
-// Serves events until `done` holds or `timeoutMs` passes.
-bool serveUntil(const std::function<bool()> &done, int timeoutMs = 20000);
 // Lets the first port scan finish.
 bool finishScan(frmMicroPrj &window);
 // Lets the first port scan finish and chooses the serial option with `port`

@@ -2,7 +2,7 @@
 """The Windows programs under Wine, on this Linux machine.
 
     tests/windows/wine_tests.py --folder build-windows/FlashFirmware \\
-        --usb-sim build-windows/usb-sim/ftd2xx.dll [--setup SETUP.exe] \\
+        --usb-sim build-windows/usb-sim/ftd2xx.dll [--qt-tests build-windows/QtTests] [--setup SETUP.exe] \\
         [--screenshot docs/windows-window.png] [--keep]
 
 scripts/windows.sh --test runs it. Everything happens in a temporary folder
@@ -24,7 +24,14 @@ starts:
     every case: COM1 must lead to that pseudo-terminal and no other COM
     name may exist. Otherwise nothing runs.
 
-The cases (one table for the command line, then the window, the fleet and the installer):
+First, with --qt-tests FOLDER (scripts/windows.sh gathers build-windows/QtTests),
+each Qt Test program built for Windows (tst_*.exe there) runs under Wine in
+the same prefix, private /dev and port table, on Qt's offscreen platform,
+its log written to a file; one line each, PASS with Qt Test's totals or
+FAIL with what failed. A program passes when it ends with status 0 and
+totals of no failure.
+
+Then the cases (one table for the command line, then the window, the fleet and the installer):
   - COM1: the whole image arrives byte for byte on the pseudo-terminal,
     whose line reads 19200 baud, 8 data bits, no parity, 2 stop bits; the
     flash history under %LOCALAPPDATA%\\FlashFirmware gets the row.
@@ -233,7 +240,7 @@ class Wine:
         os.symlink(self.com1, os.path.join(dosdevices, self.com_name.lower()))
         self.check_ports()
 
-    def check_ports(self):
+    def check_ports(self, quiet=False):
         """Refuses to go on unless COM1 (or the name set instead) is the
         test's pseudo-terminal and no other COM name exists, in the links
         and in the table."""
@@ -254,9 +261,10 @@ class Wine:
         missing = [name for name in self.hidden if f'"{name}"=""' not in section]
         check(len(self.hidden) == WINE_PORT_NAMES - 1 and not missing,
               f"Wine's port table leaves COM names free for the machine's serial devices: {missing}")
-        say(f"Wine's {self.com_name} is {self.com1}; "
-            + f"every other name up to COM{WINE_PORT_NAMES} is taken and hidden in its port table; "
-            + "no other COM link exists")
+        if not quiet:
+            say(f"Wine's {self.com_name} is {self.com1}; "
+                + f"every other name up to COM{WINE_PORT_NAMES} is taken and hidden in its port table; "
+                + "no other COM link exists")
 
 
 def without_sys_admin():
@@ -452,17 +460,25 @@ class Tests:
             check(said == "held", f"the holder could not open the history: {said!r}")
             for attempt in range(2):
                 self.com1.start()
-                process = subprocess.Popen([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"), "--port",
-                                            "COM1", windows_path(self.image)], env=self.wine.env,
-                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-                try:
-                    output, _ = process.communicate(timeout=120)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    output, _ = process.communicate()
-                    raise Failure(f"flash {attempt + 1} did not end within 120 s; it said:\n"
-                                  + output.decode("utf-8", errors="replace"))
-                output = output.decode("utf-8", errors="replace")
+                # The output goes to a file, not a pipe: a Wine process that
+                # the flash starts (the desktop's explorer.exe, when the
+                # server has none yet) may inherit a pipe and keep it open
+                # long after the flash ended.
+                said = os.path.join(self.work, f"held-history-flash-{attempt + 1}.txt")
+                with open(said, "wb") as out:
+                    process = subprocess.Popen([WINE64, os.path.join(self.folder, "flash-firmware-cli.exe"),
+                                                "--port", "COM1", windows_path(self.image)], env=self.wine.env,
+                                               stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                    ended = True
+                    try:
+                        process.wait(timeout=120)
+                    except subprocess.TimeoutExpired:
+                        ended = False
+                        process.kill()
+                        process.wait()
+                with open(said, "rb") as f:
+                    output = f.read().decode("utf-8", errors="replace")
+                check(ended, f"flash {attempt + 1} did not end within 120 s; it said:\n{output}")
                 self.com1.settle()
                 check(process.returncode == 0, f"flash {attempt + 1}: exit status {process.returncode}:\n{output}")
                 check(self.com1.bytes() == self.image_bytes, f"flash {attempt + 1}: COM1 did not get the image")
@@ -615,7 +631,10 @@ class Tests:
                 names = subprocess.run(["xdotool", "search", "--name", ".", "getwindowname", "%@"], env=env,
                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
                 program.kill()
-                output = program.communicate()[0].decode("utf-8", errors="replace")
+                try:
+                    output = program.communicate(timeout=30)[0].decode("utf-8", errors="replace")
+                except subprocess.TimeoutExpired:
+                    output = "(none: its output was still held open 30 s after it was ended)"
                 ended = "" if xvfb.poll() is None else f"; Xvfb ended with status {xvfb.returncode}"
                 raise Failure(f"no window \"{WINDOW_CAPTION}\" appeared within 60 s on :{display}{ended}; "
                               f"windows: {names.split()}; program output: {output}")
@@ -1026,9 +1045,60 @@ class Tests:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return f"{time.monotonic() - started:.1f} s"
 
+    def qt_tests(self):
+        """Runs each Qt Test program of --qt-tests under Wine, in the
+        prefix, the private /dev and the port table of the cases, on Qt's
+        offscreen platform; one line each. Returns the number that failed."""
+        folder = os.path.abspath(self.args.qt_tests)
+        programs = sorted(name for name in os.listdir(folder) if name.startswith("tst_") and name.endswith(".exe"))
+        if not programs:
+            say(f"FAIL  {folder} holds no Qt Test program (tst_*.exe)")
+            return 1
+        say(f"the Qt Test programs built for Windows, under Wine ({len(programs)}):")
+        env = dict(self.wine.env, QT_QPA_PLATFORM="offscreen")
+        started = time.monotonic()
+        failed = 0
+        for program in programs:
+            name = program[:-len(".exe")]
+            self.use_com("COM1")
+            self.wine.check_ports(quiet=True)
+            # Qt Test's log goes to a file: what a Windows program writes
+            # to a pipe Wine may leave unwritten when it ends.
+            log = os.path.join(self.work, f"{name}.txt")
+            begun = time.monotonic()
+            try:
+                result = subprocess.run([WINE64, os.path.join(folder, program), "-nocrashhandler",
+                                         "-o", f"{windows_path(log)},txt"],
+                                        env=env, timeout=300, cwd=self.work, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                status = result.returncode
+                console = result.stdout
+            except subprocess.TimeoutExpired as error:
+                status = "none: it was stopped after 300 s"
+                console = error.stdout or b""
+            seconds = time.monotonic() - begun
+            output = console.decode("utf-8", errors="replace")
+            if os.path.exists(log):
+                with open(log, encoding="utf-8", errors="replace") as f:
+                    output = f.read() + output
+            totals = [line.strip() for line in output.splitlines() if line.startswith("Totals: ")]
+            if status == 0 and len(totals) == 1 and " 0 failed," in totals[0]:
+                say(f"PASS  {name}: {totals[0]} ({seconds:.1f} s)")
+                continue
+            failed += 1
+            shown = [line for line in output.splitlines() if line.startswith(("FAIL!", "   Loc:", "   Actual",
+                                                                                  "   Expected", "QFATAL",
+                                                                                  "Unhandled exception", "wine:"))]
+            say(f"FAIL  {name}: exit status {status}; {totals[0] if totals else 'no totals'} ({seconds:.1f} s)\n"
+                + "\n".join(shown or output.splitlines()[-15:]))
+        say(f"{len(programs) - failed} of {len(programs)} Qt Test programs passed, {failed} failed, "
+            f"in {time.monotonic() - started:.1f} s")
+        return failed
+
     def run(self):
         self.wine.boot()
         self.wine.set_ports(self.com1.path)
+        failed_programs = self.qt_tests() if self.args.qt_tests else 0
         table = [(case.name, lambda case=case: self.cli(case)) for case in CLI_CASES]
         table += [
             ("COM1: a file named outside the ANSI code page beside its best-fit namesake",
@@ -1046,6 +1116,7 @@ class Tests:
             table.append(("the uninstaller removes the settings and keeps the history", self.uninstaller))
         if self.args.only:
             table = [row for row in table if self.args.only in row[0]]
+        say(f"the end-to-end cases under Wine ({len(table)}):")
         failed = 0
         for name, test in table:
             # Every case but those of the command-line table (which name
@@ -1059,7 +1130,7 @@ class Tests:
                 failed += 1
                 say(f"FAIL  {name}: {error}")
         say(f"{len(table) - failed} of {len(table)} passed, {failed} failed")
-        return failed == 0
+        return failed == 0 and failed_programs == 0
 
 
 def main():
@@ -1071,6 +1142,8 @@ def main():
                         help="uia_window.exe, which asks UI Automation about the window as a screen reader does")
     parser.add_argument("--file-holder", required=True,
                         help="hold_file.exe, which holds a file open as a spreadsheet does")
+    parser.add_argument("--qt-tests",
+                        help="a folder of Qt Test programs (tst_*.exe) and what they load, to run first")
     parser.add_argument("--screenshot", help="where to save the window's screenshot (PNG)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--only", help="run only the cases whose name holds this text")
