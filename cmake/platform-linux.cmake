@@ -22,9 +22,12 @@ target_sources(flashfw-core PRIVATE
 
   common/BusProbe_linux.cpp
   common/Buses.cpp
+  common/FileTimes_linux.cpp
+  common/NonBlockingPipe_linux.cpp
   common/PlatformTexts_linux.cpp
   desktop/DBusDesktopSession.cpp
   desktop/DesktopSession_linux.cpp
+  history/HistoryFolder_linux.cpp
   ports/DeviceMonitor_linux.cpp
   ports/DeviceProperties.cpp
   ports/HostFacts.h

@@ -14,6 +14,7 @@ target_sources(flashfw-core PRIVATE
   common/Translations_win.cpp
   desktop/DesktopSession_win.cpp
   firmware/RegularFile_win.cpp
+  history/HistoryFolder_win.cpp
   history/OutsideFields_win.cpp
   history/StateFiles_win.cpp
   ports/DeviceFolderOption_win.cpp
