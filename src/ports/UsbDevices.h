@@ -46,6 +46,12 @@ QList<FtdiDevice> chipsNamedBy(const PortSpec &name, const QList<FtdiDevice> &at
 // device nodes and serial ports under `devRoot`.
 QList<FtdiDevice> attachedFtdiDevices(const QString &sysRoot, const QString &devRoot);
 
+// The device node of the USB device at `address` on bus `bus`, as libusb
+// numbers them: /dev/bus/usb/BBB/DDD on Linux; a system that shows no node
+// for a USB device (macOS) answers empty, and the messages then name no
+// node. Asked by the libftdi backend alone, which Windows does not build.
+QString usbDeviceNode(int bus, int address);
+
 // Whether the user lacks read or write permission on the device node `node`
 // (false when it does not exist).
 bool accessDenied(const QString &node);

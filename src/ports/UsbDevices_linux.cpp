@@ -1,4 +1,5 @@
-// Whether this user may open a USB device node, and the group that owns it.
+// A USB device's node, whether this user may open it, and the group that
+// owns it.
 
 #include "UsbDevices.h"
 
@@ -10,6 +11,11 @@
 #include <unistd.h>
 
 namespace d2xx {
+
+QString usbDeviceNode(int bus, int address)
+{
+    return QStringLiteral("/dev/bus/usb/%1/%2").arg(bus, 3, 10, QLatin1Char('0')).arg(address, 3, 10, QLatin1Char('0'));
+}
 
 bool accessDenied(const QString &node)
 {
