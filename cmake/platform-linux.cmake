@@ -20,11 +20,13 @@ target_sources(flashfw-core PRIVATE
   ports/SerialControls_posix.cpp
   transfer/FtdiBackend_posix.cpp
 
+  common/BusProbe.h
   common/BusProbe_linux.cpp
   common/Buses.cpp
   common/FileTimes_linux.cpp
   common/NonBlockingPipe_linux.cpp
   common/PlatformTexts_linux.cpp
+  common/Startup_linux.cpp
   desktop/DBusDesktopSession.cpp
   desktop/DesktopSession_linux.cpp
   history/HistoryFolder_linux.cpp

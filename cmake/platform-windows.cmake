@@ -4,7 +4,6 @@
 # src/CMakeLists.txt after its targets.
 
 target_sources(flashfw-core PRIVATE
-  common/BusProbe_win.cpp
   common/NativePath_win.cpp
   common/OutputQueue_win.cpp
   common/PlatformTexts_win.cpp

@@ -7,6 +7,7 @@
 #include "app/MessageSign.h"
 #include "app/Prompts.h"
 #include "widgets/WindowTexts.h"
+#include "common/Startup.h"
 #include "firmware/Fingerprint.h"
 #include "history/FlashHistory.h"
 #include "fleet/FleetSender.h"
@@ -546,12 +547,10 @@ void frmMicroPrj::startedWithoutAccessibility(const QString &address)
 {
     tellOperator(WindowTexts::accessibilityOff(address));
     // A busy login may answer after a while; a bus that never does is
-    // given up after two minutes. The probe never waits on the loop.
+    // given up after two minutes.
     constexpr int LateAnswerLimitMs = 120000;
-    m_lateSessionBus = std::make_unique<BusProbe>();
-    connect(m_lateSessionBus.get(), &BusProbe::answered, this,
-            [this] { tellOperator(WindowTexts::AccessibilityBusBack); });
-    m_lateSessionBus->start(address, LateAnswerLimitMs);
+    Startup::whenSessionBusAnswers(address, LateAnswerLimitMs, this,
+                                   [this] { tellOperator(WindowTexts::AccessibilityBusBack); });
 }
 
 void frmMicroPrj::showMessages()

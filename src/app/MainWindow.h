@@ -9,7 +9,6 @@
 #include "common/Formats.h"
 
 #include <QByteArray>
-#include "common/BusProbe.h"
 #include <QSet>
 #include <QMainWindow>
 #include <QPointer>
@@ -330,5 +329,4 @@ private:
     HistoryRecorder *m_recorder = nullptr;
     QPointer<HistoryDialog> m_historyDialog;
     bool m_historyNoticeShown = false;
-    std::unique_ptr<BusProbe> m_lateSessionBus;  // watched after a start without accessibility
 };
