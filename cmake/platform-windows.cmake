@@ -19,7 +19,6 @@ target_sources(flashfw-core PRIVATE
   ports/DeviceFolderOption_win.cpp
   ports/DeviceMonitor_win.cpp
   ports/DeviceNode_win.cpp
-  ports/HostFacts_win.cpp
   ports/PortNames_win.cpp
   ports/SerialControls_win.cpp
   ports/UsbDevices_win.cpp

@@ -64,7 +64,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_timerScale(platform.timerScale)
     , m_desktop(orDefault(std::move(platform.desktop), DesktopSession::forThisSession()))
 {
-    m_facts = orDefault<SystemFacts>(std::move(platform.systemFacts), hostSystemFacts());
+    m_obstacles = orDefault<SerialObstacles>(std::move(platform.serialObstacles), makeSerialObstacles());
     m_settingsStore = platform.settingsFile.isEmpty()
         ? std::make_unique<QSettings>(QStringLiteral("flash-firmware"), QStringLiteral("flash-firmware"))
         : std::make_unique<QSettings>(platform.settingsFile, QSettings::IniFormat);
@@ -83,7 +83,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     parts.history = m_history.get();
     parts.program = QStringLiteral("window");
     parts.sleep = m_desktop.get();
-    parts.facts = m_facts.get();
+    parts.obstacles = m_obstacles.get();
     parts.monitor = m_monitor.get();
     m_machine = std::make_unique<Machine>(parts);
     // The window asks the operator which USB chip is the machine.

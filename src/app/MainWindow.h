@@ -313,7 +313,7 @@ private:
     // serial number: kept while that name still fits that chip alone.
     PortSpec m_usbChip;
     QString m_usbChipSerial;
-    std::unique_ptr<SystemFacts> m_facts;
+    std::unique_ptr<SerialObstacles> m_obstacles;  // none: nothing is said of it
     std::unique_ptr<DeviceMonitor> m_monitor;
     QSet<QString> m_renumbered;  // devices that changed COM number in the monitor's last look
     bool m_waitingForPermissions = false;
