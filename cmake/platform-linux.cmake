@@ -35,6 +35,7 @@ target_sources(flashfw-core PRIVATE
   ports/HostFacts.h
   ports/HostFacts_linux.cpp
   ports/PortNames_linux.cpp
+  ports/PortLock_linux.cpp
   ports/PortObstacles_linux.cpp
   ports/Processes.cpp
   ports/Udev.cpp
