@@ -37,7 +37,7 @@ target_sources(flashfw-core PRIVATE
   ports/PortNames_linux.cpp
   ports/PortLock_linux.cpp
   ports/PortObstacles_linux.cpp
-  ports/Processes.cpp
+  ports/Processes_linux.cpp
   ports/Udev.cpp
   ports/UsbDevices_linux.cpp
   transfer/D2xx_linux.cpp
