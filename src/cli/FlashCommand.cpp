@@ -248,7 +248,8 @@ void FlashCommand::dryRunNext()
         const QString port = m_options.ports.at(dry.next++);
         SerialPlaces places;
         places.deviceFolder = m_options.deviceFolder;
-        dry.link = Links::make(PortSpec::parse(port), Links::Parts{*dry.serial, dry.usb, places, nullptr, {}, false, m_obstacles.get()});
+        dry.link = Links::make(PortSpec::parse(port),
+                               Links::Parts{*dry.serial, dry.usb, places, nullptr, {}, false, m_obstacles.get()});
         dry.looking = port;
         connect(dry.link.get(), &Link::probed, this,
                 [this, port](const QString &device, const QString &problem, const QString &note) {
