@@ -20,17 +20,24 @@ target_sources(flashfw-core PRIVATE
   ports/SerialControls_posix.cpp
   transfer/FtdiBackend_posix.cpp
 
+  common/BusProbe.h
   common/BusProbe_linux.cpp
   common/Buses.cpp
+  common/FileTimes_linux.cpp
+  common/NonBlockingPipe_linux.cpp
   common/PlatformTexts_linux.cpp
+  common/Startup_linux.cpp
   desktop/DBusDesktopSession.cpp
   desktop/DesktopSession_linux.cpp
+  history/HistoryFolder_linux.cpp
   ports/DeviceMonitor_linux.cpp
   ports/DeviceProperties.cpp
   ports/HostFacts.h
   ports/HostFacts_linux.cpp
   ports/PortNames_linux.cpp
-  ports/Processes.cpp
+  ports/PortLock_linux.cpp
+  ports/PortObstacles_linux.cpp
+  ports/Processes_linux.cpp
   ports/Udev.cpp
   ports/UsbDevices_linux.cpp
   transfer/D2xx_linux.cpp

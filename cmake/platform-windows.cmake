@@ -4,7 +4,6 @@
 # src/CMakeLists.txt after its targets.
 
 target_sources(flashfw-core PRIVATE
-  common/BusProbe_win.cpp
   common/NativePath_win.cpp
   common/OutputQueue_win.cpp
   common/PlatformTexts_win.cpp
@@ -14,12 +13,12 @@ target_sources(flashfw-core PRIVATE
   common/Translations_win.cpp
   desktop/DesktopSession_win.cpp
   firmware/RegularFile_win.cpp
+  history/HistoryFolder_win.cpp
   history/OutsideFields_win.cpp
   history/StateFiles_win.cpp
   ports/DeviceFolderOption_win.cpp
   ports/DeviceMonitor_win.cpp
   ports/DeviceNode_win.cpp
-  ports/HostFacts_win.cpp
   ports/PortNames_win.cpp
   ports/SerialControls_win.cpp
   ports/UsbDevices_win.cpp

@@ -7,6 +7,7 @@
 #include "app/MessageSign.h"
 #include "app/Prompts.h"
 #include "widgets/WindowTexts.h"
+#include "common/Startup.h"
 #include "firmware/Fingerprint.h"
 #include "history/FlashHistory.h"
 #include "fleet/FleetSender.h"
@@ -65,7 +66,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     , m_timerScale(platform.timerScale)
     , m_desktop(orDefault(std::move(platform.desktop), DesktopSession::forThisSession()))
 {
-    m_facts = orDefault<SystemFacts>(std::move(platform.systemFacts), hostSystemFacts());
+    m_obstacles = orDefault<SerialObstacles>(std::move(platform.serialObstacles), makeSerialObstacles());
     m_settingsStore = platform.settingsFile.isEmpty()
         ? std::make_unique<QSettings>(QStringLiteral("flash-firmware"), QStringLiteral("flash-firmware"))
         : std::make_unique<QSettings>(platform.settingsFile, QSettings::IniFormat);
@@ -84,7 +85,7 @@ frmMicroPrj::frmMicroPrj(Platform platform, QWidget *parent)
     parts.history = m_history.get();
     parts.program = QStringLiteral("window");
     parts.sleep = m_desktop.get();
-    parts.facts = m_facts.get();
+    parts.obstacles = m_obstacles.get();
     parts.monitor = m_monitor.get();
     m_machine = std::make_unique<Machine>(parts);
     // The window asks the operator which USB chip is the machine.
@@ -580,12 +581,10 @@ void frmMicroPrj::startedWithoutAccessibility(const QString &address)
 {
     tellOperator(WindowTexts::accessibilityOff(address));
     // A busy login may answer after a while; a bus that never does is
-    // given up after two minutes. The probe never waits on the loop.
+    // given up after two minutes.
     constexpr int LateAnswerLimitMs = 120000;
-    m_lateSessionBus = std::make_unique<BusProbe>();
-    connect(m_lateSessionBus.get(), &BusProbe::answered, this,
-            [this] { tellOperator(WindowTexts::AccessibilityBusBack); });
-    m_lateSessionBus->start(address, LateAnswerLimitMs);
+    Startup::whenSessionBusAnswers(address, LateAnswerLimitMs, this,
+                                   [this] { tellOperator(WindowTexts::AccessibilityBusBack); });
 }
 
 void frmMicroPrj::showMessages()

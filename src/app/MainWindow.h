@@ -10,7 +10,6 @@
 #include "fleet/FleetTarget.h"
 
 #include <QByteArray>
-#include "common/BusProbe.h"
 #include <QSet>
 #include <QMainWindow>
 #include <QPointer>
@@ -323,7 +322,7 @@ private:
     // serial number: kept while that name still fits that chip alone.
     PortSpec m_usbChip;
     QString m_usbChipSerial;
-    std::unique_ptr<SystemFacts> m_facts;
+    std::unique_ptr<SerialObstacles> m_obstacles;  // none: nothing is said of it
     std::unique_ptr<DeviceMonitor> m_monitor;
     QSet<QString> m_renumbered;  // devices that changed COM number in the monitor's last look
     bool m_waitingForPermissions = false;
@@ -339,5 +338,4 @@ private:
     HistoryRecorder *m_recorder = nullptr;
     QPointer<HistoryDialog> m_historyDialog;
     bool m_historyNoticeShown = false;
-    std::unique_ptr<BusProbe> m_lateSessionBus;  // watched after a start without accessibility
 };

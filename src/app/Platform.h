@@ -27,7 +27,7 @@ struct Platform
     std::unique_ptr<DesktopSession> desktop;    // default: this login session's buses
     std::function<void()> endProgram;           // default: leave the event loop
     double timerScale = 1.0;                    // tests shorten the timers
-    std::unique_ptr<SystemFacts> systemFacts;   // default: what stands in a port's way on this system
+    std::unique_ptr<SerialObstacles> serialObstacles;  // default: what stands in a port's way on this system
     QString settingsFile;                       // the history window's size and columns; default: the user's settings
     QString historyFolder;                      // default: the flash history in the user's state folder
 };

@@ -131,7 +131,7 @@ void frmMicroPrj::dropUnpluggedEntries()
 QStringList frmMicroPrj::obstacles(const PortInfo &port, PortObstacles::Situation situation, CommError::Kind kind,
                                    const QString &group) const
 {
-    return PortObstacles::causes(*m_facts, port, situation, kind, group);
+    return m_obstacles ? m_obstacles->inTheWay(port, situation, kind, group) : QStringList();
 }
 
 void frmMicroPrj::tellNews(const QStringList &lines)

@@ -137,7 +137,7 @@ bool FlashCommand::start(int &exitStatus)
     m_job.sha256 = m_sha256;
     m_reporter->setImage({OutsideText::shown(m_options.file.text()),
                           FlashHistory::escapedFileName(m_options.file.bytes()), m_job.totalBytes, m_sha256});
-    m_facts = hostSystemFacts();
+    m_obstacles = makeSerialObstacles();
     if (m_options.dryRun) {
         m_dryRun = std::make_unique<DryRun>();
         dryRunNext();
@@ -248,7 +248,8 @@ void FlashCommand::dryRunNext()
         const QString port = m_options.ports.at(dry.next++);
         SerialPlaces places;
         places.deviceFolder = m_options.deviceFolder;
-        dry.link = Links::make(PortSpec::parse(port), Links::Parts{*dry.serial, dry.usb, places, nullptr, {}, false});
+        dry.link = Links::make(PortSpec::parse(port),
+                               Links::Parts{*dry.serial, dry.usb, places, nullptr, {}, false, m_obstacles.get()});
         dry.looking = port;
         connect(dry.link.get(), &Link::probed, this,
                 [this, port](const QString &device, const QString &problem, const QString &note) {
@@ -264,7 +265,7 @@ void FlashCommand::dryRunNext()
                         dryRunNext();
                 });
         dry.inLoop = true;
-        dry.link->probe(m_facts.get());
+        dry.link->probe();
         dry.inLoop = false;
         if (!dry.looking.isEmpty())
             return;  // answered later
@@ -297,7 +298,7 @@ bool FlashCommand::startMachine(Slot &slot)
     parts.program = QStringLiteral("cli");
     // The computer must not sleep while a machine is flashed, as with the window.
     parts.sleep = m_desktop.get();
-    parts.facts = m_facts.get();
+    parts.obstacles = m_obstacles.get();
     slot.machine = m_machineFactory(slot.port, parts);
     slot.machine->setPort(slot.port);
     if (const auto pin = m_pins.constFind(slot.port); pin != m_pins.constEnd() && pin->pinned()) {

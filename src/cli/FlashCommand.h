@@ -27,7 +27,7 @@ class PortSpec;
 class PolledPortPresence;
 class FlashHistory;
 class FleetSender;
-class SystemFacts;
+class SerialObstacles;
 struct ImageCheckResult;
 
 namespace Cli {
@@ -130,7 +130,7 @@ private:
     std::unique_ptr<Station> m_station;
     QHash<QString, PortPlace> m_pins;  // the station's ports, by the names given
     // What stands in a port's way, for a port that does not open.
-    std::unique_ptr<SystemFacts> m_facts;
+    std::unique_ptr<SerialObstacles> m_obstacles;
     std::unique_ptr<DryRun> m_dryRun;
     bool m_interrupted = false;
     bool m_doneSent = false;

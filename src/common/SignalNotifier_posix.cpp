@@ -1,9 +1,11 @@
 #include "SignalNotifier.h"
 
+#include "common/NonBlockingPipe.h"
+
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <vector>
@@ -41,7 +43,7 @@ SignalNotifier::SignalNotifier(std::initializer_list<int> numbers, QObject *pare
     : QObject(parent)
     , m_platform(std::make_unique<Platform>())
 {
-    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (signalPipe[0] < 0 && !openNonBlockingPipe(signalPipe))
         return;
     m_platform->notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     connect(m_platform->notifier.get(), &QSocketNotifier::activated, this, [this] {

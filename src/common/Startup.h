@@ -1,13 +1,18 @@
 #pragma once
 // What the programs set up before their event loop runs, and undo at their
-// very end, where Linux and Windows differ (Startup_posix.cpp,
-// Startup_win.cpp): the arguments as the system holds them, signals of a
-// lost terminal or reader, a display to show the window on, the console a
-// window program was started from, and the D-Bus session bus the window's
-// accessibility uses.
+// very end, where systems differ. Two parts: the process (the arguments as
+// the system holds them, signals of a lost terminal or reader, the console
+// a window program was started from: Startup_posix.cpp, Startup_win.cpp)
+// and the desktop (a display to show the window on, the D-Bus session bus
+// the window's accessibility uses on Linux, and its coming back:
+// Startup_linux.cpp, Startup_win.cpp).
 
 #include <QByteArrayList>
 #include <QString>
+
+#include <functional>
+
+class QObject;
 
 namespace Startup {
 
@@ -43,6 +48,8 @@ void ignoreLostOutput();
 // get the usual behaviour.
 void surviveTheTerminal();
 
+// The desktop.
+
 // True when Qt would find no display to open the window on. Qt then aborts
 // with a long message about platform plugins; the program says why in one
 // line instead. An explicit platform (QT_QPA_PLATFORM, -platform) is
@@ -55,6 +62,15 @@ bool graphicalSessionMissing(int argc, char *argv[]);
 // one that does not answer all in time is hidden from Qt before the
 // application is made. Returns the address of the bus it hid; empty: none.
 QString hideSessionBusThatDoesNotAnswerQt(int limitMs);
+
+// After a start that hid the session bus at `address` (as
+// hideSessionBusThatDoesNotAnswerQt() said): calls `answered` from the
+// event loop once that bus answers after all, within `limitMs`, while
+// `context` lives. Qt's bridge to screen readers reads the bus only as the
+// first widget is made, so accessibility then takes a new start. Nothing
+// waits for the bus meanwhile. A system whose accessibility needs no bus
+// hides none, and never calls `answered`.
+void whenSessionBusAnswers(const QString &address, int limitMs, QObject *context, std::function<void()> answered);
 
 // The program's end: when a bus connection is still being made in the
 // background, the process ends at once with `status` rather than wait for

@@ -1,12 +1,11 @@
-#include "Startup.h"
+// The process on Unix: argv's own bytes, and signals of a lost terminal
+// or reader that never end a flash.
 
-#include "common/BusProbe.h"
-#include "common/Buses.h"
+#include "Startup.h"
 
 #include <QtGlobal>
 
 #include <csignal>
-#include <cstring>
 
 namespace {
 void notice(int) {}
@@ -44,35 +43,6 @@ void surviveTheTerminal()
     action.sa_flags = SA_RESTART;
     sigaction(SIGHUP, &action, nullptr);
     sigaction(SIGPIPE, &action, nullptr);
-}
-
-bool graphicalSessionMissing(int argc, char *argv[])
-{
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return false;
-    }
-    return true;
-}
-
-QString hideSessionBusThatDoesNotAnswerQt(int limitMs)
-{
-    // The program's own desktop services still try that bus, in the
-    // background.
-    const QString address = Bus::addressOf(Bus::Kind::Session);
-    if (address.isEmpty() || BusProbe::answersQtWithin(address, limitMs))
-        return {};
-    Bus::keepSessionAddress(address);
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    return address;
-}
-
-void exitNowIfBusesConnecting(int status)
-{
-    Bus::exitNowIfConnecting(status);
 }
 
 }  // namespace Startup

@@ -112,6 +112,8 @@ QString hideSessionBusThatDoesNotAnswerQt(int)
     return {};
 }
 
+void whenSessionBusAnswers(const QString &, int, QObject *, std::function<void()>) {}
+
 void exitNowIfBusesConnecting(int) {}
 
 }  // namespace Startup

@@ -3,6 +3,7 @@
 
 #include "RegularFile.h"
 
+#include "common/FileTimes.h"
 #include "common/Texts.h"
 
 #include <QFile>
@@ -80,8 +81,10 @@ FileIdentity identityOf(const QFile &file)
     identity.device = info.st_dev;
     identity.inode = info.st_ino;
     identity.size = info.st_size;
-    identity.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    identity.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    const timespec modified = FileTimes::modified(info);
+    const timespec changed = FileTimes::changed(info);
+    identity.modifiedNs = qint64(modified.tv_sec) * 1000000000 + modified.tv_nsec;
+    identity.changedNs = qint64(changed.tv_sec) * 1000000000 + changed.tv_nsec;
     identity.links = info.st_nlink;
     return identity;
 }

@@ -5,9 +5,6 @@
 
 #include "StateFiles.h"
 
-#include "FlashHistory.h"
-
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -53,14 +50,6 @@ int openOwn(const QString &name, Outcome &outcome, struct stat &info)
 }
 
 }  // namespace
-
-QString FlashHistory::defaultFolder()
-{
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/flash-firmware");
-}
 
 namespace StateFiles {
 

@@ -81,14 +81,6 @@ DWORD makeFolders(const std::wstring &folder)
 
 }  // namespace
 
-QString FlashHistory::defaultFolder()
-{
-    QString local = qEnvironmentVariable("LOCALAPPDATA");
-    if (local.isEmpty() || !QDir::isAbsolutePath(local))
-        local = QDir::homePath() + QStringLiteral("/AppData/Local");
-    return QDir::toNativeSeparators(local + QStringLiteral("/FlashFirmware"));
-}
-
 namespace StateFiles {
 
 QString systemError(int error)

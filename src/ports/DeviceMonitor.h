@@ -30,7 +30,7 @@ class DeviceMonitor : public QObject
 public:
     enum class Source {
         None,         // not started, or nothing to follow with
-        Udev,         // udev's monitor
+        DeviceEvents, // the system's own events of devices (udev's monitor on Linux)
         FolderWatch,  // the device folder's change notifications
         Scan,         // a look every second (Windows, which has no monitor we use)
     };
@@ -38,10 +38,12 @@ public:
     explicit DeviceMonitor(SerialPlaces places, QObject *parent = nullptr);
     ~DeviceMonitor() override;
 
-    // Takes the devices present now and starts following them. On /dev
-    // without a usable libudev it follows the folder instead.
+    // Takes the devices present now and starts following them: through the
+    // system's events of devices where it has them for the system's own
+    // device folder (Linux: udev, where libudev can be loaded), else as
+    // startWatchingFolder() does.
     void start();
-    // Follows `places` through the folder's notifications even where udev
+    // Follows `places` through the folder's notifications even where the system's events
     // could be used (on Windows: as start()).
     void startWatchingFolder();
     Source source() const { return m_source; }
@@ -64,8 +66,7 @@ signals:
     void deviceRemoved(const PortInfo &info);
 
 private:
-    bool startUdev();
-    void udevEvent();
+    // Several notifications of one change make one look.
     void scheduleRefresh();
 
     SerialPlaces m_places;

@@ -38,6 +38,10 @@ struct DeviceMonitor::Following
     std::unique_ptr<QFileSystemWatcher> watcher;
     std::unique_ptr<UdevMonitor> udev;
     std::unique_ptr<QSocketNotifier> udevNotifier;
+
+    // Listens to udev's monitor for `monitor`; false where it cannot.
+    bool startUdev(DeviceMonitor &monitor);
+    void udevEvent(DeviceMonitor &monitor);
 };
 
 DeviceMonitor::DeviceMonitor(SerialPlaces places, QObject *parent)
@@ -56,7 +60,7 @@ DeviceMonitor::~DeviceMonitor() = default;
 void DeviceMonitor::start()
 {
     const bool systemFolder = QFileInfo(m_places.deviceFolder).canonicalFilePath() == QLatin1String("/dev");
-    if (systemFolder && startUdev())
+    if (systemFolder && m_following->startUdev(*this))
         return;
     startWatchingFolder();
 }
@@ -75,40 +79,38 @@ void DeviceMonitor::startWatchingFolder()
     m_source = Source::FolderWatch;
 }
 
-bool DeviceMonitor::startUdev()
+bool DeviceMonitor::Following::startUdev(DeviceMonitor &monitor)
 {
-    auto udev = std::make_unique<UdevMonitor>();
-    udev->lib = Udev::library();
-    if (!udev->lib)
+    auto opened = std::make_unique<UdevMonitor>();
+    opened->lib = Udev::library();
+    if (!opened->lib)
         return false;
-    const Udev &lib = *udev->lib;
-    udev->context = lib.udev_new();
-    if (!udev->context)
+    const Udev &lib = *opened->lib;
+    opened->context = lib.udev_new();
+    if (!opened->context)
         return false;
-    udev->monitor = lib.udev_monitor_new_from_netlink(udev->context, "udev");
-    if (!udev->monitor)
+    opened->monitor = lib.udev_monitor_new_from_netlink(opened->context, "udev");
+    if (!opened->monitor)
         return false;
-    if (lib.udev_monitor_filter_add_match_subsystem_devtype(udev->monitor, "tty", nullptr) < 0
-        || lib.udev_monitor_enable_receiving(udev->monitor) < 0)
+    if (lib.udev_monitor_filter_add_match_subsystem_devtype(opened->monitor, "tty", nullptr) < 0
+        || lib.udev_monitor_enable_receiving(opened->monitor) < 0)
         return false;
-    const int fd = lib.udev_monitor_get_fd(udev->monitor);
+    const int fd = lib.udev_monitor_get_fd(opened->monitor);
     if (fd < 0)
         return false;
-    m_following->udev = std::move(udev);
-    m_following->udevNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(m_following->udevNotifier.get(), &QSocketNotifier::activated, this, &DeviceMonitor::udevEvent);
-    m_devices = PortNames(m_places).ports();
-    m_source = Source::Udev;
+    udev = std::move(opened);
+    udevNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(udevNotifier.get(), &QSocketNotifier::activated, &monitor, [this, &monitor] { udevEvent(monitor); });
+    monitor.m_devices = PortNames(monitor.m_places).ports();
+    monitor.m_source = Source::DeviceEvents;
     return true;
 }
 
-void DeviceMonitor::udevEvent()
+void DeviceMonitor::Following::udevEvent(DeviceMonitor &monitor)
 {
     // Every waiting event is taken; what they mean is read from the folder,
     // which udev has set up by the time it tells.
-    const UdevMonitor &udev = *m_following->udev;
-    while (udev_device *device = udev.lib->udev_monitor_receive_device(udev.monitor))
-        udev.lib->udev_device_unref(device);
-    scheduleRefresh();
+    while (udev_device *device = udev->lib->udev_monitor_receive_device(udev->monitor))
+        udev->lib->udev_device_unref(device);
+    monitor.scheduleRefresh();
 }
-

@@ -37,12 +37,3 @@ void DeviceMonitor::startWatchingFolder()
     m_following->scan.start();
     m_source = Source::Scan;
 }
-
-bool DeviceMonitor::startUdev()
-{
-    return false;
-}
-
-void DeviceMonitor::udevEvent()
-{
-}

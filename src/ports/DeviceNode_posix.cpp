@@ -1,5 +1,7 @@
 #include "DeviceNode.h"
 
+#include "common/FileTimes.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,10 +30,11 @@ QString state(const QString &path, bool followLinks)
     const QByteArray name = QFile::encodeName(path);
     if ((followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
         return QStringLiteral("-");
+    const timespec changed = FileTimes::changed(st);
     return QStringLiteral("%1:%2.%3:%4:%5:%6:%7")
         .arg(st.st_ino)
-        .arg(st.st_ctim.tv_sec)
-        .arg(st.st_ctim.tv_nsec)
+        .arg(changed.tv_sec)
+        .arg(changed.tv_nsec)
         .arg(st.st_mode, 0, 8)
         .arg(st.st_uid)
         .arg(st.st_gid)

@@ -1,13 +1,81 @@
 #pragma once
-// What Linux tells of the causes that can stand in a serial port's way:
-// ModemManager on the system bus, BRLTTY and its udev rules, the group
-// database, and the processes that hold a device.
+// What stands in a serial port's way on Linux, and what Linux tells of it:
+//
+//  - ModemManager, running, probes new USB serial adapters with modem
+//    commands (and holds them meanwhile) unless udev marks them
+//    ID_MM_DEVICE_IGNORE;
+//  - BRLTTY, running, takes adapters of the kinds its udev rules list for
+//    braille displays, and the port vanishes;
+//  - a group the user was added to after logging in: the group database
+//    lists the user, but this process does not have the group;
+//  - another program that holds the port open.
+//
+// The facts are read from ModemManager on the system bus, BRLTTY's udev
+// rules, the group database and the processes that hold a device
+// (HostFacts); the causes are named from them (PortObstacles_linux.cpp).
 
 #include "ports/DeviceProperties.h"
 #include "ports/PortObstacles.h"
+#include "ports/Processes.h"
 
 #include <QDBusConnection>
 #include <QObject>
+
+#include <memory>
+
+// The facts the causes are read from. The program asks the system; tests
+// hand in facts of their own.
+class SystemFacts
+{
+public:
+    virtual ~SystemFacts() = default;
+    // Whether ModemManager runs, as last learnt from the system bus (false
+    // while the bus has not answered).
+    virtual bool modemManagerRunning() const = 0;
+    // Whether udev has marked the device for ModemManager to leave alone.
+    virtual bool modemManagerIgnores(const PortInfo &port) const = 0;
+    virtual bool brlttyRunning() const = 0;
+    // The text of the udev rules that BRLTTY installed, all files in one.
+    virtual QString brlttyRules() const = 0;
+    // This process's user; the users the group database lists in `group`
+    // (as members, or by it being their own group); whether this process
+    // has `group`.
+    virtual QString userName() const = 0;
+    virtual QStringList groupMembers(const QString &group) const = 0;
+    virtual bool processHasGroup(const QString &group) const = 0;
+    // Other processes that have `device` open.
+    virtual QList<Processes::Process> holders(const QString &device) const = 0;
+};
+
+namespace PortObstacles {
+
+// One line for each cause that is actually there, with its remedy.
+QStringList causes(const SystemFacts &facts, const PortInfo &port, Situation situation,
+                   CommError::Kind kind = CommError::Kind::Other, const QString &group = {});
+
+// Whether BRLTTY's rules claim adapters of this USB vendor and product
+// ("0403", "6001").
+bool rulesClaim(const QString &rules, const QString &vendorId, const QString &productId);
+
+}  // namespace PortObstacles
+
+// The causes named from `facts`, which may change while it is asked.
+class FactsObstacles : public SerialObstacles
+{
+public:
+    explicit FactsObstacles(std::shared_ptr<const SystemFacts> facts)
+        : m_facts(std::move(facts))
+    {
+    }
+    QStringList inTheWay(const PortInfo &port, PortObstacles::Situation situation, CommError::Kind kind,
+                         const QString &group) const override
+    {
+        return PortObstacles::causes(*m_facts, port, situation, kind, group);
+    }
+
+private:
+    std::shared_ptr<const SystemFacts> m_facts;
+};
 
 // The facts of the system this program runs on. ModemManager is asked on
 // the system bus without ever waiting for it; the rest is read from the

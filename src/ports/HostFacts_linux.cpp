@@ -1,3 +1,6 @@
+// The facts of this Linux system that say what stands in a serial port's
+// way.
+
 #include "HostFacts.h"
 
 #include "common/Texts.h"
@@ -127,7 +130,3 @@ QList<Processes::Process> HostFacts::holders(const QString &device) const
     return Processes::holding(device, m_places.procRoot);
 }
 
-std::unique_ptr<SystemFacts> hostSystemFacts()
-{
-    return std::make_unique<HostFacts>();
-}

@@ -166,13 +166,6 @@ bool processLives(qint64 pid)
 
 }  // namespace
 
-QString PortLock::systemFolder()
-{
-    if (QFileInfo(QStringLiteral("/var/lock")).isDir())
-        return QStringLiteral("/var/lock");
-    return QStringLiteral("/run/lock");
-}
-
 QString PortLock::defaultFolder()
 {
     const QString named = qEnvironmentVariable(FolderVariable);

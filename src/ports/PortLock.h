@@ -45,7 +45,9 @@ public:
     // The environment variable that names another lock folder for the
     // programs' own lock files (the tests point it at a folder of theirs).
     static constexpr char FolderVariable[] = "FLASH_FIRMWARE_LOCK_DIR";
-    // /var/lock, or /run/lock where there is no /var/lock.
+    // Where the system keeps the lock files of serial ports: on Linux
+    // /var/lock, or /run/lock where there is no /var/lock
+    // (PortLock_linux.cpp); a Mac keeps them in /var/spool/uucp.
     static QString systemFolder();
     // Where lock files go when no folder is given: the folder that
     // FLASH_FIRMWARE_LOCK_DIR names, else the system's.

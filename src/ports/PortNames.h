@@ -85,10 +85,5 @@ public:
     static bool numbersFollowAdapterOrder();
 
 private:
-    // The system's folder for a device; empty when it has none.
-    QString sysfsFolder(const QString &device) const;
-    // Fills in what the system tells of the adapter behind the device.
-    void describe(PortInfo &info, const QString &sysfsFolder) const;
-
     SerialPlaces m_places;
 };

@@ -58,6 +58,43 @@ QString readAttribute(const QString &folder, const char *name)
     return QString::fromUtf8(file.read(4096)).trimmed();
 }
 
+// The system's folder for a device under `sysfsRoot`; empty when it has
+// none.
+QString sysfsFolder(const QString &sysfsRoot, const QString &device)
+{
+    // The system files a character device under its device number, whatever
+    // name or link the device is reached by.
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return {};
+    return QFileInfo(QStringLiteral("%1/dev/char/%2:%3")
+                         .arg(sysfsRoot)
+                         .arg(major(st.st_rdev))
+                         .arg(minor(st.st_rdev)))
+        .canonicalFilePath();
+}
+
+// Fills in what the system tells of the adapter behind the device.
+void describe(PortInfo &info, const QString &sysfsRoot, const QString &sysfsFolder)
+{
+    // A USB adapter: its USB device, a few folders up, names it.
+    const QString root = QFileInfo(sysfsRoot).canonicalFilePath();
+    QString dir = sysfsFolder;
+    for (int up = 0; up < 8 && !root.isEmpty() && dir.startsWith(root + QLatin1Char('/')); ++up) {
+        if (QFileInfo::exists(QDir(dir).filePath(QStringLiteral("idVendor")))) {
+            info.description = readAttribute(dir, "product");
+            info.manufacturer = readAttribute(dir, "manufacturer");
+            info.serialNumber = readAttribute(dir, "serial");
+            info.vendorId = readAttribute(dir, "idVendor");
+            info.productId = readAttribute(dir, "idProduct");
+            // The USB device's folder is named after its place on the bus.
+            info.usbPath = QFileInfo(dir).fileName();
+            return;
+        }
+        dir = QFileInfo(dir).path();
+    }
+}
+
 }  // namespace
 
 QList<PortInfo> PortNames::ports() const
@@ -124,12 +161,12 @@ QList<PortInfo> PortNames::ports() const
         info.device = deviceBehind(path);
         if (info.device.isEmpty())
             continue;  // a link that leads nowhere: the port is absent
-        const QString sys = sysfsFolder(info.device);
+        const QString sys = sysfsFolder(m_places.sysfsRoot, info.device);
         // A serial port the kernel knows to have no hardware behind it (the
         // unused ttyS entries of a PC) is no port.
         if (readAttribute(sys, "type") == QLatin1String("0"))
             continue;
-        describe(info, sys);
+        describe(info, m_places.sysfsRoot, sys);
         found << info;
     }
     return found;
@@ -164,42 +201,8 @@ PortInfo PortNames::describeDevice(const QString &path) const
     info.name = path;
     info.device = deviceBehind(path);
     if (!info.device.isEmpty())
-        describe(info, sysfsFolder(info.device));
+        describe(info, m_places.sysfsRoot, sysfsFolder(m_places.sysfsRoot, info.device));
     return info;
-}
-
-QString PortNames::sysfsFolder(const QString &device) const
-{
-    // The system files a character device under its device number, whatever
-    // name or link the device is reached by.
-    struct stat st {};
-    if (::stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
-        return {};
-    return QFileInfo(QStringLiteral("%1/dev/char/%2:%3")
-                         .arg(m_places.sysfsRoot)
-                         .arg(major(st.st_rdev))
-                         .arg(minor(st.st_rdev)))
-        .canonicalFilePath();
-}
-
-void PortNames::describe(PortInfo &info, const QString &sysfsFolder) const
-{
-    // A USB adapter: its USB device, a few folders up, names it.
-    const QString root = QFileInfo(m_places.sysfsRoot).canonicalFilePath();
-    QString dir = sysfsFolder;
-    for (int up = 0; up < 8 && !root.isEmpty() && dir.startsWith(root + QLatin1Char('/')); ++up) {
-        if (QFileInfo::exists(QDir(dir).filePath(QStringLiteral("idVendor")))) {
-            info.description = readAttribute(dir, "product");
-            info.manufacturer = readAttribute(dir, "manufacturer");
-            info.serialNumber = readAttribute(dir, "serial");
-            info.vendorId = readAttribute(dir, "idVendor");
-            info.productId = readAttribute(dir, "idProduct");
-            // The USB device's folder is named after its place on the bus.
-            info.usbPath = QFileInfo(dir).fileName();
-            return;
-        }
-        dir = QFileInfo(dir).path();
-    }
 }
 
 QList<PortInfo> PortNames::allPorts() const

@@ -173,15 +173,6 @@ PortInfo PortNames::describeDevice(const QString &path) const
     return info;
 }
 
-QString PortNames::sysfsFolder(const QString &) const
-{
-    return {};
-}
-
-void PortNames::describe(PortInfo &, const QString &) const
-{
-}
-
 ComNaming ComNaming::platform()
 {
     return windows();

@@ -1,6 +1,8 @@
 #pragma once
-// What Linux shows in sysfs about the FTDI USB devices attached, to say why
-// one cannot be opened. Without sysfs (on other systems) nothing is found.
+// The FTDI USB chips: how one is named among those attached, and what the
+// system shows of them to say why one cannot be opened (Linux: sysfs and
+// the device nodes, UsbDevices_linux.cpp; Windows shows nothing beyond the
+// driver's own list, UsbDevices_win.cpp).
 
 #include "ports/PortSpec.h"
 
@@ -42,9 +44,16 @@ PortSpec usbPortOf(const FtdiDevice &chip, const QList<FtdiDevice> &attached);
 // The chips among `attached` that `name` names: for plain "usb", all.
 QList<FtdiDevice> chipsNamedBy(const PortSpec &name, const QList<FtdiDevice> &attached);
 
-// The FTDI devices (vendor 0403) in `sysRoot`/bus/usb/devices, with their
-// device nodes and serial ports under `devRoot`.
+// The FTDI devices (vendor 0403) the system shows: on Linux those in
+// `sysRoot`/bus/usb/devices, with their device nodes and serial ports
+// under `devRoot`; none on Windows.
 QList<FtdiDevice> attachedFtdiDevices(const QString &sysRoot, const QString &devRoot);
+
+// The device node of the USB device at `address` on bus `bus`, as libusb
+// numbers them: /dev/bus/usb/BBB/DDD on Linux; a system that shows no node
+// for a USB device (macOS) answers empty, and the messages then name no
+// node. Asked by the libftdi backend alone, which Windows does not build.
+QString usbDeviceNode(int bus, int address);
 
 // Whether the user lacks read or write permission on the device node `node`
 // (false when it does not exist).

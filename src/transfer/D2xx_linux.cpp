@@ -1,7 +1,8 @@
-// FTDI's D2XX library on Linux, found through the loader's search
-// (LD_LIBRARY_PATH, the loader's cache).
+// FTDI's D2XX library and libftdi on Linux, found by their file names
+// through the loader's search (LD_LIBRARY_PATH, the loader's cache).
 
 #include "D2xx.h"
+#include "FtdiBackend.h"
 
 #include "common/RuntimeLibrary.h"
 #include "common/Texts.h"
@@ -11,6 +12,11 @@ namespace d2xx {
 QString defaultLibraryName()
 {
     return QStringLiteral("libftd2xx.so");
+}
+
+QString libftdiLibraryName()
+{
+    return QStringLiteral("libftdi1.so.2");
 }
 
 QString loadFailure(const QString &, const RuntimeLibrary &library)

@@ -21,11 +21,6 @@
 
 namespace d2xx {
 
-QString libftdiLibraryName()
-{
-    return QStringLiteral("libftdi1.so.2");
-}
-
 namespace {
 // The functions of libftdi (and of libusb, which it loads) that the backend
 // calls, typed by their own headers.
@@ -78,7 +73,7 @@ struct Device
 {
     bool closed = false;
     ftdi_context *context = nullptr;
-    QString node;  // /dev/bus/usb/BBB/DDD when known
+    QString node;  // its device node (usbDeviceNode) when known
     std::vector<unsigned char> received;
     bool readSinceReset = false;
     std::chrono::steady_clock::time_point lastRead;
@@ -198,9 +193,7 @@ QString deviceNode(libusb_device *usbDevice)
 {
     if (!g_api.busNumber || !g_api.deviceAddress || !usbDevice)
         return {};
-    return QStringLiteral("/dev/bus/usb/%1/%2")
-        .arg(g_api.busNumber(usbDevice), 3, 10, QLatin1Char('0'))
-        .arg(g_api.deviceAddress(usbDevice), 3, 10, QLatin1Char('0'));
+    return usbDeviceNode(g_api.busNumber(usbDevice), g_api.deviceAddress(usbDevice));
 }
 
 // The location id of a device: one hex digit each for its bus and the ports

@@ -30,8 +30,6 @@
 
 #include <functional>
 
-class SystemFacts;
-
 class Link : public QObject
 {
     Q_OBJECT
@@ -111,16 +109,17 @@ public:
     // of it ("/dev/ttyUSB0, serial number A1B2C3").
     virtual QString historyDevice() const = 0;
 
-    // What stands in the way of an open that failed, one sentence each.
-    virtual QStringList obstacles(const TransferFailure &failure, const SystemFacts &facts) const = 0;
+    // What stands in the way of an open that failed, one sentence each, as
+    // far as the system can tell.
+    virtual QStringList obstacles(const TransferFailure &failure) const = 0;
     // Whether an open refused as `failure` may succeed a moment later.
     virtual bool mayOpenSoon(const TransferFailure &failure) const = 0;
 
     // Looks whether a transfer could open the port now, without sending
     // a byte or changing anything: probed() tells the device and, when it
-    // could not, why (empty when it could; with what stands in the way,
-    // where `facts` are given) and a note worth telling.
-    virtual void probe(const SystemFacts *facts) = 0;
+    // could not, why (empty when it could; with what stands in the way, as
+    // obstacles() tells it) and a note worth telling.
+    virtual void probe() = 0;
 
 signals:
     void opened();

@@ -10,7 +10,8 @@ std::unique_ptr<Link> make(const PortSpec &port, const Parts &parts)
     switch (port.kind()) {
     case PortSpec::Kind::Com:
     case PortSpec::Kind::DevicePath:
-        return std::make_unique<SerialLink>(parts.serial, port, parts.places, parts.pinnedDevice, parts.monitor);
+        return std::make_unique<SerialLink>(parts.serial, port, parts.places, parts.pinnedDevice, parts.monitor,
+                                            parts.obstacles);
     case PortSpec::Kind::AnyUsb:
     case PortSpec::Kind::UsbSerial:
     case PortSpec::Kind::UsbPlace: {

@@ -11,6 +11,7 @@
 class DeclareDLL;
 class DeviceMonitor;
 class SerialControl;
+class SerialObstacles;
 
 namespace Links {
 
@@ -23,6 +24,7 @@ struct Parts
     const DeviceMonitor *monitor = nullptr;    // describes the serial devices, where one follows them
     QString pinnedDevice;                      // a COM name's transfer opens this device
     bool ownerChoosesChip = false;             // the operator was asked which USB chip is the machine
+    const SerialObstacles *obstacles = nullptr;  // what stands in a serial port's way (none: nothing is said)
 };
 
 std::unique_ptr<Link> make(const PortSpec &port, const Parts &parts);

@@ -117,10 +117,8 @@ Machine::Ending Machine::failureEnding(const TransferFailure &failure) const
     e.mayOpenSoon = e.kind == Ending::Kind::NotOpened && m_link->mayOpenSoon(failure);
     e.message = failure.message;
     e.failure = failure;
-    if (m_parts.facts) {
-        for (const QString &cause : m_link->obstacles(failure, *m_parts.facts))
-            e.message += QLatin1Char('\n') + cause;
-    }
+    for (const QString &cause : m_link->obstacles(failure))
+        e.message += QLatin1Char('\n') + cause;
     e.statusLine = failure.statusLine;
     e.delivered = failure.delivered;
     e.seconds = m_engine->elapsed();
@@ -152,7 +150,7 @@ bool Machine::start(const TransferJob &job)
     m_ending = Ending();
     m_device.clear();
     Links::Parts parts{*m_parts.serial, *m_parts.usb, m_parts.places, m_parts.monitor, m_pinnedDevice,
-                       m_ownerChoosesChip};
+                       m_ownerChoosesChip, m_parts.obstacles};
     std::unique_ptr<Link> link = Links::make(m_port, parts);
     if (!link)
         return false;

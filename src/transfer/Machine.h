@@ -26,8 +26,8 @@ class DeviceMonitor;
 class FlashHistory;
 class HistoryRecorder;
 class SerialControl;
+class SerialObstacles;
 class SleepBlock;
-class SystemFacts;
 class UsbLink;
 namespace d2xx {
 struct FtdiDevice;
@@ -72,9 +72,9 @@ public:
         QString program;  // the history's "program" column
         // Held from the open until the ending: the computer does not sleep.
         SleepBlock *sleep = nullptr;
-        // What is known of the system, to say what stands in the way of a
-        // port that does not open (none: nothing is said).
-        const SystemFacts *facts = nullptr;
+        // What stands in the way of a serial port that does not open, as
+        // the system tells it (none: nothing is said).
+        const SerialObstacles *obstacles = nullptr;
         // Describes the serial devices where one follows them.
         const DeviceMonitor *monitor = nullptr;
     };

@@ -22,13 +22,15 @@ void SerialLink::setUpLine(SerialControl &control, int number, const QString &de
 }
 
 SerialLink::SerialLink(SerialControl &control, const PortSpec &port, const SerialPlaces &places,
-                       const QString &pinnedDevice, const DeviceMonitor *monitor, QObject *parent)
+                       const QString &pinnedDevice, const DeviceMonitor *monitor,
+                       const SerialObstacles *obstacles, QObject *parent)
     : Link(parent)
     , m_control(control)
     , m_port(port)
     , m_places(places)
     , m_pinnedDevice(pinnedDevice)
     , m_monitor(monitor)
+    , m_obstacles(obstacles)
 {
     m_lineCheck.setSingleShot(true);
     connect(&m_lineCheck, &QTimer::timeout, this, &SerialLink::checkLine);
@@ -287,9 +289,9 @@ QString SerialLink::historyDevice() const
     return serialDeviceDescription(port.device, port.serialNumber);
 }
 
-QStringList SerialLink::obstacles(const TransferFailure &failure, const SystemFacts &facts) const
+QStringList SerialLink::obstacles(const TransferFailure &failure) const
 {
-    if (failure.kind != TransferFailure::Kind::PortNotOpened)
+    if (!m_obstacles || failure.kind != TransferFailure::Kind::PortNotOpened)
         return {};
     // The port as the system describes it: the device monitor's entry where
     // it follows the device, else the port list's.
@@ -304,7 +306,7 @@ QStringList SerialLink::obstacles(const TransferFailure &failure, const SystemFa
             break;
         }
     }
-    return PortObstacles::causes(facts, port, PortObstacles::Situation::CannotOpen, failure.portError, failure.group);
+    return m_obstacles->inTheWay(port, PortObstacles::Situation::CannotOpen, failure.portError, failure.group);
 }
 
 bool SerialLink::mayOpenSoon(const TransferFailure &failure) const
@@ -313,7 +315,7 @@ bool SerialLink::mayOpenSoon(const TransferFailure &failure) const
         && (failure.portError == CommError::Kind::NoPermission || failure.portError == CommError::Kind::Busy);
 }
 
-void SerialLink::probe(const SystemFacts *facts)
+void SerialLink::probe()
 {
     // Opened with the line settings, locked, and closed again: as a
     // transfer would find the port, without a byte on the line. Looking
@@ -346,10 +348,8 @@ void SerialLink::probe(const SystemFacts *facts)
         failure.device = error.device().isEmpty() ? device : error.device();
         failure.group = error.group();
         problem = QString::fromStdString(error.what());
-        if (facts) {
-            for (const QString &cause : obstacles(failure, *facts))
-                problem += QLatin1Char('\n') + cause;
-        }
+        for (const QString &cause : obstacles(failure))
+            problem += QLatin1Char('\n') + cause;
         problem += QLatin1Char('\n') + Texts::portNotOpened(portName());
     }
     emit probed(device, problem, note);

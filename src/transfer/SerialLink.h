@@ -16,6 +16,7 @@
 
 class DeviceMonitor;
 class SerialControl;
+class SerialObstacles;
 
 class SerialLink : public Link
 {
@@ -36,8 +37,11 @@ public:
     // `pinnedDevice`: a COM name whose transfer opens this device, whatever
     // the name stands for now. A control that already stands for the COM
     // port with the line settings keeps its own choice of device.
+    // `obstacles`: what stands in a port's way on this system (none: nothing
+    // is said of it).
     SerialLink(SerialControl &control, const PortSpec &port, const SerialPlaces &places,
-               const QString &pinnedDevice = {}, const DeviceMonitor *monitor = nullptr, QObject *parent = nullptr);
+               const QString &pinnedDevice = {}, const DeviceMonitor *monitor = nullptr,
+               const SerialObstacles *obstacles = nullptr, QObject *parent = nullptr);
     ~SerialLink() override;
 
     QString portName() const override;
@@ -52,9 +56,9 @@ public:
     bool isOpen() const override { return m_open; }
     QString device() const override;
     QString historyDevice() const override;
-    QStringList obstacles(const TransferFailure &failure, const SystemFacts &facts) const override;
+    QStringList obstacles(const TransferFailure &failure) const override;
     bool mayOpenSoon(const TransferFailure &failure) const override;
-    void probe(const SystemFacts *facts) override;
+    void probe() override;
 
 private:
     enum class Waiting { Nothing, ForRoom, ForDrain };
@@ -76,6 +80,7 @@ private:
     SerialPlaces m_places;
     QString m_pinnedDevice;
     const DeviceMonitor *m_monitor = nullptr;
+    const SerialObstacles *m_obstacles = nullptr;
     qint64 m_totalBytes = 0;
     qint64 m_handedOver = 0;
     bool m_open = false;

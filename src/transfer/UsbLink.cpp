@@ -277,7 +277,7 @@ QString UsbLink::historyDevice() const
     return ftdiChipDescription(m_port.serialNumber(), m_places.sysfsRoot, QStringLiteral("/dev"), m_port.usbPath());
 }
 
-QStringList UsbLink::obstacles(const TransferFailure &, const SystemFacts &) const
+QStringList UsbLink::obstacles(const TransferFailure &) const
 {
     return {};  // the failure itself says why the chip did not open
 }
@@ -291,7 +291,7 @@ bool UsbLink::mayOpenSoon(const TransferFailure &failure) const
 // The chip chosen as a transfer would choose it, opened and closed again:
 // neither reset nor purged nor written to. Both the list and the open run
 // in the driver's thread.
-void UsbLink::probe(const SystemFacts *)
+void UsbLink::probe()
 {
     QString why;
     if (!m_usb.driverAvailable(&why)) {

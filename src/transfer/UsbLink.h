@@ -57,9 +57,9 @@ public:
     bool isOpen() const override;
     QString device() const override;
     QString historyDevice() const override;
-    QStringList obstacles(const TransferFailure &failure, const SystemFacts &facts) const override;
+    QStringList obstacles(const TransferFailure &failure) const override;
     bool mayOpenSoon(const TransferFailure &failure) const override;
-    void probe(const SystemFacts *facts) override;
+    void probe() override;
 
 private:
     enum class Call { None, Listing, Opening, Writing, Closing, Looking };

@@ -174,7 +174,7 @@ void DeviceMonitorTest::source_isTheFolderWatchOutsideTheSystemFolder()
     // anything there.
     DeviceMonitor system{SerialPlaces{}};
     system.start();
-    QCOMPARE(system.source(), DeviceMonitor::Source::Udev);
+    QCOMPARE(system.source(), DeviceMonitor::Source::DeviceEvents);
 }
 
 QTEST_MAIN(DeviceMonitorTest)

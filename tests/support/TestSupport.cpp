@@ -392,23 +392,6 @@ bool rewriteKeepingTimes(const QString &path, const QByteArray &bytes)
     return false;
 }
 
-namespace {
-// Facts that a test keeps and may change while the window runs.
-struct SharedFacts : SystemFacts
-{
-    std::shared_ptr<const SystemFacts> facts;
-    explicit SharedFacts(std::shared_ptr<const SystemFacts> f) : facts(std::move(f)) {}
-    bool modemManagerRunning() const override { return facts->modemManagerRunning(); }
-    bool modemManagerIgnores(const PortInfo &port) const override { return facts->modemManagerIgnores(port); }
-    bool brlttyRunning() const override { return facts->brlttyRunning(); }
-    QString brlttyRules() const override { return facts->brlttyRules(); }
-    QString userName() const override { return facts->userName(); }
-    QStringList groupMembers(const QString &group) const override { return facts->groupMembers(group); }
-    bool processHasGroup(const QString &group) const override { return facts->processHasGroup(group); }
-    QList<Processes::Process> holders(const QString &device) const override { return facts->holders(device); }
-};
-}  // namespace
-
 std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
 {
     static QTemporaryDir emptyDevices;
@@ -443,7 +426,8 @@ std::unique_ptr<TestWindow> makeWindow(const WindowOptions &options)
     t->desktop = desktop.get();
     p.desktop = std::move(desktop);
     p.timerScale = options.timerScale;
-    p.systemFacts = std::make_unique<SharedFacts>(options.facts ? options.facts : std::make_shared<GivenFacts>());
+    // Facts that the test keeps and may change while the window runs.
+    p.serialObstacles = std::make_unique<FactsObstacles>(options.facts ? options.facts : std::make_shared<GivenFacts>());
     t->own = std::make_unique<QTemporaryDir>();
     t->settingsFile = options.settingsFile.isEmpty() ? t->own->filePath(QStringLiteral("settings.conf"))
                                                      : options.settingsFile;

@@ -6,7 +6,7 @@
 #include "desktop/DesktopSession.h"
 #include "app/Prompts.h"
 #include "ports/PortNames.h"
-#include "ports/PortObstacles.h"
+#include "ports/HostFacts.h"
 #include "ports/SerialControl.h"
 #include "app/FileDialog.h"
 #include "transfer/Clock.h"

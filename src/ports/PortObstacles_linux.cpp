@@ -1,4 +1,8 @@
-#include "PortObstacles.h"
+// What stands in a serial port's way on Linux, named from the system's
+// facts.
+
+#include "HostFacts.h"
+#include "SerialControls.h"
 
 #include "common/Texts.h"
 
@@ -70,3 +74,8 @@ QStringList causes(const SystemFacts &facts, const PortInfo &port, Situation sit
 }
 
 }  // namespace PortObstacles
+
+std::unique_ptr<SerialObstacles> makeSerialObstacles()
+{
+    return std::make_unique<FactsObstacles>(std::make_shared<HostFacts>());
+}
