@@ -214,6 +214,9 @@ private:
     void setStatusLine(const QString &text);
     void setComboText(const QString &text);
     void showSerialPortChoice();
+    // The port that entry `index` of the list names: COM1 to COM9, or none
+    // (a blank entry).
+    PortSpec entryPort(int index) const;
     // With the serial kind chosen, the status line names the chosen port again.
     void refreshSerialStatus();
     // The port is the one this program holds open for its transfer.

@@ -160,9 +160,10 @@ bool FlashCommand::start(int &exitStatus)
     // The computer must not sleep while a machine is flashed, as with the window.
     m_desktop = DesktopSession::forThisSession();
 
-    for (const QString &port : std::as_const(m_options.ports)) {
+    for (const PortSpec &port : std::as_const(m_options.ports)) {
         auto slot = std::make_unique<Slot>();
-        slot->port = port;
+        slot->port = port.text();
+        slot->named = port;
         m_slots.push_back(std::move(slot));
     }
 
@@ -245,10 +246,11 @@ void FlashCommand::dryRunNext()
 {
     DryRun &dry = *m_dryRun;
     while (dry.next < m_options.ports.size()) {
-        const QString port = m_options.ports.at(dry.next++);
+        const PortSpec named = m_options.ports.at(dry.next++);
+        const QString port = named.text();
         SerialPlaces places;
         places.deviceFolder = m_options.deviceFolder;
-        dry.link = Links::make(PortSpec::parse(port), Links::Parts{*dry.serial, dry.usb, places, nullptr, {}, false});
+        dry.link = Links::make(named, Links::Parts{*dry.serial, dry.usb, places, nullptr, {}, false});
         dry.looking = port;
         connect(dry.link.get(), &Link::probed, this,
                 [this, port](const QString &device, const QString &problem, const QString &note) {
@@ -299,7 +301,7 @@ bool FlashCommand::startMachine(Slot &slot)
     parts.sleep = m_desktop.get();
     parts.facts = m_facts.get();
     slot.machine = m_machineFactory(slot.port, parts);
-    slot.machine->setPort(slot.port);
+    slot.machine->setPort(slot.named);
     if (const auto pin = m_pins.constFind(slot.port); pin != m_pins.constEnd() && pin->pinned()) {
         // What is plugged in at its place now, whatever COM name it has.
         const QString device = pin->deviceNow(parts.places);
@@ -419,52 +421,53 @@ void FlashCommand::pinPorts(PolledPortPresence &presence)
 {
     SerialPlaces places;
     places.deviceFolder = m_options.deviceFolder;
-    QStringList waiting;
-    for (const QString &port : std::as_const(m_options.ports)) {
+    QList<PortSpec> waiting;
+    for (const PortSpec &port : std::as_const(m_options.ports)) {
         const std::optional<PortPlace> place = PortPlace::pin(port, places);
         if (!place) {
             // No adapter for it yet: pinned where the one counted for it appears.
             waiting << port;
             continue;
         }
-        m_pins.insert(place->port, *place);
+        m_pins.insert(place->port.text(), *place);
         presence.pin(*place);
         tellPlace(*place);
     }
     presence.pinOnArrival(waiting);
     connect(&presence, &PolledPortPresence::pinned, this, [this](const PortPlace &place) {
-        m_pins.insert(place.port, place);
+        m_pins.insert(place.port.text(), place);
         tellPlace(place);
     });
 }
 
 void FlashCommand::tellPlace(const PortPlace &place)
 {
+    const QString port = place.port.text();
     QString line;
     QString placeName;
     switch (place.kind) {
     case PortPlace::Kind::ByPath:
         placeName = place.path;
-        line = place.usbPath.isEmpty() ? CliTexts::stationPortAtPlace(place.port, place.path)
-                                       : CliTexts::stationPortAtUsbPort(place.port, place.usbPath, place.path);
+        line = place.usbPath.isEmpty() ? CliTexts::stationPortAtPlace(port, place.path)
+                                       : CliTexts::stationPortAtUsbPort(port, place.usbPath, place.path);
         break;
     case PortPlace::Kind::UsbPath:
         placeName = place.path;
-        line = CliTexts::stationPortAtUsbPath(place.port, place.path);
+        line = CliTexts::stationPortAtUsbPath(port, place.path);
         break;
     case PortPlace::Kind::Device:
-        line = CliTexts::stationPortIsDevice(place.port, place.path);
+        line = CliTexts::stationPortIsDevice(port, place.path);
         break;
     case PortPlace::Kind::Name:
         // A device path or a USB chip names its place itself, and so does a
         // COM name that the system keeps.
-        if (PortSpec::parse(place.port).comNumber() == 0 || place.path.isEmpty())
+        if (place.port.comNumber() == 0 || place.path.isEmpty())
             return;
-        line = QFileInfo(place.path).isSymLink() ? CliTexts::stationPortIsLink(place.port, place.path)
-                                                 : CliTexts::stationPortIsBuiltIn(place.port, place.path);
+        line = QFileInfo(place.path).isSymLink() ? CliTexts::stationPortIsLink(port, place.path)
+                                                 : CliTexts::stationPortIsBuiltIn(port, place.path);
         break;
     }
-    m_reporter->portPlace(place.port, line, placeName, place.device);
+    m_reporter->portPlace(port, line, placeName, place.device);
 }
 
 FlashCommand::Slot *FlashCommand::slotOf(const QString &port)

@@ -72,7 +72,8 @@ private:
     // One port and the machine on it now.
     struct Slot
     {
-        QString port;
+        QString port;       // its name
+        PortSpec named;
         std::unique_ptr<Machine> machine;
         QString identity;   // station: what is attached
         QString device;

@@ -3,6 +3,7 @@
 #include "transfer/Link.h"
 
 #include "ports/PortPresence.h"
+#include "ports/PortSpec.h"
 
 #include <algorithm>
 
@@ -38,9 +39,10 @@ Station::Station(std::unique_ptr<PortPresence> presence, int settleMs, QObject *
 
 Station::~Station() = default;
 
-void Station::watch(const QStringList &ports)
+void Station::watch(const QList<PortSpec> &ports)
 {
-    for (const QString &name : ports) {
+    for (const PortSpec &watched : ports) {
+        const QString name = watched.text();
         auto port = std::make_unique<Port>();
         port->name = name;
         port->timer.setSingleShot(true);

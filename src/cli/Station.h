@@ -24,6 +24,7 @@
 #include <memory>
 
 class PortPresence;
+class PortSpec;
 
 class Station : public QObject
 {
@@ -35,8 +36,8 @@ public:
     Station(std::unique_ptr<PortPresence> presence, int settleMs, QObject *parent = nullptr);
     ~Station() override;
 
-    // Follows `ports`, each waiting for a machine.
-    void watch(const QStringList &ports);
+    // Follows `ports`, each waiting for a machine; each is told by its name.
+    void watch(const QList<PortSpec> &ports);
     // The transfer on `port` has ended and counts: the next machine is one
     // that comes after this one has gone.
     void machineDone(const QString &port);

@@ -89,11 +89,8 @@ public:
     }
     ~Machine() override;
 
-    // The port of the next start(); only between transfers. `text`:
-    // "usb", "usb:SERIAL", "usb@PATH", "COM1".."COM9" or a device path, as
-    // PortSpec reads them.
+    // The port of the next start(); only between transfers.
     void setPort(const PortSpec &port);
-    void setPort(const QString &text) { setPort(PortSpec::parse(text)); }
     // A COM name whose next start() opens `device`, whatever device the
     // name stands for now (a station keeps a COM name for the place its
     // adapter was plugged in at).
