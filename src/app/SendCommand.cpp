@@ -324,22 +324,22 @@ bool frmMicroPrj::chooseUsbChip(const QList<d2xx::FtdiDevice> &chips)
 
 bool frmMicroPrj::publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256)
 {
-    if (published.state == PublishedChecksum::State::None)
-        return true;
     QString warning;
-    if (published.state != PublishedChecksum::State::Found) {
-        warning = Texts::checksumFileUnusable(published.file.text(), published.problem);
-    } else if (sha256.isEmpty() && m_fingerprinter->pending()) {
-        m_prompts->critical(Texts::AppTitle, WindowTexts::fingerprintStillComputed(FilePath.text()));
-        return false;
-    } else if (sha256.isEmpty()) {
+    if (published.state == PublishedChecksum::State::Found && sha256.isEmpty()) {
+        // Its fingerprint is not known yet, or could not be taken.
+        if (m_fingerprinter->pending()) {
+            m_prompts->critical(Texts::AppTitle, WindowTexts::fingerprintStillComputed(FilePath.text()));
+            return false;
+        }
         warning = m_fingerprinter->path() == FilePath && !m_fingerprinter->error().isEmpty()
             ? m_fingerprinter->error()
             : Texts::fileCannotBeRead(FilePath.text(), Texts::FileChangedWhileRead);
-    } else if (published.sha256 != sha256)
-        warning = Texts::fingerprintMismatch(FilePath.text(), sha256, published.file.text(), published.sha256);
-    else
-        return true;
+    } else {
+        const FingerprintVerdict verdict = fingerprintVerdict(FilePath, sha256, published);
+        if (verdict.sendable())
+            return true;
+        warning = verdict.problem;
+    }
     return m_prompts->warnYesNo(Texts::AppTitle, warning + QStringLiteral("\n\n") + WindowTexts::SendAnyway);
 }
 

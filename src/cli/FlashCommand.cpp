@@ -220,23 +220,13 @@ bool FlashCommand::checkFingerprint(const ImageCheckResult &check, QString &sha2
     }
     m_reporter->imageNote(Texts::fingerprintLine(sha256));
 
-    if (!m_options.expectSha256.isEmpty() && m_options.expectSha256 != sha256)
-        return refused(Texts::fingerprintMismatch(path.text(), sha256, Texts::ExpectedOption, m_options.expectSha256));
-    const PublishedChecksum published = publishedChecksumFor(path);
-    switch (published.state) {
-    case PublishedChecksum::State::None:
-        return true;
-    case PublishedChecksum::State::Found:
-        if (published.sha256 == sha256) {
-            m_reporter->imageNote(Texts::fingerprintMatches(published.file.text()));
-            return true;
-        }
-        return refused(Texts::fingerprintMismatch(path.text(), sha256, published.file.text(), published.sha256));
-    case PublishedChecksum::State::Unreadable:
-    case PublishedChecksum::State::Unparsable:
-        break;
-    }
-    return refused(Texts::checksumFileUnusable(published.file.text(), published.problem));
+    const FingerprintVerdict verdict =
+        fingerprintVerdict(path, sha256, publishedChecksumFor(path), m_options.expectSha256);
+    if (!verdict.sendable())
+        return refused(verdict.problem);
+    if (!verdict.note.isEmpty())
+        m_reporter->imageNote(verdict.note);
+    return true;
 }
 
 // Each port is looked at as a transfer would open it, and closed again
