@@ -277,11 +277,6 @@ QString UsbLink::historyDevice() const
     return ftdiChipDescription(m_port.serialNumber(), m_places.sysfsRoot, QStringLiteral("/dev"), m_port.usbPath());
 }
 
-QStringList UsbLink::obstacles(const TransferFailure &, const SystemFacts &) const
-{
-    return {};  // the failure itself says why the chip did not open
-}
-
 bool UsbLink::mayOpenSoon(const TransferFailure &failure) const
 {
     // A chip that has just appeared may still be being enumerated.

@@ -57,7 +57,6 @@ public:
     bool isOpen() const override;
     QString device() const override;
     QString historyDevice() const override;
-    QStringList obstacles(const TransferFailure &failure, const SystemFacts &facts) const override;
     bool mayOpenSoon(const TransferFailure &failure) const override;
     void probe(const SystemFacts *facts) override;
 
