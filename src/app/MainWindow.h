@@ -320,13 +320,10 @@ private:
     std::unique_ptr<SystemFacts> m_facts;
     std::unique_ptr<DeviceMonitor> m_monitor;
     QSet<QString> m_renumbered;  // devices that changed COM number in the monitor's last look
-    bool m_waitingForPermissions = false;
     QList<QPair<bool, PortInfo>> m_newsDuringScan;  // added (true) or removed, in order
     QSet<QString> m_scanRefused;                    // devices this scan could not open
     bool m_appendNews = false;
     QStringList m_scanNews;  // what applyNewsOfTheScan() has to tell
-    std::function<void()> m_startAgain;  // starts the transfer of the last Send again
-    bool m_triedAgain = false;           // this Send has had its second try
     // The flash history window's size and columns; nothing of the main window.
     std::unique_ptr<QSettings> m_settingsStore;
     std::unique_ptr<FileFingerprinter> m_fingerprinter;

@@ -16,12 +16,8 @@
 #include "ports/PortNames.h"
 #include "ports/PortObstacles.h"
 #include "ports/PortPresence.h"
-#include "ports/SerialControls.h"
 #include "ports/UsbDevices.h"
-#include "transfer/D2xx.h"
-#include "transfer/DeclareDLL.h"
 #include "transfer/HistoryRecorder.h"
-#include "transfer/Links.h"
 
 #include <QFileInfo>
 
@@ -31,16 +27,10 @@ namespace Cli {
 
 struct FlashCommand::DryRun
 {
-    DryRun()
-        : usb(library)
-    {
-    }
-    d2xx::Library library;
-    DeclareDLL usb;
-    std::unique_ptr<SerialControl> serial = makeSerialControl();
-    // The port being looked at; declared after the driver: it ends first,
-    // waiting for its calls within limits (not for one given up at Ctrl+C).
-    std::unique_ptr<Link> link;
+    // Looks at each port in turn, on its own serial control and USB driver;
+    // a look under way ends with it, waiting for its calls within limits
+    // (not for one given up at Ctrl+C).
+    std::unique_ptr<Machine> machine;
     int next = 0;                            // the port looked at next
     QString looking;                         // the port whose look has not answered yet
     QList<Machine::Ending::Kind> endings;    // each port's, in order
@@ -140,6 +130,22 @@ bool FlashCommand::start(int &exitStatus)
     m_facts = hostSystemFacts();
     if (m_options.dryRun) {
         m_dryRun = std::make_unique<DryRun>();
+        Machine::Parts parts = Machine::ownPartsIn(m_options.deviceFolder);
+        parts.facts = m_facts.get();
+        m_dryRun->machine = std::make_unique<Machine>(parts);
+        connect(m_dryRun->machine.get(), &Machine::probed, this,
+                [this](const QString &device, const QString &problem, const QString &note) {
+                    const QString port = std::exchange(m_dryRun->looking, QString());
+                    if (port.isEmpty())
+                        return;  // stopped meanwhile
+                    dryRunPortDone(port, device, problem,
+                                   problem.isEmpty() ? Machine::Ending::Kind::Finished
+                                                     : Machine::Ending::Kind::NotOpened,
+                                   note);
+                    // A look that answered at once goes on in the loop below.
+                    if (!m_dryRun->inLoop)
+                        dryRunNext();
+                });
         dryRunNext();
         if (m_doneSent) {
             exitStatus = m_dryRun->status;
@@ -178,6 +184,10 @@ bool FlashCommand::start(int &exitStatus)
                 [this](const QString &port) { m_reporter->waiting(port, Waiting::NextMachine); });
         connect(m_station.get(), &Station::waitingForRemoval, this,
                 [this](const QString &port) { m_reporter->waiting(port, Waiting::Removal); });
+        connect(m_station.get(), &Station::retryCalledOff, this, [this](const QString &port) {
+            if (Slot *slot = slotOf(port); slot && slot->machine)
+                slot->machine->callOffRetry();
+        });
         for (const auto &slot : m_slots)
             m_reporter->waiting(slot->port, Waiting::FirstMachine);
         m_reporter->begin();
@@ -236,27 +246,11 @@ void FlashCommand::dryRunNext()
 {
     DryRun &dry = *m_dryRun;
     while (dry.next < m_options.ports.size()) {
-        const PortSpec named = m_options.ports.at(dry.next++);
-        const QString port = named.text();
-        SerialPlaces places;
-        places.deviceFolder = m_options.deviceFolder;
-        dry.link = Links::make(named, Links::Parts{*dry.serial, dry.usb, places, nullptr, {}, false});
-        dry.looking = port;
-        connect(dry.link.get(), &Link::probed, this,
-                [this, port](const QString &device, const QString &problem, const QString &note) {
-                    if (m_dryRun->looking != port)
-                        return;  // stopped meanwhile
-                    m_dryRun->looking.clear();
-                    dryRunPortDone(port, device, problem,
-                                   problem.isEmpty() ? Machine::Ending::Kind::Finished
-                                                     : Machine::Ending::Kind::NotOpened,
-                                   note);
-                    // A look that answered at once goes on in the loop below.
-                    if (!m_dryRun->inLoop)
-                        dryRunNext();
-                });
+        const PortSpec port = m_options.ports.at(dry.next++);
+        dry.machine->setPort(port);
+        dry.looking = port.text();
         dry.inLoop = true;
-        dry.link->probe(m_facts.get());
+        dry.machine->probe();
         dry.inLoop = false;
         if (!dry.looking.isEmpty())
             return;  // answered later
@@ -323,6 +317,19 @@ bool FlashCommand::startMachine(Slot &slot)
         });
     }
     connect(machine, &Machine::ended, this, [this, s](const Machine::Ending &ending) { machineEnded(*s, ending); });
+    if (m_station) {
+        // A refused open of a machine just attached is tried once more by
+        // its machine; a port that did not open is not a failed machine.
+        machine->retryRefusedOpens([this, port](const QString &) { return m_station->msSinceReady(port); });
+        connect(machine, &Machine::notReadyTryingAgain, this, [this, port](const Machine::Ending &ending) {
+            m_station->retrying(port);
+            m_reporter->notReady(port, ending.message, true);
+        });
+        connect(machine, &Machine::tryingAgain, this, [this, s] {
+            m_station->triedAgain(s->port);
+            m_reporter->started(s->port, s->identity);
+        });
+    }
 
     m_reporter->started(port, slot.identity);
     return machine->start(m_job);
@@ -388,7 +395,7 @@ void FlashCommand::interrupt()
             return;
         const QString port = m_dryRun->looking;
         m_dryRun->looking.clear();
-        m_dryRun->link->abandon();
+        m_dryRun->machine->abandon();
         dryRunPortDone(port, QString(), CliTexts::DryRunStopped, Machine::Ending::Kind::Stopped);
         dryRunOver();
         return;
@@ -399,8 +406,9 @@ void FlashCommand::interrupt()
         m_interrupted = true;
         m_station->stop();
     }
+    // (A retry that is due is called off.)
     for (const auto &slot : m_slots)
-        if (slot->machine && slot->machine->running())
+        if (slot->machine)
             slot->machine->stop();
     // Those still sending end after their chunk; the tally follows them.
     if (stationEnds && !anyRunning())
@@ -468,19 +476,18 @@ FlashCommand::Slot *FlashCommand::slotOf(const QString &port)
     return nullptr;
 }
 
-void FlashCommand::machineReady(const QString &port, const QString &identity, bool again)
+void FlashCommand::machineReady(const QString &port, const QString &identity)
 {
     Slot *slot = slotOf(port);
     if (!slot || m_interrupted)
         return;
     slot->identity = identity;
-    if (!again)
-        m_reporter->attached(slot->port, identity);
+    m_reporter->attached(slot->port, identity);
     startMachine(*slot);
 }
 
 // A port that did not open has no machine that failed: it is not counted,
-// and the station tries it again.
+// and the station tries it again when it changes.
 void FlashCommand::portNotReady(Slot &slot, const Machine::Ending &ending)
 {
     if (m_interrupted) {
@@ -488,8 +495,8 @@ void FlashCommand::portNotReady(Slot &slot, const Machine::Ending &ending)
             endStation();
         return;
     }
-    const bool retrying = m_station->notOpened(slot.port, ending.mayOpenSoon);
-    m_reporter->notReady(slot.port, ending.message, retrying);
+    m_station->notOpened(slot.port);
+    m_reporter->notReady(slot.port, ending.message, false);
 }
 
 void FlashCommand::endStation()

@@ -103,7 +103,7 @@ private:
     void waitForReaders();
 
     // The station.
-    void machineReady(const QString &port, const QString &identity, bool again);
+    void machineReady(const QString &port, const QString &identity);
     void portNotReady(Slot &slot, const Machine::Ending &ending);
     void endStation();
     Slot *slotOf(const QString &port);

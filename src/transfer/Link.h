@@ -58,21 +58,6 @@ public:
         int closeMs = 2000;
     };
 
-    // A refused open that may clear by itself (udev has not yet given a new
-    // device its permissions, another program let go of the port a moment
-    // ago, a USB chip is still being enumerated) is tried once more, this
-    // long after it...
-    static constexpr int RetryAfterMs = 1000;
-    // ...when the device has been there for no longer than this at the
-    // retry. `msSinceAppeared` < 0: not known to have just appeared;
-    // `retries`: how often this device's open was tried again already.
-    static constexpr int RetryWithinMs = 3000;
-    static bool worthRetrying(bool mayOpenSoon, qint64 msSinceAppeared, int retries)
-    {
-        return mayOpenSoon && retries == 0 && msSinceAppeared >= 0
-            && msSinceAppeared + RetryAfterMs <= RetryWithinMs;
-    }
-
     using QObject::QObject;
     ~Link() override = default;
 

@@ -6,6 +6,7 @@
 #include "ports/QtSerialControl.h"
 #include "common/Texts.h"
 #include "transfer/DeclareDLL.h"
+#include "transfer/Machine.h"
 #include "transfer/SerialLink.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/UsbLink.h"
@@ -842,7 +843,36 @@ void TransferEngineTest::refusedOpen_isTriedOnceMoreOnlyWhenItMayClear()
     failure.kind = TransferFailure::Kind(kind);
     failure.portError = CommError::Kind(portError);
     const bool mayOpenSoon = b.link(port).mayOpenSoon(failure);
-    QCOMPARE(Link::worthRetrying(mayOpenSoon, msSinceAppeared, retries), tried);
+    QCOMPARE(Machine::worthRetrying(mayOpenSoon, msSinceAppeared, retries), tried);
+
+    // Where the refusal can be made here (another program holds the port),
+    // a machine on it keeps the rule itself: it tries once more, quietly,
+    // and then tells the ending; or it tells the ending at once.
+    if (port != Port::Serial || CommError::Kind(portError) != CommError::Kind::Busy || retries != 0)
+        return;
+    NamedProcess holder("holder", b.peer->slavePath());
+    QVERIFY(holder.pid() > 0);
+    Machine::Parts parts = Machine::ownPartsIn(b.devices.path());
+    parts.timeScale = 0.01;
+    Machine machine(parts);
+    machine.setPort(PortSpec::com(3));
+    machine.retryRefusedOpens([msSinceAppeared](const QString &) { return msSinceAppeared; });
+    int notReadyTryingAgain = 0;
+    int triedAgain = 0;
+    int endings = 0;
+    connect(&machine, &Machine::notReadyTryingAgain, this, [&](const Machine::Ending &ending) {
+        QCOMPARE(int(ending.kind), int(EndingKind::NotOpened));
+        ++notReadyTryingAgain;
+    });
+    connect(&machine, &Machine::tryingAgain, this, [&] { ++triedAgain; });
+    connect(&machine, &Machine::ended, this, [&] { ++endings; });
+    machine.start(b.job());
+    QVERIFY(serveUntil([&] { return endings > 0; }, 10000));
+    QCOMPARE(notReadyTryingAgain, tried ? 1 : 0);
+    QCOMPARE(triedAgain, tried ? 1 : 0);
+    QCOMPARE(endings, 1);
+    QCOMPARE(int(machine.ending().kind), int(EndingKind::NotOpened));
+    QVERIFY(!machine.retryPending());
 }
 
 #include "tst_transferengine.moc"
