@@ -310,6 +310,52 @@ struct UsbFixture : LinkFixture
     UsbLink withoutDriver;
 };
 
+// A kind of link that writes only its transfer, into memory, as a new kind
+// may: the contract answers the rest.
+class MemoryLink : public Link
+{
+public:
+    explicit MemoryLink(bool refusesOpen)
+        : m_refusesOpen(refusesOpen)
+    {
+    }
+    QString portName() const override { return QStringLiteral("MEM"); }
+    void open(qint64) override
+    {
+        if (m_refusesOpen) {
+            TransferFailure failure;
+            failure.kind = TransferFailure::Kind::PortNotOpened;
+            failure.message = QStringLiteral("MEM is held by another program.");
+            emit failed(failure);
+            return;
+        }
+        m_open = true;
+        emit opened();
+    }
+    void write(const QByteArray &chunk) override
+    {
+        m_received += chunk;
+        emit written();
+    }
+    void waitForRoom() override { emit ready(); }
+    void finish(bool) override
+    {
+        m_open = false;
+        emit closed();
+    }
+    void closeNow() override { m_open = false; }
+    void stop() override { emit gaveUp(m_received.size()); }
+    void abandon() override { m_open = false; }
+    qint64 delivered() const override { return m_received.size(); }
+    bool isOpen() const override { return m_open; }
+    QString device() const override { return QStringLiteral("memory block"); }
+
+private:
+    bool m_refusesOpen;
+    bool m_open = false;
+    QByteArray m_received;
+};
+
 // Each kind of link the contract table runs, with what its rows expect.
 struct LinkKind
 {
@@ -373,6 +419,8 @@ private slots:
     void usbCloseThatHangs_theProgrammingWaitStartsWithoutIt();
     void link_keepsItsContract_data();
     void link_keepsItsContract();
+    void linkOfANewKind_getsTheContractsDiagnostics_data();
+    void linkOfANewKind_getsTheContractsDiagnostics();
     void refusedOpen_isTriedOnceMoreOnlyWhenItMayClear_data();
     void refusedOpen_isTriedOnceMoreOnlyWhenItMayClear();
 };
@@ -803,6 +851,36 @@ void TransferEngineTest::link_keepsItsContract()
     if (course.endsWith(QLatin1String("close hangs")))
         QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
     fixture->verifyLetGo(course);
+}
+
+// A kind of link that writes only its transfer is looked at by opening and
+// closing it, never retried, and named in the history by its device.
+void TransferEngineTest::linkOfANewKind_getsTheContractsDiagnostics_data()
+{
+    QTest::addColumn<bool>("refusesOpen");
+    QTest::addColumn<QString>("device");   // as the look tells it
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("opens") << false << "memory block" << QString();
+    QTest::newRow("refused") << true << QString() << "MEM is held by another program.";
+}
+
+void TransferEngineTest::linkOfANewKind_getsTheContractsDiagnostics()
+{
+    QFETCH(bool, refusesOpen);
+    QFETCH(QString, device);
+    QFETCH(QString, problem);
+    MemoryLink link(refusesOpen);
+    QStringList looks;
+    connect(&link, &Link::probed, this, [&](const QString &d, const QString &p, const QString &note) {
+        looks << d + QLatin1Char('|') + p + QLatin1Char('|') + note;
+    });
+    link.probe(nullptr);
+    QCOMPARE(looks, QStringList{device + QLatin1Char('|') + problem + QLatin1Char('|')});
+    QVERIFY(!link.isOpen());  // the look leaves it closed
+    TransferFailure refused;
+    refused.kind = TransferFailure::Kind::PortNotOpened;
+    QVERIFY(!link.mayOpenSoon(refused));
+    QCOMPARE(link.historyDevice(), link.device());
 }
 
 // One rule, for the window and the station alike: a refused open that may
