@@ -886,7 +886,7 @@ int main(int argc, char **argv)
             readers.push_back(std::make_unique<LineReader>(pace));
             QFile::link(readers.back()->slavePath(), devices.filePath(QStringLiteral("com%1").arg(3 + i)));
             machines.push_back(std::make_unique<Machine>(Machine::ownPartsIn(devices.path())));
-            machines.back()->setPort(QStringLiteral("COM%1").arg(3 + i));
+            machines.back()->setPort(PortSpec::com(3 + i));
         }
         const TransferJob job = TransferJob::checked(image, checkImage(image));
         const double t0 = monotonicSeconds();
@@ -942,7 +942,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < Machines; ++i) {
             readers.push_back(std::make_unique<LineReader>(pace));
             QFile::link(readers.back()->slavePath(), devices.filePath(QStringLiteral("com%1").arg(3 + i)));
-            options.ports << QStringLiteral("COM%1").arg(3 + i);
+            options.ports << PortSpec::com(3 + i);
         }
         // A history with a row in it, as a user has it, then held.
         FlashHistory history;

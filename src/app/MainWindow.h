@@ -218,6 +218,9 @@ private:
     void setStatusLine(const QString &text);
     void setComboText(const QString &text);
     void showSerialPortChoice();
+    // The port that entry `index` of the list names: COM1 to COM9, or none
+    // (a blank entry).
+    PortSpec entryPort(int index) const;
     // With the serial kind chosen, the status line names the chosen port again.
     void refreshSerialStatus();
     // The port is the one this program holds open for its transfer.
@@ -325,13 +328,10 @@ private:
     std::unique_ptr<SerialObstacles> m_obstacles;  // none: nothing is said of it
     std::unique_ptr<DeviceMonitor> m_monitor;
     QSet<QString> m_renumbered;  // devices that changed COM number in the monitor's last look
-    bool m_waitingForPermissions = false;
     QList<QPair<bool, PortInfo>> m_newsDuringScan;  // added (true) or removed, in order
     QSet<QString> m_scanRefused;                    // devices this scan could not open
     bool m_appendNews = false;
     QStringList m_scanNews;  // what applyNewsOfTheScan() has to tell
-    std::function<void()> m_startAgain;  // starts the transfer of the last Send again
-    bool m_triedAgain = false;           // this Send has had its second try
     // The flash history window's size and columns; nothing of the main window.
     std::unique_ptr<QSettings> m_settingsStore;
     std::unique_ptr<FileFingerprinter> m_fingerprinter;

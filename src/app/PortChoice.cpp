@@ -60,6 +60,11 @@ void frmMicroPrj::showSerialPortChoice()
         setStatusLine(port.isEmpty() ? WindowTexts::PleaseSelectPort : WindowTexts::usingSerialPort(port));
 }
 
+PortSpec frmMicroPrj::entryPort(int index) const
+{
+    return PortSpec::parse(Combo1->itemText(index));
+}
+
 void frmMicroPrj::showPortDetails()
 {
     Combo1->setToolTip(Combo1->currentData(Qt::ToolTipRole).toString());
@@ -69,11 +74,8 @@ void frmMicroPrj::Timer3_Timer()
 {
     if (MSComm1.portOpen())
         return;
-    const QString port = Combo1->currentText();
-    if (port.isEmpty())
-        return;
     // Only "COM1" to "COM9" name a port; any other text sets nothing.
-    const int number = PortSpec::parse(port).comNumber();
+    const int number = entryPort(Combo1->currentIndex()).comNumber();
     if (number == 0)
         return;
     try {

@@ -11,11 +11,6 @@
 #include <QPlainTextEdit>
 
 namespace {
-int portNumber(const QString &text)
-{
-    return PortSpec::parse(text).comNumber();
-}
-
 QString summaryOf(const PortInfo &port)
 {
     return WindowTexts::portSummary(port.portName(), port.device, port.description, port.serialNumber);
@@ -93,7 +88,7 @@ void frmMicroPrj::deviceAdded(const PortInfo &port)
     // In port order, after the entries listed so far; blank entries stay last.
     int position = 0;
     while (position < Combo1->count() && !Combo1->itemText(position).isEmpty()
-           && portNumber(Combo1->itemText(position)) <= port.number)
+           && entryPort(position).comNumber() <= port.number)
         ++position;
     const int chosenBefore = Combo1->currentIndex();
     Combo1->insertItem(position, QString());

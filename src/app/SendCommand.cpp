@@ -17,7 +17,6 @@
 #include "common/Formats.h"
 #include "transfer/Machine.h"
 #include "ports/DeviceMonitor.h"
-#include "transfer/Link.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -53,6 +52,9 @@ void frmMicroPrj::connectEngine()
     Machine *m = m_machine.get();
     // The window counts the programming wait with Timer5.
     m->setOwnerCountsProgrammingWait(true);
+    // A refused open of a device that has just appeared may clear by
+    // itself: the machine tries it again a second later, quietly.
+    m->retryRefusedOpens([this](const QString &device) { return m_monitor->msSinceAppeared(device); });
     connect(m, &Machine::started, this, [this](qint64 total, double elapsed) {
         TotalBytes = total;
         SentBytes = 0;
@@ -113,20 +115,6 @@ void frmMicroPrj::connectEngine()
 
 void frmMicroPrj::transferFailed(const Machine::Ending &ending)
 {
-    // A refused open of a device that has just appeared may clear by
-    // itself: tried again a second later, quietly.
-    if (m_startAgain && ending.kind == EndingKind::NotOpened
-        && Link::worthRetrying(ending.mayOpenSoon, m_monitor->msSinceAppeared(ending.failure.device),
-                               m_triedAgain ? 1 : 0)) {
-        m_triedAgain = true;
-        m_waitingForPermissions = true;
-        QTimer::singleShot(interval(Link::RetryAfterMs), this, [this] {
-            m_waitingForPermissions = false;
-            if (!m_ended)
-                m_startAgain();
-        });
-        return;
-    }
     const TransferFailure &failure = ending.failure;
     m_desktop->transferEnded(ending.kind, ending.message, !isActiveWindow());
     if (failure.usb())
@@ -172,13 +160,12 @@ void frmMicroPrj::cmdSend_Click()
         return;
     }
     FlagGuard starting(m_starting);
-    m_triedAgain = false;
     startTransfer();
 }
 
 bool frmMicroPrj::transferRunning() const
 {
-    return m_starting || m_askingUsbChips || m_waitingForPermissions || m_machine->running();
+    return m_starting || m_askingUsbChips || m_machine->retryPending() || m_machine->running();
 }
 
 void frmMicroPrj::startTransfer()
@@ -286,7 +273,6 @@ void frmMicroPrj::startTransfer()
 void frmMicroPrj::startJob(const TransferJob &job, const PortSpec &port)
 {
     m_machine->setPort(port);
-    m_startAgain = [this, job] { m_machine->start(job); };
     m_machine->start(job);
 }
 
@@ -324,22 +310,22 @@ bool frmMicroPrj::chooseUsbChip(const QList<d2xx::FtdiDevice> &chips)
 
 bool frmMicroPrj::publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256)
 {
-    if (published.state == PublishedChecksum::State::None)
-        return true;
     QString warning;
-    if (published.state != PublishedChecksum::State::Found) {
-        warning = Texts::checksumFileUnusable(published.file.text(), published.problem);
-    } else if (sha256.isEmpty() && m_fingerprinter->pending()) {
-        m_prompts->critical(Texts::AppTitle, WindowTexts::fingerprintStillComputed(FilePath.text()));
-        return false;
-    } else if (sha256.isEmpty()) {
+    if (published.state == PublishedChecksum::State::Found && sha256.isEmpty()) {
+        // Its fingerprint is not known yet, or could not be taken.
+        if (m_fingerprinter->pending()) {
+            m_prompts->critical(Texts::AppTitle, WindowTexts::fingerprintStillComputed(FilePath.text()));
+            return false;
+        }
         warning = m_fingerprinter->path() == FilePath && !m_fingerprinter->error().isEmpty()
             ? m_fingerprinter->error()
             : Texts::fileCannotBeRead(FilePath.text(), Texts::FileChangedWhileRead);
-    } else if (published.sha256 != sha256)
-        warning = Texts::fingerprintMismatch(FilePath.text(), sha256, published.file.text(), published.sha256);
-    else
-        return true;
+    } else {
+        const FingerprintVerdict verdict = fingerprintVerdict(FilePath, sha256, published);
+        if (verdict.sendable())
+            return true;
+        warning = verdict.problem;
+    }
     return m_prompts->warnYesNo(Texts::AppTitle, warning + QStringLiteral("\n\n") + WindowTexts::SendAnyway);
 }
 

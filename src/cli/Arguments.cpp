@@ -207,7 +207,7 @@ QString optionsHelp()
 // Why a device path given to --port names no serial device; empty when it
 // may: a character device, or nothing yet (an adapter not plugged in is
 // told when the port is opened, or waited for by a station).
-QString devicePathProblem(const QString &path, const QStringList &earlierPorts)
+QString devicePathProblem(const QString &path, const QList<PortSpec> &earlierPorts)
 {
     const QString shown = OutsideText::shown(path);
     struct stat st {};
@@ -217,8 +217,9 @@ QString devicePathProblem(const QString &path, const QStringList &earlierPorts)
         return CliTexts::notASerialDevice(shown, S_ISDIR(st.st_mode));
     // Two names of one device (a link and its device) are one machine.
     const QString device = QFileInfo(path).canonicalFilePath();
-    for (const QString &earlier : earlierPorts)
-        if (earlier.contains(QLatin1Char('/')) && QFileInfo(earlier).canonicalFilePath() == device)
+    for (const PortSpec &port : earlierPorts)
+        if (const QString earlier = port.devicePath();
+            !earlier.isEmpty() && QFileInfo(earlier).canonicalFilePath() == device)
             return CliTexts::sameDeviceTwice(OutsideText::shown(earlier), shown, OutsideText::shown(device));
     return QString();
 }
@@ -314,20 +315,20 @@ bool parseArguments(const QStringList &arguments, Options &options, int &exitSta
             if (!named.isValid())
                 return portUsage(why);
             const QString chosen = named.text();
-            if (options.ports.contains(chosen))
+            if (options.portNames().contains(chosen))
                 return portUsage(CliTexts::portNamedTwice(chosen));
             if (!named.devicePath().isEmpty()) {
                 const QString problem = devicePathProblem(chosen, options.ports);
                 if (!problem.isEmpty())
                     return portUsage(problem);
             }
-            options.ports << chosen;
+            options.ports << named;
         }
         // Plain usb means "the only chip": beside a chip named by its serial
         // number it could be the same chip or another one.
-        if (options.ports.contains(QStringLiteral("usb"))
+        if (options.ports.contains(PortSpec::anyUsb())
             && std::count_if(options.ports.cbegin(), options.ports.cend(),
-                             [](const QString &p) { return PortSpec::parse(p).overUsb(); }) > 1)
+                             [](const PortSpec &p) { return p.overUsb(); }) > 1)
             return portUsage(CliTexts::PlainUsbBesideAnother);
     }
     if (options.listPorts && options.wait)

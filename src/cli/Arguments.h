@@ -6,6 +6,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Station.h"
 #include "common/NativePath.h"
+#include "ports/PortSpec.h"
 
 #include <QByteArrayList>
 #include <QString>
@@ -21,7 +22,7 @@ struct Options
 {
     bool listPorts = false;
     bool namesOnly = false;  // --list-ports without opening any port
-    QStringList ports{QStringLiteral("usb")};  // as PortSpec reads them ("usb", "COM3", "/dev/ttyUSB0"), each once
+    QList<PortSpec> ports{PortSpec::anyUsb()};  // each once, as named ("usb", "COM3", "/dev/ttyUSB0")
     bool yes = false;
     bool dryRun = false;  // everything up to the first byte, then nothing sent
     bool wait = false;  // station mode
@@ -42,6 +43,15 @@ struct Options
     // --filter: only the rows whose file, port, ending or device holds this
     // text, whatever its case; empty: every row.
     QString filter;
+
+    // The ports' names, as the reports and the station call them.
+    QStringList portNames() const
+    {
+        QStringList names;
+        for (const PortSpec &port : ports)
+            names << port.text();
+        return names;
+    }
 };
 
 // Reads the arguments. Prints help, the version or a usage error itself;

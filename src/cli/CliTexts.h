@@ -203,19 +203,6 @@ inline QString usbCallFailed(const QString &callAndStatus)
 }
 
 // --list-ports.
-inline QString stablePath(const QString &path)
-{
-    return QCoreApplication::translate("Texts", "Stable path: %1").arg(path);
-}
-inline constexpr Text NoUsbChip{QT_TRANSLATE_NOOP("Texts", "USB  no FTDI chip attached")};
-inline QString noUsbDriver(const QString &why)
-{
-    return QCoreApplication::translate("Texts", "USB  no driver library: %1").arg(why);
-}
-inline QString usbDriver(const QString &driver)
-{
-    return QCoreApplication::translate("Texts", "USB  driver: %1").arg(driver);
-}
 
 // --history: the headings of its columns (the history's own column names,
 // in capitals), in the operator's language.
@@ -341,14 +328,6 @@ inline QString stationPortIsBuiltIn(const QString &port, const QString &device)
     return QCoreApplication::translate("Texts", "%1 is the built-in port %2 for this station").arg(port, device);
 }
 // --list-ports: where an adapter is plugged in.
-inline QString placeLine(const QString &placePath)
-{
-    return QCoreApplication::translate("Texts", "Place: %1").arg(placePath);
-}
-inline QString usbPortLine(const QString &usbPath)
-{
-    return QCoreApplication::translate("Texts", "USB port: %1").arg(usbPath);
-}
 inline constexpr Text NamesOnlyWithList{QT_TRANSLATE_NOOP("Texts", "--names-only goes with --list-ports")};
 
 }  // namespace CliTexts

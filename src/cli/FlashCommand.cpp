@@ -18,10 +18,7 @@
 #include "ports/PortPresence.h"
 #include "ports/SerialControls.h"
 #include "ports/UsbDevices.h"
-#include "transfer/D2xx.h"
-#include "transfer/DeclareDLL.h"
 #include "transfer/HistoryRecorder.h"
-#include "transfer/Links.h"
 
 #include <QFileInfo>
 
@@ -31,16 +28,10 @@ namespace Cli {
 
 struct FlashCommand::DryRun
 {
-    DryRun()
-        : usb(library)
-    {
-    }
-    d2xx::Library library;
-    DeclareDLL usb;
-    std::unique_ptr<SerialControl> serial = makeSerialControl();
-    // The port being looked at; declared after the driver: it ends first,
-    // waiting for its calls within limits (not for one given up at Ctrl+C).
-    std::unique_ptr<Link> link;
+    // Looks at each port in turn, on its own serial control and USB driver;
+    // a look under way ends with it, waiting for its calls within limits
+    // (not for one given up at Ctrl+C).
+    std::unique_ptr<Machine> machine;
     int next = 0;                            // the port looked at next
     QString looking;                         // the port whose look has not answered yet
     QList<Machine::Ending::Kind> endings;    // each port's, in order
@@ -140,6 +131,22 @@ bool FlashCommand::start(int &exitStatus)
     m_obstacles = makeSerialObstacles();
     if (m_options.dryRun) {
         m_dryRun = std::make_unique<DryRun>();
+        Machine::Parts parts = Machine::ownPartsIn(m_options.deviceFolder);
+        parts.obstacles = m_obstacles.get();
+        m_dryRun->machine = std::make_unique<Machine>(parts);
+        connect(m_dryRun->machine.get(), &Machine::probed, this,
+                [this](const QString &device, const QString &problem, const QString &note) {
+                    const QString port = std::exchange(m_dryRun->looking, QString());
+                    if (port.isEmpty())
+                        return;  // stopped meanwhile
+                    dryRunPortDone(port, device, problem,
+                                   problem.isEmpty() ? Machine::Ending::Kind::Finished
+                                                     : Machine::Ending::Kind::NotOpened,
+                                   note);
+                    // A look that answered at once goes on in the loop below.
+                    if (!m_dryRun->inLoop)
+                        dryRunNext();
+                });
         dryRunNext();
         if (m_doneSent) {
             exitStatus = m_dryRun->status;
@@ -160,9 +167,10 @@ bool FlashCommand::start(int &exitStatus)
     // The computer must not sleep while a machine is flashed, as with the window.
     m_desktop = DesktopSession::forThisSession();
 
-    for (const QString &port : std::as_const(m_options.ports)) {
+    for (const PortSpec &port : std::as_const(m_options.ports)) {
         auto slot = std::make_unique<Slot>();
-        slot->port = port;
+        slot->port = port.text();
+        slot->named = port;
         m_slots.push_back(std::move(slot));
     }
 
@@ -177,6 +185,10 @@ bool FlashCommand::start(int &exitStatus)
                 [this](const QString &port) { m_reporter->waiting(port, Waiting::NextMachine); });
         connect(m_station.get(), &Station::waitingForRemoval, this,
                 [this](const QString &port) { m_reporter->waiting(port, Waiting::Removal); });
+        connect(m_station.get(), &Station::retryCalledOff, this, [this](const QString &port) {
+            if (Slot *slot = slotOf(port); slot && slot->machine)
+                slot->machine->callOffRetry();
+        });
         for (const auto &slot : m_slots)
             m_reporter->waiting(slot->port, Waiting::FirstMachine);
         m_reporter->begin();
@@ -219,23 +231,13 @@ bool FlashCommand::checkFingerprint(const ImageCheckResult &check, QString &sha2
     }
     m_reporter->imageNote(Texts::fingerprintLine(sha256));
 
-    if (!m_options.expectSha256.isEmpty() && m_options.expectSha256 != sha256)
-        return refused(Texts::fingerprintMismatch(path.text(), sha256, Texts::ExpectedOption, m_options.expectSha256));
-    const PublishedChecksum published = publishedChecksumFor(path);
-    switch (published.state) {
-    case PublishedChecksum::State::None:
-        return true;
-    case PublishedChecksum::State::Found:
-        if (published.sha256 == sha256) {
-            m_reporter->imageNote(Texts::fingerprintMatches(published.file.text()));
-            return true;
-        }
-        return refused(Texts::fingerprintMismatch(path.text(), sha256, published.file.text(), published.sha256));
-    case PublishedChecksum::State::Unreadable:
-    case PublishedChecksum::State::Unparsable:
-        break;
-    }
-    return refused(Texts::checksumFileUnusable(published.file.text(), published.problem));
+    const FingerprintVerdict verdict =
+        fingerprintVerdict(path, sha256, publishedChecksumFor(path), m_options.expectSha256);
+    if (!verdict.sendable())
+        return refused(verdict.problem);
+    if (!verdict.note.isEmpty())
+        m_reporter->imageNote(verdict.note);
+    return true;
 }
 
 // Each port is looked at as a transfer would open it, and closed again
@@ -245,27 +247,11 @@ void FlashCommand::dryRunNext()
 {
     DryRun &dry = *m_dryRun;
     while (dry.next < m_options.ports.size()) {
-        const QString port = m_options.ports.at(dry.next++);
-        SerialPlaces places;
-        places.deviceFolder = m_options.deviceFolder;
-        dry.link = Links::make(PortSpec::parse(port),
-                               Links::Parts{*dry.serial, dry.usb, places, nullptr, {}, false, m_obstacles.get()});
-        dry.looking = port;
-        connect(dry.link.get(), &Link::probed, this,
-                [this, port](const QString &device, const QString &problem, const QString &note) {
-                    if (m_dryRun->looking != port)
-                        return;  // stopped meanwhile
-                    m_dryRun->looking.clear();
-                    dryRunPortDone(port, device, problem,
-                                   problem.isEmpty() ? Machine::Ending::Kind::Finished
-                                                     : Machine::Ending::Kind::NotOpened,
-                                   note);
-                    // A look that answered at once goes on in the loop below.
-                    if (!m_dryRun->inLoop)
-                        dryRunNext();
-                });
+        const PortSpec port = m_options.ports.at(dry.next++);
+        dry.machine->setPort(port);
+        dry.looking = port.text();
         dry.inLoop = true;
-        dry.link->probe();
+        dry.machine->probe();
         dry.inLoop = false;
         if (!dry.looking.isEmpty())
             return;  // answered later
@@ -300,7 +286,7 @@ bool FlashCommand::startMachine(Slot &slot)
     parts.sleep = m_desktop.get();
     parts.obstacles = m_obstacles.get();
     slot.machine = m_machineFactory(slot.port, parts);
-    slot.machine->setPort(slot.port);
+    slot.machine->setPort(slot.named);
     if (const auto pin = m_pins.constFind(slot.port); pin != m_pins.constEnd() && pin->pinned()) {
         // What is plugged in at its place now, whatever COM name it has.
         const QString device = pin->deviceNow(parts.places);
@@ -332,6 +318,19 @@ bool FlashCommand::startMachine(Slot &slot)
         });
     }
     connect(machine, &Machine::ended, this, [this, s](const Machine::Ending &ending) { machineEnded(*s, ending); });
+    if (m_station) {
+        // A refused open of a machine just attached is tried once more by
+        // its machine; a port that did not open is not a failed machine.
+        machine->retryRefusedOpens([this, port](const QString &) { return m_station->msSinceReady(port); });
+        connect(machine, &Machine::notReadyTryingAgain, this, [this, port](const Machine::Ending &ending) {
+            m_station->retrying(port);
+            m_reporter->notReady(port, ending.message, true);
+        });
+        connect(machine, &Machine::tryingAgain, this, [this, s] {
+            m_station->triedAgain(s->port);
+            m_reporter->started(s->port, s->identity);
+        });
+    }
 
     m_reporter->started(port, slot.identity);
     return machine->start(m_job);
@@ -397,7 +396,7 @@ void FlashCommand::interrupt()
             return;
         const QString port = m_dryRun->looking;
         m_dryRun->looking.clear();
-        m_dryRun->link->abandon();
+        m_dryRun->machine->abandon();
         dryRunPortDone(port, QString(), CliTexts::DryRunStopped, Machine::Ending::Kind::Stopped);
         dryRunOver();
         return;
@@ -408,8 +407,9 @@ void FlashCommand::interrupt()
         m_interrupted = true;
         m_station->stop();
     }
+    // (A retry that is due is called off.)
     for (const auto &slot : m_slots)
-        if (slot->machine && slot->machine->running())
+        if (slot->machine)
             slot->machine->stop();
     // Those still sending end after their chunk; the tally follows them.
     if (stationEnds && !anyRunning())
@@ -420,52 +420,53 @@ void FlashCommand::pinPorts(PolledPortPresence &presence)
 {
     SerialPlaces places;
     places.deviceFolder = m_options.deviceFolder;
-    QStringList waiting;
-    for (const QString &port : std::as_const(m_options.ports)) {
+    QList<PortSpec> waiting;
+    for (const PortSpec &port : std::as_const(m_options.ports)) {
         const std::optional<PortPlace> place = PortPlace::pin(port, places);
         if (!place) {
             // No adapter for it yet: pinned where the one counted for it appears.
             waiting << port;
             continue;
         }
-        m_pins.insert(place->port, *place);
+        m_pins.insert(place->port.text(), *place);
         presence.pin(*place);
         tellPlace(*place);
     }
     presence.pinOnArrival(waiting);
     connect(&presence, &PolledPortPresence::pinned, this, [this](const PortPlace &place) {
-        m_pins.insert(place.port, place);
+        m_pins.insert(place.port.text(), place);
         tellPlace(place);
     });
 }
 
 void FlashCommand::tellPlace(const PortPlace &place)
 {
+    const QString port = place.port.text();
     QString line;
     QString placeName;
     switch (place.kind) {
     case PortPlace::Kind::ByPath:
         placeName = place.path;
-        line = place.usbPath.isEmpty() ? CliTexts::stationPortAtPlace(place.port, place.path)
-                                       : CliTexts::stationPortAtUsbPort(place.port, place.usbPath, place.path);
+        line = place.usbPath.isEmpty() ? CliTexts::stationPortAtPlace(port, place.path)
+                                       : CliTexts::stationPortAtUsbPort(port, place.usbPath, place.path);
         break;
     case PortPlace::Kind::UsbPath:
         placeName = place.path;
-        line = CliTexts::stationPortAtUsbPath(place.port, place.path);
+        line = CliTexts::stationPortAtUsbPath(port, place.path);
         break;
     case PortPlace::Kind::Device:
-        line = CliTexts::stationPortIsDevice(place.port, place.path);
+        line = CliTexts::stationPortIsDevice(port, place.path);
         break;
     case PortPlace::Kind::Name:
         // A device path or a USB chip names its place itself, and so does a
         // COM name that the system keeps.
-        if (PortSpec::parse(place.port).comNumber() == 0 || place.path.isEmpty())
+        if (place.port.comNumber() == 0 || place.path.isEmpty())
             return;
-        line = QFileInfo(place.path).isSymLink() ? CliTexts::stationPortIsLink(place.port, place.path)
-                                                 : CliTexts::stationPortIsBuiltIn(place.port, place.path);
+        line = QFileInfo(place.path).isSymLink() ? CliTexts::stationPortIsLink(port, place.path)
+                                                 : CliTexts::stationPortIsBuiltIn(port, place.path);
         break;
     }
-    m_reporter->portPlace(place.port, line, placeName, place.device);
+    m_reporter->portPlace(port, line, placeName, place.device);
 }
 
 FlashCommand::Slot *FlashCommand::slotOf(const QString &port)
@@ -476,19 +477,18 @@ FlashCommand::Slot *FlashCommand::slotOf(const QString &port)
     return nullptr;
 }
 
-void FlashCommand::machineReady(const QString &port, const QString &identity, bool again)
+void FlashCommand::machineReady(const QString &port, const QString &identity)
 {
     Slot *slot = slotOf(port);
     if (!slot || m_interrupted)
         return;
     slot->identity = identity;
-    if (!again)
-        m_reporter->attached(slot->port, identity);
+    m_reporter->attached(slot->port, identity);
     startMachine(*slot);
 }
 
 // A port that did not open has no machine that failed: it is not counted,
-// and the station tries it again.
+// and the station tries it again when it changes.
 void FlashCommand::portNotReady(Slot &slot, const Machine::Ending &ending)
 {
     if (m_interrupted) {
@@ -496,8 +496,8 @@ void FlashCommand::portNotReady(Slot &slot, const Machine::Ending &ending)
             endStation();
         return;
     }
-    const bool retrying = m_station->notOpened(slot.port, ending.mayOpenSoon);
-    m_reporter->notReady(slot.port, ending.message, retrying);
+    m_station->notOpened(slot.port);
+    m_reporter->notReady(slot.port, ending.message, false);
 }
 
 void FlashCommand::endStation()

@@ -72,7 +72,8 @@ private:
     // One port and the machine on it now.
     struct Slot
     {
-        QString port;
+        QString port;       // its name
+        PortSpec named;
         std::unique_ptr<Machine> machine;
         QString identity;   // station: what is attached
         QString device;
@@ -102,7 +103,7 @@ private:
     void waitForReaders();
 
     // The station.
-    void machineReady(const QString &port, const QString &identity, bool again);
+    void machineReady(const QString &port, const QString &identity);
     void portNotReady(Slot &slot, const Machine::Ending &ending);
     void endStation();
     Slot *slotOf(const QString &port);

@@ -10,12 +10,8 @@
 #include "history/HistoryQuery.h"
 #include "ports/PortSpec.h"
 #include "ports/PortNames.h"
-#include "ports/SerialControls.h"
-#include "ports/UsbDevices.h"
-#include "transfer/D2xx.h"
-#include "transfer/DeclareDLL.h"
 #include "transfer/Machine.h"
-#include "transfer/UsbLink.h"
+#include "transfer/Links.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,132 +24,22 @@ namespace Cli {
 
 int listPorts(const Options &options, Output &out, Output &)
 {
-    const bool asJson = options.json;
     SerialPlaces places;
     places.deviceFolder = options.deviceFolder;
-    // The COM ports, then serial devices with a stable path but no COM
-    // name (beyond COM9), named by that path.
-    QList<PortInfo> ports = PortNames(places).allPorts();
-    QStringList stablePaths;
-    for (const PortInfo &port : std::as_const(ports))
-        stablePaths << PortSpec::stablePath(port.device, places.deviceFolder);
-    const QDir byId(places.deviceFolder + QStringLiteral("/serial/by-id"));
-    for (const QFileInfo &link : byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QString device = link.canonicalFilePath();
-        const bool named = std::any_of(ports.cbegin(), ports.cend(),
-                                       [&](const PortInfo &p) { return p.device == device; });
-        if (device.isEmpty() || named)
-            continue;
-        PortInfo unnumbered;
-        unnumbered.name = link.absoluteFilePath();
-        unnumbered.device = device;
-        ports << unnumbered;
-        stablePaths << unnumbered.name;
-    }
-    for (int i = 0; i < ports.size(); ++i) {
-        const PortInfo &port = ports.at(i);
-        const QString stablePath = stablePaths.at(i);
-        // What --port takes for it: a path with control characters it does
-        // not take, so such a port goes by its device.
-        const bool stablePathTaken = OutsideText::shown(stablePath) == stablePath;
-        const QString portName = port.number > 0 ? port.portName() : stablePathTaken ? stablePath : port.device;
-        // Where it is plugged in: what a station keeps a COM name for.
-        const QString placePath = PortSpec::placePath(port.device, places.deviceFolder);
-        const PortInfo described = port.number > 0 ? port : PortNames(places).describeDevice(port.device);
-        // Only looking (the bash completion asks on every Tab): nothing is
-        // opened, so nothing is said of whether it opens.
-        QString error;
-        if (!options.namesOnly) {
-            const std::unique_ptr<SerialControl> control = makeSerialControl(places);
-            if (port.number > 0)
-                control->setCommPort(port.number);
-            else
-                control->setPortName(stablePath);
-            control->setPortDevice(port.device);
-            try {
-                control->setPortOpen(true);
-                control->setPortOpen(false);
-            } catch (const CommError &e) {
-                error = QString::fromStdString(e.what());
-            }
+    // Only the names (the bash completion asks on every Tab): nothing is
+    // opened, so nothing is said of whether it opens.
+    for (const Links::Listed &entry : Links::listAll(places, !options.namesOnly)) {
+        if (options.json) {
+            if (!entry.jsonType.isEmpty())
+                out.writeBytes(JsonLinesReporter::line(entry.jsonPort, entry.jsonType, entry.fields));
+        } else if (options.namesOnly) {
+            if (!entry.word.isEmpty())
+                out.write(entry.word + QLatin1Char('\n'));
+        } else {
+            for (const QString &line : entry.lines)
+                out.write(line + QLatin1Char('\n'));
         }
-        if (asJson) {
-            QJsonObject fields{
-                {QStringLiteral("device"), port.device},
-                {QStringLiteral("stable_path"), stablePath.isEmpty() ? QJsonValue() : QJsonValue(stablePath)},
-                {QStringLiteral("place"), placePath.isEmpty() ? QJsonValue() : QJsonValue(placePath)},
-                {QStringLiteral("usb_path"), described.usbPath.isEmpty() ? QJsonValue() : QJsonValue(described.usbPath)},
-                {QStringLiteral("name"), port.name},
-                {QStringLiteral("description"), port.description},
-                {QStringLiteral("manufacturer"), port.manufacturer},
-                {QStringLiteral("serial_number"), port.serialNumber}};
-            if (!options.namesOnly) {
-                fields.insert(QStringLiteral("opens"), error.isEmpty());
-                fields.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue() : QJsonValue(error));
-            }
-            out.writeBytes(JsonLinesReporter::line(portName, QStringLiteral("port"), fields));
-            continue;
-        }
-        if (options.namesOnly) {
-            out.write(OutsideText::shown(portName) + QLatin1Char('\n'));
-            continue;
-        }
-        const QString state = error.isEmpty() ? QString() : QStringLiteral("  (%1)").arg(error);
-        QStringList details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
-                                                 port.serialNumber)
-                                  .split(QLatin1Char('\n'));
-        if (!stablePath.isEmpty() && port.number > 0)
-            details << CliTexts::stablePath(OutsideText::shown(stablePath));
-        if (!placePath.isEmpty())
-            details << CliTexts::placeLine(OutsideText::shown(placePath));
-        if (!described.usbPath.isEmpty())
-            details << CliTexts::usbPortLine(OutsideText::shown(described.usbPath));
-        out.write(QStringLiteral("%1  %2%3\n").arg(OutsideText::shown(portName), details.takeFirst(), state));
-        for (const QString &line : details)
-            out.write(QStringLiteral("      %1\n").arg(line));
     }
-    // The USB device as the system lists it. Opening it here could take a
-    // chip from the kernel's serial driver (libftdi does), so it is not opened.
-    d2xx::Library library;
-    const QString through = library.functions() ? (library.usesLibftdi() ? QStringLiteral("libftdi") : library.fileName())
-                                                : QString();
-    DeclareDLL usbDriver(library);
-    const QList<d2xx::FtdiDevice> chips = usbDriver.attachedChips();
-    const QString usb = QStringLiteral("usb");
-    for (const d2xx::FtdiDevice &chip : chips) {
-        if (options.namesOnly && !asJson) {
-            out.write(d2xx::usbPortOf(chip, chips).shellWord() + QLatin1Char('\n'));
-            continue;
-        }
-        if (asJson) {
-            out.writeBytes(JsonLinesReporter::line(d2xx::usbPortOf(chip, chips).text(), QStringLiteral("usb-chip"),
-                 {{QStringLiteral("product"), QStringLiteral("0403:%1").arg(chip.product)},
-                  {QStringLiteral("description"), chip.description},
-                  {QStringLiteral("serial_number"), chip.serialNumber},
-                  {QStringLiteral("node"), chip.node},
-                  {QStringLiteral("usb_port"), chip.port},
-                  {QStringLiteral("held_by_serial_driver"), chip.heldBySerialDriver},
-                  {QStringLiteral("serial_ports"), QJsonArray::fromStringList(chip.serialPorts)}}));
-            continue;
-        }
-        out.write(QStringLiteral("USB  %1\n").arg(UsbLink::chipEntry(chip, chips)));
-    }
-    if (options.namesOnly && !asJson) {
-        out.write(usb + QLatin1Char('\n'));
-        return Finished;
-    }
-    if (asJson) {
-        out.writeBytes(JsonLinesReporter::line(usb, QStringLiteral("usb-driver"),
-             {{QStringLiteral("driver"), through.isEmpty() ? QJsonValue() : QJsonValue(through)},
-              {QStringLiteral("error"), through.isEmpty() ? QJsonValue(library.errorString()) : QJsonValue()}}));
-        return Finished;
-    }
-    if (chips.isEmpty())
-        out.write(CliTexts::NoUsbChip + QLatin1Char('\n'));
-    if (through.isEmpty())
-        out.write(CliTexts::noUsbDriver(library.errorString()) + QLatin1Char('\n'));
-    else
-        out.write(CliTexts::usbDriver(through) + QLatin1Char('\n'));
     return Finished;
 }
 

@@ -8,12 +8,15 @@
 
 namespace Cli {
 
-PlainLinesReporter::PlainLinesReporter(Output &out, Output &err, const QStringList &ports, bool tagged)
+PlainLinesReporter::PlainLinesReporter(Output &out, Output &err, const QList<PortSpec> &ports, bool tagged)
     : m_out(out)
     , m_err(err)
-    , m_ports(ports)
     , m_tagged(tagged)
 {
+    for (const PortSpec &port : ports) {
+        m_ports << port.text();
+        m_destinations.insert(port.text(), port.destination());
+    }
 }
 
 QString PlainLinesReporter::lines(const QString &port, const QString &text) const
@@ -56,7 +59,7 @@ void PlainLinesReporter::started(const QString &port, const QString &)
 
 void PlainLinesReporter::opened(const QString &port, const QString &device)
 {
-    QString text = CliTexts::sending(m_image.shownName, m_image.size, PortSpec::parse(port).destination());
+    QString text = CliTexts::sending(m_image.shownName, m_image.size, m_destinations.value(port, port));
     if (m_tagged)
         text += QStringLiteral(" (%1)").arg(OutsideText::shown(device));
     toOut(port, text);
@@ -121,7 +124,7 @@ void PlainLinesReporter::dryRunResult(const QString &port, const QString &device
         toErr(port, problem);
         return;
     }
-    QString ready = CliTexts::readyToSend(m_image.shownName, m_image.size, PortSpec::parse(port).destination());
+    QString ready = CliTexts::readyToSend(m_image.shownName, m_image.size, m_destinations.value(port, port));
     if (!device.isEmpty() && device != port)
         ready += QStringLiteral(" (%1)").arg(OutsideText::shown(device));
     toOut(port, ready);

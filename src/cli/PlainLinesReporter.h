@@ -7,6 +7,8 @@
 
 #include "cli/Reporter.h"
 
+#include "ports/PortSpec.h"
+
 #include <QHash>
 
 namespace Cli {
@@ -15,7 +17,7 @@ class PlainLinesReporter : public Reporter
 {
 public:
     // `tagged`: each line after its port's name.
-    PlainLinesReporter(Output &out, Output &err, const QStringList &ports, bool tagged);
+    PlainLinesReporter(Output &out, Output &err, const QList<PortSpec> &ports, bool tagged);
 
     void imageNote(const QString &line) override;
     void failure(const QString &message) override;
@@ -47,7 +49,8 @@ protected:
 
     Output &m_out;
     Output &m_err;
-    QStringList m_ports;
+    QStringList m_ports;  // their names
+    QHash<QString, QString> m_destinations;  // per port: where a transfer goes, in a sentence
     bool m_tagged;
     QHash<QString, int> m_lastShown;  // per port: the tenth or percent shown last
 };

@@ -1,8 +1,7 @@
 #include "Station.h"
 
-#include "transfer/Link.h"
-
 #include "ports/PortPresence.h"
+#include "ports/PortSpec.h"
 
 #include <algorithm>
 
@@ -11,7 +10,7 @@ struct Station::Port
     enum class State {
         Waiting,   // for a machine: nothing there, or one settling
         Flashing,  // the owner is flashing it
-        Retrying,  // its open was refused a moment ago; tried again soon
+        Retrying,  // its open was refused a moment ago; its machine tries again soon
         NotReady,  // it did not open; tried again when it changes
         Done,      // its machine has ended; waiting for it to be removed
     };
@@ -22,8 +21,7 @@ struct Station::Port
     QElapsedTimer steady;  // since it last appeared or changed
     QElapsedTimer gone;    // since it last disappeared
     QElapsedTimer ready;   // since it was last made ready
-    int retries = 0;       // refused opens tried again since then
-    QTimer timer;          // the settling, the removal or the retry
+    QTimer timer;          // the settling or the removal
 };
 
 Station::Station(std::unique_ptr<PortPresence> presence, int settleMs, QObject *parent)
@@ -38,9 +36,10 @@ Station::Station(std::unique_ptr<PortPresence> presence, int settleMs, QObject *
 
 Station::~Station() = default;
 
-void Station::watch(const QStringList &ports)
+void Station::watch(const QList<PortSpec> &ports)
 {
-    for (const QString &name : ports) {
+    for (const PortSpec &watched : ports) {
+        const QString name = watched.text();
         auto port = std::make_unique<Port>();
         port->name = name;
         port->timer.setSingleShot(true);
@@ -69,6 +68,8 @@ void Station::appeared(const QString &name, const QString &identity)
     port->steady.start();
     switch (port->state) {
     case Port::State::Retrying:
+        emit retryCalledOff(name);
+        [[fallthrough]];
     case Port::State::NotReady:
         port->state = Port::State::Waiting;
         [[fallthrough]];
@@ -102,6 +103,8 @@ void Station::disappeared(const QString &name)
         port->timer.stop();
         break;
     case Port::State::Retrying:
+        emit retryCalledOff(name);
+        [[fallthrough]];
     case Port::State::NotReady:
         port->timer.stop();
         waitForMachine(*port);
@@ -131,14 +134,9 @@ void Station::timeUp(Port &port)
         }
         port.state = Port::State::Flashing;
         port.ready.start();
-        port.retries = 0;
-        emit ready(port.name, port.identity, false);
+        emit ready(port.name, port.identity);
         return;
     }
-    case Port::State::Retrying:
-        port.state = Port::State::Flashing;
-        emit ready(port.name, port.identity, true);
-        return;
     case Port::State::Done: {
         if (port.present)
             return;
@@ -149,6 +147,7 @@ void Station::timeUp(Port &port)
             waitForMachine(port);
         return;
     }
+    case Port::State::Retrying:
     case Port::State::NotReady:
     case Port::State::Flashing:
         return;
@@ -175,23 +174,36 @@ void Station::machineDone(const QString &name)
     port->timer.start(static_cast<int>(std::max<qint64>(0, m_settleMs - port->gone.elapsed())));
 }
 
-bool Station::notOpened(const QString &name, bool mayOpenSoon)
+qint64 Station::msSinceReady(const QString &name) const
+{
+    const auto it = m_ports.find(name);
+    if (it == m_ports.end() || m_stopped || !it->second->present)
+        return -1;
+    return it->second->ready.elapsed();
+}
+
+void Station::retrying(const QString &name)
+{
+    if (Port *port = portOf(name); port && !m_stopped)
+        port->state = Port::State::Retrying;
+}
+
+void Station::triedAgain(const QString &name)
+{
+    if (Port *port = portOf(name); port && port->state == Port::State::Retrying)
+        port->state = Port::State::Flashing;
+}
+
+void Station::notOpened(const QString &name)
 {
     Port *port = portOf(name);
     if (!port || m_stopped)
-        return false;
+        return;
     if (!port->present) {
         waitForMachine(*port);
-        return false;
-    }
-    if (Link::worthRetrying(mayOpenSoon, port->ready.elapsed(), port->retries)) {
-        ++port->retries;
-        port->state = Port::State::Retrying;
-        port->timer.start(Link::RetryAfterMs);
-        return true;
+        return;
     }
     port->state = Port::State::NotReady;
-    return false;
 }
 
 void Station::stop()

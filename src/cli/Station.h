@@ -7,7 +7,9 @@
 //    the settling time;
 //  - an open refused for permissions, as busy or (a USB chip) not yet
 //    there in the first seconds of a device is tried once more a second
-//    later, by the same rule as in the window (Link::worthRetrying);
+//    later by its machine, by the same rule as in the window
+//    (Machine::worthRetrying): the station tells how long the port has been
+//    ready, and calls the retry off when the port changes meanwhile;
 //  - a port that never opened is not a machine that failed: it is tried
 //    again once it changes (unplugged, its permissions, another device);
 //  - after an ending, the next machine is one that appears after a removal
@@ -24,6 +26,7 @@
 #include <memory>
 
 class PortPresence;
+class PortSpec;
 
 class Station : public QObject
 {
@@ -35,23 +38,33 @@ public:
     Station(std::unique_ptr<PortPresence> presence, int settleMs, QObject *parent = nullptr);
     ~Station() override;
 
-    // Follows `ports`, each waiting for a machine.
-    void watch(const QStringList &ports);
+    // Follows `ports`, each waiting for a machine; each is told by its name.
+    void watch(const QList<PortSpec> &ports);
     // The transfer on `port` has ended and counts: the next machine is one
     // that comes after this one has gone.
     void machineDone(const QString &port);
-    // `port` did not open. `mayOpenSoon`: refused in a way that may clear
-    // by itself (see Link::worthRetrying). True when it is tried once more
-    // in a moment; otherwise it is tried again when it changes.
-    bool notOpened(const QString &port, bool mayOpenSoon);
+    // How long `port` has been ready for its machine, in milliseconds; -1
+    // when nothing is there: the age of the device its machine may try
+    // once more.
+    qint64 msSinceReady(const QString &port) const;
+    // `port` did not open and its machine tries it once more in a moment.
+    void retrying(const QString &port);
+    // The machine on `port` tries its open once more now.
+    void triedAgain(const QString &port);
+    // `port` did not open, and is not tried again in a moment: it is tried
+    // again when it changes.
+    void notOpened(const QString &port);
     // Nothing more is made ready.
     void stop();
 
 signals:
-    // Flash the machine on `port` now; `again`: a refused open tried again.
-    void ready(const QString &port, const QString &identity, bool again);
+    // Flash the machine on `port` now.
+    void ready(const QString &port, const QString &identity);
     void waitingForMachine(const QString &port);
     void waitingForRemoval(const QString &port);
+    // The port changed while its machine was about to try it once more:
+    // that try is not to be made (the port is made ready anew, or waited for).
+    void retryCalledOff(const QString &port);
 
 private:
     struct Port;

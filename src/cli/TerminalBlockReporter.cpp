@@ -14,10 +14,10 @@ QString portLine(const QString &port, const QString &text)
 }
 }  // namespace
 
-TerminalBlockReporter::TerminalBlockReporter(Output &out, Output &err, const QStringList &ports)
+TerminalBlockReporter::TerminalBlockReporter(Output &out, Output &err, const QList<PortSpec> &ports)
     : PlainLinesReporter(out, err, ports, true)
 {
-    for (const QString &port : ports)
+    for (const QString &port : std::as_const(m_ports))
         m_lines.insert(port, portLine(port, CliTexts::BlockOpening));
 }
 

@@ -11,7 +11,7 @@ namespace Cli {
 class TerminalBlockReporter : public PlainLinesReporter
 {
 public:
-    TerminalBlockReporter(Output &out, Output &err, const QStringList &ports);
+    TerminalBlockReporter(Output &out, Output &err, const QList<PortSpec> &ports);
 
     void imageNote(const QString &line) override;
     void begin() override;

@@ -7,7 +7,7 @@
 
 namespace Cli {
 
-TerminalLineReporter::TerminalLineReporter(Output &out, Output &err, const QStringList &ports)
+TerminalLineReporter::TerminalLineReporter(Output &out, Output &err, const QList<PortSpec> &ports)
     : PlainLinesReporter(out, err, ports, false)
 {
 }

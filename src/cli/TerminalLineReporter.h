@@ -10,7 +10,7 @@ namespace Cli {
 class TerminalLineReporter : public PlainLinesReporter
 {
 public:
-    TerminalLineReporter(Output &out, Output &err, const QStringList &ports);
+    TerminalLineReporter(Output &out, Output &err, const QList<PortSpec> &ports);
 
     void progress(const QString &port, qint64 taken, qint64 total, double elapsed) override;
     void programmingStarted(const QString &port, bool waiting) override;

@@ -820,4 +820,27 @@ inline constexpr Text FtGetQueueStatusMisused{QT_TRANSLATE_NOOP("Texts", "FT_Get
 inline constexpr Text FtGetStatusMisused{QT_TRANSLATE_NOOP("Texts", "FT_GetStatus was called without a place for a result.")};
 inline constexpr Text FtWriteMisused{QT_TRANSLATE_NOOP("Texts", "FT_Write was called without data or with too much.")};
 
+// What --list-ports shows of each kind of port.
+inline QString stablePath(const QString &path)
+{
+    return QCoreApplication::translate("Texts", "Stable path: %1").arg(path);
+}
+inline constexpr Text NoUsbChip{QT_TRANSLATE_NOOP("Texts", "USB  no FTDI chip attached")};
+inline QString noUsbDriver(const QString &why)
+{
+    return QCoreApplication::translate("Texts", "USB  no driver library: %1").arg(why);
+}
+inline QString usbDriver(const QString &driver)
+{
+    return QCoreApplication::translate("Texts", "USB  driver: %1").arg(driver);
+}
+inline QString placeLine(const QString &placePath)
+{
+    return QCoreApplication::translate("Texts", "Place: %1").arg(placePath);
+}
+inline QString usbPortLine(const QString &usbPath)
+{
+    return QCoreApplication::translate("Texts", "USB port: %1").arg(usbPath);
+}
+
 }  // namespace Texts

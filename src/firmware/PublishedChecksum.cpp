@@ -186,3 +186,29 @@ PublishedChecksum publishedChecksumFor(const NativePath &image)
     parsed.file = result.file;
     return parsed;
 }
+
+FingerprintVerdict fingerprintVerdict(const NativePath &image, const QString &sha256,
+                                      const PublishedChecksum &published, const QString &expected)
+{
+    FingerprintVerdict verdict;
+    if (!expected.isEmpty() && expected != sha256) {
+        verdict.problem = Texts::fingerprintMismatch(image.text(), sha256, Texts::ExpectedOption, expected);
+        return verdict;
+    }
+    switch (published.state) {
+    case PublishedChecksum::State::None:
+        return verdict;
+    case PublishedChecksum::State::Found:
+        if (published.sha256 == sha256)
+            verdict.note = Texts::fingerprintMatches(published.file.text());
+        else
+            verdict.problem =
+                Texts::fingerprintMismatch(image.text(), sha256, published.file.text(), published.sha256);
+        return verdict;
+    case PublishedChecksum::State::Unreadable:
+    case PublishedChecksum::State::Unparsable:
+        break;
+    }
+    verdict.problem = Texts::checksumFileUnusable(published.file.text(), published.problem);
+    return verdict;
+}

@@ -27,6 +27,22 @@ struct PublishedChecksum
     QString problem;
 };
 
+// What the fingerprint of an image says against sending it. The window
+// asks the operator with `problem`; the command line refuses with it.
+struct FingerprintVerdict
+{
+    QString problem;  // why it should not be sent, naming the files; empty when nothing stands against it
+    QString note;     // nothing stands against it: what was found to match, where something was
+    bool sendable() const { return problem.isEmpty(); }
+};
+
+// The verdict on the image at `image` whose fingerprint is `sha256`: the
+// fingerprint `expected` (lower-case hex), where one is given, then the one
+// `published` beside it, which must be there and usable where it is
+// looked for. `sha256` may be empty only while no checksum file is found.
+FingerprintVerdict fingerprintVerdict(const NativePath &image, const QString &sha256,
+                                      const PublishedChecksum &published, const QString &expected = {});
+
 // The path of the checksum file that belongs to `image`.
 NativePath checksumFileOf(const NativePath &image);
 

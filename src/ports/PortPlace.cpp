@@ -20,14 +20,13 @@ QList<PortInfo> adaptersAt(const QString &usbPath, const SerialPlaces &places)
 }
 }  // namespace
 
-std::optional<PortPlace> PortPlace::pin(const QString &port, const SerialPlaces &places)
+std::optional<PortPlace> PortPlace::pin(const PortSpec &port, const SerialPlaces &places)
 {
     PortPlace place;
     place.port = port;
-    const PortSpec named = PortSpec::parse(port);
-    if (named.kind() != PortSpec::Kind::Com)
+    if (port.kind() != PortSpec::Kind::Com)
         return place;
-    const int n = named.comNumber();
+    const int n = port.comNumber();
     const QString comLink = QDir(places.deviceFolder).filePath(QStringLiteral("com%1").arg(n));
     const std::optional<PortInfo> info = PortNames(places).port(n);
     if (QFileInfo(comLink).isSymLink()) {
@@ -49,7 +48,7 @@ std::optional<PortPlace> PortPlace::pin(const QString &port, const SerialPlaces 
     return ofAdapter(port, *info, places);
 }
 
-PortPlace PortPlace::ofAdapter(const QString &port, const PortInfo &adapter, const SerialPlaces &places)
+PortPlace PortPlace::ofAdapter(const PortSpec &port, const PortInfo &adapter, const SerialPlaces &places)
 {
     PortPlace place;
     place.port = port;
@@ -83,10 +82,9 @@ QString PortPlace::deviceNow(const SerialPlaces &places) const
     case Kind::Name:
         break;
     }
-    const PortSpec named = PortSpec::parse(port);
-    if (named.kind() == PortSpec::Kind::Com) {
-        const std::optional<PortInfo> info = PortNames(places).port(named.comNumber());
+    if (port.kind() == PortSpec::Kind::Com) {
+        const std::optional<PortInfo> info = PortNames(places).port(port.comNumber());
         return info ? info->device : QString();
     }
-    return named.kind() == PortSpec::Kind::DevicePath ? DeviceNode::device(named.devicePath()) : QString();
+    return port.kind() == PortSpec::Kind::DevicePath ? DeviceNode::device(port.devicePath()) : QString();
 }

@@ -15,6 +15,7 @@
 // each port's number itself.
 
 #include "ports/PortNames.h"
+#include "ports/PortSpec.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,7 @@ struct PortPlace
         UsbPath,  // the one serial adapter at a USB path (where the system makes no by-path links)
         Device,   // the device it stood for at the start (no place known)
     };
-    QString port;         // as the operator named it: "COM5"
+    PortSpec port;        // as the operator named it: COM5
     Kind kind = Kind::Name;
     QString path;         // ByPath: the link; UsbPath: the USB path; Device, Name: the path that gave it its device
     QString usbPath;      // where its adapter was plugged in at the start, where known: "1-1.2"
@@ -39,9 +40,9 @@ struct PortPlace
     // the order of the adapters plugged in would give (COM5 to COM9 without
     // a comN link) when it stands for nothing now: it is pinned when its
     // adapter appears.
-    static std::optional<PortPlace> pin(const QString &port, const SerialPlaces &places);
+    static std::optional<PortPlace> pin(const PortSpec &port, const SerialPlaces &places);
     // Where `adapter` is plugged in, as the place of `port`.
-    static PortPlace ofAdapter(const QString &port, const PortInfo &adapter, const SerialPlaces &places);
+    static PortPlace ofAdapter(const PortSpec &port, const PortInfo &adapter, const SerialPlaces &places);
     // The same place (whatever port it is for).
     bool samePlace(const PortPlace &other) const { return kind == other.kind && path == other.path; }
     // The device at this place now; empty when nothing is there.

@@ -24,7 +24,7 @@ PolledPortPresence::PolledPortPresence(SerialPlaces places, QString sysRoot, QSt
 
 PolledPortPresence::~PolledPortPresence() = default;
 
-void PolledPortPresence::watch(const QStringList &ports)
+void PolledPortPresence::watch(const QList<PortSpec> &ports)
 {
     m_ports = ports;
     m_present.clear();
@@ -33,7 +33,7 @@ void PolledPortPresence::watch(const QStringList &ports)
     // missed; the device monitor never opens a port either.
     m_monitor.reset();
     const bool serialPorts = std::any_of(ports.cbegin(), ports.cend(),
-                                         [](const QString &p) { return !PortSpec::parse(p).overUsb(); });
+                                         [](const PortSpec &p) { return !p.overUsb(); });
     if (serialPorts) {
         m_monitor = std::make_unique<DeviceMonitor>(m_places);
         connect(m_monitor.get(), &DeviceMonitor::deviceAdded, this, &PolledPortPresence::look);
@@ -44,14 +44,13 @@ void PolledPortPresence::watch(const QStringList &ports)
     m_timer.start();
 }
 
-QString PolledPortPresence::lookAt(const QString &port) const
+QString PolledPortPresence::lookAt(const PortSpec &port) const
 {
     return seenAt(port).identity;
 }
 
-PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
+PolledPortPresence::Seen PolledPortPresence::seenAt(const PortSpec &wanted) const
 {
-    const PortSpec wanted = PortSpec::parse(port);
     if (wanted.overUsb()) {
         // "usb": the only chip; "usb:SERIAL": the chip of that serial
         // number; "usb@PATH": the chip plugged in there.
@@ -66,10 +65,10 @@ PolledPortPresence::Seen PolledPortPresence::seenAt(const QString &port) const
         }
         return {};
     }
-    if (m_waitingPins.contains(port))
+    if (m_waitingPins.contains(wanted))
         return {};  // its adapter has not appeared yet
     std::optional<PortInfo> info;
-    const auto pinned = m_pins.constFind(port);
+    const auto pinned = m_pins.constFind(wanted.text());
     if (pinned != m_pins.constEnd() && pinned->pinned()) {
         // Whatever is plugged in at the place it had when the station started.
         const QString device = pinned->deviceNow(m_places);
@@ -120,7 +119,7 @@ void PolledPortPresence::pinArrivals()
         if (linked.contains(adapter.device) || devices.contains(adapter.device))
             return;
         devices << adapter.device;
-        present << PortPlace::ofAdapter(QString(), adapter, m_places);
+        present << PortPlace::ofAdapter(PortSpec(), adapter, m_places);
     };
     for (const PortInfo &port : ports)
         if (port.number >= 5)
@@ -140,7 +139,7 @@ void PolledPortPresence::pinArrivals()
             m_arrivals << place;
 
     for (auto it = m_waitingPins.begin(); it != m_waitingPins.end();) {
-        const int n = PortSpec::parse(*it).comNumber();
+        const int n = it->comNumber();
         // The adapter counted for COMn: numbers that comN links take count not.
         qsizetype index = 0;
         for (int m = 5; m < n; ++m) {
@@ -158,7 +157,7 @@ void PolledPortPresence::pinArrivals()
             if (p.samePlace(m_arrivals.at(index)))
                 place = p;
         place.port = *it;
-        m_pins.insert(place.port, place);
+        m_pins.insert(place.port.text(), place);
         it = m_waitingPins.erase(it);
         emit pinned(place);
     }
@@ -167,8 +166,9 @@ void PolledPortPresence::pinArrivals()
 void PolledPortPresence::look()
 {
     pinArrivals();
-    for (const QString &port : std::as_const(m_ports)) {
-        const Seen now = seenAt(port);
+    for (const PortSpec &watched : std::as_const(m_ports)) {
+        const QString port = watched.text();
+        const Seen now = seenAt(watched);
         const auto known = m_present.constFind(port);
         if (now.identity.isEmpty()) {
             if (known != m_present.constEnd()) {

@@ -27,10 +27,10 @@ class PortPresence : public QObject
 
 public:
     using QObject::QObject;
-    // Follows `ports` (as PortSpec reads them: "usb", "COM1".."COM9", a
-    // device path); a port with a machine at the
-    // start is told as appearing at once (from the event loop).
-    virtual void watch(const QStringList &ports) = 0;
+    // Follows `ports` ("usb", "COM1".."COM9", a device path), each told by
+    // its name; a port with a machine at the start is told as appearing at
+    // once (from the event loop).
+    virtual void watch(const QList<PortSpec> &ports) = 0;
     // Looks at the ports at once and tells what changed since the last look.
     virtual void lookNow() = 0;
 
@@ -55,11 +55,11 @@ public:
                        QString devRoot = QStringLiteral("/dev"), int intervalMs = IntervalMs,
                        QObject *parent = nullptr);
     ~PolledPortPresence() override;
-    void watch(const QStringList &ports) override;
+    void watch(const QList<PortSpec> &ports) override;
     void lookNow() override { look(); }
     // Follows `place.port` at its place (see PortPlace) instead of by its
     // name; before watch().
-    void pin(const PortPlace &place) { m_pins.insert(place.port, place); }
+    void pin(const PortPlace &place) { m_pins.insert(place.port.text(), place); }
     // Pins each of `ports`, COM names that stand for no adapter now (see
     // PortPlace::pin), when its adapter appears; until then nothing is at
     // it. The adapters are counted in the order they appear, those present
@@ -67,9 +67,9 @@ public:
     // the adapter counted for it (the first one for COM5, the second for
     // COM6, numbers that a comN link takes not counted). An adapter that
     // leaves before a name is pinned to it is counted no more. Before watch().
-    void pinOnArrival(const QStringList &ports) { m_waitingPins = ports; }
+    void pinOnArrival(const QList<PortSpec> &ports) { m_waitingPins = ports; }
     // The identity of what is at `port` now; empty when nothing is.
-    QString lookAt(const QString &port) const;
+    QString lookAt(const PortSpec &port) const;
 
 signals:
     // `place.port` is followed at `place` from now on.
@@ -81,17 +81,17 @@ private:
         QString identity;
         QString state;  // its device and links as they are, to notice a change
     };
-    Seen seenAt(const QString &port) const;
+    Seen seenAt(const PortSpec &port) const;
     void look();
     void pinArrivals();
 
     SerialPlaces m_places;
     QString m_sysRoot;
     QString m_devRoot;
-    QStringList m_ports;
-    QHash<QString, Seen> m_present;  // port -> what is there
-    QHash<QString, PortPlace> m_pins;  // port -> where it is followed
-    QStringList m_waitingPins;         // ports pinned when their adapter appears
+    QList<PortSpec> m_ports;
+    QHash<QString, Seen> m_present;  // port name -> what is there
+    QHash<QString, PortPlace> m_pins;  // port name -> where it is followed
+    QList<PortSpec> m_waitingPins;     // ports pinned when their adapter appears
     QList<PortPlace> m_arrivals;       // the adapters' places in the order they appeared
     QTimer m_timer;
     std::unique_ptr<DeviceMonitor> m_monitor;  // while COM ports are watched

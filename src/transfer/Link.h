@@ -18,6 +18,11 @@
 //
 // A failure closes the link; after it, after closed() and after gaveUp()
 // the link reports nothing more for this transfer.
+//
+// What a link tells beyond its transfer (what stands in the way of an open,
+// whether a refused open may clear by itself, the history's device, a look
+// at the port) has answers here that fit any kind; a kind that knows more
+// tells more.
 
 #include "ports/PortNames.h"
 #include "ports/PortStep.h"
@@ -50,21 +55,6 @@ public:
         // failure is given as long, then the failure is told without it.
         int closeMs = 2000;
     };
-
-    // A refused open that may clear by itself (udev has not yet given a new
-    // device its permissions, another program let go of the port a moment
-    // ago, a USB chip is still being enumerated) is tried once more, this
-    // long after it...
-    static constexpr int RetryAfterMs = 1000;
-    // ...when the device has been there for no longer than this at the
-    // retry. `msSinceAppeared` < 0: not known to have just appeared;
-    // `retries`: how often this device's open was tried again already.
-    static constexpr int RetryWithinMs = 3000;
-    static bool worthRetrying(bool mayOpenSoon, qint64 msSinceAppeared, int retries)
-    {
-        return mayOpenSoon && retries == 0 && msSinceAppeared >= 0
-            && msSinceAppeared + RetryAfterMs <= RetryWithinMs;
-    }
 
     using QObject::QObject;
     ~Link() override = default;
@@ -106,20 +96,25 @@ public:
     // as the reports name it ("/dev/ttyUSB0", "USB chip A1B2C3D4").
     virtual QString device() const = 0;
     // The same for the history's device column, with what the system tells
-    // of it ("/dev/ttyUSB0, serial number A1B2C3").
-    virtual QString historyDevice() const = 0;
+    // of it ("/dev/ttyUSB0, serial number A1B2C3"); device() unless a kind
+    // knows more.
+    virtual QString historyDevice() const { return device(); }
 
-    // What stands in the way of an open that failed, one sentence each, as
-    // far as the system can tell.
-    virtual QStringList obstacles(const TransferFailure &failure) const = 0;
-    // Whether an open refused as `failure` may succeed a moment later.
-    virtual bool mayOpenSoon(const TransferFailure &failure) const = 0;
+    // What stands in the way of an open that failed, one sentence each;
+    // none unless a kind knows more: the failure itself says why.
+    virtual QStringList obstacles(const TransferFailure &failure) const;
+    // Whether an open refused as `failure` may succeed a moment later (the
+    // machine tries it once more, see Machine::worthRetrying); never unless
+    // a kind knows when.
+    virtual bool mayOpenSoon(const TransferFailure &failure) const;
 
     // Looks whether a transfer could open the port now, without sending
     // a byte or changing anything: probed() tells the device and, when it
     // could not, why (empty when it could; with what stands in the way, as
-    // obstacles() tells it) and a note worth telling.
-    virtual void probe() = 0;
+    // obstacles() tells it) and a note worth telling. Unless a kind
+    // looks without opening, the port is opened as for a transfer of
+    // nothing and closed again at once.
+    virtual void probe();
 
 signals:
     void opened();

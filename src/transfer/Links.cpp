@@ -5,6 +5,11 @@
 
 namespace Links {
 
+QList<Listed> listAll(const SerialPlaces &places, bool look)
+{
+    return SerialLink::listing(places, look) + UsbLink::listing();
+}
+
 std::unique_ptr<Link> make(const PortSpec &port, const Parts &parts)
 {
     switch (port.kind()) {

@@ -11,6 +11,9 @@
 #include "transfer/Links.h"
 #include "transfer/UsbLink.h"
 
+#include <algorithm>
+#include <cmath>
+
 struct Machine::OwnParts
 {
     std::unique_ptr<SerialControl> serial;
@@ -48,6 +51,12 @@ Machine::Machine(Parts parts, QObject *parent)
     if (m_parts.history)
         m_recorder = new HistoryRecorder(*m_parts.history, m_parts.program, this);
     connectEngine();
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(std::max(1, static_cast<int>(std::lround(RetryAfterMs * m_parts.timeScale))));
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        emit tryingAgain();
+        begin(m_job);
+    });
 }
 
 Machine::~Machine()
@@ -146,12 +155,37 @@ bool Machine::start(const TransferJob &job)
 {
     if (m_engine->running())
         return false;
+    m_retry.stop();
+    m_retries = 0;
+    m_retryCalledOff = false;
+    m_job = job;
+    return begin(job);
+}
+
+std::unique_ptr<Link> Machine::makeLink() const
+{
+    Links::Parts parts{*m_parts.serial, *m_parts.usb, m_parts.places, m_parts.monitor, m_pinnedDevice,
+                       m_ownerChoosesChip, m_parts.obstacles};
+    return Links::make(m_port, parts);
+}
+
+void Machine::probe()
+{
+    // The last look goes only now: a USB chip it left closing is closed in
+    // its thread meanwhile.
+    m_look = makeLink();
+    if (!m_look)
+        return;
+    connect(m_look.get(), &Link::probed, this, &Machine::probed);
+    m_look->probe();
+}
+
+bool Machine::begin(const TransferJob &job)
+{
     m_ended = false;
     m_ending = Ending();
     m_device.clear();
-    Links::Parts parts{*m_parts.serial, *m_parts.usb, m_parts.places, m_parts.monitor, m_pinnedDevice,
-                       m_ownerChoosesChip, m_parts.obstacles};
-    std::unique_ptr<Link> link = Links::make(m_port, parts);
+    std::unique_ptr<Link> link = makeLink();
     if (!link)
         return false;
     connect(link.get(), &Link::step, this, &Machine::step);
@@ -163,6 +197,12 @@ bool Machine::start(const TransferJob &job)
     return m_engine->start(job, *m_link);
 }
 
+void Machine::callOffRetry()
+{
+    m_retryCalledOff = true;
+    m_retry.stop();
+}
+
 void Machine::stopSending()
 {
     m_engine->stop();
@@ -170,6 +210,7 @@ void Machine::stopSending()
 
 void Machine::stop()
 {
+    callOffRetry();
     if (!running())
         return;
     if (m_engine->sending() && !m_engine->wholeImageHandedOver()) {
@@ -197,10 +238,13 @@ void Machine::stop()
 
 void Machine::abandon()
 {
+    callOffRetry();
     const bool wasRunning = running();
     const double seconds = m_engine->elapsed();
     const qint64 delivered = m_link ? m_link->delivered() : 0;
     m_engine->abandon();
+    if (m_look)
+        m_look->abandon();
     if (wasRunning && m_recorder)
         m_recorder->abandoned(delivered, seconds);
     releaseSleep();
@@ -222,7 +266,19 @@ void Machine::end(Ending ending, const QString &historyMessage)
     if (m_recorder)
         m_recorder->ended(m_ending.kind, m_ending.delivered, m_ending.seconds, historyMessage);
     releaseSleep();
+    if (retryDue()) {
+        ++m_retries;
+        m_retry.start();
+        emit notReadyTryingAgain(m_ending);
+        return;
+    }
     emit ended(m_ending);
+}
+
+bool Machine::retryDue() const
+{
+    return m_msSinceAppeared && !m_retryCalledOff && m_ending.kind == Ending::Kind::NotOpened
+        && worthRetrying(m_ending.mayOpenSoon, m_msSinceAppeared(m_ending.failure.device), m_retries);
 }
 
 void Machine::holdSleep()

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -48,7 +49,7 @@ public:
         double seconds = 0;    // from the start to the ending
         bool wholeImage = false;  // the machine has every byte (a Stop in the programming wait)
         // NotOpened: refused in a way that a device that has just appeared
-        // can be for a moment (see Link::worthRetrying).
+        // can be for a moment (see Machine::worthRetrying).
         bool mayOpenSoon = false;
         FinishTime finishTime;     // Finished: as the finish report words it
         TransferFailure failure;   // Failed and NotOpened: what the link or the engine reported
@@ -79,6 +80,21 @@ public:
         const DeviceMonitor *monitor = nullptr;
     };
 
+    // A refused open that may clear by itself (udev has not yet given a new
+    // device its permissions, another program let go of the port a moment
+    // ago, a USB chip is still being enumerated) is tried once more, this
+    // long after it...
+    static constexpr int RetryAfterMs = 1000;
+    // ...when the device has been there for no longer than this at the
+    // retry. `msSinceAppeared` < 0: not known to have just appeared;
+    // `retries`: how often this device's open was tried again already.
+    static constexpr int RetryWithinMs = 3000;
+    static bool worthRetrying(bool mayOpenSoon, qint64 msSinceAppeared, int retries)
+    {
+        return mayOpenSoon && retries == 0 && msSinceAppeared >= 0
+            && msSinceAppeared + RetryAfterMs <= RetryWithinMs;
+    }
+
     explicit Machine(Parts parts, QObject *parent = nullptr);
     // Parts of a machine's own, with its serial devices in `deviceFolder`.
     static Parts ownPartsIn(const QString &deviceFolder)
@@ -89,11 +105,8 @@ public:
     }
     ~Machine() override;
 
-    // The port of the next start(); only between transfers. `text`:
-    // "usb", "usb:SERIAL", "usb@PATH", "COM1".."COM9" or a device path, as
-    // PortSpec reads them.
+    // The port of the next start(); only between transfers.
     void setPort(const PortSpec &port);
-    void setPort(const QString &text) { setPort(PortSpec::parse(text)); }
     // A COM name whose next start() opens `device`, whatever device the
     // name stands for now (a station keeps a COM name for the place its
     // adapter was plugged in at).
@@ -101,6 +114,20 @@ public:
     // The owner has asked the operator which USB chip is the machine, so
     // start() does not refuse a plain "usb" among several chips itself.
     void setOwnerChoosesChip(bool chooses) { m_ownerChoosesChip = chooses; }
+    // A refused open is tried once more by the machine itself, by the rule
+    // of worthRetrying(): `msSinceAppeared` tells how long the device the
+    // transfer was refused has been there (< 0: not known to have just
+    // appeared). Without it nothing is tried again. Each start() counts
+    // its tries afresh.
+    void retryRefusedOpens(std::function<qint64(const QString &device)> msSinceAppeared)
+    {
+        m_msSinceAppeared = std::move(msSinceAppeared);
+    }
+    // The retry is due: nothing runs, and the ending of the refused open
+    // went to notReadyTryingAgain(), not to ended().
+    bool retryPending() const { return m_retry.isActive(); }
+    // The retry that is due is not made; nothing is told.
+    void callOffRetry();
     // The owner counts the programming wait and calls programmingDone().
     void setOwnerCountsProgrammingWait(bool on) { m_engine->setOwnerCountsProgrammingWait(on); }
     // The recorder of the history given in Parts; none otherwise.
@@ -116,14 +143,22 @@ public:
     // which chip is the machine before it starts a transfer.
     void listUsbChips(std::function<void(const QList<d2xx::FtdiDevice> &chips)> answer);
 
+    // Looks whether a transfer could open the port now, as the port's
+    // kind looks at it, without sending a byte or changing anything:
+    // probed() tells the device and, when it could not, why (with what
+    // stands in the way, as far as the system can tell) and a note worth
+    // telling. abandon() lets go of a look that has not answered.
+    void probe();
+
     // Starts a transfer. False when it ended at once (ended() was told).
     // Over plain "usb" or "usb:SERIAL" the driver's list of chips is asked
     // first, in the driver's thread: several chips that answer to the name
     // end the transfer before anything is opened.
     bool start(const TransferJob &job);
-    // Ctrl+C: a transfer under way stops after its chunk; once the whole
-    // image is handed over (the chip still closing, or the programming
-    // wait) the wait is given up at once: the machine has the whole image.
+    // Ctrl+C: a retry that is due is called off; a transfer under way
+    // stops after its chunk; once the whole image is handed over (the chip
+    // still closing, or the programming wait) the wait is given up at once:
+    // the machine has the whole image.
     void stop();
     // The window's Stop: only sending stops; the programming wait never.
     void stopSending();
@@ -157,12 +192,24 @@ signals:
     void programmingLeft(int seconds);
     void stopping();
     void ended(const Machine::Ending &ending);
+    // The port did not open, as `ending` tells; it is tried again in a
+    // moment (see retryRefusedOpens()).
+    void notReadyTryingAgain(const Machine::Ending &ending);
+    // The retry starts now.
+    void tryingAgain();
+    // The answer to probe().
+    void probed(const QString &device, const QString &problem, const QString &note);
     // A step of using the port or USB device (see PortStep).
     void step(const PortStep &step);
 
 private:
     struct OwnParts;
     void connectEngine();
+    bool begin(const TransferJob &job);
+    // The link of the port set, of the parts of this machine.
+    std::unique_ptr<Link> makeLink() const;
+    // Whether the refused open that ended the transfer is tried again.
+    bool retryDue() const;
     Ending failureEnding(const TransferFailure &failure) const;
     // Tells the history, lets the computer sleep, then tells everyone else.
     void end(Ending ending, const QString &historyMessage = {});
@@ -180,7 +227,13 @@ private:
     bool m_holdsSleep = false;
     bool m_ended = false;
     Ending m_ending;
+    std::function<qint64(const QString &device)> m_msSinceAppeared;
+    TransferJob m_job;     // of the last start(), for its retry
+    int m_retries = 0;     // since the last start()
+    bool m_retryCalledOff = false;
+    QTimer m_retry;
     std::unique_ptr<Link> m_link;
+    std::unique_ptr<Link> m_look;  // the last probe()'s
     std::unique_ptr<UsbLink> m_chipLister;
     std::unique_ptr<TransferEngine> m_engine;
     HistoryRecorder *m_recorder = nullptr;

@@ -1,6 +1,7 @@
 #include "SerialLink.h"
 
 #include "common/Formats.h"
+#include "common/OutsideText.h"
 #include "common/Texts.h"
 #include "firmware/ChunkReader.h"
 #include "ports/DeviceMonitor.h"
@@ -9,7 +10,10 @@
 #include "ports/SerialControls.h"
 #include "transfer/HistoryRecorder.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <algorithm>
 
@@ -353,4 +357,86 @@ void SerialLink::probe()
         problem += QLatin1Char('\n') + Texts::portNotOpened(portName());
     }
     emit probed(device, problem, note);
+}
+
+QList<Links::Listed> SerialLink::listing(const SerialPlaces &places, bool look)
+{
+    QList<PortInfo> ports = PortNames(places).allPorts();
+    QStringList stablePaths;
+    for (const PortInfo &port : std::as_const(ports))
+        stablePaths << PortSpec::stablePath(port.device, places.deviceFolder);
+    const QDir byId(places.deviceFolder + QStringLiteral("/serial/by-id"));
+    for (const QFileInfo &link : byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString device = link.canonicalFilePath();
+        const bool named = std::any_of(ports.cbegin(), ports.cend(),
+                                       [&](const PortInfo &p) { return p.device == device; });
+        if (device.isEmpty() || named)
+            continue;
+        PortInfo unnumbered;
+        unnumbered.name = link.absoluteFilePath();
+        unnumbered.device = device;
+        ports << unnumbered;
+        stablePaths << unnumbered.name;
+    }
+    QList<Links::Listed> listed;
+    for (int i = 0; i < ports.size(); ++i) {
+        const PortInfo &port = ports.at(i);
+        const QString stablePath = stablePaths.at(i);
+        // What --port takes for it: a path with control characters it does
+        // not take, so such a port goes by its device.
+        const bool stablePathTaken = OutsideText::shown(stablePath) == stablePath;
+        const QString portName = port.number > 0 ? port.portName() : stablePathTaken ? stablePath : port.device;
+        // Where it is plugged in: what a station keeps a COM name for.
+        const QString placePath = PortSpec::placePath(port.device, places.deviceFolder);
+        const PortInfo described = port.number > 0 ? port : PortNames(places).describeDevice(port.device);
+        // Only looking (the bash completion asks on every Tab): nothing is
+        // opened, so nothing is said of whether it opens.
+        QString error;
+        if (look) {
+            const std::unique_ptr<SerialControl> control = makeSerialControl(places);
+            if (port.number > 0)
+                control->setCommPort(port.number);
+            else
+                control->setPortName(stablePath);
+            control->setPortDevice(port.device);
+            try {
+                control->setPortOpen(true);
+                control->setPortOpen(false);
+            } catch (const CommError &e) {
+                error = QString::fromStdString(e.what());
+            }
+        }
+        Links::Listed entry;
+        entry.word = OutsideText::shown(portName);
+        entry.jsonPort = portName;
+        entry.jsonType = QStringLiteral("port");
+        entry.fields = QJsonObject{
+            {QStringLiteral("device"), port.device},
+            {QStringLiteral("stable_path"), stablePath.isEmpty() ? QJsonValue() : QJsonValue(stablePath)},
+            {QStringLiteral("place"), placePath.isEmpty() ? QJsonValue() : QJsonValue(placePath)},
+            {QStringLiteral("usb_path"), described.usbPath.isEmpty() ? QJsonValue() : QJsonValue(described.usbPath)},
+            {QStringLiteral("name"), port.name},
+            {QStringLiteral("description"), port.description},
+            {QStringLiteral("manufacturer"), port.manufacturer},
+            {QStringLiteral("serial_number"), port.serialNumber}};
+        if (look) {
+            entry.fields.insert(QStringLiteral("opens"), error.isEmpty());
+            entry.fields.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue() : QJsonValue(error));
+        }
+        const QString state = error.isEmpty() ? QString() : QStringLiteral("  (%1)").arg(error);
+        QStringList details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
+                                                 port.serialNumber)
+                                  .split(QLatin1Char('\n'));
+        if (!stablePath.isEmpty() && port.number > 0)
+            details << Texts::stablePath(OutsideText::shown(stablePath));
+        if (!placePath.isEmpty())
+            details << Texts::placeLine(OutsideText::shown(placePath));
+        if (!described.usbPath.isEmpty())
+            details << Texts::usbPortLine(OutsideText::shown(described.usbPath));
+        entry.lines << QStringLiteral("%1  %2%3").arg(OutsideText::shown(portName), details.takeFirst(), state);
+        for (const QString &line : std::as_const(details))
+            entry.lines << QStringLiteral("      %1").arg(line);
+        listed << entry;
+    }
+    return listed;
 }

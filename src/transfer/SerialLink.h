@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "transfer/Links.h"
+
 class DeviceMonitor;
 class SerialControl;
 class SerialObstacles;
@@ -32,6 +34,11 @@ public:
     // with the line settings. The one set-up of the line, for the window's
     // own choice of port as for a transfer of the command line.
     static void setUpLine(SerialControl &control, int number, const QString &device = {});
+
+    // The COM ports, then serial devices with a stable path but no COM
+    // name (beyond COM9), named by that path, as --list-ports shows them
+    // (see Links::listAll).
+    static QList<Links::Listed> listing(const SerialPlaces &places, bool look);
 
     // A transfer to `port` (a COM name or a device path) over `control`.
     // `pinnedDevice`: a COM name whose transfer opens this device, whatever

@@ -6,6 +6,9 @@
 #include "transfer/D2xx.h"
 #include "transfer/HistoryRecorder.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 UsbLink::UsbLink(DeclareDLL &usb, const PortSpec &port, const SerialPlaces &places, QObject *parent)
     : Link(parent)
     , m_usb(usb)
@@ -277,11 +280,6 @@ QString UsbLink::historyDevice() const
     return ftdiChipDescription(m_port.serialNumber(), m_places.sysfsRoot, QStringLiteral("/dev"), m_port.usbPath());
 }
 
-QStringList UsbLink::obstacles(const TransferFailure &) const
-{
-    return {};  // the failure itself says why the chip did not open
-}
-
 bool UsbLink::mayOpenSoon(const TransferFailure &failure) const
 {
     // A chip that has just appeared may still be being enumerated.
@@ -321,4 +319,43 @@ void UsbLink::probe()
                     emit probed(device, QString(), QString());
                 });
     });
+}
+
+QList<Links::Listed> UsbLink::listing()
+{
+    QList<Links::Listed> listed;
+    d2xx::Library library;
+    const QString through = library.functions() ? (library.usesLibftdi() ? QStringLiteral("libftdi") : library.fileName())
+                                                : QString();
+    DeclareDLL usbDriver(library);
+    const QList<d2xx::FtdiDevice> chips = usbDriver.attachedChips();
+    for (const d2xx::FtdiDevice &chip : chips) {
+        Links::Listed entry;
+        const PortSpec named = d2xx::usbPortOf(chip, chips);
+        entry.word = named.shellWord();
+        entry.jsonPort = named.text();
+        entry.jsonType = QStringLiteral("usb-chip");
+        entry.fields = QJsonObject{{QStringLiteral("product"), QStringLiteral("0403:%1").arg(chip.product)},
+                                   {QStringLiteral("description"), chip.description},
+                                   {QStringLiteral("serial_number"), chip.serialNumber},
+                                   {QStringLiteral("node"), chip.node},
+                                   {QStringLiteral("usb_port"), chip.port},
+                                   {QStringLiteral("held_by_serial_driver"), chip.heldBySerialDriver},
+                                   {QStringLiteral("serial_ports"), QJsonArray::fromStringList(chip.serialPorts)}};
+        entry.lines << QStringLiteral("USB  %1").arg(chipEntry(chip, chips));
+        listed << entry;
+    }
+    // Plain "usb", and the driver the chips are reached through.
+    Links::Listed driver;
+    driver.word = QStringLiteral("usb");
+    driver.jsonPort = driver.word;
+    driver.jsonType = QStringLiteral("usb-driver");
+    driver.fields = QJsonObject{
+        {QStringLiteral("driver"), through.isEmpty() ? QJsonValue() : QJsonValue(through)},
+        {QStringLiteral("error"), through.isEmpty() ? QJsonValue(library.errorString()) : QJsonValue()}};
+    if (chips.isEmpty())
+        driver.lines << QString(Texts::NoUsbChip);
+    driver.lines << (through.isEmpty() ? Texts::noUsbDriver(library.errorString()) : Texts::usbDriver(through));
+    listed << driver;
+    return listed;
 }

@@ -12,6 +12,7 @@
 #include "ports/PortSpec.h"
 #include "transfer/DeclareDLL.h"
 #include "transfer/Link.h"
+#include "transfer/Links.h"
 #include "transfer/UsbCalls.h"
 
 #include <QTimer>
@@ -39,6 +40,9 @@ public:
     // its place where its serial number is missing or shared, and quoted
     // where a shell needs it, as --port takes it.
     static QString chipEntry(const d2xx::FtdiDevice &chip, const QList<d2xx::FtdiDevice> &attached);
+    // The chips attached, then the driver, as --list-ports shows them (see
+    // Links::listAll); nothing is opened.
+    static QList<Links::Listed> listing();
 
     // Lists the chips attached in the driver's thread and hands them to
     // `answer` on the event loop (never once the link is gone): for an
@@ -57,7 +61,6 @@ public:
     bool isOpen() const override;
     QString device() const override;
     QString historyDevice() const override;
-    QStringList obstacles(const TransferFailure &failure) const override;
     bool mayOpenSoon(const TransferFailure &failure) const override;
     void probe() override;
 

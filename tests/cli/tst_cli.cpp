@@ -2033,7 +2033,7 @@ void CliTest::portVariable_isTheDefaultForPort()
     qunsetenv(Cli::PortVariable);
     QCOMPARE(parsed, !ports.isEmpty());
     if (parsed) {
-        QCOMPARE(options.ports, ports);
+        QCOMPARE(options.portNames(), ports);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));
     } else {
         QCOMPARE(status, int(Cli::UsageError));

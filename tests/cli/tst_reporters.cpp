@@ -58,8 +58,18 @@ Machine::Ending ending(Machine::Ending::Kind kind, const QString &message, const
     return e;
 }
 
-std::unique_ptr<Cli::Reporter> reporterFor(Form form, const QStringList &ports, Cli::Output &out, Cli::Output &err)
+// The ports as the command line's options name them.
+QList<PortSpec> portsNamed(const QStringList &names)
 {
+    QList<PortSpec> ports;
+    for (const QString &name : names)
+        ports << PortSpec::parse(name);
+    return ports;
+}
+
+std::unique_ptr<Cli::Reporter> reporterFor(Form form, const QStringList &names, Cli::Output &out, Cli::Output &err)
+{
+    const QList<PortSpec> ports = portsNamed(names);
     // A file draws nothing in place: the terminal forms are made here.
     if (form == Form::TerminalLine)
         return std::make_unique<Cli::TerminalLineReporter>(out, err, ports);
@@ -258,12 +268,12 @@ void ReportersTest::terminalBlock_keepsOneLinePerStationPort()
     CapturedOutput stdOut;
     CapturedOutput stdErr;
     Cli::Options options;
-    options.ports = {QStringLiteral("COM5"), QStringLiteral("COM6")};
+    options.ports = {PortSpec::com(5), PortSpec::com(6)};
     options.wait = true;
     Cli::TerminalBlockReporter reporter(*stdOut.output, *stdErr.output, options.ports);
     reporter.setImage({QStringLiteral("image.bin"), QStringLiteral("/work/image.bin"), 262404, QStringLiteral("ab12")});
     reporter.imageNote(QStringLiteral("SHA-256: ab12"));
-    for (const QString &port : options.ports) {
+    for (const QString &port : options.portNames()) {
         reporter.portPlace(port, port + QStringLiteral(" is the adapter plugged in at /dev/serial/by-path/") + port
                                + QStringLiteral(" for this station"),
                            QStringLiteral("/dev/serial/by-path/") + port, QString());

@@ -50,7 +50,7 @@ void PortPresenceTest::followsAMachineAsItComesAndGoes()
     connect(&presence, &PortPresence::disappeared, this,
             [&](const QString &p) { events << QStringLiteral("disappeared %1").arg(p); });
     // COM5 is never there and is never told of.
-    presence.watch({port, QStringLiteral("COM5")});
+    presence.watch({PortSpec::parse(port), PortSpec::com(5)});
 
     // Attaches a machine and returns the identity it should be told with.
     auto attach = [&]() -> QString {
@@ -95,7 +95,7 @@ void PortPresenceTest::anotherDeviceBetweenTwoLooks_isANewMachine()
     connect(&presence, &PortPresence::appeared, this, [&](const QString &p) { events << QStringLiteral("appeared ") + p; });
     connect(&presence, &PortPresence::disappeared, this, [&](const QString &p) { events << QStringLiteral("disappeared ") + p; });
     devices.addPort(3);
-    presence.watch({QStringLiteral("COM3")});
+    presence.watch({PortSpec::com(3)});
     QVERIFY(serveUntil([&] { return events.size() == 1; }, 3000));
     // Unplugged and another machine plugged in at once: the link now leads
     // to another device.
@@ -103,7 +103,7 @@ void PortPresenceTest::anotherDeviceBetweenTwoLooks_isANewMachine()
     devices.addPort(3);
     QVERIFY(serveUntil([&] { return events.size() == 3; }, 3000));
     QCOMPARE(events, (QStringList{"appeared COM3", "disappeared COM3", "appeared COM3"}));
-    QCOMPARE(presence.lookAt(QStringLiteral("COM3")), devices.deviceOf(QStringLiteral("com3")));
+    QCOMPARE(presence.lookAt(PortSpec::com(3)), devices.deviceOf(QStringLiteral("com3")));
 }
 
 // A serial device that comes and goes is heard of through the device
@@ -116,7 +116,7 @@ void PortPresenceTest::serialDevices_areHeardOfBetweenLooks()
     QStringList events;
     connect(&presence, &PortPresence::appeared, this, [&](const QString &p) { events << QStringLiteral("appeared ") + p; });
     connect(&presence, &PortPresence::disappeared, this, [&](const QString &p) { events << QStringLiteral("disappeared ") + p; });
-    presence.watch({QStringLiteral("COM3")});
+    presence.watch({PortSpec::com(3)});
     QTest::qWait(200);
     QCOMPARE(events, QStringList());
     devices.addPort(3);
@@ -148,7 +148,7 @@ void PortPresenceTest::aDeviceThatChanges_isToldAsChanged()
     });
     connect(&presence, &PortPresence::disappeared, this, [&](const QString &p) { events << QStringLiteral("disappeared ") + p; });
     const QString device = devices.addPort(3).slavePath();
-    presence.watch({QStringLiteral("COM3")});
+    presence.watch({PortSpec::com(3)});
     QVERIFY(serveUntil([&] { return events.size() == 1; }, 3000));
     QTest::qWait(2 * PolledPortPresence::IntervalMs);
     QCOMPARE(events, QStringList{"appeared COM3"});

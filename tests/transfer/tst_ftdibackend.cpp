@@ -1175,7 +1175,7 @@ void FtdiBackendTest::twoMachinesAtOnce_eachGetsItsWholeImage()
     std::vector<std::unique_ptr<Machine>> machines;
     for (const QString &port : ports) {
         machines.push_back(std::make_unique<Machine>(Machine::ownPartsIn(images.path())));
-        machines.back()->setPort(port);
+        machines.back()->setPort(PortSpec::parse(port));
     }
     for (const auto &machine : machines)
         QVERIFY(machine->start(job));

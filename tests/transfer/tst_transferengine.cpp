@@ -6,6 +6,7 @@
 #include "ports/QtSerialControl.h"
 #include "common/Texts.h"
 #include "transfer/DeclareDLL.h"
+#include "transfer/Machine.h"
 #include "transfer/SerialLink.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/UsbLink.h"
@@ -200,6 +201,198 @@ void verifyPortIsFree(const QString &devices)
     other.setPortOpen(true);
     QVERIFY(other.portOpen());
 }
+
+// A kind of link as the contract table drives it: its link to a far end
+// that takes everything, one of its links whose open fails, and the far
+// end's faults. A third kind of link plugs into the table with a fixture
+// of its own (and its name in linkKinds()).
+struct LinkFixture
+{
+    explicit LinkFixture(Bench &bench)
+        : b(bench)
+    {
+    }
+    virtual ~LinkFixture() = default;
+    // The link to the far end that takes everything.
+    virtual Link &link() = 0;
+    // A link of this kind whose open fails.
+    virtual Link &linkToNothing() = 0;
+    // Makes the far end behave as `course` says, for `run`: "stall then
+    // stop" (it takes nothing from the third chunk on), "chunk fails"
+    // (after the third chunk), and what else a kind's own rows name.
+    virtual void arrange(const QString &course, LinkRun &run) = 0;
+    // What the far end has received.
+    virtual QByteArray received() = 0;
+    // Bytes a write given up at Stop may still deliver after it.
+    virtual qint64 lateAfterGivingUp() const { return 0; }
+    // After the run of `course`: the far end is let go.
+    virtual void verifyLetGo(const QString &course) { Q_UNUSED(course); }
+
+    Bench &b;
+};
+
+struct SerialFixture : LinkFixture
+{
+    explicit SerialFixture(Bench &bench)
+        : LinkFixture(bench)
+        , toNothing(bench.serial, PortSpec::com(4), bench.devices.places())
+    {
+    }
+    Link &link() override { return b.serialLink; }
+    Link &linkToNothing() override { return toNothing; }
+    void arrange(const QString &course, LinkRun &run) override
+    {
+        // The line is hung up after chunk `n`.
+        auto hangUpAfter = [this, &run](int n) {
+            run.afterChunk = [this, n](int written) {
+                if (written == n)
+                    b.peer->hangUp();
+            };
+        };
+        if (course == QLatin1String("stall then stop"))
+            b.peer->setReading(false);  // the far end takes nothing any more
+        else if (course == QLatin1String("chunk fails"))
+            hangUpAfter(3);
+        else if (course == QLatin1String("close fails"))
+            hangUpAfter(10);
+    }
+    QByteArray received() override { return b.received(Port::Serial); }
+    void verifyLetGo(const QString &course) override
+    {
+        // The port is let go (a line hung up is gone with its device).
+        if (course == QLatin1String("whole") || course == QLatin1String("stall then stop"))
+            verifyPortIsFree(b.devices.path());
+    }
+
+    SerialLink toNothing;
+};
+
+struct UsbFixture : LinkFixture
+{
+    explicit UsbFixture(Bench &bench)
+        : LinkFixture(bench)
+        , missing(QStringLiteral("libftd2xx-not-installed.so"), d2xx::Library::Fallback::None)
+        , noDriver(missing)
+        , withoutDriver(noDriver, PortSpec::anyUsb(), bench.devices.places())
+    {
+    }
+    ~UsbFixture() override
+    {
+        qunsetenv("FTSIM_STALL");
+        qunsetenv("FTSIM_HANG");
+        qunsetenv("FTSIM_FAIL");
+    }
+    Link &link() override { return b.usbLink; }
+    Link &linkToNothing() override { return withoutDriver; }
+    void arrange(const QString &course, LinkRun &) override
+    {
+        if (course == QLatin1String("stall then stop"))
+            qputenv("FTSIM_STALL", "3:4");  // the third write hangs in the chip for 4 s
+        if (course.startsWith(QLatin1String("chunk fails")))
+            qputenv("FTSIM_FAIL", "FT_Write@4");
+        if (course.endsWith(QLatin1String("close hangs")))
+            qputenv("FTSIM_HANG", "FT_Close:3");
+    }
+    QByteArray received() override { return b.received(Port::Usb); }
+    // The write given up counts for nothing; it may still reach the chip
+    // when it returns, never a chunk after it.
+    qint64 lateAfterGivingUp() const override { return 200; }
+    void verifyLetGo(const QString &course) override
+    {
+        // The close given up on still closes the chip when it returns (and
+        // the next row's open finds it free).
+        if (course.endsWith(QLatin1String("close hangs")))
+            QVERIFY(serveUntil([&] { return b.calls().contains("FT_Close"); }, 20000));
+    }
+
+    d2xx::Library missing;
+    DeclareDLL noDriver;
+    UsbLink withoutDriver;
+};
+
+// A kind of link that writes only its transfer, into memory, as a new kind
+// may: the contract answers the rest.
+class MemoryLink : public Link
+{
+public:
+    explicit MemoryLink(bool refusesOpen)
+        : m_refusesOpen(refusesOpen)
+    {
+    }
+    QString portName() const override { return QStringLiteral("MEM"); }
+    void open(qint64) override
+    {
+        if (m_refusesOpen) {
+            TransferFailure failure;
+            failure.kind = TransferFailure::Kind::PortNotOpened;
+            failure.message = QStringLiteral("MEM is held by another program.");
+            emit failed(failure);
+            return;
+        }
+        m_open = true;
+        emit opened();
+    }
+    void write(const QByteArray &chunk) override
+    {
+        m_received += chunk;
+        emit written();
+    }
+    void waitForRoom() override { emit ready(); }
+    void finish(bool) override
+    {
+        m_open = false;
+        emit closed();
+    }
+    void closeNow() override { m_open = false; }
+    void stop() override { emit gaveUp(m_received.size()); }
+    void abandon() override { m_open = false; }
+    qint64 delivered() const override { return m_received.size(); }
+    bool isOpen() const override { return m_open; }
+    QString device() const override { return QStringLiteral("memory block"); }
+
+private:
+    bool m_refusesOpen;
+    bool m_open = false;
+    QByteArray m_received;
+};
+
+// Each kind of link the contract table runs, with what its rows expect.
+struct LinkKind
+{
+    const char *name;
+    QStringList wholeReports;           // the reports of a whole image
+    TransferFailure::Kind openFailure;  // of its link whose open fails
+    TransferFailure::Kind chunkFailure;
+    // What counts as delivered when the third write takes nothing and Stop
+    // comes, and when the fourth fails; -1: as much as went out.
+    qint64 gaveUpWith;
+    qint64 deliveredAtChunkFailure;
+    QString chunkFailureSays;  // the start of its message; empty: any
+    std::function<std::unique_ptr<LinkFixture>(Bench &)> make;
+};
+
+const QList<LinkKind> &linkKinds()
+{
+    static const QList<LinkKind> kinds{
+        {"serial", {"opened", "written", "draining", "closed"}, TransferFailure::Kind::PortNotOpened,
+         TransferFailure::Kind::PortFailed, -1, -1, QString(),
+         [](Bench &b) { return std::make_unique<SerialFixture>(b); }},
+        // A write given up in the chip counts for nothing; a failed write
+        // counts the chunks handed over before it.
+        {"usb", {"opened", "written", "closed"}, TransferFailure::Kind::UsbDriverMissing,
+         TransferFailure::Kind::UsbError, 2 * 200, 3 * 200, Texts::UsbError,
+         [](Bench &b) { return std::make_unique<UsbFixture>(b); }},
+    };
+    return kinds;
+}
+
+std::unique_ptr<LinkFixture> fixtureOf(const QString &kind, Bench &b)
+{
+    for (const LinkKind &k : linkKinds())
+        if (kind == QLatin1String(k.name))
+            return k.make(b);
+    return nullptr;
+}
 }  // namespace
 
 Q_DECLARE_METATYPE(Port)
@@ -226,6 +419,8 @@ private slots:
     void usbCloseThatHangs_theProgrammingWaitStartsWithoutIt();
     void link_keepsItsContract_data();
     void link_keepsItsContract();
+    void linkOfANewKind_getsTheContractsDiagnostics_data();
+    void linkOfANewKind_getsTheContractsDiagnostics();
     void refusedOpen_isTriedOnceMoreOnlyWhenItMayClear_data();
     void refusedOpen_isTriedOnceMoreOnlyWhenItMayClear();
 };
@@ -565,96 +760,67 @@ void TransferEngineTest::usbCloseThatHangs_theProgrammingWaitStartsWithoutIt()
 
 QTEST_MAIN(TransferEngineTest)
 
-// Both links keep the one contract the engine relies on: each way a
-// transfer goes, reported the same way whatever the port kind.
+// Every kind of link keeps the one contract the engine relies on: each
+// way a transfer goes, reported the same way whatever the port kind.
 void TransferEngineTest::link_keepsItsContract_data()
 {
-    QTest::addColumn<Port>("port");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("course");
     QTest::addColumn<QStringList>("reports");
     QTest::addColumn<int>("failureKind");  // -1: none
-    for (auto [name, port] : {std::pair{"serial", Port::Serial}, {"usb", Port::Usb}}) {
-        const bool serial = port == Port::Serial;
-        const QStringList whole = serial ? QStringList{"opened", "written", "draining", "closed"}
-                                         : QStringList{"opened", "written", "closed"};
-        QTest::addRow("%s: whole image", name) << port << "whole" << whole << -1;
+    QTest::addColumn<qint64>("delivered");  // at Stop or the failure; -1: as much as went out
+    QTest::addColumn<QString>("says");      // the failure's message begins so; empty: any
+    for (const LinkKind &kind : linkKinds()) {
+        const char *name = kind.name;
+        QTest::addRow("%s: whole image", name) << name << "whole" << kind.wholeReports << -1 << -1ll << QString();
         QTest::addRow("%s: a line that takes nothing more, then Stop", name)
-            << port << "stall then stop" << QStringList{"opened", "written", "gaveUp"} << -1;
+            << name << "stall then stop" << QStringList{"opened", "written", "gaveUp"} << -1 << kind.gaveUpWith
+            << QString();
         QTest::addRow("%s: failure at the open", name)
-            << port << "open fails" << QStringList{"failed"}
-            << int(serial ? TransferFailure::Kind::PortNotOpened : TransferFailure::Kind::UsbDriverMissing);
+            << name << "open fails" << QStringList{"failed"} << int(kind.openFailure) << -1ll << QString();
         QTest::addRow("%s: failure at a chunk", name)
-            << port << "chunk fails" << QStringList{"opened", "written", "failed"}
-            << int(serial ? TransferFailure::Kind::PortFailed : TransferFailure::Kind::UsbError);
+            << name << "chunk fails" << QStringList{"opened", "written", "failed"} << int(kind.chunkFailure)
+            << kind.deliveredAtChunkFailure << kind.chunkFailureSays;
     }
     // The close: a serial line that goes away as the link puts out the
     // last bytes fails; a USB close that hangs after the whole image is not
     // waited for (the machine has every byte).
     QTest::newRow("serial: failure at the close")
-        << Port::Serial << "close fails" << QStringList{"opened", "written", "draining", "failed"}
-        << int(TransferFailure::Kind::PortFailed);
+        << "serial" << "close fails" << QStringList{"opened", "written", "draining", "failed"}
+        << int(TransferFailure::Kind::PortFailed) << -1ll << QString();
     QTest::newRow("usb: a close that hangs")
-        << Port::Usb << "close hangs" << QStringList{"opened", "written", "closed"} << -1;
+        << "usb" << "close hangs" << QStringList{"opened", "written", "closed"} << -1 << -1ll << QString();
     // A write that fails, then a close that hangs: the failure is told within
     // the close limit, and the chip is closed once the call returns.
     QTest::newRow("usb: failure at a chunk, then a close that hangs")
-        << Port::Usb << "chunk fails, close hangs" << QStringList{"opened", "written", "failed"}
-        << int(TransferFailure::Kind::UsbError);
+        << "usb" << "chunk fails, close hangs" << QStringList{"opened", "written", "failed"}
+        << int(TransferFailure::Kind::UsbError) << qint64(3 * 200) << QString(Texts::UsbError);
 }
 
 void TransferEngineTest::link_keepsItsContract()
 {
-    QFETCH(Port, port);
+    QFETCH(QString, kind);
     QFETCH(QString, course);
     QFETCH(QStringList, reports);
     QFETCH(int, failureKind);
+    QFETCH(qint64, delivered);
+    QFETCH(QString, says);
     // A line that takes nothing holds far more than a few chunks.
     const bool whole = course == QLatin1String("whole") || course == QLatin1String("stall then stop");
     Bench b(whole ? ImageSize : 2000);
     const QByteArray image = imageBytes(whole ? ImageSize : 2000);
+    const std::unique_ptr<LinkFixture> fixture = fixtureOf(kind, b);
+    QVERIFY(fixture);
     Link::Limits limits;
     limits.stoppedStallMs = 200;
     limits.closeMs = 300;
-    d2xx::Library missing(QStringLiteral("libftd2xx-not-installed.so"), d2xx::Library::Fallback::None);
-    DeclareDLL noDriver(missing);
-    UsbLink usbWithoutDriver(noDriver, PortSpec::anyUsb(), b.devices.places());
-    SerialLink serialToNothing(b.serial, PortSpec::com(4), b.devices.places());
-    Link &link = course != QLatin1String("open fails") ? b.link(port)
-        : port == Port::Serial                          ? static_cast<Link &>(serialToNothing)
-                                                        : static_cast<Link &>(usbWithoutDriver);
+    Link &link = course != QLatin1String("open fails") ? fixture->link() : fixture->linkToNothing();
     link.setLimits(limits);
-    const auto unset = qScopeGuard([] {
-        qunsetenv("FTSIM_STALL");
-        qunsetenv("FTSIM_HANG");
-        qunsetenv("FTSIM_FAIL");
-    });
     LinkRun run(link, image);
-    if (course == QLatin1String("stall then stop")) {
-        if (port == Port::Serial)
-            b.peer->setReading(false);  // the far end takes nothing any more
-        else
-            qputenv("FTSIM_STALL", "3:4");  // the third write hangs in the chip for 4 s
-        // Stop comes once the line is full or the write hangs.
+    fixture->arrange(course, run);
+    // Stop comes once the line is full or the write hangs.
+    if (course == QLatin1String("stall then stop"))
         QTimer::singleShot(1000, &link, [&link] { link.stop(); });
-    } else if (course == QLatin1String("chunk fails")) {
-        if (port == Port::Serial)
-            run.afterChunk = [&b](int n) {
-                if (n == 3)
-                    b.peer->hangUp();
-            };
-        else
-            qputenv("FTSIM_FAIL", "FT_Write@4");
-    } else if (course == QLatin1String("close fails")) {
-        run.afterChunk = [&b](int n) {
-            if (n == 10)
-                b.peer->hangUp();
-        };
-    } else if (course == QLatin1String("close hangs")) {
-        qputenv("FTSIM_HANG", "FT_Close:3");
-    } else if (course == QLatin1String("chunk fails, close hangs")) {
-        qputenv("FTSIM_FAIL", "FT_Write@4");
-        qputenv("FTSIM_HANG", "FT_Close:3");
-    }
     QElapsedTimer took;
     took.start();
     QVERIFY(run.run());
@@ -664,34 +830,57 @@ void TransferEngineTest::link_keepsItsContract()
     // Closed at the end, or (a call that hangs in the chip) once that call
     // returns.
     QTRY_VERIFY_WITH_TIMEOUT(!link.isOpen(), 8000);
-    const QByteArray got = b.received(port);
+    const QByteArray got = fixture->received();
     QCOMPARE(got, image.left(got.size()));  // an unbroken start of the image
     if (course == QLatin1String("whole") || course == QLatin1String("close hangs")) {
         QCOMPARE(got, image);
         QCOMPARE(link.delivered(), qint64(image.size()));
     } else if (course == QLatin1String("stall then stop")) {
         QVERIFY(run.gaveUpWith >= 0 && run.gaveUpWith < image.size());
-        if (port == Port::Usb) {
-            // The write given up counts for nothing; it may still reach the
-            // chip when it returns, never a chunk after it.
-            QCOMPARE(run.gaveUpWith, qint64(2 * 200));
-            QVERIFY(got.size() <= run.gaveUpWith + 200);
-        } else {
-            QVERIFY(got.size() <= run.gaveUpWith);
-        }
-    } else if (course.startsWith(QLatin1String("chunk fails")) && port == Port::Usb) {
-        QCOMPARE(run.failure->delivered, qint64(3 * 200));
-        QVERIFY2(run.failure->message.startsWith(Texts::UsbError), qPrintable(run.failure->message));
+        QVERIFY(got.size() <= run.gaveUpWith + fixture->lateAfterGivingUp());
+        if (delivered >= 0)
+            QCOMPARE(run.gaveUpWith, delivered);
+    } else if (course.startsWith(QLatin1String("chunk fails")) && delivered >= 0) {
+        QVERIFY(run.failure);
+        QCOMPARE(run.failure->delivered, delivered);
     }
-    if (course.endsWith(QLatin1String("close hangs"))) {
+    if (!says.isEmpty())
+        QVERIFY2(run.failure && run.failure->message.startsWith(says),
+                 qPrintable(run.failure ? run.failure->message : QString()));
+    // A close that hangs is not waited for beyond its limit.
+    if (course.endsWith(QLatin1String("close hangs")))
         QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
-        // The close given up on still closes the chip when it returns
-        // (and the next row's open finds it free).
-        QVERIFY(serveUntil([&] { return b.calls().contains("FT_Close"); }, 20000));
-    }
-    // The port is let go (a line hung up is gone with its device).
-    if (port == Port::Serial && (course == QLatin1String("whole") || course == QLatin1String("stall then stop")))
-        verifyPortIsFree(b.devices.path());
+    fixture->verifyLetGo(course);
+}
+
+// A kind of link that writes only its transfer is looked at by opening and
+// closing it, never retried, and named in the history by its device.
+void TransferEngineTest::linkOfANewKind_getsTheContractsDiagnostics_data()
+{
+    QTest::addColumn<bool>("refusesOpen");
+    QTest::addColumn<QString>("device");   // as the look tells it
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("opens") << false << "memory block" << QString();
+    QTest::newRow("refused") << true << QString() << "MEM is held by another program.";
+}
+
+void TransferEngineTest::linkOfANewKind_getsTheContractsDiagnostics()
+{
+    QFETCH(bool, refusesOpen);
+    QFETCH(QString, device);
+    QFETCH(QString, problem);
+    MemoryLink link(refusesOpen);
+    QStringList looks;
+    connect(&link, &Link::probed, this, [&](const QString &d, const QString &p, const QString &note) {
+        looks << d + QLatin1Char('|') + p + QLatin1Char('|') + note;
+    });
+    link.probe();
+    QCOMPARE(looks, QStringList{device + QLatin1Char('|') + problem + QLatin1Char('|')});
+    QVERIFY(!link.isOpen());  // the look leaves it closed
+    TransferFailure refused;
+    refused.kind = TransferFailure::Kind::PortNotOpened;
+    QVERIFY(!link.mayOpenSoon(refused));
+    QCOMPARE(link.historyDevice(), link.device());
 }
 
 // One rule, for the window and the station alike: a refused open that may
@@ -732,7 +921,36 @@ void TransferEngineTest::refusedOpen_isTriedOnceMoreOnlyWhenItMayClear()
     failure.kind = TransferFailure::Kind(kind);
     failure.portError = CommError::Kind(portError);
     const bool mayOpenSoon = b.link(port).mayOpenSoon(failure);
-    QCOMPARE(Link::worthRetrying(mayOpenSoon, msSinceAppeared, retries), tried);
+    QCOMPARE(Machine::worthRetrying(mayOpenSoon, msSinceAppeared, retries), tried);
+
+    // Where the refusal can be made here (another program holds the port),
+    // a machine on it keeps the rule itself: it tries once more, quietly,
+    // and then tells the ending; or it tells the ending at once.
+    if (port != Port::Serial || CommError::Kind(portError) != CommError::Kind::Busy || retries != 0)
+        return;
+    NamedProcess holder("holder", b.peer->slavePath());
+    QVERIFY(holder.pid() > 0);
+    Machine::Parts parts = Machine::ownPartsIn(b.devices.path());
+    parts.timeScale = 0.01;
+    Machine machine(parts);
+    machine.setPort(PortSpec::com(3));
+    machine.retryRefusedOpens([msSinceAppeared](const QString &) { return msSinceAppeared; });
+    int notReadyTryingAgain = 0;
+    int triedAgain = 0;
+    int endings = 0;
+    connect(&machine, &Machine::notReadyTryingAgain, this, [&](const Machine::Ending &ending) {
+        QCOMPARE(int(ending.kind), int(EndingKind::NotOpened));
+        ++notReadyTryingAgain;
+    });
+    connect(&machine, &Machine::tryingAgain, this, [&] { ++triedAgain; });
+    connect(&machine, &Machine::ended, this, [&] { ++endings; });
+    machine.start(b.job());
+    QVERIFY(serveUntil([&] { return endings > 0; }, 10000));
+    QCOMPARE(notReadyTryingAgain, tried ? 1 : 0);
+    QCOMPARE(triedAgain, tried ? 1 : 0);
+    QCOMPARE(endings, 1);
+    QCOMPARE(int(machine.ending().kind), int(EndingKind::NotOpened));
+    QVERIFY(!machine.retryPending());
 }
 
 #include "tst_transferengine.moc"

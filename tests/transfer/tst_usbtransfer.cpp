@@ -1074,8 +1074,8 @@ void UsbTransferTest::stalledChip_holdsUpNeitherAnotherMachineNorTheLoop()
     const TransferJob job = TransferJob::checked(NativePath(m_imagePath), checkImage(NativePath(m_imagePath)));
     Machine stalled(Machine::ownPartsIn(m_dir->path()));
     Machine other(Machine::ownPartsIn(m_dir->path()));
-    stalled.setPort(QStringLiteral("usb:A1B2C3D4"));
-    other.setPort(QStringLiteral("usb:B5C6D7E8"));
+    stalled.setPort(PortSpec::usbSerial(QStringLiteral("A1B2C3D4")));
+    other.setPort(PortSpec::usbSerial(QStringLiteral("B5C6D7E8")));
     for (Machine *machine : {&stalled, &other})
         machine->engine()->setTimeScale(0.001);
     int loopTurns = 0;
@@ -1119,7 +1119,7 @@ void UsbTransferTest::callOutlivingItsMachine_endsWithinTheLimitAndClosesTheChip
     QElapsedTimer ending;
     {
         Machine machine(Machine::ownPartsIn(m_dir->path()));
-        machine.setPort(QStringLiteral("usb"));
+        machine.setPort(PortSpec::anyUsb());
         QVERIFY(machine.start(job));
         QTRY_COMPARE_WITH_TIMEOUT(machine.engine()->takenBytes(), 5 * ChunkBytes, 30000);
         ending.start();
