@@ -52,7 +52,8 @@ const char *orderOf(FleetSearchRequest::Key key)
 bool FleetSearch::read(const FleetTarget &target, const FleetSearchRequest &request, const std::atomic<bool> *cancelled,
                        QList<FleetRow> &rows, bool &more, QString &error)
 {
-    const QByteArray sql = QByteArray("WITH endings (word, shown) AS (SELECT * FROM unnest($3::text[], $4::text[])) SELECT ")
+    const QByteArray sql =
+        QByteArray("WITH endings (word, shown) AS (SELECT * FROM unnest($3::text[], $4::text[])) SELECT ")
         + FleetReader::Columns
         + " FROM flashes f "
           "WHERE $1 = '' OR strpos(lower(file), $1) > 0 OR strpos(lower(port), $1) > 0 "

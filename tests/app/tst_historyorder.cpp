@@ -77,7 +77,9 @@ QString fleetStartOf(const HistoryRow &row)
         return QStringLiteral("2026-03-03 13:30:00");
     if (row.file == QStringLiteral("/fw/d.bin"))
         return QStringLiteral("2026-03-04 13:30:00");
-    return QDateTime::fromString(row.started, Qt::ISODate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime::fromString(row.started, Qt::ISODate)
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 }  // namespace
