@@ -61,7 +61,7 @@ FleetModel::FleetModel(const FleetTarget &target, QObject *parent)
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, [this] {
         // The thread is still inside a host name lookup: it is left to end by itself.
-        const int seconds = m_target.connectSeconds + 2 * AnswerSeconds;
+        const int seconds = m_target.connectSeconds + AnswerSeconds;
         m_cancelled->store(true);
         answered(m_generation, {}, false, FleetTexts::noAnswer(m_target.shown, seconds));
     });
@@ -127,7 +127,7 @@ void FleetModel::query()
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
     const quint64 generation = ++m_generation;
     m_reading = true;
-    m_limit.start((m_target.connectSeconds + 2 * AnswerSeconds + 2) * 1000);
+    m_limit.start((m_target.connectSeconds + AnswerSeconds + 2) * 1000);
     std::thread([link = m_link, cancelled = m_cancelled, target = m_target, request, generation] {
         QList<FleetRow> rows;
         bool more = false;

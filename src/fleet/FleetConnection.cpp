@@ -67,6 +67,14 @@ int FleetConnection::wait(bool reading, TimePoint deadline)
     }
 }
 
+FleetConnection::Outcome FleetConnection::ended(int ready) const
+{
+    if (ready == 0)
+        return Outcome::TimedOut;
+    // A wait the system refused is a failure, not a stop.
+    return m_stopping && m_stopping() ? Outcome::Stopped : Outcome::Failed;
+}
+
 FleetConnection::Outcome FleetConnection::connect()
 {
     close();
@@ -89,7 +97,7 @@ FleetConnection::Outcome FleetConnection::connect()
             return Outcome::Failed;
         const int ready = wait(polling == PGRES_POLLING_READING, deadline);
         if (ready <= 0)
-            return ready == 0 ? Outcome::TimedOut : Outcome::Stopped;
+            return ended(ready);
         polling = PQconnectPoll(m_connection);
     }
 }
@@ -102,7 +110,6 @@ FleetConnection::Outcome FleetConnection::exec(const QByteArray &sql, const QLis
                            nullptr, 0))
         return Outcome::Failed;
     auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    const auto ended = [](int ready) { return ready == 0 ? Outcome::TimedOut : Outcome::Stopped; };
     int flushing;
     while ((flushing = PQflush(m_connection)) == 1) {
         const int ready = wait(false, deadline);

@@ -55,6 +55,8 @@ private:
     // 1 ready, 0 past the deadline, -1 stopping or a failed wait.
     template <typename TimePoint>
     int wait(bool reading, TimePoint deadline);
+    // What a wait that was not ready (`wait()`'s 0 or -1) makes of the call.
+    Outcome ended(int ready) const;
     void clearResult();
 
     const FleetTarget m_target;

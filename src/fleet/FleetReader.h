@@ -38,4 +38,17 @@ namespace FleetReader {
 bool read(const FleetTarget &target, const FleetQuery &query, QList<FleetRow> &rows, bool &more, QString &error,
           const std::atomic<bool> *stop = nullptr);
 
+// What every reading of the fleet's rows selects, from `flashes f`, for
+// select() to make FleetRows of (each start at its station's own offset).
+extern const char *const Columns;
+
+// Connects and runs `sql` (a SELECT of Columns) with `values`; its answer
+// may take `answerSeconds` (with `fromLastWord`, counted again from each
+// piece of it). `rows`: its first `count` rows in its order; `more` tells
+// whether it found others too. False with `error` set when the database
+// cannot be read in time; false with `error` empty when `stop` became true.
+bool select(const FleetTarget &target, const QByteArray &sql, const QList<QByteArray> &values, int answerSeconds,
+            bool fromLastWord, int count, const std::atomic<bool> *stop, QList<FleetRow> &rows, bool &more,
+            QString &error);
+
 }  // namespace FleetReader

@@ -3,6 +3,7 @@
 // which order each column puts the rows (numbers as numbers, equal values
 // newest first), also after a transfer is recorded while the window is open.
 // The same over the fleet database's rows of two stations ("All stations",
+// each start at its station's own offset where the station sent it,
 // against a PostgreSQL server of the test's own), and what the window says
 // when the fleet database cannot be read, while it stays usable.
 
@@ -15,6 +16,7 @@
 #include "TestPostgres.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -64,6 +66,20 @@ QString hostOf(const QString &file)
 {
     return file == QStringLiteral("/fw/b.bin") || file == QStringLiteral("/fw/d.bin") ? QStringLiteral("bench-2")
                                                                                      : QStringLiteral("bench-1");
+}
+
+// The start the fleet's view shows for each written row: bench-2 sends its
+// offset (+05:30, where its clock is), bench-1 is an older sender without
+// one, whose rows show at this computer's offset.
+QString fleetStartOf(const HistoryRow &row)
+{
+    if (row.file == QStringLiteral("/fw/b.bin"))
+        return QStringLiteral("2026-03-03 13:30:00");
+    if (row.file == QStringLiteral("/fw/d.bin"))
+        return QStringLiteral("2026-03-04 13:30:00");
+    return QDateTime::fromString(row.started, Qt::ISODate)
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 }  // namespace
@@ -161,19 +177,20 @@ bool HistoryOrderTest::fleetServer(QString &error)
         const HistoryRow &r = written().at(i);
         const QString station = hostOf(r.file) == QStringLiteral("bench-1") ? QStringLiteral("1") : QStringLiteral("2");
         values += QStringLiteral("%1('%2%2%2%2%2%2%2%2-%2%2%2%2-4%2%2%2-8%2%2%2-%2%2%2%2%2%2%2%2%2%2%2%2', '%3', %4, "
-                                 "'%5', 'cli', '%6', %7, '%8', '%9', '%10', '%11', %12, %13, '')")
+                                 "'%5', 'cli', '%6', %7, '%8', '%9', '%10', '%11', %12, %13, '', %14)")
                       .arg(i ? QStringLiteral(",") : QString(), station, hostOf(r.file))
                       .arg(i + 1)
                       .arg(r.started, r.file)
                       .arg(r.size)
                       .arg(r.sha256, r.port, r.device, r.ending)
                       .arg(r.bytes)
-                      .arg(r.seconds);
+                      .arg(r.seconds)
+                      .arg(station == QStringLiteral("2") ? QStringLiteral("19800") : QStringLiteral("NULL"));
     }
     return m_server->exec(QStringLiteral("CREATE ROLE station7 LOGIN IN ROLE flash_station;"
                                          "CREATE ROLE noreading LOGIN;"
                                          "INSERT INTO flashes (station, host, local_id, started, program, file, size, "
-                                         "sha256, port, device, ending, bytes, seconds, message) VALUES ")
+                                         "sha256, port, device, ending, bytes, seconds, message, started_offset) VALUES ")
                               + values,
                           &error);
 }
@@ -215,6 +232,7 @@ void HistoryOrderTest::filter_findsFilesPortsEndingsAndSerialNumbersInAnyCase_da
     QTest::newRow("all stations: serial number") << "SN-A" << QStringList{b} << true;
     QTest::newRow("all stations: ending as shown") << "FAIL" << QStringList{b} << true;
     QTest::newRow("all stations: station") << "bench-2" << QStringList{d, b} << true;
+    QTest::newRow("all stations: a station at another offset") << "b.bin" << QStringList{b} << true;
     QTest::newRow("all stations: not in the SHA-256") << "deadbeef" << QStringList{} << true;
     // (Newest first by their start: the stations' rows have no one order of recording.)
     QTest::newRow("all stations: none") << "" << QStringList{d, b, c, a} << true;
@@ -236,11 +254,17 @@ void HistoryOrderTest::filter_findsFilesPortsEndingsAndSerialNumbersInAnyCase()
     m_dialog->filter->setText(words);
     QCOMPARE(shownFiles(), files);
     if (allStations) {
-        // Each row with its station.
-        QStringList hosts;
-        for (const QString &file : std::as_const(files))
+        // Each row with its station, and its start at the station's own offset.
+        QStringList hosts, starts;
+        for (const QString &file : std::as_const(files)) {
             hosts << hostOf(file);
+            for (const HistoryRow &row : written()) {
+                if (row.file == file)
+                    starts << fleetStartOf(row);
+            }
+        }
         QCOMPARE(shown(FleetModel::Station), hosts);
+        QCOMPARE(shown(FleetModel::When), starts);
     }
 }
 
