@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -98,6 +99,7 @@ struct UsbCalls::Shared
     std::deque<Call> calls;
     std::shared_ptr<Repeated> repeated;         // what repeat() hands over
     std::shared_ptr<Repeated> repeatedWaiting;  // handed over, not yet taken
+    std::atomic<bool> repeatedHandedOver{false};  // the same, looked at without the lock
     quint64 repeatedNumber = 0;
     std::vector<Ran> reports;  // in the order the calls ran
     bool rung = false;         // the loop has been rung for the reports there
@@ -132,6 +134,7 @@ struct UsbCalls::Shared
             if (repeatedWaiting && (calls.empty() || repeatedNumber < calls.front().number)) {
                 repeat = std::move(repeatedWaiting);
                 repeatedWaiting.reset();
+                repeatedHandedOver.store(false, std::memory_order_relaxed);
             } else if (!calls.empty()) {
                 call = std::move(calls.front().call);
                 report = std::move(calls.front().report);
@@ -158,8 +161,26 @@ struct UsbCalls::Shared
                 }
             }
             done.notify_all();
+            if (repeat && !ending) {
+                lock.unlock();
+                lookForTheNextRepeat();
+                lock.lock();
+            }
         }
     }
+
+    // The loop hands the next chunk over a few microseconds after its
+    // report: looking for it that long, giving the processor away between
+    // looks, spares this thread a sleep and the loop a wake-up of it per
+    // chunk. Past the limit (Stop, the last chunk, a busy loop) the thread
+    // sleeps until it is woken.
+    void lookForTheNextRepeat() const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(RepeatLookUs);
+        while (!repeatedHandedOver.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+    static constexpr int RepeatLookUs = 200;
 };
 
 // Tells the reports of the calls that have run, on the receiver's thread.
@@ -254,6 +275,7 @@ void UsbCalls::repeat()
     Q_ASSERT(m_shared->repeated && !m_shared->repeatedWaiting);
     m_shared->repeatedWaiting = m_shared->repeated;
     m_shared->repeatedNumber = ++m_shared->handedOver;
+    m_shared->repeatedHandedOver.store(true, std::memory_order_release);
     m_shared->startThread(m_shared);
     m_shared->wake.notify_one();
 }
