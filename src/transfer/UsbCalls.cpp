@@ -151,6 +151,7 @@ struct UsbCalls::Shared
                 call();
             lock.lock();
             running = false;
+            const bool wasRepeated = bool(repeat);
             // Rung under the lock: the owner forgets the doorbell under the
             // same lock before the doorbell goes away.
             if (doorbell && (repeat ? bool(repeat->report) : bool(report))) {
@@ -161,7 +162,7 @@ struct UsbCalls::Shared
                 }
             }
             done.notify_all();
-            if (repeat && !ending) {
+            if (wasRepeated && !ending) {
                 lock.unlock();
                 lookForTheNextRepeat();
                 lock.lock();
