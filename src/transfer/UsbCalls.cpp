@@ -170,18 +170,20 @@ struct UsbCalls::Shared
         }
     }
 
-    // The loop hands the next chunk over a few microseconds after its
-    // report: looking for it that long, giving the processor away between
-    // looks, spares this thread a sleep and the loop a wake-up of it per
-    // chunk. Past the limit (Stop, the last chunk, a busy loop) the thread
-    // sleeps until it is woken.
+    // The loop hands the next chunk over some 10 to 20 microseconds after
+    // its report: looking for it that long spares this thread a sleep and
+    // the loop a wake-up of it per chunk. Past the limit (Stop, the last
+    // chunk, a loop busy elsewhere or waiting for a processor) the thread
+    // sleeps until it is woken. Short, and without giving the processor
+    // away between looks: on a busy machine a longer look that yields took
+    // processor time from the loop and slowed other machines down.
     void lookForTheNextRepeat() const
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(RepeatLookUs);
-        while (!repeatedHandedOver.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
+        while (!repeatedHandedOver.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+        }
     }
-    static constexpr int RepeatLookUs = 200;
+    static constexpr int RepeatLookUs = 50;
 };
 
 // Tells the reports of the calls that have run, on the receiver's thread.
