@@ -90,12 +90,23 @@ public:
     // whichever thread made the call.
     void setStepHandler(PortStepHandler handler);
 
-    // The open and the close as work for the driver's
-    // thread (see UsbCalls). Each holds the state of the device it uses,
+    // The open and the close as work for the driver's thread (see
+    // UsbCalls). Each holds the state of the device it uses,
     // so a call stuck in the driver that returns after this object is gone
     // touches nothing freed. The library must be bound (driverAvailable())
     // before one is made.
     std::function<void()> openCall(const QString &serialNumber, const QString &usbPath);
+    std::function<void()> closeCall();
+    // The chips attached (attachedChips()) as work for the driver's thread;
+    // the list goes into `chips`. Binds the library first.
+    std::function<void()> listCall(std::shared_ptr<QList<d2xx::FtdiDevice>> chips);
+    // A look at the chip that a transfer would open, for a dry run: opened
+    // as a transfer opens it, but neither reset nor purged nor written to,
+    // and closed again at once. `opened` tells whether it opened; then
+    // failureCause() is empty, else it says why not.
+    std::function<void()> lookCall(const QString &serialNumber, const QString &usbPath,
+                                   std::shared_ptr<bool> opened);
+
 private:
     // The device's handle, counters and failures, and what its calls use
     // of the library; shared with the calls under way in the driver's thread.
@@ -123,16 +134,6 @@ public:
         WriteResult m_result = WriteResult::StatusFailed;
     };
     std::shared_ptr<Writer> writer();
-    std::function<void()> closeCall();
-    // The chips attached (attachedChips()) as work for the driver's thread;
-    // the list goes into `chips`. Binds the library first.
-    std::function<void()> listCall(std::shared_ptr<QList<d2xx::FtdiDevice>> chips);
-    // A look at the chip that a transfer would open, for a dry run: opened
-    // as a transfer opens it, but neither reset nor purged nor written to,
-    // and closed again at once. `opened` tells whether it opened; then
-    // failureCause() is empty, else it says why not.
-    std::function<void()> lookCall(const QString &serialNumber, const QString &usbPath,
-                                   std::shared_ptr<bool> opened);
 
 private:
     // Binds the library and hands its functions to the device's state.
