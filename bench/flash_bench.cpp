@@ -328,7 +328,9 @@ double runEngine(SerialControl &serial, d2xx::Library &library, const PortSpec &
     double ended = 0;
     QObject::connect(&engine, &TransferEngine::sendingEnded, [&] {
         ended = monotonicSeconds();
-        engine.abandon();  // the programming wait is not measured here
+        // The programming wait is not measured here. Abandoned after the
+        // report: the engine goes on into the wait once its listeners return.
+        QTimer::singleShot(0, &engine, [&engine] { engine.abandon(); });
     });
     QObject::connect(&engine, &TransferEngine::failed, [](const TransferFailure &failure) {
         std::fprintf(stderr, "%s\n", qPrintable(failure.message));

@@ -29,6 +29,7 @@
 #include <QStyleHints>
 
 #include <algorithm>
+#include <cstring>
 
 using FileProcess::FilePath;
 
@@ -72,7 +73,10 @@ void frmMicroPrj::connectEngine()
         Timer4.stop();
     });
     connect(m, &Machine::chunkTaken, this, [this](const QByteArray &chunk, qint64 taken) {
-        Chunk = chunk;
+        // Copied into the window's own buffer rather than shared: the engine
+        // then reads the next chunk into its buffer without making a new one.
+        Chunk.resize(chunk.size());
+        std::memcpy(Chunk.data(), chunk.constData(), static_cast<size_t>(chunk.size()));
         SentBytes = taken;
         setMessageArea(signedNumber(SentBytes));
     });

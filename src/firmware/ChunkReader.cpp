@@ -3,6 +3,7 @@
 #include "common/Texts.h"
 
 #include <algorithm>
+#include <cstring>
 
 void ChunkReader::open(const QByteArray &image)
 {
@@ -61,8 +62,13 @@ bool ChunkReader::read(QByteArray &chunk)
 {
     const qint64 wanted = std::min<qint64>(ChunkSize, m_limit - m_position);
     if (!m_fromFile) {
-        chunk = m_image.mid(static_cast<int>(m_position), static_cast<int>(std::max<qint64>(0, wanted)));
-        m_position += chunk.size();
+        // Into the caller's buffer: nothing is allocated while nobody else
+        // holds it.
+        const int n = static_cast<int>(std::max<qint64>(0, wanted));
+        chunk.resize(n);
+        if (n > 0)
+            std::memcpy(chunk.data(), m_image.constData() + m_position, static_cast<size_t>(n));
+        m_position += n;
         m_atEnd = m_position >= m_limit;
         return true;
     }

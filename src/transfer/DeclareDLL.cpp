@@ -1,6 +1,7 @@
 #include "DeclareDLL.h"
 
 #include "FtdiBackend.h"
+#include "firmware/ChunkReader.h"
 #include "ports/UsbDevices.h"
 #include "common/OutsideText.h"
 #include "common/Texts.h"
@@ -111,8 +112,20 @@ struct DeclareDLL::Device
     bool openDespite(FT_STATUS status, const QString &serialNumber, const QString &usbPath);
     // FT_OpenEx by location of the chip at `usbPath` through `ft`.
     FT_STATUS openAtPlace(const Functions *ft, const QString &usbPath, std::uint32_t locationId);
-    WriteResult pollAndWrite(const QByteArray &chunk);
+    WriteResult pollAndWrite(char *bytes, DWORD size);
     void close();
+    // A call handed to the driver's thread, and the same call having run.
+    void countHandedOver()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++handedOver;
+    }
+    void countRun()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--handedOver == 0)
+            settled.notify_all();
+    }
 };
 
 DeclareDLL::DeclareDLL(Library &library)
@@ -195,7 +208,8 @@ void DeclareDLL::OpenUSBDevice(const QString &serialNumber, const QString &usbPa
 
 DeclareDLL::WriteResult DeclareDLL::pollAndWrite(const QByteArray &chunk)
 {
-    return m_device->pollAndWrite(chunk);
+    QByteArray bytes = chunk;  // the library takes a writable buffer
+    return m_device->pollAndWrite(bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
 void DeclareDLL::closeDevice()
@@ -212,15 +226,10 @@ void DeclareDLL::closeDevice()
 
 std::function<void()> DeclareDLL::handOver(std::function<void(Device &)> call)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_device->mutex);
-        ++m_device->handedOver;
-    }
+    m_device->countHandedOver();
     return [device = m_device, call = std::move(call)] {
         call(*device);
-        std::lock_guard<std::mutex> lock(device->mutex);
-        if (--device->handedOver == 0)
-            device->settled.notify_all();
+        device->countRun();
     };
 }
 
@@ -229,9 +238,28 @@ std::function<void()> DeclareDLL::openCall(const QString &serialNumber, const QS
     return handOver([serialNumber, usbPath](Device &d) { d.open(serialNumber, usbPath); });
 }
 
-std::function<void()> DeclareDLL::writeCall(const QByteArray &chunk, std::shared_ptr<WriteResult> result)
+DeclareDLL::Writer::Writer(std::shared_ptr<Device> device)
+    : m_device(std::move(device))
 {
-    return handOver([chunk, result](Device &d) { *result = d.pollAndWrite(chunk); });
+    m_bytes.reserve(ChunkSize);
+}
+
+void DeclareDLL::Writer::load(const QByteArray &chunk)
+{
+    m_bytes.assign(chunk.constData(), chunk.constData() + chunk.size());
+    m_result = WriteResult::StatusFailed;
+    m_device->countHandedOver();
+}
+
+void DeclareDLL::Writer::run()
+{
+    m_result = m_device->pollAndWrite(m_bytes.data(), static_cast<DWORD>(m_bytes.size()));
+    m_device->countRun();
+}
+
+std::shared_ptr<DeclareDLL::Writer> DeclareDLL::writer()
+{
+    return std::shared_ptr<Writer>(new Writer(m_device));
 }
 
 std::function<void()> DeclareDLL::closeCall()
@@ -454,7 +482,7 @@ bool DeclareDLL::Device::openDespite(FT_STATUS status, const QString &serialNumb
     return false;
 }
 
-DeclareDLL::WriteResult DeclareDLL::Device::pollAndWrite(const QByteArray &chunk)
+DeclareDLL::WriteResult DeclareDLL::Device::pollAndWrite(char *bytes, DWORD size)
 {
     const Functions *ft = functions();
     if (!ft)
@@ -478,14 +506,13 @@ DeclareDLL::WriteResult DeclareDLL::Device::pollAndWrite(const QByteArray &chunk
         if (uncounted > MaxUncountedPolls || flooding.elapsed() > MaxUncountedPollMs)
             return WriteResult::ReceiveQueueFlooded;
     }
-    QByteArray bytes = chunk;  // the library takes a writable buffer
-    const FT_STATUS wrote = ft->FT_Write(USBHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &BytesWritten);
+    const FT_STATUS wrote = ft->FT_Write(USBHandle, bytes, size, &BytesWritten);
     if (!succeeded("FT_Write", wrote)) {
         if (USBHandle)
-            callFailure = callFailureText(Texts::usbWriteFailed(bytes.size(), returned("FT_Write", wrote)));
+            callFailure = callFailureText(Texts::usbWriteFailed(qint64(size), returned("FT_Write", wrote)));
         return WriteResult::WriteFailed;
     }
-    if (BytesWritten != static_cast<DWORD>(bytes.size()))
+    if (BytesWritten != size)
         return WriteResult::WriteShort;
     return WriteResult::Written;
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DeclareDLL
 {
@@ -89,13 +90,12 @@ public:
     // whichever thread made the call.
     void setStepHandler(PortStepHandler handler);
 
-    // The open, the paced write and the close as work for the driver's
-    // thread (see UsbCalls). Each holds the state of the device it uses,
+    // The open and the close as work for the driver's thread (see
+    // UsbCalls). Each holds the state of the device it uses,
     // so a call stuck in the driver that returns after this object is gone
     // touches nothing freed. The library must be bound (driverAvailable())
     // before one is made.
     std::function<void()> openCall(const QString &serialNumber, const QString &usbPath);
-    std::function<void()> writeCall(const QByteArray &chunk, std::shared_ptr<WriteResult> result);
     std::function<void()> closeCall();
     // The chips attached (attachedChips()) as work for the driver's thread;
     // the list goes into `chips`. Binds the library first.
@@ -111,6 +111,31 @@ private:
     // The device's handle, counters and failures, and what its calls use
     // of the library; shared with the calls under way in the driver's thread.
     struct Device;
+
+public:
+    // The paced write as work made once per transfer and handed to the
+    // driver's thread once per chunk (UsbCalls::repeat()): load() copies the
+    // chunk into the writer's own buffer on the loop, run() writes it in the
+    // driver's thread. Neither allocates once the first chunk is loaded.
+    class Writer
+    {
+    public:
+        // Counts the chunk as handed over until run() has written it.
+        void load(const QByteArray &chunk);
+        void run();
+        WriteResult result() const { return m_result; }
+        int size() const { return static_cast<int>(m_bytes.size()); }
+
+    private:
+        friend class DeclareDLL;
+        explicit Writer(std::shared_ptr<Device> device);
+        std::shared_ptr<Device> m_device;
+        std::vector<char> m_bytes;  // the library takes a writable buffer
+        WriteResult m_result = WriteResult::StatusFailed;
+    };
+    std::shared_ptr<Writer> writer();
+
+private:
     // Binds the library and hands its functions to the device's state.
     bool bind();
     // Counts a call handed over until it has run.

@@ -6,6 +6,12 @@
 // window and Ctrl+C. Calls run one after another in the order they are
 // handed over; each one's report runs afterwards on the receiver's own
 // thread, through its event loop.
+//
+// The reports of calls that have run meanwhile are told together, in order,
+// at one turn of that loop: the thread rings it once and rings again only
+// after the loop has taken what was there. A chunk's write is a repeated
+// call, made once per transfer: handing it over and telling its report
+// allocate nothing.
 
 #include <QObject>
 
@@ -19,6 +25,7 @@ public:
     // gives up a write after its write time-out of one second.
     static constexpr int EndWaitMs = 2000;
 
+    // Reports run on `receiver`'s thread, and never once this object is gone.
     explicit UsbCalls(QObject *receiver);
     // Waits up to EndWaitMs for the calls handed over, but not for one
     // given up (giveUp()). A call stuck inside the driver beyond that is
@@ -33,6 +40,12 @@ public:
     // Runs `call` in the thread after those handed over earlier, then
     // `report` on the receiver's thread (none when empty).
     void run(std::function<void()> call, std::function<void()> report = {});
+    // The call that repeat() hands over, and its report, until the next
+    // setRepeated(); one handed over earlier still runs and reports as it was.
+    void setRepeated(std::function<void()> call, std::function<void()> report);
+    // Hands the repeated call over once more, in order with run()'s calls.
+    // One at a time: the next repeat() comes after its report.
+    void repeat();
     // A call runs or waits to run.
     bool busy() const;
     // The calls handed over so far have been waited for long enough: the
@@ -42,5 +55,7 @@ public:
 
 private:
     struct Shared;
+    class Doorbell;
     std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<Doorbell> m_doorbell;
 };

@@ -81,6 +81,7 @@ void UsbLink::open(qint64 totalBytes)
     m_stopRequested = false;
     m_wholeImage = false;
     m_failureAfterClose.reset();
+    m_writer.reset();
     QString why;
     if (!m_usb.driverAvailable(&why)) {
         TransferFailure failure;
@@ -120,12 +121,34 @@ void UsbLink::openChip()
     });
 }
 
+void UsbLink::makeWriter()
+{
+    // A writer of its own per transfer: one that a given-up write still
+    // uses in the driver's thread is never loaded again.
+    std::shared_ptr<DeclareDLL::Writer> writer = m_usb.writer();
+    m_writer = writer;
+    const quint64 transfer = m_transferNumber;
+    m_calls.setRepeated([writer] { writer->run(); },
+                        [this, writer, transfer] {
+                            if (transfer != m_transferNumber)
+                                return;  // given up, or abandoned
+                            m_giveUp.stop();
+                            m_call = Call::None;
+                            chunkWritten(writer->result(), writer->size());
+                        });
+}
+
 void UsbLink::write(const QByteArray &chunk)
 {
-    // The write's own copy: the library takes a writable buffer.
-    auto result = std::make_shared<DeclareDLL::WriteResult>(DeclareDLL::WriteResult::StatusFailed);
-    const int size = chunk.size();
-    runCall(Call::Writing, m_usb.writeCall(chunk, result), [this, result, size] { chunkWritten(*result, size); });
+    // The chunk is copied into the writer's own buffer: nothing is made
+    // per chunk.
+    if (!m_writer)
+        makeWriter();
+    m_writer->load(chunk);
+    m_call = Call::Writing;
+    m_calls.repeat();
+    if (m_stopRequested)
+        m_giveUp.start(limits().stoppedStallMs);
 }
 
 void UsbLink::chunkWritten(DeclareDLL::WriteResult result, int chunkSize)

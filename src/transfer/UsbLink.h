@@ -73,6 +73,9 @@ private:
     void chipsListed(const QList<d2xx::FtdiDevice> &chips);
     void openChip();
     void chunkWritten(DeclareDLL::WriteResult result, int chunkSize);
+    // A writer for this transfer, handed to the driver's thread once per
+    // chunk; its report is not acted on once the transfer has been given up.
+    void makeWriter();
     // Hands `call` to the driver's thread; `report` follows on the loop
     // unless the transfer has ended or been given up meanwhile.
     void runCall(Call call, std::function<void()> work, std::function<void()> report);
@@ -96,5 +99,6 @@ private:
     Call m_call = Call::None;
     QTimer m_giveUp;  // a call that has not returned in time is not waited for
     quint64 m_transferNumber = 0;  // a report of an earlier transfer's call is not acted on
+    std::shared_ptr<DeclareDLL::Writer> m_writer;
     UsbCalls m_calls{this};
 };

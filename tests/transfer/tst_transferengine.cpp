@@ -127,6 +127,19 @@ struct Bench
             }
         });
     }
+    // Runs `action` once chunk `n` is taken from the file, while it is
+    // being written (a serial port takes it within the write itself, so
+    // there the action runs in the pause after it).
+    void whileChunk(int n, std::function<void()> action)
+    {
+        QObject::connect(&engine, &TransferEngine::chunkTaken, &engine,
+                         [this, n, action](const QByteArray &, qint64 taken) {
+                             if (taken == qMin<qint64>(qint64(n) * 200, ImageSize) && !handled.contains(-n)) {
+                                 handled << -n;
+                                 QTimer::singleShot(0, &engine, action);
+                             }
+                         });
+    }
     QList<int> handled;
 };
 
@@ -460,13 +473,20 @@ void TransferEngineTest::stop_deliversExactlyOneMoreChunk_data()
 {
     QTest::addColumn<Port>("port");
     QTest::addColumn<int>("stopAfter");
+    // Stop comes while chunk `stopAfter` is being written (the USB chip
+    // takes it in the driver's thread, held there a moment), not in the
+    // pause after it: that chunk counts as handed over before the Stop.
+    QTest::addColumn<bool>("whileWriting");
     QTest::addColumn<bool>("complete");
     for (auto [name, port] : {std::pair{"serial", Port::Serial}, {"usb", Port::Usb}}) {
-        QTest::addRow("%s, after chunk 1", name) << port << 1 << false;
-        QTest::addRow("%s, after chunk 700", name) << port << 700 << false;
+        QTest::addRow("%s, after chunk 1", name) << port << 1 << false << false;
+        QTest::addRow("%s, after chunk 700", name) << port << 700 << false << false;
         // The chunk after the Stop is the last one: the machine has the whole
         // image, so it programs it.
-        QTest::addRow("%s, before the last chunk", name) << port << ChunkCount - 1 << true;
+        QTest::addRow("%s, before the last chunk", name) << port << ChunkCount - 1 << false << true;
+        QTest::addRow("%s, while chunk 1 is written", name) << port << 1 << true << false;
+        QTest::addRow("%s, while chunk 700 is written", name) << port << 700 << true << false;
+        QTest::addRow("%s, while the last but one chunk is written", name) << port << ChunkCount - 1 << true << true;
     }
 }
 
@@ -474,9 +494,21 @@ void TransferEngineTest::stop_deliversExactlyOneMoreChunk()
 {
     QFETCH(Port, port);
     QFETCH(int, stopAfter);
+    QFETCH(bool, whileWriting);
     QFETCH(bool, complete);
+    const auto unsetStall = qScopeGuard([] { qunsetenv("FTSIM_STALL"); });
     Bench b;
-    b.afterChunk(stopAfter, [&] { b.engine.stop(); });
+    if (whileWriting) {
+        // Well within the stopped-stall limit: the write returns and counts.
+        qputenv("FTSIM_STALL", QByteArray::number(stopAfter) + ":0.2");
+        b.whileChunk(stopAfter, [&] {
+            if (port == Port::Usb)
+                QVERIFY(b.engine.link()->isOpen() && b.engine.link()->delivered() < qint64(stopAfter) * 200);
+            b.engine.stop();
+        });
+    } else {
+        b.afterChunk(stopAfter, [&] { b.engine.stop(); });
+    }
     QVERIFY(b.run(port));
     QCOMPARE(b.received(port), imageBytes(ImageSize).left(qint64(stopAfter + 1) * 200));
     QVERIFY(!b.failure);
