@@ -26,7 +26,9 @@ starts:
 
 First, with --qt-tests FOLDER (scripts/windows.sh gathers build-windows/QtTests),
 each Qt Test program built for Windows (tst_*.exe there) runs under Wine in
-the same prefix, private /dev and port table, on Qt's offscreen platform,
+the same prefix and private /dev, its port table giving COM1 and COM2 to the
+two lines of a null modem (see NullModem, which the link contract table's
+serial rows use as their line and its far end), on Qt's offscreen platform,
 its log written to a file; one line each, PASS with Qt Test's totals or
 FAIL with what failed. A program passes when it ends with status 0 and
 totals of no failure.
