@@ -571,6 +571,9 @@ gather_tests_folder() {
   rm -rf "$into"
   cp -a "$folder" "$into"
   copy_entries "$into" "${test_extras[@]}"
+  # The simulated USB machine, as FTDI's library beside the programs (the
+  # link contract table's USB rows).
+  cp "$build/usb-sim/ftd2xx.dll" "$into/"
   while IFS= read -r name; do
     [ -n "$name" ] || continue
     [ -f "$build/tests/qt/$name" ] || fail "the build made no $build/tests/qt/$name"

@@ -2,6 +2,7 @@
 // pseudo-terminal and the simulated USB machine (tools/usb-sim, loaded by
 // its plain name through LD_LIBRARY_PATH).
 
+#include "LinkContract.h"
 #include "TestSupport.h"
 #include "ports/QtSerialControl.h"
 #include "common/Texts.h"
@@ -143,70 +144,6 @@ struct Bench
     QList<int> handled;
 };
 
-// Drives a link on its own, as the engine does: open, then chunk after
-// chunk (each written, then room waited for), then finish; and records
-// what the link reported.
-struct LinkRun
-{
-    Link &link;
-    QByteArray image;
-    int written = 0;  // chunks the link has taken
-    QStringList reports;  // each kind of report once, in order
-    std::optional<TransferFailure> failure;
-    qint64 gaveUpWith = -1;
-    bool over = false;
-    std::function<void(int)> afterChunk;  // runs once chunk n is written
-
-    LinkRun(Link &l, const QByteArray &bytes)
-        : link(l)
-        , image(bytes)
-    {
-        QObject::connect(&link, &Link::opened, &link, [this] {
-            note(QStringLiteral("opened"));
-            writeNext();
-        });
-        QObject::connect(&link, &Link::written, &link, [this] {
-            note(QStringLiteral("written"));
-            ++written;
-            if (afterChunk)
-                afterChunk(written);
-            if (over)
-                return;
-            if (qint64(written) * 200 >= image.size())
-                link.finish(true);
-            else
-                link.waitForRoom();
-        });
-        QObject::connect(&link, &Link::ready, &link, [this] { writeNext(); });
-        QObject::connect(&link, &Link::draining, &link, [this] { note(QStringLiteral("draining")); });
-        QObject::connect(&link, &Link::closed, &link, [this] { end(QStringLiteral("closed")); });
-        QObject::connect(&link, &Link::gaveUp, &link, [this](qint64 delivered) {
-            gaveUpWith = delivered;
-            end(QStringLiteral("gaveUp"));
-        });
-        QObject::connect(&link, &Link::failed, &link, [this](const TransferFailure &f) {
-            failure = f;
-            end(QStringLiteral("failed"));
-        });
-    }
-    void note(const QString &report)
-    {
-        if (reports.isEmpty() || reports.constLast() != report)
-            reports << report;
-    }
-    void end(const QString &report)
-    {
-        note(report);
-        over = true;
-    }
-    void writeNext() { link.write(image.mid(written * 200, 200)); }
-    bool run(int timeoutMs = 30000)
-    {
-        link.open(image.size());
-        return serveUntil([this] { return over; }, timeoutMs);
-    }
-};
-
 void verifyPortIsFree(const QString &devices)
 {
     QtSerialControl other(devices);
@@ -214,114 +151,6 @@ void verifyPortIsFree(const QString &devices)
     other.setPortOpen(true);
     QVERIFY(other.portOpen());
 }
-
-// A kind of link as the contract table drives it: its link to a far end
-// that takes everything, one of its links whose open fails, and the far
-// end's faults. A third kind of link plugs into the table with a fixture
-// of its own (and its name in linkKinds()).
-struct LinkFixture
-{
-    explicit LinkFixture(Bench &bench)
-        : b(bench)
-    {
-    }
-    virtual ~LinkFixture() = default;
-    // The link to the far end that takes everything.
-    virtual Link &link() = 0;
-    // A link of this kind whose open fails.
-    virtual Link &linkToNothing() = 0;
-    // Makes the far end behave as `course` says, for `run`: "stall then
-    // stop" (it takes nothing from the third chunk on), "chunk fails"
-    // (after the third chunk), and what else a kind's own rows name.
-    virtual void arrange(const QString &course, LinkRun &run) = 0;
-    // What the far end has received.
-    virtual QByteArray received() = 0;
-    // Bytes a write given up at Stop may still deliver after it.
-    virtual qint64 lateAfterGivingUp() const { return 0; }
-    // After the run of `course`: the far end is let go.
-    virtual void verifyLetGo(const QString &course) { Q_UNUSED(course); }
-
-    Bench &b;
-};
-
-struct SerialFixture : LinkFixture
-{
-    explicit SerialFixture(Bench &bench)
-        : LinkFixture(bench)
-        , toNothing(bench.serial, PortSpec::com(4), bench.devices.places())
-    {
-    }
-    Link &link() override { return b.serialLink; }
-    Link &linkToNothing() override { return toNothing; }
-    void arrange(const QString &course, LinkRun &run) override
-    {
-        // The line is hung up after chunk `n`.
-        auto hangUpAfter = [this, &run](int n) {
-            run.afterChunk = [this, n](int written) {
-                if (written == n)
-                    b.peer->hangUp();
-            };
-        };
-        if (course == QLatin1String("stall then stop"))
-            b.peer->setReading(false);  // the far end takes nothing any more
-        else if (course == QLatin1String("chunk fails"))
-            hangUpAfter(3);
-        else if (course == QLatin1String("close fails"))
-            hangUpAfter(10);
-    }
-    QByteArray received() override { return b.received(Port::Serial); }
-    void verifyLetGo(const QString &course) override
-    {
-        // The port is let go (a line hung up is gone with its device).
-        if (course == QLatin1String("whole") || course == QLatin1String("stall then stop"))
-            verifyPortIsFree(b.devices.path());
-    }
-
-    SerialLink toNothing;
-};
-
-struct UsbFixture : LinkFixture
-{
-    explicit UsbFixture(Bench &bench)
-        : LinkFixture(bench)
-        , missing(QStringLiteral("libftd2xx-not-installed.so"), d2xx::Library::Fallback::None)
-        , noDriver(missing)
-        , withoutDriver(noDriver, PortSpec::anyUsb(), bench.devices.places())
-    {
-    }
-    ~UsbFixture() override
-    {
-        qunsetenv("FTSIM_STALL");
-        qunsetenv("FTSIM_HANG");
-        qunsetenv("FTSIM_FAIL");
-    }
-    Link &link() override { return b.usbLink; }
-    Link &linkToNothing() override { return withoutDriver; }
-    void arrange(const QString &course, LinkRun &) override
-    {
-        if (course == QLatin1String("stall then stop"))
-            qputenv("FTSIM_STALL", "3:4");  // the third write hangs in the chip for 4 s
-        if (course.startsWith(QLatin1String("chunk fails")))
-            qputenv("FTSIM_FAIL", "FT_Write@4");
-        if (course.endsWith(QLatin1String("close hangs")))
-            qputenv("FTSIM_HANG", "FT_Close:3");
-    }
-    QByteArray received() override { return b.received(Port::Usb); }
-    // The write given up counts for nothing; it may still reach the chip
-    // when it returns, never a chunk after it.
-    qint64 lateAfterGivingUp() const override { return 200; }
-    void verifyLetGo(const QString &course) override
-    {
-        // The close given up on still closes the chip when it returns (and
-        // the next row's open finds it free).
-        if (course.endsWith(QLatin1String("close hangs")))
-            QVERIFY(serveUntil([&] { return b.calls().contains("FT_Close"); }, 20000));
-    }
-
-    d2xx::Library missing;
-    DeclareDLL noDriver;
-    UsbLink withoutDriver;
-};
 
 // A kind of link that writes only its transfer, into memory, as a new kind
 // may: the contract answers the rest.
@@ -369,43 +198,6 @@ private:
     QByteArray m_received;
 };
 
-// Each kind of link the contract table runs, with what its rows expect.
-struct LinkKind
-{
-    const char *name;
-    QStringList wholeReports;           // the reports of a whole image
-    TransferFailure::Kind openFailure;  // of its link whose open fails
-    TransferFailure::Kind chunkFailure;
-    // What counts as delivered when the third write takes nothing and Stop
-    // comes, and when the fourth fails; -1: as much as went out.
-    qint64 gaveUpWith;
-    qint64 deliveredAtChunkFailure;
-    QString chunkFailureSays;  // the start of its message; empty: any
-    std::function<std::unique_ptr<LinkFixture>(Bench &)> make;
-};
-
-const QList<LinkKind> &linkKinds()
-{
-    static const QList<LinkKind> kinds{
-        {"serial", {"opened", "written", "draining", "closed"}, TransferFailure::Kind::PortNotOpened,
-         TransferFailure::Kind::PortFailed, -1, -1, QString(),
-         [](Bench &b) { return std::make_unique<SerialFixture>(b); }},
-        // A write given up in the chip counts for nothing; a failed write
-        // counts the chunks handed over before it.
-        {"usb", {"opened", "written", "closed"}, TransferFailure::Kind::UsbDriverMissing,
-         TransferFailure::Kind::UsbError, 2 * 200, 3 * 200, Texts::UsbError,
-         [](Bench &b) { return std::make_unique<UsbFixture>(b); }},
-    };
-    return kinds;
-}
-
-std::unique_ptr<LinkFixture> fixtureOf(const QString &kind, Bench &b)
-{
-    for (const LinkKind &k : linkKinds())
-        if (kind == QLatin1String(k.name))
-            return k.make(b);
-    return nullptr;
-}
 }  // namespace
 
 Q_DECLARE_METATYPE(Port)
@@ -793,96 +585,16 @@ void TransferEngineTest::usbCloseThatHangs_theProgrammingWaitStartsWithoutIt()
 QTEST_MAIN(TransferEngineTest)
 
 // Every kind of link keeps the one contract the engine relies on: each
-// way a transfer goes, reported the same way whatever the port kind.
+// way a transfer goes, reported the same way whatever the port kind (the
+// table is in LinkContract.cpp, shared with the Windows build).
 void TransferEngineTest::link_keepsItsContract_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("course");
-    QTest::addColumn<QStringList>("reports");
-    QTest::addColumn<int>("failureKind");  // -1: none
-    QTest::addColumn<qint64>("delivered");  // at Stop or the failure; -1: as much as went out
-    QTest::addColumn<QString>("says");      // the failure's message begins so; empty: any
-    for (const LinkKind &kind : linkKinds()) {
-        const char *name = kind.name;
-        QTest::addRow("%s: whole image", name) << name << "whole" << kind.wholeReports << -1 << -1ll << QString();
-        QTest::addRow("%s: a line that takes nothing more, then Stop", name)
-            << name << "stall then stop" << QStringList{"opened", "written", "gaveUp"} << -1 << kind.gaveUpWith
-            << QString();
-        QTest::addRow("%s: failure at the open", name)
-            << name << "open fails" << QStringList{"failed"} << int(kind.openFailure) << -1ll << QString();
-        QTest::addRow("%s: failure at a chunk", name)
-            << name << "chunk fails" << QStringList{"opened", "written", "failed"} << int(kind.chunkFailure)
-            << kind.deliveredAtChunkFailure << kind.chunkFailureSays;
-    }
-    // The close: a serial line that goes away as the link puts out the
-    // last bytes fails; a USB close that hangs after the whole image is not
-    // waited for (the machine has every byte).
-    QTest::newRow("serial: failure at the close")
-        << "serial" << "close fails" << QStringList{"opened", "written", "draining", "failed"}
-        << int(TransferFailure::Kind::PortFailed) << -1ll << QString();
-    QTest::newRow("usb: a close that hangs")
-        << "usb" << "close hangs" << QStringList{"opened", "written", "closed"} << -1 << -1ll << QString();
-    // A write that fails, then a close that hangs: the failure is told within
-    // the close limit, and the chip is closed once the call returns.
-    QTest::newRow("usb: failure at a chunk, then a close that hangs")
-        << "usb" << "chunk fails, close hangs" << QStringList{"opened", "written", "failed"}
-        << int(TransferFailure::Kind::UsbError) << qint64(3 * 200) << QString(Texts::UsbError);
+    linkKeepsItsContractData();
 }
 
 void TransferEngineTest::link_keepsItsContract()
 {
-    QFETCH(QString, kind);
-    QFETCH(QString, course);
-    QFETCH(QStringList, reports);
-    QFETCH(int, failureKind);
-    QFETCH(qint64, delivered);
-    QFETCH(QString, says);
-    // A line that takes nothing holds far more than a few chunks.
-    const bool whole = course == QLatin1String("whole") || course == QLatin1String("stall then stop");
-    Bench b(whole ? ImageSize : 2000);
-    const QByteArray image = imageBytes(whole ? ImageSize : 2000);
-    const std::unique_ptr<LinkFixture> fixture = fixtureOf(kind, b);
-    QVERIFY(fixture);
-    Link::Limits limits;
-    limits.stoppedStallMs = 200;
-    limits.closeMs = 300;
-    Link &link = course != QLatin1String("open fails") ? fixture->link() : fixture->linkToNothing();
-    link.setLimits(limits);
-    LinkRun run(link, image);
-    fixture->arrange(course, run);
-    // Stop comes once the line is full or the write hangs.
-    if (course == QLatin1String("stall then stop"))
-        QTimer::singleShot(1000, &link, [&link] { link.stop(); });
-    QElapsedTimer took;
-    took.start();
-    QVERIFY(run.run());
-    QVERIFY2(run.reports == reports,
-             qPrintable(run.reports.join(QLatin1Char(' ')) + QLatin1Char(' ') + (run.failure ? run.failure->message : QString())));
-    QCOMPARE(run.failure ? int(run.failure->kind) : -1, failureKind);
-    // Closed at the end, or (a call that hangs in the chip) once that call
-    // returns.
-    QTRY_VERIFY_WITH_TIMEOUT(!link.isOpen(), 8000);
-    const QByteArray got = fixture->received();
-    QCOMPARE(got, image.left(got.size()));  // an unbroken start of the image
-    if (course == QLatin1String("whole") || course == QLatin1String("close hangs")) {
-        QCOMPARE(got, image);
-        QCOMPARE(link.delivered(), qint64(image.size()));
-    } else if (course == QLatin1String("stall then stop")) {
-        QVERIFY(run.gaveUpWith >= 0 && run.gaveUpWith < image.size());
-        QVERIFY(got.size() <= run.gaveUpWith + fixture->lateAfterGivingUp());
-        if (delivered >= 0)
-            QCOMPARE(run.gaveUpWith, delivered);
-    } else if (course.startsWith(QLatin1String("chunk fails")) && delivered >= 0) {
-        QVERIFY(run.failure);
-        QCOMPARE(run.failure->delivered, delivered);
-    }
-    if (!says.isEmpty())
-        QVERIFY2(run.failure && run.failure->message.startsWith(says),
-                 qPrintable(run.failure ? run.failure->message : QString()));
-    // A close that hangs is not waited for beyond its limit.
-    if (course.endsWith(QLatin1String("close hangs")))
-        QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
-    fixture->verifyLetGo(course);
+    linkKeepsItsContract();
 }
 
 // A kind of link that writes only its transfer is looked at by opening and

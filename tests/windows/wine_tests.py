@@ -26,7 +26,9 @@ starts:
 
 First, with --qt-tests FOLDER (scripts/windows.sh gathers build-windows/QtTests),
 each Qt Test program built for Windows (tst_*.exe there) runs under Wine in
-the same prefix, private /dev and port table, on Qt's offscreen platform,
+the same prefix and private /dev, its port table giving COM1 and COM2 to the
+two lines of a null modem (see NullModem, which the link contract table's
+serial rows use as their line and its far end), on Qt's offscreen platform,
 its log written to a file; one line each, PASS with Qt Test's totals or
 FAIL with what failed. A program passes when it ends with status 0 and
 totals of no failure.
@@ -187,6 +189,7 @@ class Wine:
         self.env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
                         LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.com1 = None
+        self.more = {}
 
     def run(self, args, timeout=120, **kwargs):
         return subprocess.run([WINE64, *args], env=self.env, timeout=timeout, **kwargs)
@@ -205,18 +208,22 @@ class Wine:
     def kill_server(self):
         subprocess.run([WINESERVER, "-k"], env=self.env, timeout=60, stderr=subprocess.DEVNULL)
 
-    def set_ports(self, com1, name="COM1"):
+    def set_ports(self, com1, name="COM1", more=None):
         """Wine's port table: `name` (COM1, or another COM name a case
-        needs) is the pseudo-terminal `com1`, and every other name is taken
-        and hidden, so that none is left to hand to a serial device of the
-        machine should Wine see one (the private /dev has none). A hidden
+        needs) is the pseudo-terminal `com1`, the names of `more` (COM name:
+        path) the lines of the null modem beside it, and every other name is
+        taken and hidden, so that none is left to hand to a serial device of
+        the machine should Wine see one (the private /dev has none). A hidden
         name opens, but refuses every serial call: the program finds no
         port there."""
         self.com1 = com1
         self.com_name = name
-        self.hidden = [f"COM{n}" for n in range(1, WINE_PORT_NAMES + 1) if f"COM{n}" != name]
+        self.more = dict(more or {})
+        mapped = {name, *self.more}
+        self.hidden = [f"COM{n}" for n in range(1, WINE_PORT_NAMES + 1) if f"COM{n}" not in mapped]
         lines = ["Windows Registry Editor Version 5.00", "", "[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]"]
         lines.append(f'"{name}"="{com1}"')
+        lines += [f'"{other}"="{path}"' for other, path in self.more.items()]
         lines += [f'"{name}"=""' for name in self.hidden]
         reg = os.path.join(os.path.dirname(self.prefix), "ports.reg")
         with open(reg, "w", encoding="utf-16") as f:
@@ -238,6 +245,8 @@ class Wine:
         for link in glob.glob(os.path.join(dosdevices, "com*")):
             os.unlink(link)
         os.symlink(self.com1, os.path.join(dosdevices, self.com_name.lower()))
+        for other, path in self.more.items():
+            os.symlink(path, os.path.join(dosdevices, other.lower()))
         self.check_ports()
 
     def check_ports(self, quiet=False):
@@ -247,8 +256,8 @@ class Wine:
         dosdevices = os.path.join(self.prefix, "dosdevices")
         links = {os.path.basename(p): os.readlink(p) for p in glob.glob(os.path.join(dosdevices, "com*"))}
         own = self.com_name.lower()
-        check(links == {own: self.com1},
-              f"Wine's COM names are not the test's alone: {links} (expected {own} -> {self.com1})")
+        expected = {own: self.com1, **{other.lower(): path for other, path in self.more.items()}}
+        check(links == expected, f"Wine's COM names are not the test's alone: {links} (expected {expected})")
         for target in links.values():
             check(not os.path.realpath(target).startswith(("/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM")),
                   f"a COM name leads to a serial device of the machine: {target}")
@@ -256,13 +265,14 @@ class Wine:
             table = f.read().split("[Software\\\\Wine\\\\Ports]", 1)
         check(len(table) == 2, "Wine's port table is missing from system.reg")
         section = table[1].split("\n[", 1)[0]
-        check(f'"{self.com_name}"="{self.com1}"' in section,
-              f"Wine's port table does not set {self.com_name} to {self.com1}")
+        for name, path in {self.com_name: self.com1, **self.more}.items():
+            check(f'"{name}"="{path}"' in section, f"Wine's port table does not set {name} to {path}")
         missing = [name for name in self.hidden if f'"{name}"=""' not in section]
-        check(len(self.hidden) == WINE_PORT_NAMES - 1 and not missing,
+        check(len(self.hidden) == WINE_PORT_NAMES - 1 - len(self.more) and not missing,
               f"Wine's port table leaves COM names free for the machine's serial devices: {missing}")
         if not quiet:
             say(f"Wine's {self.com_name} is {self.com1}; "
+                + "".join(f"{other} is {path}; " for other, path in self.more.items())
                 + f"every other name up to COM{WINE_PORT_NAMES} is taken and hidden in its port table; "
                 + "no other COM link exists")
 
@@ -349,6 +359,172 @@ class Com1:
         parity = "none" if not cflag & termios.PARENB else ("odd" if cflag & termios.PARODD else "even")
         stop = 2 if cflag & termios.CSTOPB else 1
         return f"{speeds.get(ospeed, ospeed)} baud, {size} data bits, parity {parity}, {stop} stop bits"
+
+
+# --- The null modem behind COM1 and COM2 -------------------------------------
+
+class NullModem:
+    """COM1 and COM2 joined as by a null-modem cable, for the Qt Test
+    programs that hold the far end of a line themselves (a Windows program
+    cannot reach a pseudo-terminal's master side): two pseudo-terminals
+    whose masters this relays both ways, reading one side only while the
+    bytes for the other (at most BUFFER) have not filled up, so that a far
+    end that stops reading stalls the line. Wine's COM1 and COM2 lead to
+    links in the null modem's folder that point at the two lines.
+
+    The program asks for what a line's far end does through files in
+    `requests`: "fresh" (two new lines, with nothing in them), "hang-up"
+    (COM1's line is hung up: its master closed), "let-go" (no process but
+    this one and its own keep COM1's line open, within a few seconds). Each is removed once
+    done; when it could not be done, NAME.failed says why first."""
+
+    BUFFER = 4096
+    REQUESTS = ("fresh", "hang-up", "let-go")
+
+    def __init__(self, work):
+        self.folder = os.path.join(work, "null-modem")
+        self.requests = os.path.join(self.folder, "requests")
+        os.makedirs(self.requests)
+        self.links = {"COM1": os.path.join(self.folder, "com1"), "COM2": os.path.join(self.folder, "com2")}
+        # Per side (0: COM1, 1: COM2): the master, the slave this holds
+        # (so that the line's settings stay), its path; None once hung up.
+        self.lines = [None, None]
+        # Bytes read from a side's master, for the other side.
+        self.buffers = [bytearray(), bytearray()]
+        self.served = {name: 0 for name in self.REQUESTS}
+        self.stopping = False
+        self.fresh()
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def close(self, side):
+        if self.lines[side]:
+            master, slave, _, keeper = self.lines[side]
+            os.close(master)
+            os.close(slave)
+            keeper.kill()
+            keeper.wait()
+            self.lines[side] = None
+
+    def fresh(self):
+        import tty
+        for side, name in enumerate(("COM1", "COM2")):
+            self.close(side)
+            master, slave = os.openpty()
+            tty.setraw(slave)
+            os.set_blocking(master, False)
+            path = os.ttyname(slave)
+            # The line is the controlling terminal of a session of the
+            # test's own: Wine's server, a session leader, would otherwise
+            # take the first line it opens as its own, and a hang-up would
+            # send it SIGHUP (on which it dumps all its objects).
+            keeper = subprocess.Popen(["sh", "-c", 'exec sleep 100000 <>"$1"', "sh", path], start_new_session=True,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.lines[side] = (master, slave, path, keeper)
+            deadline = time.monotonic() + 10
+            while not self.holds(keeper.pid, path):
+                check(keeper.poll() is None and time.monotonic() < deadline,
+                      f"no session of the test's own took {path} as its terminal")
+                time.sleep(0.01)
+            new = self.links[name] + ".new"
+            os.symlink(path, new)
+            os.replace(new, self.links[name])
+            self.buffers[side] = bytearray()
+
+    def hang_up(self):
+        check(self.lines[0] is not None, "COM1's line is hung up already")
+        self.close(0)
+        self.buffers[1] = bytearray()
+
+    @staticmethod
+    def holds(pid, path):
+        """Whether process `pid` holds the terminal `path` open: the same
+        file, not a namesake in another process's /dev (other tests'
+        private ones)."""
+        try:
+            wanted = os.stat(path)
+            folder = f"/proc/{pid}/fd"
+            for fd in os.listdir(folder):
+                try:
+                    found = os.stat(f"{folder}/{fd}")
+                except OSError:
+                    continue
+                if (found.st_dev, found.st_ino) == (wanted.st_dev, wanted.st_ino):
+                    return True
+        except OSError:
+            pass
+        return False
+
+    def holders(self, path):
+        """The processes but this one and its keepers of the lines that hold
+        `path` open."""
+        found = []
+        own = {os.getpid(), *(line[3].pid for line in self.lines if line)}
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            if int(pid) in own:
+                continue
+            if self.holds(pid, path):
+                try:
+                    with open(f"/proc/{pid}/comm") as f:
+                        found.append(f"{f.read().strip()} ({pid})")
+                except OSError:
+                    found.append(pid)
+        return found
+
+    def let_go(self):
+        check(self.lines[0] is not None, "COM1's line is hung up")
+        path = self.lines[0][2]
+        deadline = time.monotonic() + 5
+        while True:
+            held = self.holders(path)
+            if not held:
+                return
+            check(time.monotonic() < deadline, f"COM1's line {path} is still held by {', '.join(held)}")
+            time.sleep(0.05)
+
+    def answer(self):
+        for name in self.REQUESTS:
+            request = os.path.join(self.requests, name)
+            if not os.path.exists(request):
+                continue
+            try:
+                {"fresh": self.fresh, "hang-up": self.hang_up, "let-go": self.let_go}[name]()
+            except (Failure, OSError) as error:
+                with open(request + ".failed", "w") as f:
+                    f.write(str(error))
+            self.served[name] += 1
+            os.unlink(request)
+
+    def serve(self):
+        while not self.stopping:
+            masters = [line[0] if line else None for line in self.lines]
+            readers = [m for side, m in enumerate(masters)
+                       if m is not None and len(self.buffers[side]) < self.BUFFER]
+            writers = [masters[1 - side] for side in (0, 1) if self.buffers[side] and masters[1 - side] is not None]
+            readable, writable, _ = select.select(readers, writers, [], 0.02)
+            for side, master in enumerate(masters):
+                if master in readable:
+                    try:
+                        self.buffers[side] += os.read(master, self.BUFFER - len(self.buffers[side]))
+                    except (BlockingIOError, OSError):
+                        pass
+                if master is not None and master in writable:
+                    waiting = self.buffers[1 - side]
+                    try:
+                        del waiting[:os.write(master, bytes(waiting))]
+                    except (BlockingIOError, OSError):
+                        time.sleep(0.005)
+            # Bytes for a line hung up go nowhere.
+            for side in (0, 1):
+                if masters[1 - side] is None:
+                    self.buffers[side].clear()
+            self.answer()
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join(timeout=10)
+        self.close(0)
+        self.close(1)
 
 
 # --- The cases ----------------------------------------------------------------
@@ -499,8 +675,8 @@ class Tests:
 
     def use_com(self, name):
         """Gives the pseudo-terminal the COM name `name` in Wine's port
-        table, when it has another."""
-        if self.wine.com_name != name:
+        table, when it has another (or the null modem has the table)."""
+        if self.wine.com_name != name or self.wine.com1 != self.com1.path or self.wine.more:
             self.wine.set_ports(self.com1.path, name)
 
     def drive_c(self, path):
@@ -1055,12 +1231,24 @@ class Tests:
             say(f"FAIL  {folder} holds no Qt Test program (tst_*.exe)")
             return 1
         say(f"the Qt Test programs built for Windows, under Wine ({len(programs)}):")
-        env = dict(self.wine.env, QT_QPA_PLATFORM="offscreen")
         started = time.monotonic()
+        modem = NullModem(self.work)
+        try:
+            self.wine.set_ports(modem.links["COM1"], "COM1", {"COM2": modem.links["COM2"]})
+            env = dict(self.wine.env, QT_QPA_PLATFORM="offscreen",
+                       FLASH_TEST_NULL_MODEM=windows_path(modem.requests))
+            failed = self.run_qt_tests(folder, programs, env)
+        finally:
+            modem.stop()
+        say(f"{len(programs) - failed} of {len(programs)} Qt Test programs passed, {failed} failed, "
+            f"in {time.monotonic() - started:.1f} s (the null modem answered "
+            + ", ".join(f"{n} {name}" for name, n in modem.served.items()) + ")")
+        return failed
+
+    def run_qt_tests(self, folder, programs, env):
         failed = 0
         for program in programs:
             name = program[:-len(".exe")]
-            self.use_com("COM1")
             self.wine.check_ports(quiet=True)
             # Qt Test's log goes to a file: what a Windows program writes
             # to a pipe Wine may leave unwritten when it ends.
@@ -1091,8 +1279,6 @@ class Tests:
                                                                                   "Unhandled exception", "wine:"))]
             say(f"FAIL  {name}: exit status {status}; {totals[0] if totals else 'no totals'} ({seconds:.1f} s)\n"
                 + "\n".join(shown or output.splitlines()[-15:]))
-        say(f"{len(programs) - failed} of {len(programs)} Qt Test programs passed, {failed} failed, "
-            f"in {time.monotonic() - started:.1f} s")
         return failed
 
     def run(self):
