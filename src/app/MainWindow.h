@@ -44,6 +44,8 @@ class ElidedLabel;
 struct FleetStatus;
 class MessageLog;
 class MessageSign;
+struct ImageCheckResult;
+struct KnownFingerprint;
 struct PublishedChecksum;
 class QSettings;
 
@@ -274,9 +276,9 @@ private:
     // A file was chosen: its fingerprint is taken.
     void fileChosen(bool showInField);
     void showFingerprint();
-    // The fingerprint against the checksum file beside the image; false
-    // when the operator declines to send.
-    bool publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256);
+    // What is known of the fingerprint of the checked file of another size
+    // that is about to be sent; taken now, or in the background.
+    KnownFingerprint fingerprintToSend(const ImageCheckResult &check, const PublishedChecksum &published);
 
     ElidedLabel *m_statusPanel = nullptr;
     MessageSign *m_messageSign = nullptr;

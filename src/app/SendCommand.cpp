@@ -12,6 +12,7 @@
 #include "app/SelectedFile.h"
 #include "firmware/Fingerprint.h"
 #include "firmware/ImageCheck.h"
+#include "firmware/ImageVerdict.h"
 #include "firmware/PublishedChecksum.h"
 #include "app/Animation.h"
 #include "common/Formats.h"
@@ -194,52 +195,49 @@ void frmMicroPrj::startTransfer()
         }
     }
 
-    const ImageCheckResult check = checkImage(FilePath);
-    if (!check.readable) {
-        m_prompts->critical(Texts::AppTitle, check.error);
+    // The image's verdict; the window asks the size question on the way and
+    // says each objection in its own way.
+    ImageVerdictAsks asks;
+    asks.acceptWrongSize = [this](const ImageVerdict &verdict) {
+        return m_prompts->askYesNo(WindowTexts::SizeErrorTitle, wrongSizeQuestion(FilePath, verdict.check.length));
+    };
+    asks.fingerprintOf = [this](const ImageCheckResult &check, const PublishedChecksum &published) {
+        return fingerprintToSend(check, published);
+    };
+    const ImageVerdict verdict = imageVerdict(FilePath, asks);
+    const ImageCheckResult &check = verdict.check;
+    switch (verdict.objection) {
+    case ImageVerdict::Objection::Unreadable:
+        m_prompts->critical(Texts::AppTitle, verdict.message);
         return;
-    }
-    SizeOK = check.sizeOk();
-    if (!SizeOK && !m_prompts->askYesNo(WindowTexts::SizeErrorTitle, wrongSizeQuestion(FilePath, check.length))) {
+    case ImageVerdict::Objection::WrongSize:
+        SizeOK = false;
         Label2->setText(WindowTexts::FileIncorrect);
         setMessageArea(Texts::NothingSent);
         return;
+    case ImageVerdict::Objection::None:
+    case ImageVerdict::Objection::FingerprintPending:
+    case ImageVerdict::Objection::Fingerprint:
+        break;
     }
+    SizeOK = check.sizeOk();
 
-    // The fingerprint of what is sent. An image of the firmware size goes
-    // out from the bytes the check has just read, so its fingerprint is
-    // taken of them now, whatever was taken when the file was chosen. A file
-    // of another size is read as it is sent and must stay the file that was
-    // checked: a fingerprint taken of it in that same state stands; else it
-    // is taken now when a checksum file beside it needs it, before any byte
-    // goes out, or while the file is sent (it goes into the history when it
-    // is known, if it is of that same state).
-    const PublishedChecksum published = publishedChecksumFor(FilePath);
-    QString sha256;
-    if (!check.image.isEmpty()) {
-        sha256 = sha256Hex(check.image);
-        if (m_fingerprinter->path() != FilePath || m_fingerprinter->pending()
-            || m_fingerprinter->identity() != check.identity)
-            m_fingerprinter->request(FilePath, check.image, check.identity);
-    } else if (m_fingerprinter->path() == FilePath && !m_fingerprinter->pending()
-               && m_fingerprinter->identity() == check.identity) {
-        sha256 = m_fingerprinter->fingerprint();
-    } else if (check.length <= SmallFileLimit) {
-        // Read in a few milliseconds: not worth a wait, and known before the
-        // transfer can end, so that its history row has it.
-        FileIdentity identity;
-        sha256 = sha256OfFile(FilePath, nullptr, &identity);
-        if (identity != check.identity)
-            sha256.clear();
-    } else if (published.state == PublishedChecksum::State::None) {
-        m_fingerprinter->request(FilePath);
-        showFingerprint();
-    } else if (m_fingerprinter->path() != FilePath || !m_fingerprinter->pending()) {
-        m_fingerprinter->request(FilePath);
-    }
+    // An image of the firmware size goes out from the bytes the check has
+    // just read: the field's fingerprint is taken of them, whatever was
+    // taken when the file was chosen.
+    const QString &sha256 = verdict.sha256;
+    if (!check.image.isEmpty()
+        && (m_fingerprinter->path() != FilePath || m_fingerprinter->pending()
+            || m_fingerprinter->identity() != check.identity))
+        m_fingerprinter->request(FilePath, check.image, check.identity);
     if (!sha256.isEmpty() && sha256 != chosenFingerprint())
         txtFilePath->setToolTip(Texts::fingerprintLine(sha256));  // the file changed since it was chosen
-    if (!publishedChecksumAllows(published, sha256))
+    if (verdict.objection == ImageVerdict::Objection::FingerprintPending) {
+        m_prompts->critical(Texts::AppTitle, WindowTexts::fingerprintStillComputed(FilePath.text()));
+        return;
+    }
+    if (verdict.objection == ImageVerdict::Objection::Fingerprint
+        && !m_prompts->warnYesNo(Texts::AppTitle, verdict.message + QStringLiteral("\n\n") + WindowTexts::SendAnyway))
         return;
 
     const bool overUsb = optSelectPorts[0]->isChecked();
@@ -312,25 +310,34 @@ bool frmMicroPrj::chooseUsbChip(const QList<d2xx::FtdiDevice> &chips)
     return true;
 }
 
-bool frmMicroPrj::publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256)
+KnownFingerprint frmMicroPrj::fingerprintToSend(const ImageCheckResult &check, const PublishedChecksum &published)
 {
-    QString warning;
-    if (published.state == PublishedChecksum::State::Found && sha256.isEmpty()) {
-        // Its fingerprint is not known yet, or could not be taken.
-        if (m_fingerprinter->pending()) {
-            m_prompts->critical(Texts::AppTitle, WindowTexts::fingerprintStillComputed(FilePath.text()));
-            return false;
-        }
-        warning = m_fingerprinter->path() == FilePath && !m_fingerprinter->error().isEmpty()
-            ? m_fingerprinter->error()
-            : Texts::fileCannotBeRead(FilePath.text(), Texts::FileChangedWhileRead);
-    } else {
-        const FingerprintVerdict verdict = fingerprintVerdict(FilePath, sha256, published);
-        if (verdict.sendable())
-            return true;
-        warning = verdict.problem;
+    // A file of another size is read as it is sent and must stay the file
+    // that was checked: a fingerprint taken of it in that same state stands;
+    // else it is taken now when it is small or a checksum file beside it
+    // needs it, before any byte goes out, or while the file is sent (it goes
+    // into the history when it is known, if it is of that same state).
+    KnownFingerprint known;
+    if (m_fingerprinter->path() == FilePath && !m_fingerprinter->pending()
+        && m_fingerprinter->identity() == check.identity) {
+        known.sha256 = m_fingerprinter->fingerprint();
+    } else if (check.length <= SmallFileLimit) {
+        // Read in a few milliseconds: not worth a wait, and known before the
+        // transfer can end, so that its history row has it.
+        FileIdentity identity;
+        known.sha256 = sha256OfFile(FilePath, nullptr, &identity);
+        if (identity != check.identity)
+            known.sha256.clear();
+    } else if (published.state == PublishedChecksum::State::None) {
+        m_fingerprinter->request(FilePath);
+        showFingerprint();
+    } else if (m_fingerprinter->path() != FilePath || !m_fingerprinter->pending()) {
+        m_fingerprinter->request(FilePath);
     }
-    return m_prompts->warnYesNo(Texts::AppTitle, warning + QStringLiteral("\n\n") + WindowTexts::SendAnyway);
+    known.pending = m_fingerprinter->pending();
+    if (m_fingerprinter->path() == FilePath)
+        known.error = m_fingerprinter->error();
+    return known;
 }
 
 void frmMicroPrj::programmingStarted(bool waiting)

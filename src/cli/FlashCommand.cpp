@@ -7,8 +7,7 @@
 #include "common/Texts.h"
 #include "desktop/DesktopSession.h"
 #include "firmware/Fingerprint.h"
-#include "firmware/ImageCheck.h"
-#include "firmware/PublishedChecksum.h"
+#include "firmware/ImageVerdict.h"
 #include "history/FlashHistory.h"
 #include "cli/FleetListing.h"
 #include "fleet/FleetSender.h"
@@ -107,23 +106,38 @@ void FlashCommand::terminalResized()
 
 bool FlashCommand::start(int &exitStatus)
 {
-    const ImageCheckResult check = checkImage(m_options.file);
-    if (!check.readable) {
-        m_reporter->failure(check.error);
+    // The image's verdict: what stands against sending it is refused,
+    // without a question that nobody answers.
+    ImageVerdictAsks asks;
+    asks.acceptWrongSize = [this](const ImageVerdict &) { return m_options.yes; };
+    asks.fingerprintRequired = true;
+    asks.expected = m_options.expectSha256;
+    const ImageVerdict verdict = imageVerdict(m_options.file, asks);
+    if (!verdict.sha256.isEmpty())
+        m_reporter->imageNote(Texts::fingerprintLine(verdict.sha256));
+    switch (verdict.objection) {
+    case ImageVerdict::Objection::None:
+        break;
+    case ImageVerdict::Objection::Unreadable:
+        m_reporter->failure(verdict.message);
+        exitStatus = FileRefused;
+        return false;
+    case ImageVerdict::Objection::WrongSize:
+        // What is wrong, and what --yes does.
+        m_reporter->failure(verdict.message + QLatin1Char('\n') + Texts::NothingSent + QLatin1Char(' ')
+                            + CliTexts::GiveYes);
+        exitStatus = FileRefused;
+        return false;
+    case ImageVerdict::Objection::FingerprintPending:  // not with a fingerprint required
+    case ImageVerdict::Objection::Fingerprint:
+        m_reporter->failure(verdict.message + QLatin1Char('\n') + Texts::NothingSent);
         exitStatus = FileRefused;
         return false;
     }
-    if (!check.sizeOk() && !m_options.yes) {
-        // No question that nobody answers: what is wrong, and what --yes does.
-        m_reporter->failure(Texts::wrongSize(m_options.file.text(), signedNumber(check.length)) + QLatin1Char('\n')
-                            + Texts::NothingSent + QLatin1Char(' ') + CliTexts::GiveYes);
-        exitStatus = FileRefused;
-        return false;
-    }
-    if (!checkFingerprint(check, m_sha256)) {
-        exitStatus = FileRefused;
-        return false;
-    }
+    if (!verdict.note.isEmpty())
+        m_reporter->imageNote(verdict.note);
+    m_sha256 = verdict.sha256;
+    const ImageCheckResult &check = verdict.check;
     m_job = TransferJob::checked(m_options.file, check);
     m_job.sha256 = m_sha256;
     m_reporter->setImage({OutsideText::shown(m_options.file.text()),
@@ -206,37 +220,6 @@ bool FlashCommand::start(int &exitStatus)
         exitStatus = status;
         return false;
     }
-    return true;
-}
-
-bool FlashCommand::checkFingerprint(const ImageCheckResult &check, QString &sha256)
-{
-    const NativePath path(m_options.file);
-    const auto refused = [this](const QString &why) {
-        m_reporter->failure(why + QLatin1Char('\n') + Texts::NothingSent);
-        return false;
-    };
-    if (!check.image.isEmpty()) {
-        sha256 = sha256Hex(check.image);
-    } else {
-        // A file of another size is read for its fingerprint now; it must
-        // still be the file that was checked.
-        QString error;
-        FileIdentity identity;
-        sha256 = sha256OfFile(path, &error, &identity);
-        if (!sha256.isEmpty() && identity != check.identity)
-            error = Texts::fileCannotBeRead(path.text(), Texts::FileChangedWhileRead);
-        if (!error.isEmpty())
-            return refused(error);
-    }
-    m_reporter->imageNote(Texts::fingerprintLine(sha256));
-
-    const FingerprintVerdict verdict =
-        fingerprintVerdict(path, sha256, publishedChecksumFor(path), m_options.expectSha256);
-    if (!verdict.sendable())
-        return refused(verdict.problem);
-    if (!verdict.note.isEmpty())
-        m_reporter->imageNote(verdict.note);
     return true;
 }
 

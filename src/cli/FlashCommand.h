@@ -28,7 +28,6 @@ class PolledPortPresence;
 class FlashHistory;
 class FleetSender;
 class SerialObstacles;
-struct ImageCheckResult;
 
 namespace Cli {
 
@@ -95,9 +94,6 @@ private:
     void machineEnded(Slot &slot, const Machine::Ending &ending);
     bool anyRunning() const;
     void allEnded();
-    // The image's fingerprint, compared with the one given and the one
-    // published beside it; false (said why) when it must not be sent.
-    bool checkFingerprint(const ImageCheckResult &check, QString &sha256);
     // A list, with no transfer beside it: written as fast as its reader
     // (a pager) takes it, none of it left out.
     void waitForReaders();

@@ -27,8 +27,8 @@ struct PublishedChecksum
     QString problem;
 };
 
-// What the fingerprint of an image says against sending it. The window
-// asks the operator with `problem`; the command line refuses with it.
+// What the fingerprint of an image says against sending it; a part of the
+// image's verdict (ImageVerdict.h).
 struct FingerprintVerdict
 {
     QString problem;  // why it should not be sent, naming the files; empty when nothing stands against it

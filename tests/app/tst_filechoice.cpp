@@ -120,6 +120,7 @@ private slots:
     void chosenFile_showsItsFingerprint();
     void checksumFileBeside_isAskedAboutWhenItDiffers_data();
     void checksumFileBeside_isAskedAboutWhenItDiffers();
+    void checksumFileBeside_waitsForTheFingerprintOfALargeFile();
     void fingerprint_isOfTheBytesSent_data();
     void fingerprint_isOfTheBytesSent();
     void history_recordsEachEndingOfTheWindow_data();
@@ -206,6 +207,35 @@ void FileChoiceTest::checksumFileBeside_isAskedAboutWhenItDiffers()
     QCOMPARE(rig.historyRecords().size(), sent ? 1 : 0);
     if (sent)
         QCOMPARE(rig.historyRecords().constFirst().at(4), actual);
+}
+
+// A large file of another size gets its fingerprint in the background; a
+// checksum file beside it cannot be compared before that is known, so Send
+// says so and sends nothing, without the warning about the checksum file.
+void FileChoiceTest::checksumFileBeside_waitsForTheFingerprintOfALargeFile()
+{
+    Rig rig;
+    QVERIFY2(rig.ready(), qPrintable(rig.problem));
+    // Sparse: nothing is stored, but its fingerprint takes a while.
+    const QString file = rig.files.filePath(QStringLiteral("large.bin"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (!f.resize((qint64(1) << 30) + 1))
+            QSKIP("this file system cannot hold a sparse file of that size");
+    }
+    writeFile(file + QStringLiteral(".sha256"), QByteArray(64, 'e') + "  large.bin\n");
+    rig.w().takeFile(file);
+    rig.t->prompts->answers.enqueue(true);  // the size question
+    rig.w().cmdSend_Click();
+    QVERIFY(finishTransfer(rig.w()));
+
+    QCOMPARE(rig.t->prompts->criticalTexts(), QStringList{WindowTexts::fingerprintStillComputed(file)});
+    for (const RecordingPrompts::Shown &shown : std::as_const(rig.t->prompts->shown))
+        QVERIFY2(!shown.warning, qPrintable(shown.text));
+    QCOMPARE(rig.w().cmdSend->text(), WindowTexts::Send);
+    QVERIFY(rig.received().isEmpty());
+    QVERIFY(rig.historyRecords().isEmpty());
 }
 
 void FileChoiceTest::fingerprint_isOfTheBytesSent_data()

@@ -343,8 +343,12 @@ void CliTest::exitStatus_tellsTheEnding_data()
     QTest::newRow("quiet and verbose") << QStringList{"-q", "--verbose", image} << false << QByteArray() << 2
                                        << "--quiet and --verbose do not go together";
     QTest::newRow("unknown option") << QStringList{"--fast", image} << false << QByteArray() << 2 << "Unknown option 'fast'";
+    // A file that cannot be read is refused with why, and nothing more.
     QTest::newRow("missing file") << QStringList{"/nonexistent/image.bin"} << false << QByteArray() << 3
-                                  << "/nonexistent/image.bin";
+                                  << "The firmware file \"/nonexistent/image.bin\" cannot be read: No such file or "
+                                     "directory.\n";
+    QTest::newRow("empty file") << QStringList{"--port", "COM3", "@empty"} << false << QByteArray() << 3
+                                << "The firmware file \"@empty\" cannot be read: the file is empty.\n";
     // No question that nobody answers: what --yes does instead.
     QTest::newRow("wrong size") << QStringList{"--port", "COM3", small} << false << QByteArray() << 3
                                 << "has diffirent size than it should ( 1000 bytes, when it should be 262404 "
@@ -368,8 +372,11 @@ void CliTest::exitStatus_tellsTheEnding()
     QFETCH(QString, says);
     m_devices->addPort(3);
     const QString small = makeImageFile(*m_files, 1000, QStringLiteral("small.bin"));
+    const QString empty = makeImageFile(*m_files, 0, QStringLiteral("empty.bin"));
     arguments.replaceInStrings(QStringLiteral("@image"), m_image);
     arguments.replaceInStrings(QStringLiteral("@small"), small);
+    arguments.replaceInStrings(QStringLiteral("@empty"), empty);
+    says.replace(QLatin1String("@empty"), empty);
     if (!fail.isEmpty())
         qputenv("FTSIM_FAIL", fail);
     const Run r = run(arguments, usbSim);

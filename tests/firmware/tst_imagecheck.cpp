@@ -5,7 +5,9 @@
 #include "widgets/WindowTexts.h"
 #include "firmware/ChunkReader.h"
 #include "app/SelectedFile.h"
+#include "firmware/Fingerprint.h"
 #include "firmware/ImageCheck.h"
+#include "firmware/ImageVerdict.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +122,8 @@ private slots:
     void question_isWordedExactly_data();
     void question_isWordedExactly();
     void reader_givesTheFileIn200ByteChunks();
+    void verdict_asksInOneOrderAndSaysWhy_data();
+    void verdict_asksInOneOrderAndSaysWhy();
 };
 
 void ImageCheckTest::check_learnsTheLength_data()
@@ -314,3 +318,139 @@ void ImageCheckTest::reader_givesTheFileIn200ByteChunks()
 
 QTEST_MAIN(ImageCheckTest)
 #include "tst_imagecheck.moc"
+
+void ImageCheckTest::verdict_asksInOneOrderAndSaysWhy_data()
+{
+    using O = ImageVerdict::Objection;
+    QTest::addColumn<qint64>("size");          // -1: no such file
+    QTest::addColumn<bool>("accept");          // the answer to the size question
+    QTest::addColumn<QString>("published");    // FILE.sha256: "", "right", "wrong", "garbage"
+    QTest::addColumn<QString>("expected");     // "", "right", "wrong"
+    QTest::addColumn<QString>("source");       // a file of another size: "" taken now, "pending", "error", "unknown"
+    QTest::addColumn<bool>("required");        // the fingerprint must be known
+    QTest::addColumn<int>("objection");
+    QTest::addColumn<QString>("says");         // in the message; "@size" the wrong-size text, "@error" the source's
+    QTest::addColumn<bool>("sizeAsked");
+    QTest::addColumn<bool>("sourceAsked");
+    const QString none;
+    QTest::newRow("missing") << qint64(-1) << true << "right" << none << none << false << int(O::Unreadable)
+                             << "No such file" << false << false;
+    QTest::newRow("empty") << qint64(0) << true << "right" << none << none << false << int(O::Unreadable)
+                           << "the file is empty" << false << false;
+    QTest::newRow("image, nothing to compare") << FirmwareImageSize << false << none << none << "error" << true
+                                               << int(O::None) << none << false << false;
+    QTest::newRow("image, as published") << FirmwareImageSize << false << "right" << none << none << false
+                                         << int(O::None) << none << false << false;
+    QTest::newRow("image, not as published") << FirmwareImageSize << false << "wrong" << none << none << false
+                                             << int(O::Fingerprint) << "@both" << false << false;
+    QTest::newRow("image, not as expected") << FirmwareImageSize << false << "right" << "wrong" << none << true
+                                            << int(O::Fingerprint) << "--expect-sha256" << false << false;
+    // Declined: neither the checksum file nor the fingerprint is looked at.
+    QTest::newRow("another size, declined") << qint64(1000) << false << "garbage" << none << "pending" << false
+                                            << int(O::WrongSize) << "@size" << true << false;
+    QTest::newRow("another size, accepted") << qint64(1000) << true << none << none << none << true << int(O::None)
+                                            << none << true << false;
+    QTest::newRow("another size, as published and expected")
+        << qint64(1000) << true << "right" << "right" << none << true << int(O::None) << none << true << false;
+    QTest::newRow("another size, not as published") << qint64(1000) << true << "wrong" << none << none << false
+                                                    << int(O::Fingerprint) << "@both" << true << false;
+    QTest::newRow("checksum file not understood") << qint64(1000) << true << "garbage" << none << none << false
+                                                  << int(O::Fingerprint) << "cannot be used: line 1" << true << false;
+    QTest::newRow("fingerprint being taken, checksum file beside")
+        << qint64(1000) << true << "right" << none << "pending" << false << int(O::FingerprintPending) << none << true
+        << true;
+    QTest::newRow("fingerprint being taken, no checksum file")
+        << qint64(1000) << true << none << none << "pending" << false << int(O::None) << none << true << true;
+    QTest::newRow("fingerprint being taken, checksum file not understood")
+        << qint64(1000) << true << "garbage" << none << "pending" << false << int(O::Fingerprint)
+        << "cannot be used: line 1" << true << true;
+    QTest::newRow("fingerprint being taken, but required")
+        << qint64(1000) << true << none << none << "pending" << true << int(O::Fingerprint)
+        << "changed while it was read" << true << true;
+    QTest::newRow("fingerprint not taken, checksum file beside")
+        << qint64(1000) << true << "right" << none << "error" << false << int(O::Fingerprint) << "@error" << true
+        << true;
+    QTest::newRow("fingerprint not taken, no checksum file")
+        << qint64(1000) << true << none << none << "error" << false << int(O::None) << none << true << true;
+    QTest::newRow("fingerprint not taken, but required")
+        << qint64(1000) << true << none << none << "error" << true << int(O::Fingerprint) << "@error" << true << true;
+    QTest::newRow("fingerprint unknown without a reason, checksum file beside")
+        << qint64(1000) << true << "right" << none << "unknown" << false << int(O::Fingerprint)
+        << "changed while it was read" << true << true;
+}
+
+// One function decides for both programs: whether the file can be read,
+// the size (asked, never decided), then the fingerprint against the one
+// expected and the checksum file beside it.
+void ImageCheckTest::verdict_asksInOneOrderAndSaysWhy()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, accept);
+    QFETCH(QString, published);
+    QFETCH(QString, expected);
+    QFETCH(QString, source);
+    QFETCH(bool, required);
+    QFETCH(int, objection);
+    QFETCH(QString, says);
+    QFETCH(bool, sizeAsked);
+    QFETCH(bool, sourceAsked);
+    QTemporaryDir dir;
+    const QString path = size < 0 ? dir.filePath(QStringLiteral("fw.bin")) : makeImageFile(dir, size, QStringLiteral("fw.bin"));
+    const QString actual = size < 0 ? QString() : sha256Hex(imageBytes(size));
+    const QString wrong = sha256Hex("another image");
+    const QString sums = path + QStringLiteral(".sha256");
+    if (!published.isEmpty()) {
+        QFile f(sums);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(published == QLatin1String("garbage")
+                    ? QByteArray("not a checksum\n")
+                    : ((published == QLatin1String("right") ? actual : wrong) + QStringLiteral("  fw.bin\n")).toLatin1());
+    }
+    const QString sourceError = Texts::fileCannotBeRead(path, QStringLiteral("it went away"));
+
+    int sizeQuestions = 0;
+    int sourceCalls = 0;
+    ImageVerdictAsks asks;
+    asks.acceptWrongSize = [&](const ImageVerdict &sofar) {
+        ++sizeQuestions;
+        // Asked before the checksum file is looked at.
+        [&] { QCOMPARE(int(sofar.published.state), int(PublishedChecksum::State::None)); }();
+        return accept;
+    };
+    if (!source.isEmpty()) {
+        asks.fingerprintOf = [&](const ImageCheckResult &check, const PublishedChecksum &) {
+            ++sourceCalls;
+            [&] { QCOMPARE(check.length, size); }();
+            KnownFingerprint known;
+            known.pending = source == QLatin1String("pending");
+            if (source == QLatin1String("error"))
+                known.error = sourceError;
+            return known;
+        };
+    }
+    asks.fingerprintRequired = required;
+    asks.expected = expected == QLatin1String("right") ? actual : expected == QLatin1String("wrong") ? wrong : QString();
+
+    const ImageVerdict verdict = imageVerdict(path, asks);
+    QCOMPARE(int(verdict.objection), objection);
+    QCOMPARE(verdict.sendable(), objection == int(ImageVerdict::Objection::None));
+    QCOMPARE(sizeQuestions, sizeAsked ? 1 : 0);
+    QCOMPARE(sourceCalls, sourceAsked ? 1 : 0);
+    if (says.isEmpty())
+        QVERIFY2(verdict.message.isEmpty(), qPrintable(verdict.message));
+    else if (says == QLatin1String("@size"))
+        QCOMPARE(verdict.message, Texts::wrongSize(path, QStringLiteral(" ") + QString::number(size)));
+    else if (says == QLatin1String("@error"))
+        QCOMPARE(verdict.message, sourceError);
+    else if (says == QLatin1String("@both"))
+        QVERIFY2(verdict.message.contains(actual) && verdict.message.contains(wrong) && verdict.message.contains(sums),
+                 qPrintable(verdict.message));
+    else
+        QVERIFY2(verdict.message.contains(says) && verdict.message.contains(path), qPrintable(verdict.message));
+    // The fingerprint is of the bytes that would go out, wherever it is known.
+    const bool known = size == FirmwareImageSize || (size > 0 && sizeAsked && accept && source.isEmpty());
+    QCOMPARE(verdict.sha256, known ? actual : QString());
+    QCOMPARE(verdict.note.isEmpty(), !(verdict.sendable() && published == QLatin1String("right")));
+    if (verdict.objection != ImageVerdict::Objection::Unreadable)
+        QCOMPARE(verdict.check.length, size);
+}
