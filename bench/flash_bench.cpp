@@ -273,11 +273,14 @@ WindowRun runWindow(Platform platform, bool serial, const QString &image, bool r
         tLoop = monotonicSeconds();
         cpuLoop = threadCpuSeconds();
         if (!realWait) {
+            // The programming wait is not measured here: the transfer is
+            // let go of once the send loop has ended, rather than the 21 s
+            // waited out (the engine would not end it earlier).
             QTimer::singleShot(0, &w, [&w] {
                 w.Timer5.stop();
                 w.ProgramTicks = 0;
                 w.ProgramDone = true;
-                w.engine().programmingDone();
+                w.engine().abandon();
             });
         }
     });
