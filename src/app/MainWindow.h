@@ -10,6 +10,7 @@
 #include "fleet/FleetTarget.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QMainWindow>
 #include <QPointer>
@@ -203,6 +204,8 @@ signals:
     void sendingEnded();
 
 protected:
+    // The window is painted at most once a frame (see FrameMs).
+    bool event(QEvent *event) override;
     // The buttons' access keys that a menu shares press the button.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -260,6 +263,8 @@ private:
     // Transfer steps (SendCommand.cpp).
     void connectEngine();
     void transferFailed(const Machine::Ending &ending);
+    // The bar's value, painted with the window's next paint.
+    void showPercent(int percent);
     void sendButtonClicked();
     void startTransfer();
     void programmingStarted(bool waiting);
@@ -277,6 +282,15 @@ private:
     // The fingerprint against the checksum file beside the image; false
     // when the operator declines to send.
     bool publishedChecksumAllows(const PublishedChecksum &published, const QString &sha256);
+
+    // Qt paints what has changed at each turn of the event loop; while a
+    // transfer sends, that is after every chunk (hundreds of times a
+    // second). A screen shows some 60 pictures a second: the window's
+    // changes are painted together at most once in that time, the first at
+    // once, the rest within it.
+    static constexpr int FrameMs = 16;
+    QElapsedTimer m_sincePaint;
+    QTimer m_nextFrame;
 
     ElidedLabel *m_statusPanel = nullptr;
     MessageSign *m_messageSign = nullptr;
