@@ -289,6 +289,14 @@ private:
     // changes are painted together at most once in that time, the first at
     // once, the rest within it.
     static constexpr int FrameMs = 16;
+    // The progress line last put together while sending, and what it says.
+    struct ProgressShown
+    {
+        int percent = -1;
+        qint64 total = -1;
+        QString seconds;
+        QString line;
+    } m_progressShown;
     QElapsedTimer m_sincePaint;
     QTimer m_nextFrame;
 

@@ -82,7 +82,15 @@ void frmMicroPrj::connectEngine()
     });
     connect(m, &Machine::progress, this, [this](qint64 taken, qint64 total, double elapsed) {
         Percent = percentSent(taken, total);
-        Label2->setText(progressLine(Percent, total, elapsed));
+        // The line changes with the percent and the tenth of a second, not
+        // with every chunk: it is put together (and translated) only then.
+        const QString seconds = oneDecimal(elapsed);
+        if (Percent != m_progressShown.percent || total != m_progressShown.total
+            || seconds != m_progressShown.seconds || Label2->text() != m_progressShown.line) {
+            m_progressShown = {Percent, total, seconds,
+                               Texts::progressLine(signedNumber(Percent), signedNumber(total), seconds)};
+            Label2->setText(m_progressShown.line);
+        }
         showPercent(Percent);
         m_desktop->progress(Percent);
     });
