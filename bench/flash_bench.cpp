@@ -273,11 +273,14 @@ WindowRun runWindow(Platform platform, bool serial, const QString &image, bool r
         tLoop = monotonicSeconds();
         cpuLoop = threadCpuSeconds();
         if (!realWait) {
+            // The programming wait is not measured here: the transfer is
+            // let go of once the send loop has ended, rather than the 21 s
+            // waited out (the engine would not end it earlier).
             QTimer::singleShot(0, &w, [&w] {
                 w.Timer5.stop();
                 w.ProgramTicks = 0;
                 w.ProgramDone = true;
-                w.engine().programmingDone();
+                w.engine().abandon();
             });
         }
     });
@@ -801,7 +804,7 @@ int main(int argc, char **argv)
             std::sort(v.begin(), v.end());
             return v[v.size() / 2];
         };
-        QList<double> windowTimes, plainTimes;
+        QList<double> windowTimes, windowCpu, plainTimes;
         int windowCalls = 0, plainCalls = 0;
         bool whole = true;
         for (int i = 0; i < 5; ++i) {
@@ -809,7 +812,9 @@ int main(int argc, char **argv)
             QTemporaryDir noPorts;
             p.comm = std::make_unique<QtSerialControl>(noPorts.path());
             p.usbLibrary = std::make_unique<d2xx::Library>(sim);
-            windowTimes << runWindow(std::move(p), false, image, false).sendToLoopEnd;
+            const WindowRun run = runWindow(std::move(p), false, image, false);
+            windowTimes << run.sendToLoopEnd;
+            windowCpu << run.loopCpu;
             QFile log(work.filePath(QStringLiteral("calls.log")));
             log.open(QIODevice::ReadOnly);
             windowCalls = static_cast<int>(log.readAll().count('\n'));
@@ -828,6 +833,11 @@ int main(int argc, char **argv)
                     QStringLiteral("%1, %2 calls").arg(ms(plain)).arg(plainCalls), QString(), QString()};
         rows << Row{QStringLiteral("4. USB: added by the window"), ms(added), QStringLiteral("< 50 ms"),
                     yes(added < 0.050 && whole && plain > 0)};
+        // What the window's thread itself spent (its work per chunk, the
+        // engine's, the event loop's), whatever the other threads and
+        // programs on the machine did meanwhile.
+        rows << Row{QStringLiteral("4. USB: CPU of the window's thread in the send loop (median of 5)"),
+                    ms(median(windowCpu)), QString(), QString()};
     }
 
     // 6. The command-line program's send loop: the engine without a window.

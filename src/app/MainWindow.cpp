@@ -231,6 +231,9 @@ void frmMicroPrj::createControls()
     Label2 = new QLabel(WindowTexts::SelectFirmwareHint, client);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(twipsRect(120, 2145, 6975, 375));
+    // Its size never follows its text: a new line (one per chunk while
+    // sending) then asks the window for no new layout, only a repaint.
+    Label2->setFixedSize(Label2->size());
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setFont(msSansSerif(9.75, true));
     setTextColour(Label2, Qt::black);
@@ -239,6 +242,7 @@ void frmMicroPrj::createControls()
     Label3 = new QLabel(WindowTexts::BannerIdle, client);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(twipsRect(120, 1800, 6975, 375));
+    Label3->setFixedSize(Label3->size());  // as Label2: it blinks while sending
     Label3->setAlignment(Qt::AlignCenter);
     Label3->setFont(msSansSerif(9.75, true));
     setTextColour(Label3, QColor(0, 0, 255));
@@ -355,6 +359,12 @@ int frmMicroPrj::interval(int milliseconds) const
 
 void frmMicroPrj::createTimers()
 {
+    m_nextFrame.setSingleShot(true);
+    m_nextFrame.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextFrame, &QTimer::timeout, this, [this] {
+        QEvent paint(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &paint);
+    });
     struct
     {
         QTimer *timer;
@@ -417,6 +427,25 @@ void frmMicroPrj::Form_Resize()
     txtUserArea->resize(twips(width), txtUserArea->height());
 }
 
+bool frmMicroPrj::event(QEvent *event)
+{
+    // Qt asks the window to paint its changes (after update(), or at once
+    // after repaint()). Within a frame of the last paint the request waits
+    // for the frame's end; what changed meanwhile stays marked and is
+    // painted then, all of it in one paint.
+    if (event->type() == QEvent::UpdateRequest) {
+        const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : FrameMs;
+        if (since < FrameMs) {
+            if (!m_nextFrame.isActive())
+                m_nextFrame.start(int(FrameMs - since));
+            return true;
+        }
+        m_nextFrame.stop();
+        m_sincePaint.start();
+    }
+    return QMainWindow::event(event);
+}
+
 bool frmMicroPrj::eventFilter(QObject *watched, QEvent *event)
 {
     // A button's access key that a menu's caption shares ("&Send" and
@@ -473,11 +502,15 @@ void frmMicroPrj::mnuSend_Click()
 
 void frmMicroPrj::setMessageArea(const QString &text)
 {
-    // Rewrites the one paragraph in place: much cheaper than setPlainText(),
-    // which rebuilds the document, and this runs once per chunk.
-    QTextCursor cursor(txtUserArea->document());
+    // Rewrites the text in place: much cheaper than setPlainText(), which
+    // rebuilds the document, and this runs once per chunk. The whole text is
+    // taken by position inside the edit block: a cursor moved by select()
+    // would lay the old text out first only to find its end, and outside an
+    // edit block every move of a cursor looks up its place on the line.
+    QTextDocument *document = txtUserArea->document();
+    QTextCursor cursor(document);
     cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
+    cursor.setPosition(document->characterCount() - 1, QTextCursor::KeepAnchor);
     cursor.insertText(text);
     cursor.endEditBlock();
 }

@@ -10,6 +10,7 @@
 #include "fleet/FleetTarget.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QMainWindow>
 #include <QPointer>
@@ -205,6 +206,8 @@ signals:
     void sendingEnded();
 
 protected:
+    // The window is painted at most once a frame (see FrameMs).
+    bool event(QEvent *event) override;
     // The buttons' access keys that a menu shares press the button.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -262,6 +265,8 @@ private:
     // Transfer steps (SendCommand.cpp).
     void connectEngine();
     void transferFailed(const Machine::Ending &ending);
+    // The bar's value, painted with the window's next paint.
+    void showPercent(int percent);
     void sendButtonClicked();
     void startTransfer();
     void programmingStarted(bool waiting);
@@ -279,6 +284,23 @@ private:
     // What is known of the fingerprint of the checked file of another size
     // that is about to be sent; taken now, or in the background.
     KnownFingerprint fingerprintToSend(const ImageCheckResult &check, const PublishedChecksum &published);
+
+    // Qt paints what has changed at each turn of the event loop; while a
+    // transfer sends, that is after every chunk (hundreds of times a
+    // second). A screen shows some 60 pictures a second: the window's
+    // changes are painted together at most once in that time, the first at
+    // once, the rest within it.
+    static constexpr int FrameMs = 16;
+    // The progress line last put together while sending, and what it says.
+    struct ProgressShown
+    {
+        int percent = -1;
+        qint64 total = -1;
+        QString seconds;
+        QString line;
+    } m_progressShown;
+    QElapsedTimer m_sincePaint;
+    QTimer m_nextFrame;
 
     ElidedLabel *m_statusPanel = nullptr;
     MessageSign *m_messageSign = nullptr;

@@ -63,7 +63,7 @@ void frmMicroPrj::connectEngine()
         StartTime = m_machine->startTime();
         Percent = percentSent(SentBytes, TotalBytes);
         Label2->setText(firstProgressLine(Percent, TotalBytes, elapsed));
-        ProgressBar1->setValue(Percent);
+        showPercent(Percent);
         optSelectPorts[0]->setEnabled(false);
         optSelectPorts[1]->setEnabled(false);
     });
@@ -83,8 +83,16 @@ void frmMicroPrj::connectEngine()
     });
     connect(m, &Machine::progress, this, [this](qint64 taken, qint64 total, double elapsed) {
         Percent = percentSent(taken, total);
-        Label2->setText(progressLine(Percent, total, elapsed));
-        ProgressBar1->setValue(Percent);
+        // The line changes with the percent and the tenth of a second, not
+        // with every chunk: it is put together (and translated) only then.
+        const QString seconds = oneDecimal(elapsed);
+        if (Percent != m_progressShown.percent || total != m_progressShown.total
+            || seconds != m_progressShown.seconds || Label2->text() != m_progressShown.line) {
+            m_progressShown = {Percent, total, seconds,
+                               Texts::progressLine(signedNumber(Percent), signedNumber(total), seconds)};
+            Label2->setText(m_progressShown.line);
+        }
+        showPercent(Percent);
         m_desktop->progress(Percent);
     });
     connect(m, &Machine::sendingEnded, this, [this](bool reachedEnd) {
@@ -116,6 +124,19 @@ void frmMicroPrj::connectEngine()
             break;
         }
     });
+}
+
+void frmMicroPrj::showPercent(int percent)
+{
+    if (ProgressBar1->value() == percent)
+        return;
+    // QProgressBar::setValue() paints the bar (and whatever else waits to be
+    // painted) at once, before the next chunk can go out. With its updates
+    // held for the call, the bar is painted with the rest of the window in
+    // Qt's next paint instead.
+    ProgressBar1->setUpdatesEnabled(false);
+    ProgressBar1->setValue(percent);
+    ProgressBar1->setUpdatesEnabled(true);
 }
 
 void frmMicroPrj::transferFailed(const Machine::Ending &ending)
