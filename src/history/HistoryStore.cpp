@@ -180,7 +180,8 @@ Outcome HistoryStore::exec(const char *sql)
 
 // The database and its side files are looked at as themselves: anything
 // but a regular file of the user's own at one of their names is refused
-// before SQLite opens (and would follow or wait on) it.
+// before SQLite opens (and would follow or wait on) it; so is one the user
+// may not write (see StateFiles::checkWritable).
 Outcome HistoryStore::checkFiles()
 {
     const QString database = databasePath();
@@ -192,11 +193,15 @@ Outcome HistoryStore::checkFiles()
                                                               : outcome;
         outcome = StateFiles::checkOwnFile(database, &m_key);
     }
+    if (outcome.ok())
+        outcome = StateFiles::checkWritable(database);
     if (!outcome.ok())
         return outcome;
     for (const char *side : {"-wal", "-shm", "-journal"}) {
         const QString name = database + QLatin1String(side);
         Outcome sideOutcome = StateFiles::checkOwnFile(name);
+        if (sideOutcome.ok())
+            sideOutcome = StateFiles::checkWritable(name);
         if (!sideOutcome.ok() && !StateFiles::isMissing(sideOutcome)) {
             sideOutcome.file = QDir::toNativeSeparators(name);
             return sideOutcome;

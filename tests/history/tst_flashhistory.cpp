@@ -538,8 +538,7 @@ void FlashHistoryTest::oddOrHeldHistory_neverHoldsUpTheTransfer()
     if (kind.endsWith(QLatin1String("link")))
         QCOMPARE(contentsOf(elsewhere), saved);
     QString error;
-    if (kind != QLatin1String("locked") && kind != QLatin1String("disk full") && kind != QLatin1String("read-only database")
-        && waits) {
+    if (kind != QLatin1String("locked") && kind != QLatin1String("disk full") && waits) {
         QVERIFY(rig.history.lastRows(5, &error).isEmpty());
         QVERIFY2(error.contains(reason), qPrintable(error));
     }
