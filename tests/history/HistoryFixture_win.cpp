@@ -15,10 +15,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTimer>
 
-#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
@@ -115,21 +113,76 @@ struct Database
     ~Database() { sqlite3_close(db); }
 };
 
-// The other program's task "hold": BEGIN EXCLUSIVE on `database`, "held"
-// said, until a line comes in.
-int holdDatabase(const QString &database)
+// The events by which the holder says that it holds the database and is
+// told to let go: named by the test program's process and a count.
+std::wstring eventName(const QString &tag, const QString &what)
 {
-    Database held(database, SQLITE_OPEN_READWRITE);
-    if (!held.db || sqlite3_exec(held.db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return QStringLiteral("Local\\flash-history-test-%1-%2").arg(tag, what).toStdWString();
+}
+
+// The other program's task "hold TAG DATABASE": BEGIN EXCLUSIVE on
+// `database`, the event "held" set, until the event "go" is.
+int holdDatabase(const QString &tag, const QString &database)
+{
+    const HANDLE held = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName(tag, QStringLiteral("held")).c_str());
+    const HANDLE go = ::OpenEventW(SYNCHRONIZE, FALSE, eventName(tag, QStringLiteral("go")).c_str());
+    if (!held || !go)
+        return 2;
+    Database holding(database, SQLITE_OPEN_READWRITE);
+    if (!holding.db || sqlite3_exec(holding.db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return 1;
-    std::fputs("held\n", stdout);
-    std::fflush(stdout);
-    char line[16];
-    std::fgets(line, sizeof line, stdin);
-    return sqlite3_exec(held.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1;
+    ::SetEvent(held);
+    ::WaitForSingleObject(go, 120000);
+    return sqlite3_exec(holding.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1;
 }
 
 const char *const OtherProgramOption = "-other-program";
+
+// `argument` quoted for a command line as the C runtime splits it.
+std::wstring quoted(const QString &argument)
+{
+    std::wstring text = L"\"";
+    int backslashes = 0;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('\\')) {
+            ++backslashes;
+            continue;
+        }
+        text.append(size_t(c == QLatin1Char('"') ? backslashes * 2 + 1 : backslashes), L'\\');
+        backslashes = 0;
+        text += wchar_t(c.unicode());
+    }
+    text.append(size_t(backslashes * 2), L'\\');
+    return text + L'"';
+}
+
+// This test program started again as the other program with `args`
+// (CreateProcess: Qt's QProcess waits on a thread pool of its own, which
+// Qt 6.4 may call into after the process object went).
+HANDLE startOtherProgram(const QStringList &args)
+{
+    std::wstring line = quoted(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    line += L' ';
+    line += quoted(QLatin1String(OtherProgramOption));
+    for (const QString &arg : args)
+        line += L' ' + quoted(arg);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return nullptr;
+    ::CloseHandle(info.hThread);
+    return info.hProcess;
+}
+
+// The exit status of `process` once it ended within `ms`; -1 otherwise.
+int exitStatusOf(HANDLE process, DWORD ms)
+{
+    DWORD status = 0;
+    if (!process || ::WaitForSingleObject(process, ms) != WAIT_OBJECT_0 || !::GetExitCodeProcess(process, &status))
+        return -1;
+    return int(status);
+}
 
 }  // namespace
 
@@ -170,49 +223,60 @@ QString FixtureLine::deviceShown() const
 
 struct DatabaseHolder::Private
 {
-    QProcess process;
+    HANDLE process = nullptr;
+    HANDLE held = nullptr;
+    HANDLE go = nullptr;
 };
 
 DatabaseHolder::DatabaseHolder(const QString &database) : d(std::make_unique<Private>())
 {
-    d->process.start(QCoreApplication::applicationFilePath(),
-                     {QLatin1String(OtherProgramOption), QStringLiteral("hold"), database});
+    static int count = 0;
+    const QString tag = QStringLiteral("%1-%2").arg(::GetCurrentProcessId()).arg(++count);
+    d->held = ::CreateEventW(nullptr, TRUE, FALSE, eventName(tag, QStringLiteral("held")).c_str());
+    d->go = ::CreateEventW(nullptr, TRUE, FALSE, eventName(tag, QStringLiteral("go")).c_str());
+    if (d->held && d->go)
+        d->process = startOtherProgram({QStringLiteral("hold"), tag, database});
 }
 
 DatabaseHolder::~DatabaseHolder()
 {
-    if (d->process.state() != QProcess::NotRunning)
-        letGo();
+    letGo();
+    for (HANDLE handle : {d->process, d->held, d->go})
+        if (handle)
+            ::CloseHandle(handle);
 }
 
 bool DatabaseHolder::held()
 {
-    return d->process.waitForReadyRead(10000) && d->process.readAll().startsWith("held");
+    if (!d->process)
+        return false;
+    const HANDLE either[] = {d->held, d->process};
+    return ::WaitForMultipleObjects(2, either, FALSE, 10000) == WAIT_OBJECT_0;
 }
 
 void DatabaseHolder::letGo()
 {
-    d->process.write("\n");
-    d->process.closeWriteChannel();
-    d->process.waitForFinished(10000);
+    if (d->go)
+        ::SetEvent(d->go);
+    exitStatusOf(d->process, 10000);
 }
 
 struct OtherProgram::Private
 {
-    QProcess process;
+    HANDLE process = nullptr;
     bool waited = false;
 };
 
 OtherProgram::OtherProgram(const QString &task, const QStringList &args) : d(std::make_unique<Private>())
 {
-    d->process.setProcessChannelMode(QProcess::ForwardedChannels);
-    d->process.start(QCoreApplication::applicationFilePath(),
-                     QStringList{QLatin1String(OtherProgramOption), task} + args);
+    d->process = startOtherProgram(QStringList{task} + args);
 }
 
 OtherProgram::~OtherProgram()
 {
     wait();
+    if (d->process)
+        ::CloseHandle(d->process);
 }
 
 int OtherProgram::wait()
@@ -220,12 +284,10 @@ int OtherProgram::wait()
     if (d->waited)
         return -1;
     d->waited = true;
-    if (!d->process.waitForFinished(120000)) {
-        d->process.kill();
-        d->process.waitForFinished(10000);
-        return -1;
-    }
-    return d->process.exitStatus() == QProcess::NormalExit ? d->process.exitCode() : -1;
+    const int status = exitStatusOf(d->process, 120000);
+    if (status < 0 && d->process)
+        ::TerminateProcess(d->process, 255);
+    return status;
 }
 
 int OtherProgram::runTask(int argc, char **argv)
@@ -236,7 +298,7 @@ int OtherProgram::runTask(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments().mid(2);
     const QString task = args.value(0);
     if (task == QLatin1String("hold"))
-        return holdDatabase(args.value(1));
+        return holdDatabase(args.value(1), args.value(2));
     return otherProgramTask(task, args.mid(1));
 }
 
@@ -412,25 +474,21 @@ bool fillDatabase(const QString &database, int rows, int message)
     Database fill(database, SQLITE_OPEN_READWRITE);
     if (!fill.db)
         return false;
-    constexpr const char *Copy =
+    // One statement that makes every row from a count.
+    constexpr const char *Copies =
         "INSERT INTO flashes (station, host, started, program, size, sha256, port, device, ending, bytes, seconds, "
-        "file, message) SELECT station, host, started, program, size, sha256, port, device, ending, bytes, seconds, "
-        "?, ? FROM flashes ORDER BY local_id LIMIT 1";
+        "file, message) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1 - 1) "
+        "SELECT f.station, f.host, f.started, f.program, f.size, f.sha256, f.port, f.device, f.ending, f.bytes, "
+        "f.seconds, '/fw/' || n.i || '.bin', ?2 FROM n, (SELECT * FROM flashes ORDER BY local_id LIMIT 1) AS f";
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_exec(fill.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_prepare_v2(fill.db, Copy, -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(fill.db, Copies, -1, &stmt, nullptr) != SQLITE_OK)
         return false;
     const QByteArray text(message, 'm');
-    bool ok = true;
-    for (int i = 1; ok && i < rows; ++i) {
-        const QByteArray file = "/fw/" + QByteArray::number(i) + ".bin";
-        sqlite3_reset(stmt);
-        sqlite3_bind_text(stmt, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 2, text.constData(), int(text.size()), SQLITE_STATIC);
-        ok = sqlite3_step(stmt) == SQLITE_DONE;
-    }
+    sqlite3_bind_int(stmt, 1, rows);
+    sqlite3_bind_text(stmt, 2, text.constData(), int(text.size()), SQLITE_STATIC);
+    const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
     sqlite3_finalize(stmt);
-    return sqlite3_exec(fill.db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    return ok;
 }
 
 qint64 peakMemoryKiB()
