@@ -112,6 +112,20 @@ int insertRow(Statement &add, const QString &station, const QString &host, const
     return sqlite3_step(add.stmt);
 }
 
+// The names of the rows waiting in `waiting` (*.csv), with `filters`, in
+// `sort` order. No name filter of QDir's: QDir makes it a
+// QRegularExpression, whose JIT stack Qt keeps in a thread_local, and
+// MinGW-w64 destroys that after the thread's own storage is gone (see
+// docs/WINDOWS.md): this runs on the history's writer thread, which ends.
+QStringList waitingNames(const QDir &waiting, QDir::Filters filters, QDir::SortFlags sort = QDir::NoSort)
+{
+    if (!waiting.exists())
+        return {};
+    QStringList names = waiting.entryList(filters, sort);
+    names.removeIf([](const QString &name) { return !name.endsWith(QLatin1String(".csv")); });
+    return names;
+}
+
 }  // namespace
 
 const char *const HistoryStore::Schema = SchemaSql;
@@ -345,9 +359,7 @@ Outcome HistoryStore::insert(const QList<HistoryRow> &rows)
     // The rows that waited, each taken by renaming it (so that no other
     // program takes it too), oldest first.
     const QDir waiting(waitingFolder());
-    const QStringList names = waiting.exists()
-        ? waiting.entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name)
-        : QStringList();
+    const QStringList names = waitingNames(waiting, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     QStringList taken;
     QList<HistoryRow> all;
     for (const QString &name : names) {
@@ -420,7 +432,7 @@ Outcome HistoryStore::keepWaiting(const QList<HistoryRow> &rows)
 int HistoryStore::waitingRows() const
 {
     const QDir waiting(waitingFolder());
-    return waiting.exists() ? int(waiting.entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::System).size()) : 0;
+    return int(waitingNames(waiting, QDir::Files | QDir::System).size());
 }
 
 Outcome HistoryStore::lastRowsSpan(int count, HistorySpan &span)
