@@ -66,7 +66,8 @@ class OtherProgram
 public:
     OtherProgram(const QString &task, const QStringList &args);
     ~OtherProgram();
-    // Its exit status once it ended; -1 when it did not start or end.
+    // Its exit status once it ended; negative when it did not start or end
+    // (on Windows -2: not started, -3: not ended, -4: no status).
     int wait();
     // Called first in main(): runs the task this program was started for
     // as the other program and returns its exit status; -1 when it was not.

@@ -175,12 +175,17 @@ HANDLE startOtherProgram(const QStringList &args)
     return info.hProcess;
 }
 
-// The exit status of `process` once it ended within `ms`; -1 otherwise.
+// The exit status of `process` once it ended within `ms`; -2 with no
+// process, -3 when it did not end, -4 when it told no status.
 int exitStatusOf(HANDLE process, DWORD ms)
 {
     DWORD status = 0;
-    if (!process || ::WaitForSingleObject(process, ms) != WAIT_OBJECT_0 || !::GetExitCodeProcess(process, &status))
-        return -1;
+    if (!process)
+        return -2;
+    if (::WaitForSingleObject(process, ms) != WAIT_OBJECT_0)
+        return -3;
+    if (!::GetExitCodeProcess(process, &status))
+        return -4;
     return int(status);
 }
 
@@ -285,7 +290,7 @@ int OtherProgram::wait()
         return -1;
     d->waited = true;
     const int status = exitStatusOf(d->process, 120000);
-    if (status < 0 && d->process)
+    if (status == -3)
         ::TerminateProcess(d->process, 255);
     return status;
 }
