@@ -112,6 +112,20 @@ int insertRow(Statement &add, const QString &station, const QString &host, const
     return sqlite3_step(add.stmt);
 }
 
+// The names of the rows waiting in `waiting` (*.csv), with `filters`, in
+// `sort` order. No name filter of QDir's: QDir makes it a
+// QRegularExpression, whose JIT stack Qt keeps in a thread_local, and
+// MinGW-w64 destroys that after the thread's own storage is gone (see
+// docs/WINDOWS.md): this runs on the history's writer thread, which ends.
+QStringList waitingNames(const QDir &waiting, QDir::Filters filters, QDir::SortFlags sort = QDir::NoSort)
+{
+    if (!waiting.exists())
+        return {};
+    QStringList names = waiting.entryList(filters, sort);
+    names.removeIf([](const QString &name) { return !name.endsWith(QLatin1String(".csv")); });
+    return names;
+}
+
 }  // namespace
 
 const char *const HistoryStore::Schema = SchemaSql;
@@ -180,7 +194,8 @@ Outcome HistoryStore::exec(const char *sql)
 
 // The database and its side files are looked at as themselves: anything
 // but a regular file of the user's own at one of their names is refused
-// before SQLite opens (and would follow or wait on) it.
+// before SQLite opens (and would follow or wait on) it; so is one the user
+// may not write (see StateFiles::checkWritable).
 Outcome HistoryStore::checkFiles()
 {
     const QString database = databasePath();
@@ -192,11 +207,15 @@ Outcome HistoryStore::checkFiles()
                                                               : outcome;
         outcome = StateFiles::checkOwnFile(database, &m_key);
     }
+    if (outcome.ok())
+        outcome = StateFiles::checkWritable(database);
     if (!outcome.ok())
         return outcome;
     for (const char *side : {"-wal", "-shm", "-journal"}) {
         const QString name = database + QLatin1String(side);
         Outcome sideOutcome = StateFiles::checkOwnFile(name);
+        if (sideOutcome.ok())
+            sideOutcome = StateFiles::checkWritable(name);
         if (!sideOutcome.ok() && !StateFiles::isMissing(sideOutcome)) {
             sideOutcome.file = QDir::toNativeSeparators(name);
             return sideOutcome;
@@ -340,9 +359,7 @@ Outcome HistoryStore::insert(const QList<HistoryRow> &rows)
     // The rows that waited, each taken by renaming it (so that no other
     // program takes it too), oldest first.
     const QDir waiting(waitingFolder());
-    const QStringList names = waiting.exists()
-        ? waiting.entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name)
-        : QStringList();
+    const QStringList names = waitingNames(waiting, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     QStringList taken;
     QList<HistoryRow> all;
     for (const QString &name : names) {
@@ -415,7 +432,7 @@ Outcome HistoryStore::keepWaiting(const QList<HistoryRow> &rows)
 int HistoryStore::waitingRows() const
 {
     const QDir waiting(waitingFolder());
-    return waiting.exists() ? int(waiting.entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::System).size()) : 0;
+    return int(waitingNames(waiting, QDir::Files | QDir::System).size());
 }
 
 Outcome HistoryStore::lastRowsSpan(int count, HistorySpan &span)

@@ -63,6 +63,13 @@ HistoryOutcome makeFolder(const QString &folder);
 // this user's own (a missing file: File with isMissing()).
 HistoryOutcome checkOwnFile(const QString &name, FileKey *key = nullptr);
 bool isMissing(const HistoryOutcome &outcome);
+// Refuses (ReadOnly) `name` when this user may not write it, and (Locked)
+// when another program holds it so that it cannot be written now (Windows'
+// share modes); a missing file is no trouble of this one's. SQLite is handed no database or side
+// file it could only read: the side files it makes for a read-only
+// database take that database's mode, and would keep the history read-only
+// after the database is writable again.
+HistoryOutcome checkWritable(const QString &name);
 // Makes `name` an empty file of the user's own (0600) unless something is
 // there already (which checkOwnFile() then takes or refuses).
 HistoryOutcome createOwnFile(const QString &name);

@@ -108,6 +108,14 @@ Outcome checkOwnFile(const QString &name, FileKey *key)
     return {};
 }
 
+Outcome checkWritable(const QString &name)
+{
+    // As this process's effective user, who opens it.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(name).constData(), W_OK, AT_EACCESS) == 0 || errno == ENOENT)
+        return {};
+    return failure(Outcome::Problem::ReadOnly, errno);
+}
+
 bool isMissing(const Outcome &outcome)
 {
     return outcome.problem == Outcome::Problem::File && outcome.error == ENOENT;

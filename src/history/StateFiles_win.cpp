@@ -135,6 +135,32 @@ Outcome checkOwnFile(const QString &name, FileKey *key)
     return {};
 }
 
+Outcome checkWritable(const QString &name)
+{
+    const std::wstring path = nativeName(name);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return {};
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return failure(Outcome::Problem::ReadOnly, ERROR_ACCESS_DENIED);
+    // Opened as SQLite opens it, for reading and writing: another program
+    // that holds it without sharing (an editor, a spreadsheet, a backup)
+    // keeps it out, which SQLite would only call "unable to open".
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+        return {};
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return failure(Outcome::Problem::Locked, error);
+    if (isReadOnlyError(int(error)))
+        return failure(Outcome::Problem::ReadOnly, error);
+    return {};  // the open's own checks tell the rest
+}
+
 bool isMissing(const Outcome &outcome)
 {
     return outcome.problem == Outcome::Problem::File

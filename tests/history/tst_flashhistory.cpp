@@ -4,14 +4,17 @@
 // history.csv imported once; the CSV export as a spreadsheet reads it; the
 // row each ending of a transfer leaves.
 
-#include "TestSupport.h"
+#include "HistoryFixture.h"
+#include "ServeUntil.h"
+#include "TestImages.h"
 #include "firmware/Fingerprint.h"
 #include "common/NativePath.h"
 #include "history/FlashHistory.h"
 #include "transfer/HistoryRecorder.h"
 #include "transfer/Machine.h"
-#include "ports/QtSerialControl.h"
+#include "ports/SerialControl.h"
 #include "transfer/DeclareDLL.h"
+#include "transfer/Clock.h"
 #include "transfer/TransferEngine.h"
 
 #include <QDateTime>
@@ -23,6 +26,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -30,15 +34,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
-
-#include <csignal>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -102,14 +97,13 @@ QString exportFileOf(const FlashHistory &history, const QTemporaryDir &dir)
 const QString ForgedRow = QStringLiteral("x\n2026-01-01T09:00:00+00:00,cli,GOOD-v9.bin,262404,,COM9,,finished"
                                          "\x1b]2;owned\x07,262404,150.0,");
 
-// A machine on a pseudo-terminal COM3 that records its transfers.
+// A machine on a serial line COM3 (HistoryFixture.h) that records its transfers.
 struct Rig
 {
     QTemporaryDir files;
     QTemporaryDir state;
-    DeviceFolder devices;
-    PtyPeer *peer = nullptr;
-    QtSerialControl serial;
+    FixtureLine line;
+    SerialControl &serial;
     d2xx::Library library;
     DeclareDLL usb;
     MonotonicClock clock;
@@ -121,8 +115,7 @@ struct Rig
     bool over = false;
 
     explicit Rig(const QString &historyFolder = {})
-        : peer(&devices.addPort(3))
-        , serial(devices.path())
+        : serial(line.control())
         , library(QStringLiteral("libftd2xx-not-installed.so"), d2xx::Library::Fallback::None)
         , usb(library)
         , history(historyFolder.isEmpty() ? state.filePath(QStringLiteral("flash-firmware")) : historyFolder)
@@ -158,7 +151,40 @@ struct Rig
     }
 };
 
+// The rows each machine of another program posts at once.
+constexpr int RowsEach = 20;
+
+// Another program's machines posting their rows into `folder` as fast as
+// they can, each row long; 0 when none was lost.
+int postRows(const QString &folder, int program, int machines)
+{
+    int lost = 0;
+    {
+        FlashHistory history(folder);
+        for (int r = 0; r < RowsEach; ++r) {
+            for (int m = 0; m < machines; ++m)
+                history.post(sampleRow(QStringLiteral("/fw/p%1-m%2-row%3.bin").arg(program).arg(m).arg(r),
+                                       QString(6000, QLatin1Char('a' + program))),
+                             [&lost](const HistoryAnswer &answer) { lost += answer.state == HistoryAnswer::Lost; });
+            QCoreApplication::processEvents();
+        }
+        lost += history.finish(20000) ? 0 : 1;
+    }
+    return lost == 0 ? 0 : 1;
+}
+
 }  // namespace
+
+int otherProgramTask(const QString &task, const QStringList &args)
+{
+    // "post FOLDER PROGRAM MACHINES": postRows().
+    if (task == QLatin1String("post") && args.size() == 3)
+        return postRows(args.at(0), args.at(1).toInt(), args.at(2).toInt());
+    // "read FOLDER": the number of rows read there (at most 250).
+    if (task == QLatin1String("read") && args.size() == 1)
+        return int(std::min<qsizetype>(FlashHistory(args.at(0)).rows().size(), 250));
+    return 255;
+}
 
 class FlashHistoryTest : public QObject
 {
@@ -209,12 +235,14 @@ void FlashHistoryTest::record_isReadBackByACsvReader()
     const HistoryRow row = sampleRow(path, QStringLiteral("Cannot open COM3, \"busy\"\nTry again."));
     QString error;
     QVERIFY2(history.append(row, &error), qPrintable(error));
-    const std::optional<QList<QStringList>> records = readCsvWithPython(exportFileOf(history, dir));
-    QVERIFY(records);
-    QCOMPARE(records->size(), 2);
-    QCOMPARE(records->at(0), FlashHistory::Columns);
-    QCOMPARE(records->at(1), row.fields());
-    QCOMPARE(records->at(1).at(2), path);
+    if (HistoryFixture::hasCsvReader()) {
+        const std::optional<QList<QStringList>> records = HistoryFixture::readCsv(exportFileOf(history, dir));
+        QVERIFY(records);
+        QCOMPARE(records->size(), 2);
+        QCOMPARE(records->at(0), FlashHistory::Columns);
+        QCOMPARE(records->at(1), row.fields());
+        QCOMPARE(records->at(1).at(2), path);
+    }
     // The program's own reader agrees.
     const QList<HistoryRow> rows = history.rows();
     QCOMPARE(rows.size(), 1);
@@ -251,24 +279,19 @@ void FlashHistoryTest::export_hasOneHeaderAndTheRowsInOrder()
         station = file.readAll().trimmed();
     }
     QVERIFY2(!QUuid::fromString(QString::fromLatin1(station)).isNull(), station.constData());
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sqlite3, sys\n"
-                                 "db = sqlite3.connect(sys.argv[1])\n"
-                                 "print(db.execute('PRAGMA journal_mode').fetchone()[0])\n"
-                                 "print(db.execute('PRAGMA user_version').fetchone()[0])\n"
-                                 "for r in db.execute('SELECT local_id, station, host, shipped_at FROM flashes ORDER BY local_id'):\n"
-                                 "    print(*r)\n"),
-                  history.filePath()});
-    QVERIFY(python.waitForFinished(30000));
-    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 5);
-    QCOMPARE(lines.at(0), QStringLiteral("wal"));
-    QCOMPARE(lines.at(1), QStringLiteral("1"));
+    const QString file = history.filePath();
+    const QStringList unreadable{QStringLiteral("unreadable")};
+    QCOMPARE(HistoryFixture::queryDatabase(file, QStringLiteral("PRAGMA journal_mode")).value_or(unreadable),
+             QStringList{QStringLiteral("wal")});
+    QCOMPARE(HistoryFixture::queryDatabase(file, QStringLiteral("PRAGMA user_version")).value_or(unreadable),
+             QStringList{QStringLiteral("1")});
+    const std::optional<QStringList> lines = HistoryFixture::queryDatabase(
+        file, QStringLiteral("SELECT local_id, station, host, shipped_at FROM flashes ORDER BY local_id"));
+    QVERIFY(lines);
+    QCOMPARE(lines->size(), 3);
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(lines.at(2 + i), QStringLiteral("%1 %2 %3 None").arg(i + 1).arg(QString::fromLatin1(station),
-                                                                                 QSysInfo::machineHostName()));
+        QCOMPARE(lines->at(i), QStringLiteral("%1 %2 %3 None").arg(i + 1).arg(QString::fromLatin1(station),
+                                                                             QSysInfo::machineHostName()));
 }
 
 void FlashHistoryTest::manyWritersAtOnce_loseNoRowAndMixNone_data()
@@ -288,35 +311,14 @@ void FlashHistoryTest::manyWritersAtOnce_loseNoRowAndMixNone()
     // programs also race to make it.
     QFETCH(int, programs);
     QFETCH(int, machines);
-    constexpr int RowsEach = 20;
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("flash-firmware"));
-    QList<pid_t> children;
-    for (int c = 0; c < programs; ++c) {
-        const pid_t pid = ::fork();
-        QVERIFY(pid >= 0);
-        if (pid == 0) {
-            int lost = 0;
-            {
-                FlashHistory history(folder);
-                for (int r = 0; r < RowsEach; ++r) {
-                    for (int m = 0; m < machines; ++m)
-                        history.post(sampleRow(QStringLiteral("/fw/p%1-m%2-row%3.bin").arg(c).arg(m).arg(r),
-                                               QString(6000, QLatin1Char('a' + c))),
-                                     [&lost](const HistoryAnswer &answer) { lost += answer.state == HistoryAnswer::Lost; });
-                    QCoreApplication::processEvents();
-                }
-                lost += history.finish(20000) ? 0 : 1;
-            }
-            ::_exit(lost == 0 ? 0 : 1);
-        }
-        children << pid;
-    }
-    for (pid_t pid : std::as_const(children)) {
-        int status = -1;
-        QCOMPARE(::waitpid(pid, &status, 0), pid);
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    std::vector<std::unique_ptr<OtherProgram>> others;
+    for (int c = 0; c < programs; ++c)
+        others.push_back(std::make_unique<OtherProgram>(
+            QStringLiteral("post"), QStringList{folder, QString::number(c), QString::number(machines)}));
+    for (const std::unique_ptr<OtherProgram> &other : others)
+        QCOMPARE(other->wait(), 0);  // it lost no row
     // Rows that waited for another program go in with the next reading.
     FlashHistory history(folder);
     const QList<HistoryRow> rows = history.rows();
@@ -331,7 +333,7 @@ void FlashHistoryTest::manyWritersAtOnce_loseNoRowAndMixNone()
         // Each machine's rows in the order it posted them.
         QCOMPARE(m.captured(3).toInt(), nextRow[m.captured(1)]++);
     }
-    const std::optional<QStringList> files = filesInDatabase(history.filePath());
+    const std::optional<QStringList> files = HistoryFixture::filesInDatabase(history.filePath());
     QVERIFY(files);
     QCOMPARE(files->size(), rows.size());
 }
@@ -354,7 +356,7 @@ void FlashHistoryTest::endings_eachLeaveTheirRow()
     Rig rig;
     QSignalSpy recorded(rig.recorder, &HistoryRecorder::recorded);
     if (how != QLatin1String("finish"))
-        rig.peer->setReading(false);  // the line fills and waits
+        rig.line.setReading(false);  // the line fills and waits
     const bool started = rig.machine.start(rig.job(how == QLatin1String("no port") ? 4 : 3));
     QCOMPARE(started, how != QLatin1String("no port"));
     if (started && how != QLatin1String("finish")) {
@@ -362,7 +364,7 @@ void FlashHistoryTest::endings_eachLeaveTheirRow()
         if (how == QLatin1String("stop"))
             rig.engine.stop();
         else if (how == QLatin1String("hang up"))
-            rig.peer->hangUp();
+            rig.line.hangUp();
         else if (how == QLatin1String("abandon")) {
             rig.machine.abandon();
             rig.over = true;
@@ -390,7 +392,7 @@ void FlashHistoryTest::endings_eachLeaveTheirRow()
     QCOMPARE(row.size, ImageBytes);
     QCOMPARE(row.sha256, sha256OfFile(rig.image));
     QCOMPARE(row.port, QStringLiteral("COM3"));
-    QVERIFY2(row.device.contains(QStringLiteral("/dev/pts/")), qPrintable(row.device));
+    QVERIFY2(row.device.contains(rig.line.deviceShown()), qPrintable(row.device));
     QVERIFY(row.seconds >= 0 && row.seconds < 60);
     if (how == QLatin1String("finish"))
         QCOMPARE(row.bytes, ImageBytes);
@@ -417,8 +419,7 @@ void FlashHistoryTest::unwritableHistory_isSaidOnceAndTheTransferEnds()
     QCOMPARE(finished.size(), 2);
     QVERIFY(serveUntil([&] { return !unwritable.isEmpty(); }, 10000));
     QTest::qWait(100);  // the second row's trouble is not said again
-    rig.peer->drain();
-    QCOMPARE(rig.peer->received, imageBytes(ImageBytes) + imageBytes(ImageBytes));
+    QCOMPARE(rig.line.received(), imageBytes(ImageBytes) + imageBytes(ImageBytes));
     QCOMPARE(unwritable.size(), 1);
     QVERIFY2(unwritable.at(0).at(0).toString().contains(rig.history.filePath()),
              qPrintable(unwritable.at(0).at(0).toString()));
@@ -435,6 +436,8 @@ void FlashHistoryTest::folder_followsXdgStateHome_data()
 
 void FlashHistoryTest::folder_followsXdgStateHome()
 {
+    if (HistoryFixture::onWindows())
+        QSKIP("XDG_STATE_HOME is Linux's; on Windows the history is under %LOCALAPPDATA%\\FlashFirmware");
     QFETCH(QByteArray, state);
     QFETCH(QString, folder);
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
@@ -446,6 +449,8 @@ void FlashHistoryTest::folder_followsXdgStateHome()
 
 void FlashHistoryTest::oddOrHeldHistory_neverHoldsUpTheTransfer_data()
 {
+    // Each system makes what it has of these (HistoryFixture.h); a row with
+    // nothing like it there is skipped with the reason.
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");  // in the message said once
     QTest::addColumn<bool>("waits");      // the rows wait and go in once it is free
@@ -459,6 +464,10 @@ void FlashHistoryTest::oddOrHeldHistory_neverHoldsUpTheTransfer_data()
     QTest::newRow("a link at the station name") << "station link" << "symbolic link" << true;
     QTest::newRow("a disk too full for the database") << "disk full" << "disk is full" << true;
     QTest::newRow("a read-only folder") << "read-only" << "may not be written" << false;
+    QTest::newRow("a read-only database") << "read-only database" << "may not be written" << true;
+    QTest::newRow("a folder at the database's name") << "folder" << "not a regular file" << true;
+    QTest::newRow("a folder at the -wal name") << "wal folder" << "not a regular file" << true;
+    QTest::newRow("held by another program without sharing") << "held without sharing" << "locked" << true;
 }
 
 void FlashHistoryTest::oddOrHeldHistory_neverHoldsUpTheTransfer()
@@ -466,10 +475,6 @@ void FlashHistoryTest::oddOrHeldHistory_neverHoldsUpTheTransfer()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     QFETCH(bool, waits);
-    if (kind == QLatin1String("other owner") && ::geteuid() != 0)
-        QSKIP("only root can give a file to another user");
-    if (kind == QLatin1String("read-only") && ::geteuid() == 0)
-        QSKIP("root writes into a read-only folder");
     Rig rig;
     QVERIFY(QDir().mkpath(rig.history.folder()));
     // A history with a row in it, as a user has it.
@@ -483,52 +488,18 @@ void FlashHistoryTest::oddOrHeldHistory_neverHoldsUpTheTransfer()
         odd += QStringLiteral("-shm");
     else if (kind.startsWith(QLatin1String("station")))
         odd = rig.history.folder() + QStringLiteral("/station");
-    const QByteArray name = QFile::encodeName(odd);
     const QByteArray saved = contentsOf(odd);
     const QString elsewhere = rig.files.filePath(QStringLiteral("elsewhere"));
-    int held = -1;  // what this test keeps open at the name
-    std::unique_ptr<SqliteHolder> holder;
-    // The largest file this process may write, put back however the test ends.
-    struct FileLimit
-    {
-        struct rlimit saved;
-        FileLimit() { ::getrlimit(RLIMIT_FSIZE, &saved); }
-        ~FileLimit() { restore(); }
-        void restore() { ::setrlimit(RLIMIT_FSIZE, &saved); }
-    } fileLimit;
+    std::unique_ptr<DatabaseHolder> holder;
     if (kind == QLatin1String("locked")) {
-        holder = std::make_unique<SqliteHolder>(database);
+        holder = std::make_unique<DatabaseHolder>(database);
         QVERIFY(holder->held());
-    } else if (kind == QLatin1String("other owner")) {
-        QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
-    } else if (kind.endsWith(QLatin1String("fifo"))) {
-        ::unlink(name.constData());
-        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-        held = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        QVERIFY(held >= 0);
-        if (kind == QLatin1String("full fifo")) {
-            const QByteArray filler(4096, 'x');
-            while (::write(held, filler.constData(), size_t(filler.size())) > 0) {
-            }
-        }
-    } else if (kind.endsWith(QLatin1String("link"))) {
-        QFile target(elsewhere);
-        QVERIFY(target.open(QIODevice::WriteOnly));
-        target.write(saved);
-        target.close();
-        ::unlink(name.constData());
-        QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), name.constData()), 0);
-    } else if (kind == QLatin1String("disk full")) {
-        // No file of this process may grow past 4 KiB: the database and its
-        // side files meet a full disk, a lock file or a row kept to wait
-        // still fits.
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = fileLimit.saved;
-        small.rlim_cur = 4096;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    } else if (kind == QLatin1String("read-only")) {
-        QCOMPARE(::chmod(QFile::encodeName(rig.history.folder()).constData(), 0500), 0);
     }
+    OddName name(kind == QLatin1String("wal folder") ? QStringLiteral("folder") : kind, odd, rig.history.folder(),
+                 elsewhere);
+    if (!name.unavailable.isEmpty())
+        QSKIP(qPrintable(name.unavailable));
+    QVERIFY2(name.error.isEmpty(), qPrintable(name.error));
 
     // The loop is watched all along: a timer that should fire every 10 ms.
     QElapsedTimer sinceTick;
@@ -544,8 +515,7 @@ void FlashHistoryTest::oddOrHeldHistory_neverHoldsUpTheTransfer()
     ticker.start();
     QVERIFY(rig.machine.start(rig.job()));
     QVERIFY(serveUntil([&] { return rig.over; }, 20000));
-    rig.peer->drain();
-    QCOMPARE(rig.peer->received, imageBytes(ImageBytes));  // the transfer finished whole
+    QCOMPARE(rig.line.received(), imageBytes(ImageBytes));  // the transfer finished whole
     // A second transfer right away is not held up by the first one's row.
     rig.over = false;
     QVERIFY(rig.machine.start(rig.job()));
@@ -553,9 +523,8 @@ void FlashHistoryTest::oddOrHeldHistory_neverHoldsUpTheTransfer()
     QVERIFY(serveUntil([&] { return !unwritable.isEmpty(); }, 15000));
     QTest::qWait(FlashHistory::RetryMs + 500);  // the second row's trouble is not said again
     ticker.stop();
-    fileLimit.restore();
-    rig.peer->drain();
-    QCOMPARE(rig.peer->received, imageBytes(ImageBytes) + imageBytes(ImageBytes));
+    name.endFullDisk();
+    QCOMPARE(rig.line.received(), imageBytes(ImageBytes) + imageBytes(ImageBytes));
     QCOMPARE(unwritable.size(), 1);
     QVERIFY(recorded.isEmpty());
     const QString message = unwritable.at(0).at(0).toString();
@@ -573,61 +542,41 @@ void FlashHistoryTest::oddOrHeldHistory_neverHoldsUpTheTransfer()
         QVERIFY(rig.history.lastRows(5, &error).isEmpty());
         QVERIFY2(error.contains(reason), qPrintable(error));
     }
-    if (held >= 0)
-        ::close(held);
-    if (kind == QLatin1String("read-only"))
-        QCOMPARE(::chmod(QFile::encodeName(rig.history.folder()).constData(), 0700), 0);
-    if (!waits) {
-        QCOMPARE(rig.history.rows().size(), 1);
-        return;
-    }
     // Once the name holds the history again (the other program let go),
     // the rows that waited go in after the earlier one, in order: the
     // writer tries again by itself.
     if (holder)
         holder->letGo();
-    else if (kind == QLatin1String("other owner"))
-        QCOMPARE(::chown(name.constData(), ::geteuid(), ::getegid()), 0);
-    else {
-        QCOMPARE(::unlink(name.constData()), 0);
-        if (!saved.isEmpty() || kind.startsWith(QLatin1String("station"))) {
-            QFile back(odd);
-            QVERIFY(back.open(QIODevice::WriteOnly));
-            back.write(saved);
-            back.close();
-            QCOMPARE(::chmod(name.constData(), 0600), 0);
-        }
+    QVERIFY(name.putBack());
+    if (!waits) {
+        QCOMPARE(rig.history.rows().size(), 1);
+        return;
     }
     std::optional<QStringList> files;
-    QVERIFY(serveUntil([&] { files = filesInDatabase(database); return files && files->size() == 3; }, 15000));
+    QVERIFY(serveUntil([&] { files = HistoryFixture::filesInDatabase(database); return files && files->size() == 3; }, 15000));
     QCOMPARE(*files, (QStringList{earlier.file, rig.image, rig.image}));
     QCOMPARE(rig.history.waitingRows(), 0);
 }
 
 void FlashHistoryTest::newHistory_isTheUsersAlone()
 {
+    if (HistoryFixture::onWindows())
+        QSKIP("Windows files have no modes: the history takes the access of the user's own %LOCALAPPDATA%");
     QTemporaryDir dir;
-    const mode_t saved = ::umask(0);  // whatever the umask, the history is kept private
+    const int saved = HistoryFixture::setCreationMask(0);  // whatever the umask, the history is kept private
     FlashHistory history(dir.filePath(QStringLiteral("state/flash-firmware")));
     const bool written = history.append(sampleRow(QStringLiteral("/fw/a.bin")));
-    ::umask(saved);
+    HistoryFixture::setCreationMask(saved);
     QVERIFY(written);
-    struct stat info;
-    QCOMPARE(::stat(QFile::encodeName(history.folder()).constData(), &info), 0);
-    QCOMPARE(info.st_mode & 0777, mode_t(0700));
-    QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("state"))).constData(), &info), 0);
-    QCOMPARE(info.st_mode & 0777, mode_t(0700));
-    for (const QString &file : {history.filePath(), history.folder() + QStringLiteral("/station")}) {
-        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0600));
-    }
+    QCOMPARE(HistoryFixture::fileMode(history.folder()), 0700);
+    QCOMPARE(HistoryFixture::fileMode(dir.filePath(QStringLiteral("state"))), 0700);
+    for (const QString &file : {history.filePath(), history.folder() + QStringLiteral("/station")})
+        QCOMPARE(HistoryFixture::fileMode(file), 0600);
     // Its side files, while it is open, alike.
-    SqliteHolder holder(history.filePath());
+    DatabaseHolder holder(history.filePath());
     QVERIFY(holder.held());
-    for (const char *side : {"-wal", "-shm"}) {
-        QCOMPARE(::stat(QFile::encodeName(history.filePath() + QLatin1String(side)).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0600));
-    }
+    for (const char *side : {"-wal", "-shm"})
+        QCOMPARE(HistoryFixture::fileMode(history.filePath() + QLatin1String(side)), 0600);
     holder.letGo();
 }
 
@@ -679,25 +628,18 @@ void FlashHistoryTest::oldHistory_isImportedOnce()
         old.write(csv);
     }
     // Two programs start at once and find no database: one of them imports.
-    const pid_t pid = ::fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-        FlashHistory other(folder);
-        ::_exit(other.rows().size() == files.size() ? 0 : 1);
-    }
+    OtherProgram other(QStringLiteral("read"), {folder});
     FlashHistory history(folder);
     QStringList read;
     for (const HistoryRow &row : history.rows())
         read << row.file;
-    int status = -1;
-    QCOMPARE(::waitpid(pid, &status, 0), pid);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(other.wait(), files.size());  // the other program read as many
     QCOMPARE(read, files);
     // The old file stays, renamed; a new row goes after the imported ones.
     QVERIFY(!QFile::exists(folder + QStringLiteral("/history.csv")));
     QCOMPARE(contentsOf(folder + QStringLiteral("/history.csv.imported")), csv);
     QVERIFY(history.append(sampleRow(QStringLiteral("/fw/new.bin"))));
-    const std::optional<QStringList> stored = filesInDatabase(history.filePath());
+    const std::optional<QStringList> stored = HistoryFixture::filesInDatabase(history.filePath());
     QVERIFY(stored);
     QCOMPARE(*stored, files + QStringList{QStringLiteral("/fw/new.bin")});
     // A history.csv put back later is not imported again.
@@ -751,11 +693,13 @@ void FlashHistoryTest::forgedRowInAField_staysInItsRow()
         expected += recordOf(row);
     QCOMPARE(exportOf(history), expected);
     // Python's csv reads every row of the export whole.
-    const std::optional<QList<QStringList>> records = readCsvWithPython(exportFileOf(history, dir));
-    QVERIFY(records);
-    QCOMPARE(records->size(), 1 + written.size());
-    for (int i = 0; i < written.size(); ++i)
-        QCOMPARE(records->at(1 + i), written.at(i).fields());
+    if (HistoryFixture::hasCsvReader()) {
+        const std::optional<QList<QStringList>> records = HistoryFixture::readCsv(exportFileOf(history, dir));
+        QVERIFY(records);
+        QCOMPARE(records->size(), 1 + written.size());
+        for (int i = 0; i < written.size(); ++i)
+            QCOMPARE(records->at(1 + i), written.at(i).fields());
+    }
     // So does ours, the last rows: the real transfer, not the forged one.
     for (int count = 1; count <= 4; ++count) {
         bool more = false;
@@ -782,22 +726,21 @@ void FlashHistoryTest::lastRows_ofALongHistory_readOnlyItsEnd()
     QTemporaryDir dir;
     FlashHistory history(dir.filePath(QStringLiteral("h")));
     QVERIFY(history.append(sampleRow(QStringLiteral("/fw/0.bin"))));
-    QVERIFY(fillDatabaseWithPython(history.filePath(), Rows, 100));
+    QVERIFY(HistoryFixture::fillDatabase(history.filePath(), Rows, 100));
     QVERIFY(QFileInfo(history.filePath()).size() > 40 * 1024 * 1024);
-    struct rusage before;
-    ::getrusage(RUSAGE_SELF, &before);
+    const qint64 before = HistoryFixture::peakMemoryKiB();
+    QVERIFY(before > 0);
     bool more = false;
     QString error;
     const QList<HistoryRow> rows = history.lastRows(5, &error, &more);
-    struct rusage after;
-    ::getrusage(RUSAGE_SELF, &after);
+    const qint64 after = HistoryFixture::peakMemoryKiB();
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(more);
     QCOMPARE(rows.size(), 5);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(rows.at(i).file, QStringLiteral("/fw/%1.bin").arg(Rows - 5 + i));
-    // The peak memory grew by far less than the history (ru_maxrss is in KiB).
-    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 16 * 1024, qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss)));
+    // The peak memory grew by far less than the history.
+    QVERIFY2(after - before < 16 * 1024, qPrintable(QString::number(after - before)));
 }
 
 void FlashHistoryTest::fileNames_areSafeInASpreadsheetAndFoundAgain_data()
@@ -822,6 +765,8 @@ void FlashHistoryTest::fileNames_areSafeInASpreadsheetAndFoundAgain_data()
 
 void FlashHistoryTest::fileNames_areSafeInASpreadsheetAndFoundAgain()
 {
+    if (HistoryFixture::onWindows())
+        QSKIP("file names as bytes are Unix's; a Windows name is UTF-16, recorded as UTF-8");
     QFETCH(QByteArray, name);
     QFETCH(QString, escaped);
     QFETCH(QString, asField);
@@ -837,7 +782,7 @@ void FlashHistoryTest::fileNames_areSafeInASpreadsheetAndFoundAgain()
     FlashHistory history(dir.filePath(QStringLiteral("h")));
     QVERIFY(history.append(row));
     // Python's csv reads the harmless form in the export; the escape gives the bytes back.
-    const std::optional<QList<QStringList>> records = readCsvWithPython(exportFileOf(history, dir));
+    const std::optional<QList<QStringList>> records = HistoryFixture::readCsv(exportFileOf(history, dir));
     QVERIFY(records);
     const QString field = records->at(1).at(2);
     QCOMPARE(field, folder + QLatin1Char('/') + escaped);
@@ -858,5 +803,14 @@ void FlashHistoryTest::fileNames_areSafeInASpreadsheetAndFoundAgain()
     QCOMPARE(FlashHistory::unescapedFileName(rows.at(0).file), QFile::encodeName(folder) + '/' + name);
 }
 
-QTEST_GUILESS_MAIN(FlashHistoryTest)
+int main(int argc, char **argv)
+{
+    const int status = OtherProgram::runTask(argc, argv);
+    if (status >= 0)
+        return status;
+    QCoreApplication app(argc, argv);
+    FlashHistoryTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_flashhistory.moc"

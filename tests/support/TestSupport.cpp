@@ -340,15 +340,6 @@ QString UsbSysfs::addFtdiChip(const QString &port, int address, const QString &d
     return devRoot() + QStringLiteral("/bus/usb/001/%1").arg(address, 3, 10, QLatin1Char('0'));
 }
 
-QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(imageBytes(size));
-    return path;
-}
-
 bool rewriteKeepingTimes(const QString &path, const QByteArray &bytes)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -1,8 +1,8 @@
 #pragma once
 // Doubles and helpers shared by the tests.
 
-#include "ImageBytes.h"
 #include "ServeUntil.h"
+#include "TestImages.h"
 #include "app/MainWindow.h"
 #include "desktop/DesktopSession.h"
 #include "app/Prompts.h"
@@ -252,8 +252,6 @@ private:
     QByteArray m_old;
 };
 
-// A file of `size` bytes whose content shows any loss or reordering.
-QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name = QStringLiteral("image.bin"));
 // Writes `bytes` over the file `path` where it is (the same file, never
 // shorter or longer meanwhile) and puts its access and modification times
 // back, as cp -p, rsync -t and touch -r leave a file. Returns once the

@@ -2,7 +2,7 @@
 
 #include "LinkContract.h"
 
-#include "ImageBytes.h"
+#include "TestImages.h"
 #include "ServeUntil.h"
 #include "common/Texts.h"
 #include "ports/PortNames.h"

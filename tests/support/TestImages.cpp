@@ -1,4 +1,6 @@
-#include "ImageBytes.h"
+#include "TestImages.h"
+
+#include <QFile>
 
 QByteArray imageBytes(qint64 size)
 {
@@ -12,4 +14,13 @@ QByteArray imageBytes(qint64 size)
         bytes[static_cast<int>(i)] = static_cast<char>(x ^ static_cast<quint32>(i / 200));
     }
     return bytes;
+}
+
+QString makeImageFile(const QTemporaryDir &dir, qint64 size, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(imageBytes(size));
+    return path;
 }
