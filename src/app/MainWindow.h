@@ -74,6 +74,10 @@ public:
     // could not open (another program holds it): it stays chosen, after
     // the ports found and not counted among them.
     static constexpr int PortKeptRole = Qt::UserRole + 3;
+    // What the entry's device node was when it was listed
+    // (DeviceNode::state()), for a device known by nothing else (no USB
+    // serial number or place): Send opens that node or none.
+    static constexpr int PortNodeRole = Qt::UserRole + 4;
 
     // Controls, in tab order.
     QPlainTextEdit *txtUserArea = nullptr;

@@ -85,6 +85,7 @@ void frmMicroPrj::Timer3_Timer()
         // An unplugged choice is refused, even where another adapter has
         // taken its device name since.
         MSComm1.setPortDeviceGone(Combo1->currentData(PortUnpluggedRole).toBool());
+        MSComm1.setPortDeviceNode(Combo1->currentData(PortNodeRole).toString());
     } catch (const CommError &) {
         // The port was opened in the meantime; the next tick tries again.
     }

@@ -5,6 +5,7 @@
 #include "common/Texts.h"
 #include "widgets/WindowTexts.h"
 #include "ports/DeviceMonitor.h"
+#include "ports/DeviceNode.h"
 #include "common/Formats.h"
 #include "transfer/TransferEngine.h"
 
@@ -108,6 +109,13 @@ void frmMicroPrj::listPort(int position, const PortInfo &port)
     Combo1->setItemData(position, port.identity(), PortIdentityRole);
     Combo1->setItemData(position, QVariant(), PortUnpluggedRole);
     Combo1->setItemData(position, QVariant(), PortKeptRole);
+    // A pseudo-terminal made anew under a gone one's name has its path,
+    // inode and device number; only its node tells it apart.
+    Combo1->setItemData(position,
+                        port.serialNumber.isEmpty() && port.usbPath.isEmpty()
+                            ? QVariant(DeviceNode::state(port.device, true))
+                            : QVariant(),
+                        PortNodeRole);
     // What the adapter calls itself is its maker's text: shown as plain text.
     const QString details = Texts::portDetails(port.device, port.name, port.description, port.manufacturer,
                                                port.serialNumber, port.usbPath);
@@ -147,7 +155,7 @@ void frmMicroPrj::blankEntry(int position)
 {
     Combo1->setItemText(position, QString());
     for (int role : {int(PortDeviceRole), int(PortIdentityRole), int(PortUnpluggedRole), int(PortKeptRole),
-                     int(Qt::ToolTipRole)})
+                     int(PortNodeRole), int(Qt::ToolTipRole)})
         Combo1->setItemData(position, QVariant(), role);
 }
 

@@ -147,6 +147,8 @@ public:
     // Hands `row` to the writer thread; `done` is called later on this
     // object's thread with what became of it. Nothing here waits.
     void post(const HistoryRow &row, std::function<void(const HistoryAnswer &)> done);
+    // Rows posted whose answer has not been told yet.
+    bool rowsOnTheirWay() const { return !m_waiting.isEmpty(); }
     // Waits up to `msecs` for the rows posted so far, then calls what is
     // waiting for their answers; true when none is left. For the end of a
     // program, never on a loop that carries transfers.

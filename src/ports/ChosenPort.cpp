@@ -26,6 +26,7 @@ void ChosenPort::setCommPort(int port)
     m_commPort = port;
     m_device.clear();
     m_deviceGone = false;
+    m_deviceNode.clear();
 }
 
 void ChosenPort::setPortDevice(const QString &device)
@@ -33,12 +34,19 @@ void ChosenPort::setPortDevice(const QString &device)
     requireClosed(Texts::TheDevice);
     m_device = device;
     m_deviceGone = false;
+    m_deviceNode.clear();
 }
 
 void ChosenPort::setPortDeviceGone(bool gone)
 {
     requireClosed(Texts::TheDevice);
     m_deviceGone = gone && !m_device.isEmpty();
+}
+
+void ChosenPort::setPortDeviceNode(const QString &node)
+{
+    requireClosed(Texts::TheDevice);
+    m_deviceNode = m_device.isEmpty() ? QString() : node;
 }
 
 void ChosenPort::setSettings(const QString &settings)

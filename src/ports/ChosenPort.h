@@ -20,6 +20,7 @@ public:
     // That name, else "COMn".
     QString name() const;
     void setPortDeviceGone(bool gone) override;
+    void setPortDeviceNode(const QString &node) override;
     void setSettings(const QString &settings) override;
     QString settings() const override { return m_settings; }
 
@@ -31,6 +32,7 @@ protected:
     QString m_device;
     QString m_name;  // empty: COMn
     bool m_deviceGone = false;
+    QString m_deviceNode;  // empty: not known
     QString m_settings = QStringLiteral("9600,n,8,1");
     SerialLine m_line = *SerialLine::parse(m_settings);
 };

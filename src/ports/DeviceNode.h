@@ -19,4 +19,8 @@ bool present(const QString &device);
 // else of the link itself. On Windows a COM name has no such state.
 QString state(const QString &path, bool followLinks);
 
+// state() of the node that the open `handle` stands for (a file
+// descriptor; on Windows a COM port's handle).
+QString openState(qintptr handle);
+
 }  // namespace DeviceNode

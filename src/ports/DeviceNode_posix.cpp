@@ -23,13 +23,10 @@ bool present(const QString &device)
     return QFileInfo::exists(device);
 }
 
-QString state(const QString &path, bool followLinks)
+namespace {
+QString stateOf(const struct stat &st)
 {
     // Its inode, change time, mode, owner and device number.
-    struct stat st {};
-    const QByteArray name = QFile::encodeName(path);
-    if ((followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
-        return QStringLiteral("-");
     const timespec changed = FileTimes::changed(st);
     return QStringLiteral("%1:%2.%3:%4:%5:%6:%7")
         .arg(st.st_ino)
@@ -39,6 +36,24 @@ QString state(const QString &path, bool followLinks)
         .arg(st.st_uid)
         .arg(st.st_gid)
         .arg(st.st_rdev);
+}
+}  // namespace
+
+QString state(const QString &path, bool followLinks)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if ((followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+        return QStringLiteral("-");
+    return stateOf(st);
+}
+
+QString openState(qintptr handle)
+{
+    struct stat st {};
+    if (::fstat(static_cast<int>(handle), &st) != 0)
+        return QStringLiteral("-");
+    return stateOf(st);
 }
 
 }  // namespace DeviceNode

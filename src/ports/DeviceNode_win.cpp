@@ -21,4 +21,9 @@ QString state(const QString &path, bool)
     return path.isEmpty() ? QStringLiteral("-") : QStringLiteral("listed");
 }
 
+QString openState(qintptr)
+{
+    return QStringLiteral("listed");
+}
+
 }  // namespace DeviceNode

@@ -1,4 +1,5 @@
 #include "QtSerialControl.h"
+#include "DeviceNode.h"
 #include "Processes.h"
 #include "common/OutsideText.h"
 #include "common/Texts.h"
@@ -204,6 +205,10 @@ bool QtSerialControl::checkBeforeOpening(const QString &device)
 {
     if (m_deviceGone)
         throw cannotOpen(device, Texts::SerialDeviceGone, CommError::Kind::Missing);
+    // A pseudo-terminal made anew under the device's name keeps its path,
+    // inode and device number; its node's change time tells it apart.
+    if (!m_deviceNode.isEmpty() && DeviceNode::state(device, true) != m_deviceNode)
+        throw cannotOpen(device, Texts::SerialDeviceGone, CommError::Kind::Missing);
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};
     if (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
@@ -343,6 +348,13 @@ void QtSerialControl::setPortOpen(bool open)
             m_lock.reset();
             throw openError(device);
         }
+    }
+    // The node looked at above may have been made anew before the open:
+    // what was opened is checked as well, and left at once.
+    if (!m_deviceNode.isEmpty() && DeviceNode::openState(m_port.handle()) != m_deviceNode) {
+        m_port.close();
+        m_lock.reset();
+        throw cannotOpen(device, Texts::SerialDeviceGone, CommError::Kind::Missing);
     }
     m_openDevice = device;
     tell(PortStep::Kind::Opened, device);

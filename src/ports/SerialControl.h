@@ -74,6 +74,12 @@ public:
     // another device that has taken its name since is never opened in its
     // place. Setting the device or the port number forgets it.
     virtual void setPortDeviceGone(bool gone) = 0;
+    // What the device's node was when the port list showed it
+    // (DeviceNode::state()): the next open refuses, as for a device that is
+    // gone, a node that is not this one, such as one made anew under its
+    // name since. Empty: not known. Setting the device or the port number
+    // forgets it.
+    virtual void setPortDeviceNode(const QString &node) = 0;
     // "baud,parity,data bits,stop bits", applied at the next open. Fails
     // while the port is open and for a string it cannot understand.
     virtual void setSettings(const QString &settings) = 0;

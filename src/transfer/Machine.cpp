@@ -92,6 +92,10 @@ void Machine::connectEngine()
         if (m_recorder)
             m_recorder->programmingStarted();
         emit programmingStarted(waiting);
+        // Stopped while the last chunk or the last bytes were on their way:
+        // the wait that begins is given up, once the engine has begun it.
+        if (waiting && m_stopped)
+            QMetaObject::invokeMethod(this, &Machine::stop, Qt::QueuedConnection);
     });
     connect(engine, &TransferEngine::programmingTick, this,
             [this](int done, int inAll) { emit programmingLeft(inAll - done); });
@@ -183,6 +187,7 @@ void Machine::probe()
 bool Machine::begin(const TransferJob &job)
 {
     m_ended = false;
+    m_stopped = false;
     m_ending = Ending();
     m_device.clear();
     std::unique_ptr<Link> link = makeLink();
@@ -213,6 +218,7 @@ void Machine::stop()
     callOffRetry();
     if (!running())
         return;
+    m_stopped = true;
     if (m_engine->sending() && !m_engine->wholeImageHandedOver()) {
         if (!m_engine->stopRequested()) {
             m_engine->stop();

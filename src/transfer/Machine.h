@@ -158,7 +158,9 @@ public:
     // Ctrl+C: a retry that is due is called off; a transfer under way
     // stops after its chunk; once the whole image is handed over (the chip
     // still closing, or the programming wait) the wait is given up at once:
-    // the machine has the whole image.
+    // the machine has the whole image. When that chunk was the last one, or
+    // the last bytes were still on their way to the line, the programming
+    // wait is given up as soon as it begins.
     void stop();
     // The window's Stop: only sending stops; the programming wait never.
     void stopSending();
@@ -231,6 +233,7 @@ private:
     TransferJob m_job;     // of the last start(), for its retry
     int m_retries = 0;     // since the last start()
     bool m_retryCalledOff = false;
+    bool m_stopped = false;  // stop() came during this transfer
     QTimer m_retry;
     std::unique_ptr<Link> m_link;
     std::unique_ptr<Link> m_look;  // the last probe()'s

@@ -2,9 +2,12 @@
 
 #include "TestSupport.h"
 #include "common/OutputQueue.h"
+#include "history/FlashHistory.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -67,6 +70,7 @@ bool CommandInProcess::start(const QStringList &arguments)
     m_command = std::make_unique<Cli::FlashCommand>(options, m_out.handle(), m_err.handle());
     m_command->setMachineFactory([this](const QString &port, const Machine::Parts &parts) {
         m_machinesMade << port;
+        m_history = parts.history;
         std::unique_ptr<Machine> machine = scaledMachine(parts);
         if (m_onEachMachine)
             m_onEachMachine(*machine, parts);
@@ -83,8 +87,19 @@ bool CommandInProcess::start(const QStringList &arguments)
 int CommandInProcess::finish(int timeoutMs)
 {
     if (m_command) {
+        QElapsedTimer clock;
+        clock.start();
         serveUntil([this] { return m_status.has_value(); }, timeoutMs);
+        // The history's writer answers each row as it is written, in its own
+        // time; the end gives the rows still on their way only a short while
+        // (the program promises not to be held up longer), which a loaded
+        // machine may take. The test follows the writer instead; the limit
+        // left only guards against a writer that never answers.
+        if (m_status && m_history)
+            serveUntil([this] { return !m_history->rowsOnTheirWay(); },
+                       std::max<qint64>(timeoutMs - clock.elapsed(), HistoryLimitMs));
         // As main() ends it: the history's last rows get their short while.
+        m_history = nullptr;
         m_command.reset();
     }
     OutputQueue::flushAll(std::chrono::seconds(5));

@@ -54,9 +54,13 @@ public:
     Cli::FlashCommand &command() { return *m_command; }
 
     // Serves the event loop until the command is done, at most `timeoutMs`,
-    // then ends it as main() does (the history's rows written, the output
-    // flushed). The exit status, or -1 when it did not end in time.
+    // and until the history has answered the rows posted, then ends it as
+    // main() does (the output flushed). The exit status, or -1 when it did
+    // not end in time.
     int finish(int timeoutMs = 60000);
+    // What finish() gives the history's writer at least, after the command
+    // is done, to answer the rows posted.
+    static constexpr int HistoryLimitMs = 30000;
     int status() const { return m_status.value_or(-1); }
     // The port of each machine the command made, in order.
     QStringList machinesMade() const { return m_machinesMade; }
@@ -76,4 +80,5 @@ private:
     std::optional<int> m_status;
     QStringList m_machinesMade;
     std::function<void(Machine &, const Machine::Parts &)> m_onEachMachine;
+    FlashHistory *m_history = nullptr;  // the command's, once it has made a machine
 };

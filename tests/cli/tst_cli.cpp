@@ -70,6 +70,8 @@ private slots:
     void exitStatus_tellsTheEnding_data();
     void exitStatus_tellsTheEnding();
     void interrupt_stopsReleasesThePortAndSaysWhatWentOut();
+    void interrupt_asTheWholeImageGoesOut_endsTheProgrammingWait_data();
+    void interrupt_asTheWholeImageGoesOut_endsTheProgrammingWait();
     void listPorts_namesEachPortWithItsDevice();
     void usbChips_plainUsbTakesOnlyASingleChip_data();
     void usbChips_plainUsbTakesOnlyASingleChip();
@@ -408,6 +410,49 @@ void CliTest::interrupt_stopsReleasesThePortAndSaysWhatWentOut()
     other.setCommPort(3);
     other.setPortOpen(true);
     QVERIFY(other.portOpen());
+}
+
+void CliTest::interrupt_asTheWholeImageGoesOut_endsTheProgrammingWait_data()
+{
+    // When Ctrl+C (or SIGTERM) comes, as the machine's engine tells it.
+    QTest::addColumn<QString>("when");
+    QTest::newRow("as the last chunk is taken") << "last chunk";
+    QTest::newRow("as the last bytes drain to the line") << "draining";
+    QTest::newRow("as the programming wait begins") << "programming";
+}
+
+// Ctrl+C once the last chunk is on its way cannot keep the image from the
+// machine, but it ends the programming wait: the program does not wait the
+// half minute out and says that the machine has the whole firmware.
+void CliTest::interrupt_asTheWholeImageGoesOut_endsTheProgrammingWait()
+{
+    QFETCH(QString, when);
+    PtyPeer &peer = m_devices->addPort(3);
+    CommandInProcess command(environment(false));
+    command.onEachMachine([&command, when](Machine &machine, const Machine::Parts &) {
+        auto interrupt = [&command] { command.command().interrupt(); };
+        if (when == QLatin1String("last chunk")) {
+            QObject::connect(&machine, &Machine::chunkTaken, &machine, [interrupt](const QByteArray &, qint64 taken) {
+                if (taken == ImageSize)
+                    interrupt();
+            });
+        } else if (when == QLatin1String("draining")) {
+            QObject::connect(machine.engine(), &TransferEngine::loopEnded, &machine, interrupt);
+        } else {
+            QObject::connect(&machine, &Machine::programmingStarted, &machine, interrupt);
+        }
+    });
+    command.start({QStringLiteral("--port"), QStringLiteral("COM3"), m_image});
+    const Run r = finish(command);
+    QVERIFY2(r.status == 6, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.err.contains(Texts::stoppedInProgrammingWait()), qPrintable(r.err));
+    QVERIFY2(!r.out.contains(QStringLiteral("Finished in ")), qPrintable(r.out));
+    peer.drain();
+    QCOMPARE(peer.received, imageBytes(ImageSize));
+    const QList<QStringList> rows = historyRecords(m_state);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.constFirst().value(FlashHistory::Columns.indexOf(QStringLiteral("ending"))),
+             QStringLiteral("stopped"));
 }
 
 void CliTest::listPorts_namesEachPortWithItsDevice()

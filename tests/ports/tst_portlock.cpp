@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "common/Texts.h"
+#include "ports/DeviceNode.h"
 #include "ports/PortLock.h"
 #include "ports/QtSerialControl.h"
 
@@ -113,6 +114,7 @@ private slots:
     void openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy_data();
     void openPort_staleLockFileOfAnotherUser_namesItsOwnerAndTheRemedy();
     void openPort_ofAGoneDevice_namesPortAndDevice();
+    void openPort_ofADeviceKnownGone_opensNothingThatTookItsName_data();
     void openPort_ofADeviceKnownGone_opensNothingThatTookItsName();
 };
 
@@ -595,20 +597,41 @@ void PortLockTest::openPort_ofAGoneDevice_namesPortAndDevice()
     QVERIFY(!control.portOpen());
 }
 
+void PortLockTest::openPort_ofADeviceKnownGone_opensNothingThatTookItsName_data()
+{
+    // How the control knows that the device at the name is not the chosen
+    // one: told that it was unplugged, or told the node the list showed,
+    // which a new pseudo-terminal under the same name is not.
+    QTest::addColumn<bool>("byNode");
+    QTest::newRow("told it is gone") << false;
+    QTest::newRow("a new node under its name") << true;
+}
+
 // The operator's adapter was unplugged and another device now answers to
 // its device name: the port is refused as gone, and the other device is
 // never opened.
 void PortLockTest::openPort_ofADeviceKnownGone_opensNothingThatTookItsName()
 {
+    QFETCH(bool, byNode);
     DeviceFolder devices;
-    devices.addPort(3);
+    PtyPeer &first = devices.addPort(3);
     const QString device = devices.deviceOf(QStringLiteral("com3"));  // stands for the name the other device took
+    const QString listedNode = DeviceNode::state(device, true);
+    std::vector<std::unique_ptr<PtyPeer>> newcomers;
+    if (byNode) {
+        newcomers = replacePseudoTerminal(first);
+        if (QTest::currentTestFailed())
+            return;
+    }
     OpenWatch opens;
     QVERIFY(opens.watch(device));
     QtSerialControl control(devices.places());
     control.setCommPort(3);
     control.setPortDevice(device);
-    control.setPortDeviceGone(true);
+    if (byNode)
+        control.setPortDeviceNode(listedNode);
+    else
+        control.setPortDeviceGone(true);
     try {
         control.setPortOpen(true);
         QFAIL("the device that took the name was opened");
@@ -620,7 +643,10 @@ void PortLockTest::openPort_ofADeviceKnownGone_opensNothingThatTookItsName()
     QVERIFY(!control.portOpen());
     QCOMPARE(opens.opens(), 0);
 
-    // Told again which device to use, it opens it.
+    // Told again which device to use, it opens it (when that is the test's
+    // own pseudo-terminal, not another program's).
+    if (byNode && (newcomers.empty() || newcomers.back()->slavePath() != device))
+        return;
     control.setPortDevice(device);
     control.setPortOpen(true);
     QVERIFY(control.portOpen());

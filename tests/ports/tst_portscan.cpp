@@ -623,16 +623,21 @@ void PortScanTest::send_usesTheDeviceThePortWasListedFor_data()
 {
     QTest::addColumn<bool>("relinked");     // com3 then leads to another device
     QTest::addColumn<bool>("listedGone");   // the device com3 led to at the scan is unplugged
+    QTest::addColumn<bool>("nameTaken");    // and a new pseudo-terminal is made under its device name
     QTest::addColumn<bool>("sent");
-    QTest::newRow("link and device gone, COM3 would be ttyS2") << false << true << false;
-    QTest::newRow("link to another device, the first one gone") << true << true << false;
-    QTest::newRow("link to another device, the first one still there") << true << false << true;
+    QTest::newRow("link and device gone, COM3 would be ttyS2") << false << true << false << false;
+    QTest::newRow("link and device gone, a new device under its name") << false << true << true << false;
+    QTest::newRow("link to another device, the first one gone") << true << true << true << false;
+    QTest::newRow("link to another device, the first one gone, its name left free")
+        << true << true << false << false;
+    QTest::newRow("link to another device, the first one still there") << true << false << false << true;
 }
 
 void PortScanTest::send_usesTheDeviceThePortWasListedFor()
 {
     QFETCH(bool, relinked);
     QFETCH(bool, listedGone);
+    QFETCH(bool, nameTaken);
     QFETCH(bool, sent);
     QTemporaryDir files;
     DeviceFolder devices;
@@ -653,14 +658,18 @@ void PortScanTest::send_usesTheDeviceThePortWasListedFor()
     devices.remove(QStringLiteral("com3"));
     if (relinked)
         devices.addLink(QStringLiteral("com3"), QStringLiteral("ttyUSB1"));
+    // Pseudo-terminals made once the listed device was gone; the last one
+    // holds its name (or another program's does).
+    std::vector<std::unique_ptr<PtyPeer>> newcomers;
     if (listedGone) {
-        listed.hangUp();
         devices.remove(QStringLiteral("ttyUSB0"));
-        // Another program may take the freed number at once (the suite runs
-        // tests side by side): then the row cannot be set up, and nothing is
-        // sent to that program's terminal.
-        if (QFile::exists(listedDevice))
-            QSKIP("another program's pseudo-terminal took the listed one's number at once");
+        if (nameTaken) {
+            newcomers = replacePseudoTerminal(listed);
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            listed.hangUp();
+        }
     }
     // The port configuration keeps the device the list showed.
     w.Timer3_Timer();
@@ -670,16 +679,15 @@ void PortScanTest::send_usesTheDeviceThePortWasListedFor()
     QVERIFY(finishTransfer(w));
     other.drain();
     QVERIFY(other.received.isEmpty());
+    for (const std::unique_ptr<PtyPeer> &newcomer : newcomers) {
+        newcomer->drain();
+        QVERIFY(newcomer->received.isEmpty());
+    }
     if (sent) {
         listed.drain();
         QCOMPARE(listed.received, imageBytes(262404));
         QVERIFY(t->prompts->criticalTexts().isEmpty());
     } else {
-        // Another program on the machine may have made a pseudo-terminal that
-        // took the gone one's number meanwhile: then the listed device is
-        // there again, and this run shows nothing.
-        if (QFile::exists(listedDevice))
-            QSKIP("another program's pseudo-terminal took the listed one's number");
         const QStringList messages = t->prompts->criticalTexts();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains(QStringLiteral("COM3")) && messages[0].contains(listedDevice),

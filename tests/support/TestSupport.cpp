@@ -164,6 +164,35 @@ void PtyPeer::hangUp()
     }
 }
 
+std::vector<std::unique_ptr<PtyPeer>> replacePseudoTerminal(PtyPeer &gone)
+{
+    std::vector<std::unique_ptr<PtyPeer>> newcomers;
+    const QByteArray name = QFile::encodeName(gone.slavePath());
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        QTest::qFail("the pseudo-terminal to replace is not there", __FILE__, __LINE__);
+        return newcomers;
+    }
+    const timespec changed = st.st_ctim;
+    gone.hangUp();
+    // A guard against a clock that does not move: 10 s.
+    for (int waited = 0; waited < 10000; ++waited) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > changed.tv_sec || (now.tv_sec == changed.tv_sec && now.tv_nsec > changed.tv_nsec))
+            break;
+        ::usleep(1000);
+    }
+    for (int made = 0; ::access(name.constData(), F_OK) != 0 && made < 1000; ++made) {
+        newcomers.push_back(std::make_unique<PtyPeer>());
+        if (!newcomers.back()->ok())
+            break;
+    }
+    if (::access(name.constData(), F_OK) != 0)
+        QTest::qFail("no new pseudo-terminal took the closed one's name", __FILE__, __LINE__);
+    return newcomers;
+}
+
 void PtyPeer::type(const QByteArray &bytes)
 {
     if (m_master >= 0)

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <thread>
 
 #include <sys/types.h>
@@ -88,6 +89,7 @@ public:
     void setPortDevice(const QString &device) override { m_inner->setPortDevice(device); }
     QString portDevice() const override { return m_inner->portDevice(); }
     void setPortDeviceGone(bool gone) override { m_inner->setPortDeviceGone(gone); }
+    void setPortDeviceNode(const QString &node) override { m_inner->setPortDeviceNode(node); }
     void setSettings(const QString &s) override { m_inner->setSettings(s); }
     QString settings() const override { return m_inner->settings(); }
     void setPortOpen(bool open) override
@@ -163,6 +165,16 @@ private:
     QString m_slavePath;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
+
+// Closes `gone` and makes new pseudo-terminals until one stands under its
+// name, which the system gives to the lowest free number, so within a few
+// (another program's may take it first: a node other than the closed one
+// stands there then too). The first is made once the coarse clock that
+// stamps the nodes has passed the closed one's change time, so that the
+// new node's change time differs, as it does when a port is replaced long
+// after it was listed. Returns them all, for the caller to keep; fails the
+// test when the name does not come back.
+std::vector<std::unique_ptr<PtyPeer>> replacePseudoTerminal(PtyPeer &gone);
 
 // Runs `work` in a child process that is the user nobody (root drops its
 // rights; anyone else runs as itself) and returns what it reported, or
