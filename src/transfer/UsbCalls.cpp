@@ -200,18 +200,30 @@ public:
         if (e->type() != Ring::type())
             return QObject::event(e);
         const QPointer<Doorbell> alive(this);
-        for (;;) {
+        // Only the reports there now: what the driver's thread told the
+        // loop by other events (a step of the chip, such as "closed") comes
+        // before the reports of its later calls, so a report that comes
+        // while these are told waits for a ring of its own, behind those
+        // events.
+        std::size_t there = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_shared->mutex);
+            there = m_shared->reports.size();
+        }
+        for (; there > 0; --there) {
             Shared::Ran next;
             {
                 std::lock_guard<std::mutex> lock(m_shared->mutex);
                 if (m_shared->reports.empty())
-                    return true;
+                    return true;  // told meanwhile, in a dialog's own loop
                 next = std::move(m_shared->reports.front());
                 m_shared->reports.erase(m_shared->reports.begin());
                 // A report may wait in a dialog's own loop: what runs
                 // meanwhile rings again.
                 if (m_shared->reports.empty())
                     m_shared->rung = false;
+                else if (there == 1)
+                    QCoreApplication::postEvent(this, new Ring);  // for those that came meanwhile
             }
             if (next.repeated)
                 next.repeated->report();
@@ -220,6 +232,7 @@ public:
             if (!alive)
                 return true;  // the report ended the owner
         }
+        return true;
     }
 
 private:

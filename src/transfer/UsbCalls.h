@@ -9,7 +9,10 @@
 //
 // The reports of calls that have run meanwhile are told together, in order,
 // at one turn of that loop: the thread rings it once and rings again only
-// after the loop has taken what was there. A chunk's write is a repeated
+// after the loop has taken what was there. A report that comes while they
+// are told waits for a ring of its own, so that what a call told that loop
+// by events of its own (the chip's steps) comes before the call's report.
+// A chunk's write is a repeated
 // call, made once per transfer: handing it over and telling its report
 // allocate nothing.
 

@@ -8,6 +8,7 @@
 #include "widgets/WindowTexts.h"
 #include "app/SelectedFile.h"
 #include "transfer/Machine.h"
+#include "transfer/UsbCalls.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,7 +21,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -137,6 +141,7 @@ private slots:
     void libraryWithoutDeviceList();
     void stalledChip_holdsUpNeitherAnotherMachineNorTheLoop();
     void callOutlivingItsMachine_endsWithinTheLimitAndClosesTheChipLater();
+    void callReport_comesAfterWhatTheCallToldTheLoopBeforeIt();
     void slowDeviceList_theWindowGoesOnUntilTheAnswerComes();
 
 private:
@@ -1061,9 +1066,6 @@ void UsbTransferTest::slowDeviceList_theWindowGoesOnUntilTheAnswerComes()
     QVERIFY(t->cmdSend->isEnabled());
 }
 
-QTEST_MAIN(UsbTransferTest)
-#include "tst_usbtransfer.moc"
-
 void UsbTransferTest::stalledChip_holdsUpNeitherAnotherMachineNorTheLoop()
 {
     // Chip A stops taking bytes at its fifth chunk for a few seconds; chip B
@@ -1135,3 +1137,38 @@ void UsbTransferTest::callOutlivingItsMachine_endsWithinTheLimitAndClosesTheChip
     QCOMPARE(calls.mid(calls.size() - 2), (QStringList{QStringLiteral("FT_Write 200"), QStringLiteral("FT_Close")}));
     QVERIFY(received() == m_image.left(5 * ChunkBytes));
 }
+
+// A call tells the loop its steps by events of their own (the chip's
+// "closed" in --verbose), then its report comes. A report that comes while
+// the loop tells an earlier one is told after those events, not with it:
+// here the second call runs and reports while the first one's report is
+// still being told.
+void UsbTransferTest::callReport_comesAfterWhatTheCallToldTheLoopBeforeIt()
+{
+    QObject receiver;
+    QStringList told;
+    std::atomic<bool> secondRan{false};
+    UsbCalls calls(&receiver);
+    calls.run([] {}, [&] {
+        told << QStringLiteral("first");
+        calls.run(
+            [&] {
+                QMetaObject::invokeMethod(&receiver, [&] { told << QStringLiteral("step of the second"); },
+                                          Qt::QueuedConnection);
+                secondRan = true;
+            },
+            [&] { told << QStringLiteral("second"); });
+        // The second call has run and its report waits before this report
+        // ends (a loop busy elsewhere or a slow processor does the same).
+        QElapsedTimer waited;
+        waited.start();
+        while (!secondRan && waited.elapsed() < 10000)
+            QThread::yieldCurrentThread();
+        QThread::msleep(20);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 3, 10000);
+    QCOMPARE(told, (QStringList{"first", "step of the second", "second"}));
+}
+
+QTEST_MAIN(UsbTransferTest)
+#include "tst_usbtransfer.moc"
